@@ -1,0 +1,84 @@
+#include "appcore/core/DateTimeValue.h"
+#include "appcore/core/Money.h"
+#include "appcore/core/Variant.h"
+
+#include <gtest/gtest.h>
+
+using zelmo::Money;
+using zelmo::Variant;
+
+TEST(Money, ParsesAndRoundsHalfEvenOnTheCount)
+{
+    struct Case {
+        const char *text;
+        const char *cents;
+    } cases[] = {
+        {"1.005", "1.00"}, {"1.015", "1.02"}, {"2.675", "2.68"}, {"-1.005", "-1.00"},
+        {"-2.675", "-2.68"}, {"12,5", "12.50"}, {"0.00499", "0.00"},
+    };
+    for (const auto &c : cases) {
+        auto m = Money::parse(c.text);
+        ASSERT_TRUE(m) << c.text;
+        EXPECT_EQ(m->roundedToCents().toString(2), c.cents) << c.text;
+    }
+    EXPECT_FALSE(Money::parse("12a"));
+    EXPECT_FALSE(Money::parse(""));
+    EXPECT_EQ(Money::parse("1.23456")->raw(), 12346);
+    EXPECT_EQ(Money::parse("1.23455")->raw(), 12346);
+    EXPECT_EQ(Money::parse("1.23445")->raw(), 12344);
+}
+
+TEST(Money, FromDoubleTakesTheShortestDecimal)
+{
+    EXPECT_EQ(Money::fromDouble(2.675)->roundedToCents().toString(2), "2.68");
+    EXPECT_EQ(Money::fromDouble(12.34)->raw(), 123400);
+    EXPECT_EQ(Money::fromDouble(-0.1)->raw(), -1000);
+}
+
+TEST(Money, ArithmeticIsExact)
+{
+    Money a = *Money::parse("0.1");
+    Money sum;
+    for (int i = 0; i < 10; ++i)
+        sum += a;
+    EXPECT_EQ(sum, Money::fromUnits(1));
+    EXPECT_EQ(Money::parse("3")->dividedBy(*Money::parse("7"))->toString(), "0.4286");
+    EXPECT_EQ(Money::parse("1.5")->multipliedBy(*Money::parse("0.3333")).toString(), "0.5000");
+    EXPECT_FALSE(a.dividedBy(Money()));
+}
+
+TEST(Variant, KeepsNullAndEmptyApart)
+{
+    Variant empty;
+    Variant null = Variant::null();
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_FALSE(empty.isNull());
+    EXPECT_TRUE(null.isNull());
+    EXPECT_NE(empty, null);
+    EXPECT_EQ(Variant(QStringLiteral("x")).typeName(), "String");
+    EXPECT_EQ(Variant(qint64(3)).type(), Variant::Type::Int64);
+    EXPECT_EQ(Variant("abc").type(), Variant::Type::Text);
+}
+
+TEST(Variant, ConvertsBetweenKinds)
+{
+    bool ok = false;
+    EXPECT_EQ(Variant("3,5").toDouble(&ok), 3.5);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Variant(*Money::parse("12.34")).toString(), "12.34");
+    EXPECT_EQ(Variant(QVector<qint64>{1, 2}).toString(), "{1,2}");
+    Variant("abc").toInt(&ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(Variant(qint64(3000000000LL)).toInt(&ok), 0);
+    EXPECT_FALSE(ok);
+}
+
+TEST(DateTimeValue, CountsDaysFrom1899)
+{
+    using namespace zelmo::datetime;
+    EXPECT_EQ(fromDate(QDate(1900, 1, 1)), 2.0);
+    EXPECT_EQ(fromDateAndTime(QDate(1899, 12, 29), QTime(6, 0)), -1.25);
+    EXPECT_EQ(toDateTime(-1.25), QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
+    EXPECT_EQ(toDate(45000.5), QDate(2023, 3, 15));
+    EXPECT_EQ(toTime(45000.5), QTime(12, 0));
+}
