@@ -1,0 +1,40 @@
+#include "appcore/db/SqlFragment.h"
+
+#include <QStringList>
+
+namespace zelmo::db {
+
+SqlFragment SqlFragment::integerList(const QVector<qint64> &keys)
+{
+    if (keys.isEmpty())
+        return SqlFragment(QStringLiteral("NULL"));
+    QStringList parts;
+    parts.reserve(keys.size());
+    for (qint64 k : keys)
+        parts << QString::number(k);
+    return SqlFragment(parts.join(QLatin1Char(',')));
+}
+
+SqlFragment SqlFragment::integer(qint64 value)
+{
+    return SqlFragment(QString::number(value));
+}
+
+SqlFragment SqlFragment::identifier(const QString &name)
+{
+    // Always quoted: a plain lower-case name means the same quoted, and a
+    // reserved word ("user", "order") only works quoted.
+    QStringList parts;
+    for (QString part : name.split(QLatin1Char('.'))) {
+        part.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        parts << QLatin1Char('"') + part + QLatin1Char('"');
+    }
+    return SqlFragment(parts.join(QLatin1Char('.')));
+}
+
+SqlFragment SqlFragment::trusted(const QString &programText)
+{
+    return SqlFragment(programText);
+}
+
+} // namespace zelmo::db
