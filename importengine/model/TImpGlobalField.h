@@ -1,0 +1,46 @@
+#pragma once
+
+#include "appcore/core/Variant.h"
+#include "importengine/model/ImportEnums.h"
+#include "importengine/model/TImpOwningList.h"
+
+#include <QString>
+
+namespace zelmo::importengine
+{
+
+// A named value shared with the host: the value lives in a variable of the
+// host. With IsVariant the variable is a zelmo::Variant; otherwise it is a
+// typed variable: QString (iftString), int (iftInteger), double (iftFloat),
+// bool (iftBoolean), double days since 1899-12-30 (iftDate).
+class TImpGlobalField
+{
+public:
+    QString fname; // lower case
+    impFieldType ftype = iftString;
+    void *fValuePtr = nullptr;
+    bool IsVariant = false;
+
+    // Puts the type's initial value in the host variable.
+    void InitValue();
+    // The host variable's value as a Variant (Null when there is no variable).
+    Variant GetValue() const;
+    // Stores `value` in the host variable, converted to the global's type.
+    void SetValue(const Variant &value);
+};
+
+class TImpGlobalFieldList : public TImpOwningList<TImpGlobalField>
+{
+public:
+    TImpGlobalField *findByName(const QString &name) const
+    {
+        const QString n = name.toLower();
+        for (TImpGlobalField *g : *this) {
+            if (g->fname == n)
+                return g;
+        }
+        return nullptr;
+    }
+};
+
+} // namespace zelmo::importengine

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "importengine/model/ImportCallbacks.h"
+#include "importengine/model/ImportEnums.h"
+#include "importengine/model/ImportScript.h"
+#include "importengine/model/TImpFieldDef.h"
+#include "importengine/model/TImpGlobalField.h"
+#include "importengine/model/TImpLevel.h"
+#include "importengine/model/TImpLookupTable.h"
+#include "importengine/model/TImpOption.h"
+#include "importengine/model/TImpSubZone.h"
+#include "importengine/model/TImpTable.h"
+#include "importengine/model/TImpTransformer.h"
+#include "importengine/model/TImpZone.h"
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace zelmo
+{
+class UserInteraction;
+}
+
+namespace zelmo::importengine
+{
+
+// What the run keeps while it reads a file: the open readers and their
+// position. Defined by the run; the importer only owns it.
+struct TImporterRunState;
+
+// The import engine: reads statement files under an import definition and
+// hands completed records to its host one at a time. It never touches the
+// database. A host creates one per run, declares its levels, field
+// definitions and global fields, loads a definition (LoadFilter), adds the
+// files and runs DoImport.
+class TImporter
+{
+public:
+    TImporter();
+    virtual ~TImporter();
+    TImporter(const TImporter &) = delete;
+    TImporter &operator=(const TImporter &) = delete;
+
+    // --- Set-up, in the order a host calls it -------------------------
+    // Raises "Le niveau "%s" existe déjà" for a name already used.
+    TImpLevel *AddLevel(TImpLevel *parent, const QString &name);
+    // Raises "Champ %s dupliqué" for a (lower-case) name already declared.
+    TImpFieldDef *AddFieldDef(TImpLevel *level, const QString &name, impFieldType type, void *link,
+                              int maxLength);
+    TImpFieldDef *AddFieldDef(TImpLevel *level, const QString &name, impFieldType type,
+                              const QString &fieldName, int maxLength);
+    // The host variable at `link` is set to the type's initial value at once.
+    // Raises "Champ global %s dupliqué".
+    TImpGlobalField *AddGlobalField(const QString &name, impFieldType type, void *link, bool isVariant);
+    // Reads an import definition (importengine/loader). Raises on every error.
+    void LoadFilter(const QString &fileName);
+    void ResetFileNames() { FFilenames.clear(); }
+    void AddFileName(const QString &fileName) { FFilenames.append(fileName); }
+
+    // --- The run (importengine/run) -------------------------------------
+    impProcessResultStatus DoImport(bool checkOnly, int maxLigne, TImporterLogCallback onLog,
+                                    TImporterProgressCallback onProgress, TImporterPostCallback onPost,
+                                    TImporterReloadCallback onReload, TImporterResaveCallback onResave);
+    void DumpZones();
+
+    // --- Scripts ---------------------------------------------------------
+    // Compiles `source` with the importer's compiler. The script belongs to
+    // the importer. A failure raises "Erreur de compilation pour %s\r\n%s".
+    TImpCompiledScript *CompileScript(const QString &label, const QString &source);
+    void setScriptCompiler(std::shared_ptr<TImpScriptCompiler> compiler)
+    {
+        m_scriptCompiler = std::move(compiler);
+    }
+    TImpScriptCompiler &scriptCompiler() const { return *m_scriptCompiler; }
+
+    // --- Messages --------------------------------------------------------
+    // The engine's own message boxes go to this interaction; by default the
+    // one the program installed (zelmo::userInteraction()).
+    void setNotifier(UserInteraction *notifier) { m_notifier = notifier; }
+    UserInteraction &notifier() const;
+    // A log line through OnLog, when set.
+    void Log(const QString &message, bool isDebug = false, int indent = 0);
+
+    // --- The model -------------------------------------------------------
+    TImpFieldDefList FieldDefs;
+    TImpLevelList Levels;
+    TImpGlobalFieldList GlobalFields;
+    TImpSubZoneList SubZones;
+    TImpTransformerList Transformers;
+    TImpTableList Tables;
+    QChar csvDelim;        // NUL = detect
+    QString PossibleDelim; // empty = the reader's own candidates
+    QChar strsep;
+    impEngine Engine = eeFileRead;
+    impEngine xlsEngine = eeCx;
+    // "UTF8", "UNICODE", "ANSI", "ASCII" or "CP" followed by a code page.
+    QString Encoding = QStringLiteral("UTF8");
+    bool SomeheadersFound = false;
+    bool SomeDataPosted = false;
+    bool ReconcileLines = false;
+    bool RemoveNulls = false;
+    bool Unquote = false;
+    bool FirstMatchingZoneOnly = false;
+    TImpCompiledScript *OnBOFProg = nullptr;
+    TImpCompiledScript *OnEOFProg = nullptr;
+    QStringList sl; // lines of the current text file (whole-file reader)
+    std::shared_ptr<TImporterRunState> RunState;
+    int MaxSheetIndex = 0;
+    int SheetIndex = 0;
+    int FirstLineNumberAfterHeaders = -1;
+    bool AllGlobalHeadersFound = false;
+    bool AbortTab = false;
+    bool AbortFile = false;
+    bool SheetSwitchTriggered = false;
+    impFileType RealFileType = ftExcel;
+    TImpSubZone *CurrentSubZone = nullptr;
+    bool SubZoneFoundStopProcessingLine = false;
+    impTransformerActions TransformerAction = itaNone;
+    int zsr_lastlinenumber = -1;
+    QString zsr_lastline;
+    TImporterLogCallback OnLog;
+    TImporterProgressCallback OnProgress;
+    TImporterPostCallback OnPost;
+    TImporterReloadCallback OnReload;
+    TImporterResaveCallback OnResave;
+    QStringList FFilenames;
+    TImpLookupTablesList LookupTables;
+    TImpOptionList Options;
+    impFileType FileType = ftExcel;
+    TImpZoneList Zones;
+    int MaxHeader = 20;
+    int currFilenumber = 0;
+    int MaxLigne = -100;
+    int currligne = -1;
+    QString status_action;
+    QString status_tabname;
+    impProcessResultStatus status_lastresult = prsOk;
+    QString status_lasterror;
+    bool UserAbort = false;
+    bool FatalError = false;
+    int StartAtLine = 0;
+    int SubSheetIndex = 0;
+    TImporterAddCodeCallback OnAddCode;
+
+private:
+    std::vector<std::unique_ptr<TImpCompiledScript>> m_scripts;
+    std::shared_ptr<TImpScriptCompiler> m_scriptCompiler;
+    UserInteraction *m_notifier = nullptr;
+};
+
+// The importer whose run is under way and the zone whose script or helper is
+// running (none for the file scripts). Script functions reach the model only
+// through these, so only one run may be under way in a process.
+extern TImporter *CurrentImporter;
+extern TImpZone *CurrentZone;
+
+} // namespace zelmo::importengine

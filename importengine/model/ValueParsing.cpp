@@ -1,0 +1,128 @@
+#include "importengine/model/ValueParsing.h"
+
+#include "appcore/core/DateTimeValue.h"
+#include "importengine/model/EImporterException.h"
+#include "importengine/model/NameComparison.h"
+
+#include <QDate>
+
+#include <cmath>
+
+namespace zelmo::importengine
+{
+
+namespace
+{
+
+bool readInteger(const QString &text, int *out)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    if (ok)
+        *out = v;
+    return ok;
+}
+
+Variant dateFromParts(int year, int month, int day, const QString &text)
+{
+    const QDate d(year, month, day);
+    if (!d.isValid())
+        throw EConvertError(QStringLiteral("'%1' n'est pas une date correcte").arg(text));
+    return Variant::fromDate(datetime::fromDate(d));
+}
+
+} // namespace
+
+bool IsNullText(const QString &text)
+{
+    return asciiLower(text) == QLatin1String("null");
+}
+
+int StrToIntOrZero(const QString &text)
+{
+    int v = 0;
+    return readInteger(text, &v) ? v : 0;
+}
+
+Variant ParseFloatValue(const QString &text)
+{
+    if (IsNullText(text))
+        return Variant::null();
+    QString t = text;
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    t = t.trimmed();
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return Variant::null();
+    return Variant(v);
+}
+
+Variant ParseIntegerValue(const QString &text)
+{
+    if (IsNullText(text))
+        return Variant::null();
+    int v = 0;
+    if (!readInteger(text, &v))
+        return Variant::null();
+    return Variant(v);
+}
+
+Variant ParseBooleanValue(const QString &text)
+{
+    if (IsNullText(text))
+        return Variant::null();
+    const QString t = text.toLower().trimmed();
+    static const QStringList yes = {QStringLiteral("x"),    QStringLiteral("y"),   QStringLiteral("o"),
+                                    QStringLiteral("true"), QStringLiteral("mfe"), QStringLiteral("yes"),
+                                    QStringLiteral("1")};
+    return Variant(yes.contains(t));
+}
+
+Variant ParseDateValue(const QString &text)
+{
+    if (IsNullText(text))
+        return Variant::null();
+    if (text.size() == 8 && text.startsWith(QLatin1String("20"))) {
+        return dateFromParts(StrToIntOrZero(text.mid(0, 4)), StrToIntOrZero(text.mid(4, 2)),
+                             StrToIntOrZero(text.mid(6, 2)), text);
+    }
+    if (text.size() == 10 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-')) {
+        return dateFromParts(StrToIntOrZero(text.mid(0, 4)), StrToIntOrZero(text.mid(5, 2)),
+                             StrToIntOrZero(text.mid(8, 2)), text);
+    }
+    if (text.size() == 10 && text.at(2) == QLatin1Char('/') && text.at(5) == QLatin1Char('/')) {
+        return dateFromParts(StrToIntOrZero(text.mid(6, 4)), StrToIntOrZero(text.mid(3, 2)),
+                             StrToIntOrZero(text.mid(0, 2)), text);
+    }
+    return Variant::null();
+}
+
+Variant TypedValueFromText(impFieldType type, const QString &text)
+{
+    if (IsNullText(text))
+        return Variant::null();
+    switch (type) {
+    case iftString:
+        return Variant(text);
+    case iftInteger: {
+        int v = 0;
+        if (!readInteger(text, &v))
+            throw EConvertError(QStringLiteral("'%1' n'est pas une valeur entière correcte").arg(text));
+        return Variant(v);
+    }
+    case iftFloat:
+        return ParseFloatValue(text);
+    case iftBoolean:
+        return ParseBooleanValue(text);
+    case iftDate:
+        // Read in the forms the run accepts, so that a date default or
+        // forced value of a definition takes effect.
+        return ParseDateValue(text);
+    case iftNull:
+        break;
+    }
+    return Variant::null();
+}
+
+} // namespace zelmo::importengine
