@@ -1,11 +1,14 @@
+#include "csrtool/BorvikSettings.h"
+#include "csrtool/ui/BorvikWindow.h"
+
 #include <QApplication>
-#include <QLabel>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Borvik"));
-    QLabel label(QStringLiteral("Borvik"));
-    label.show();
+    QApplication::setOrganizationName(QStringLiteral("Qel"));
+    zelmo::borvik::BorvikWindow window(zelmo::borvik::BorvikSettings::load(QCoreApplication::applicationDirPath()));
+    window.show();
     return app.exec();
 }

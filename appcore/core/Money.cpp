@@ -137,7 +137,7 @@ std::string Money::toString(int decimals) const
     std::string out = negative ? "-" : "";
     out += std::to_string(absval / unit);
     if (decimals > 0) {
-        char frac[8];
+        char frac[24];
         std::snprintf(frac, sizeof frac, "%0*llu", decimals, absval % unit);
         out += '.';
         out += frac;
