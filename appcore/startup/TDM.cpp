@@ -1,0 +1,225 @@
+#include "appcore/startup/TDM.h"
+
+#include "appcore/core/UserInteraction.h"
+#include "appcore/db/DbError.h"
+#include "appcore/db/WorkstationId.h"
+#include "appcore/startup/AppVersion.h"
+#include "appcore/startup/BlankDatabase.h"
+#include "appcore/startup/CommandLine.h"
+#include "appcore/startup/RoleName.h"
+#include "appcore/startup/SetupTransaction.h"
+#include "appcore/startup/StartupProgress.h"
+#include "appcore/startup/StatementsScript.h"
+#include "appcore/startup/TlsPreparation.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <exception>
+
+namespace zelmo {
+
+TDM *DM = nullptr;
+
+TDM::TDM(StartupValues &values)
+    : m_values(values), m_helpers(std::make_unique<QueryHelpers>(m_connection)),
+      m_q(std::make_unique<db::Query>(m_connection)),
+      m_globalTables(std::make_unique<GlobalTables>(m_connection)), m_clock([] { return QDateTime::currentDateTime(); })
+{
+    m_connection.setAfterConnect([this](db::Connection &c) { afterConnect(c); });
+}
+
+TDM::~TDM()
+{
+    if (DM == this)
+        DM = nullptr;
+}
+
+void TDM::newInfo(const QString &line)
+{
+    if (m_progress)
+        m_progress->newInfo(line);
+}
+
+bool TDM::requireConnection()
+{
+    if (isConnected())
+        return true;
+    userInteraction().showMessage(QStringLiteral("Pas de connexion à la base de données."), MessageKind::Warning);
+    return false;
+}
+
+void TDM::afterConnect(db::Connection &)
+{
+    // The values travel as bound parameters: they come from the command line.
+    const QString sql = QStringLiteral("SELECT set_config(:name, :value, false)");
+    const std::pair<const char *, QString> values[] = {{"myvars.owner", m_values.DbOwner},
+                                                        {"myvars.schema", m_values.DbSchema}};
+    for (const auto &[name, value] : values) {
+        try {
+            m_helpers->ExecRequeteP(sql, {QStringLiteral("name"), QStringLiteral("value")},
+                                    {Variant(QString::fromLatin1(name)), Variant(value)});
+        } catch (const db::DbError &) {
+            // Already shown; the session simply lacks that value.
+        }
+    }
+}
+
+void TDM::DMCreate(const QStringList &arguments)
+{
+    const AppVersionTexts &version = appVersionTexts();
+    m_values.AppVersion = version.version.left(10);
+    m_values.AppBuild = version.build;
+    m_values.AppFullVersion = version.fullVersion;
+    m_values.AppBuildDate = version.buildDate;
+    if (m_progress)
+        m_progress->setVersionText(QStringLiteral("Version ") + m_values.AppVersion);
+
+    // Built before the command line is read, with the default user name, so
+    // the key of a workstation does not depend on `user=`.
+    m_values.WorkstationKey = buildWorkstationId() + QStringLiteral(".postgres");
+
+    newInfo(QStringLiteral("Lecture des paramètres"));
+    BackupName.clear();
+    applyCommandLine(arguments, m_values, BackupName, m_clock(), userInteraction());
+
+    newInfo(QStringLiteral("Connexion au serveur"));
+    if (m_progress)
+        m_progress->setDbName(m_values.DbName);
+
+    try {
+        db::ConnectionSettings settings;
+        settings.host = m_values.DbServer;
+        settings.database = m_values.DbName;
+        settings.user = m_values.DbUser;
+        settings.password = m_values.DbPassword;
+        settings.applicationName = (QStringLiteral("Zelmo ") + m_values.AppVersion).left(16);
+        settings.searchPath = {m_values.DbSchema, QStringLiteral("main")};
+        prepareTls(m_values, settings, userInteraction());
+        m_helpers->setSchema(m_values.DbSchema);
+        m_connection.setSettings(settings);
+        m_connection.connect();
+    } catch (const db::DbError &e) {
+        userInteraction().showMessage(QStringLiteral("La connexion au serveur PostgreSQL a échoué : ") + e.message(),
+                                      MessageKind::Error);
+        m_connection.disconnect();
+        return;
+    } catch (const std::exception &e) {
+        userInteraction().showMessage(QStringLiteral("La connexion au serveur PostgreSQL a échoué : ")
+                                          + QString::fromUtf8(e.what()),
+                                      MessageKind::Error);
+        m_connection.disconnect();
+        return;
+    }
+
+    try {
+        const Variant super = m_helpers->SelectValue(
+            QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname=:username"), {QStringLiteral("username")},
+            {Variant(m_values.DbUser)});
+        m_values.IsSuperUser = super.type() == Variant::Type::Boolean && super.toBool();
+
+        m_helpers->ExecRequete(QStringLiteral("SET ROLE ") + quotedRoleName(m_values.DbOwner));
+
+        offerBlankDatabase(*this);
+        const bool setupCommitted = runSetupTransaction(*this);
+        finishPreparation(setupCommitted);
+    } catch (const std::exception &e) {
+        const auto *dbe = dynamic_cast<const db::DbError *>(&e);
+        userInteraction().showMessage(dbe ? dbe->message() : QString::fromUtf8(e.what()), MessageKind::Error);
+    }
+}
+
+void TDM::finishPreparation(bool setupCommitted)
+{
+    try {
+        if (setupCommitted)
+            m_globalTables->recordVersion(m_values.AppVersion);
+        OpenGlobalTables();
+        for (auto &s : m_services)
+            s->preparationFinished(*this);
+    } catch (const db::DbError &e) {
+        userInteraction().showMessage(QStringLiteral("Configuration: %1").arg(e.message()), MessageKind::Error);
+    } catch (const std::exception &e) {
+        userInteraction().showMessage(QStringLiteral("Configuration: %1").arg(QString::fromUtf8(e.what())),
+                                      MessageKind::Error);
+    }
+}
+
+bool TDM::reloadsqlcode(const QString &fileName, const QString &info)
+{
+    newInfo(info);
+    QFile file(fileName);
+    if (!file.exists()) {
+        userInteraction().showMessage(QStringLiteral("Fichier non trouvé : %1").arg(fileName), MessageKind::Error);
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        userInteraction().showMessage(QStringLiteral("Erreur dans le script %1 :\n%2").arg(fileName, file.errorString()),
+                                      MessageKind::Error);
+        return false;
+    }
+    const QString script = QString::fromUtf8(file.readAll());
+    try {
+        // The server parses the script itself (dollar-quoted bodies,
+        // literals, comments), statement after statement, and stops at the
+        // first error.
+        m_connection.exec(script);
+    } catch (const db::DbError &e) {
+        userInteraction().showMessage(QStringLiteral("Erreur dans le script %1 :\n%2").arg(fileName, e.message()),
+                                      MessageKind::Error);
+        return false;
+    }
+    return true;
+}
+
+bool TDM::ReloadStatementsCode()
+{
+    bool ok = m_helpers->ExecRequete(QStringLiteral("SET ROLE ") + quotedRoleName(m_values.DbOwner));
+    if (ok) {
+        bool read = true;
+        const Variant v = m_helpers->SelectValue(QStringLiteral("SELECT statementsversion FROM config LIMIT 1"), {},
+                                                 {}, &read);
+        ok = read;
+        if (ok) {
+            const QString name = statementsScriptName(v.isNull() || v.isEmpty() ? QString() : v.toString());
+            if (name.isEmpty()) {
+                userInteraction().showMessage(QStringLiteral("Nom de script des décomptes refusé : %1")
+                                                  .arg(v.toString().trimmed()),
+                                              MessageKind::Error);
+                ok = false;
+            } else {
+                ok = reloadsqlcode(m_values.ProgramDir + name, QStringLiteral("Mise en place du code des décomptes"));
+            }
+        }
+        if (ok)
+            ok = reloadsqlcode(m_values.ProgramDir + QStringLiteral("decomptes-new.sql"),
+                               QStringLiteral("Mise en place du code des décomptes nouveau"));
+    }
+    // Back to the login role even after a failure, when the session still
+    // accepts statements.
+    if (m_connection.transactionStatus() != db::TransactionStatus::InFailedTransaction)
+        ok = m_helpers->ExecRequete(QStringLiteral("RESET ROLE")) && ok;
+    return ok;
+}
+
+void TDM::OpenGlobalTables()
+{
+    m_globalTables->open();
+    for (auto &s : m_services)
+        s->globalTablesOpened(*this);
+}
+
+void TDM::CloseGlobalTables()
+{
+    for (auto &s : m_services)
+        s->globalTablesClosing(*this);
+    m_globalTables->close();
+    m_connection.reconnect();
+}
+
+void TDM::addService(std::unique_ptr<DataModuleService> service)
+{
+    m_services.push_back(std::move(service));
+}
+
+} // namespace zelmo
