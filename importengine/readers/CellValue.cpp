@@ -1,0 +1,35 @@
+#include "importengine/readers/CellValue.h"
+
+#include "appcore/core/DateTimeValue.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace zelmo::readers
+{
+
+QString CellValue::toText() const
+{
+    switch (kind) {
+    case Kind::Blank:
+        return {};
+    case Kind::Text:
+    case Kind::Error:
+        return text;
+    case Kind::Boolean:
+        return number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case Kind::Number:
+        break;
+    }
+    if (date && std::isfinite(number)) {
+        const QDate d = datetime::toDate(number);
+        const QTime t = datetime::toTime(number);
+        if (t == QTime(0, 0))
+            return d.toString(Qt::ISODate);
+        return QStringLiteral("%1 %2").arg(d.toString(Qt::ISODate), t.toString(Qt::ISODate));
+    }
+    return QString::number(number, 'g', QLocale::FloatingPointShortest);
+}
+
+} // namespace zelmo::readers

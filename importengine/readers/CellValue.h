@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace zelmo::readers
+{
+
+// One workbook cell as the readers hand it out.
+struct CellValue {
+    enum class Kind { Blank, Number, Text, Boolean, Error };
+    Kind kind = Kind::Blank;
+    double number = 0;    // Number; a Boolean as 0 or 1
+    QString text;         // Text; the code of an Error ("#DIV/0!")
+    bool percent = false; // the number format shows a percentage
+    bool date = false;    // the number format shows a date or a time; number is a serial from 1899-12-30
+    bool formula = false; // the value is a formula's cached result
+
+    // The cell's text as a reader of the sheet shows it: numbers in their
+    // shortest exact decimal form with a dot, dates as "yyyy-mm-dd" (with the
+    // time when there is one), Booleans as "TRUE"/"FALSE", errors as their code.
+    QString toText() const;
+};
+
+} // namespace zelmo::readers

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <vector>
+
+namespace zelmo::readers
+{
+
+// Cuts one delimited line into all its fields in a single pass, with the
+// quoting rules of `icwq`: a quote at the start of a field opens a quoted
+// value, which a quote at the end of the line or before the separator closes;
+// a doubled quote gives one quote. Asking for field n of a line with `icwq`
+// rescans the line from its start, which the reader cannot afford on files of
+// millions of lines, so the reader cuts each line once and keeps the fields.
+class CsvFieldCutter
+{
+public:
+    void cut(QStringView line, QChar separator, QChar quote);
+
+    qsizetype count() const { return static_cast<qsizetype>(m_fields.size()); }
+    // Field `index` (0-based); empty past the last field.
+    QStringView field(qsizetype index) const
+    {
+        if (index < 0 || index >= count())
+            return {};
+        const Span &s = m_fields[static_cast<size_t>(index)];
+        return QStringView(m_buffer).mid(s.start, s.length);
+    }
+
+private:
+    struct Span {
+        qsizetype start;
+        qsizetype length;
+    };
+    QString m_buffer;
+    std::vector<Span> m_fields;
+};
+
+// Number of columns of a delimited line: delimiters outside double-quoted
+// values, plus one (an empty line has one column).
+int countDelimitedColumns(QStringView line, QChar delimiter);
+
+} // namespace zelmo::readers

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <expat.h>
+
+#include <string_view>
+
+namespace zelmo::readers
+{
+
+// "x:c" is "c": spreadsheet files may or may not prefix their elements.
+inline std::string_view xmlLocalName(const XML_Char *name)
+{
+    const XML_Char *local = name;
+    for (const XML_Char *p = name; *p; ++p)
+        if (*p == ':')
+            local = p + 1;
+    return local;
+}
+
+// A thin owner of an expat parser that calls the element and text handlers
+// of `Handler` (startElement(localName, attrs), endElement(localName),
+// text(data, len)). Names lose their namespace prefix ("x:c" is "c").
+template <class Handler> class ExpatParser
+{
+public:
+    explicit ExpatParser(Handler &handler) : m_parser(XML_ParserCreate(nullptr))
+    {
+        XML_SetUserData(m_parser, &handler);
+        XML_SetElementHandler(m_parser, &ExpatParser::onStart, &ExpatParser::onEnd);
+        XML_SetCharacterDataHandler(m_parser, &ExpatParser::onText);
+    }
+    ~ExpatParser() { XML_ParserFree(m_parser); }
+    ExpatParser(const ExpatParser &) = delete;
+    ExpatParser &operator=(const ExpatParser &) = delete;
+
+    // False on malformed XML; error() then tells why.
+    bool feed(const char *data, std::size_t size, bool last)
+    {
+        return XML_Parse(m_parser, data, static_cast<int>(size), last ? 1 : 0) != XML_STATUS_ERROR;
+    }
+    const char *error() const { return XML_ErrorString(XML_GetErrorCode(m_parser)); }
+    XML_Parser raw() const { return m_parser; }
+
+private:
+    static void onStart(void *data, const XML_Char *name, const XML_Char **attrs)
+    {
+        static_cast<Handler *>(data)->startElement(xmlLocalName(name), attrs);
+    }
+    static void onEnd(void *data, const XML_Char *name)
+    {
+        static_cast<Handler *>(data)->endElement(xmlLocalName(name));
+    }
+    static void onText(void *data, const XML_Char *s, int len) { static_cast<Handler *>(data)->text(s, len); }
+
+    XML_Parser m_parser;
+};
+
+// The value of attribute `name` (compared without its prefix), or nullptr.
+inline const char *xmlAttribute(const XML_Char **attrs, std::string_view name)
+{
+    for (int i = 0; attrs[i]; i += 2)
+        if (xmlLocalName(attrs[i]) == name)
+            return attrs[i + 1];
+    return nullptr;
+}
+
+// The value of attribute `qualifiedName` written with its prefix, or nullptr.
+inline const char *xmlQualifiedAttribute(const XML_Char **attrs, std::string_view qualifiedName)
+{
+    for (int i = 0; attrs[i]; i += 2)
+        if (std::string_view(attrs[i]) == qualifiedName)
+            return attrs[i + 1];
+    return nullptr;
+}
+
+} // namespace zelmo::readers

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "importengine/readers/SheetStore.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace zelmo::readers
+{
+
+// An open workbook: its sheets in workbook order, each read when asked for.
+class Workbook
+{
+public:
+    virtual ~Workbook() = default;
+    virtual int sheetCount() const = 0;
+    virtual QString sheetName(int index) const = 0;
+    // The cells of sheet `index`; reading another sheet may release this one.
+    // Throws SourceReadError when the sheet cannot be read.
+    virtual const SheetStore &sheet(int index) = 0;
+};
+
+// Opens an xlsx/xltx, ods or xls file by what its bytes hold, whatever its
+// extension says. Throws SourceReadError with a message fit for the user
+// (an HTML page or an XML spreadsheet saved under an .xls name is refused).
+std::unique_ptr<Workbook> openWorkbook(const QString &path);
+
+} // namespace zelmo::readers
