@@ -10,8 +10,8 @@ namespace zelmo::importengine
 {
 
 // A named setting declared by the definition. `value` is the value of the
-// run: the host may set it before the run; until then it is empty and
-// EffectiveValue() gives the definition's default.
+// run: the loader starts it at the definition's default, and the host may
+// set it before the run.
 class TImpOption
 {
 public:
@@ -22,9 +22,6 @@ public:
     Variant defaultvalue;
     Variant value;
     QString desc, hint, desc_en, hint_en;
-
-    // The value a run uses: `value` once the host set it, else the default.
-    Variant EffectiveValue() const { return value.isEmpty() ? defaultvalue : value; }
 };
 
 class TImpOptionList : public TImpOwningList<TImpOption>
