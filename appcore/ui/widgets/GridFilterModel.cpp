@@ -1,0 +1,94 @@
+#include "appcore/ui/widgets/GridFilterModel.h"
+
+#include "appcore/data/VariantOrder.h"
+#include "appcore/ui/widgets/GridModel.h"
+
+#include <algorithm>
+
+namespace zelmo::ui
+{
+
+GridFilterModel::GridFilterModel(QObject *parent) : QSortFilterProxyModel(parent)
+{
+    setSortRole(GridModel::RawValueRole);
+}
+
+void GridFilterModel::setFilterText(int column, const QString &text)
+{
+    if (text.isEmpty())
+        m_texts.remove(column);
+    else
+        m_texts.insert(column, text);
+    invalidateRowsFilter();
+    emit filtersChanged();
+}
+
+void GridFilterModel::setValueFilter(int column, const QSet<QString> &values)
+{
+    if (values.isEmpty())
+        m_values.remove(column);
+    else
+        m_values.insert(column, values);
+    invalidateRowsFilter();
+    emit filtersChanged();
+}
+
+void GridFilterModel::clearFilters()
+{
+    m_texts.clear();
+    m_values.clear();
+    invalidateRowsFilter();
+    emit filtersChanged();
+}
+
+bool GridFilterModel::acceptsExcept(int sourceRow, int skippedColumn) const
+{
+    QAbstractItemModel *src = sourceModel();
+    for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it) {
+        if (it.key() == skippedColumn)
+            continue;
+        const QString shown = src->index(sourceRow, it.key()).data(Qt::DisplayRole).toString();
+        if (!shown.contains(it.value(), Qt::CaseInsensitive))
+            return false;
+    }
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
+        if (it.key() == skippedColumn)
+            continue;
+        if (!it.value().contains(src->index(sourceRow, it.key()).data(Qt::DisplayRole).toString()))
+            return false;
+    }
+    return true;
+}
+
+bool GridFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    if (sourceParent.isValid() || (m_texts.isEmpty() && m_values.isEmpty()))
+        return true;
+    return acceptsExcept(sourceRow, -1);
+}
+
+bool GridFilterModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
+{
+    const Variant a = left.data(GridModel::RawValueRole).value<Variant>();
+    const Variant b = right.data(GridModel::RawValueRole).value<Variant>();
+    return compareVariants(a, b) < 0;
+}
+
+QStringList GridFilterModel::distinctValues(int column) const
+{
+    QSet<QString> seen;
+    QAbstractItemModel *src = sourceModel();
+    if (!src)
+        return {};
+    for (int r = 0; r < src->rowCount(); ++r) {
+        if (acceptsExcept(r, column))
+            seen.insert(src->index(r, column).data(Qt::DisplayRole).toString());
+    }
+    QStringList out(seen.begin(), seen.end());
+    std::sort(out.begin(), out.end(), [](const QString &a, const QString &b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    return out;
+}
+
+} // namespace zelmo::ui

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QSortFilterProxyModel>
+
+namespace zelmo::ui
+{
+
+// Filtering and sorting of a GridModel: the filter row (the shown text of a
+// column contains a typed text, case ignored) and the spreadsheet-style
+// column filter (the shown text is one of the chosen values). Sorting
+// compares the raw values, so amounts, dates and numbers sort as such.
+class GridFilterModel : public QSortFilterProxyModel
+{
+    Q_OBJECT
+public:
+    explicit GridFilterModel(QObject *parent = nullptr);
+
+    void setFilterText(int column, const QString &text);
+    QString filterText(int column) const { return m_texts.value(column); }
+    // An empty set lifts the column's value filter.
+    void setValueFilter(int column, const QSet<QString> &values);
+    QSet<QString> valueFilter(int column) const { return m_values.value(column); }
+    void clearFilters();
+    bool hasFilters() const { return !m_texts.isEmpty() || !m_values.isEmpty(); }
+
+    // The distinct shown texts of a column among the rows that pass every
+    // other column's filter, sorted, for the column filter's list.
+    QStringList distinctValues(int column) const;
+
+signals:
+    void filtersChanged();
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
+
+private:
+    bool acceptsExcept(int sourceRow, int skippedColumn) const;
+
+    QHash<int, QString> m_texts;
+    QHash<int, QSet<QString>> m_values;
+};
+
+} // namespace zelmo::ui

@@ -1,0 +1,254 @@
+#include "appcore/ui/widgets/GridModel.h"
+
+#include "appcore/core/DateTimeValue.h"
+#include "appcore/data/QtValueConversion.h"
+
+namespace zelmo::ui
+{
+
+GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent)
+{
+}
+
+void GridModel::setSource(RowSource *source)
+{
+    beginResetModel();
+    if (m_source)
+        disconnect(m_source, nullptr, this, nullptr);
+    m_source = source;
+    if (source) {
+        connect(source, &RowSource::aboutToReset, this, &GridModel::beginResetModel);
+        connect(source, &RowSource::sourceReset, this, [this] {
+            onSourceReset();
+            endResetModel();
+        });
+        connect(source, &RowSource::aboutToInsertRows, this,
+                [this](int first, int last) { beginInsertRows(QModelIndex(), first, last); });
+        connect(source, &RowSource::rowsInserted, this, &GridModel::endInsertRows);
+        connect(source, &RowSource::aboutToRemoveRows, this,
+                [this](int first, int last) { beginRemoveRows(QModelIndex(), first, last); });
+        connect(source, &RowSource::rowsRemoved, this, &GridModel::endRemoveRows);
+        connect(source, &RowSource::rowChanged, this, [this](int row) {
+            if (columnCount() > 0)
+                emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+        });
+        connect(source, &QObject::destroyed, this, [this] {
+            beginResetModel();
+            m_source = nullptr;
+            onSourceReset();
+            endResetModel();
+        });
+    }
+    onSourceReset();
+    endResetModel();
+}
+
+void GridModel::onSourceReset()
+{
+    m_byColumn.clear();
+    const int n = m_source ? m_source->fieldCount() : 0;
+    for (int c = 0; c < n; ++c)
+        m_byColumn.append(&info(m_source->field(c).name));
+    m_styleColumn = m_styleColumnName.isEmpty() ? -1 : columnOf(m_styleColumnName);
+}
+
+GridModel::ColumnInfo &GridModel::info(const QString &fieldName)
+{
+    return m_columns[fieldName.toLower()];
+}
+
+int GridModel::columnOf(const QString &fieldName) const
+{
+    return m_source ? m_source->fieldIndex(fieldName) : -1;
+}
+
+QString GridModel::fieldName(int column) const
+{
+    return m_source && column >= 0 && column < m_source->fieldCount() ? m_source->field(column).name
+                                                                      : QString();
+}
+
+void GridModel::setCaption(const QString &fieldName, const QString &caption)
+{
+    info(fieldName).caption = caption;
+    const int c = columnOf(fieldName);
+    if (c >= 0)
+        emit headerDataChanged(Qt::Horizontal, c, c);
+}
+
+QString GridModel::caption(int column) const
+{
+    if (column < 0 || column >= m_byColumn.size())
+        return QString();
+    const QString &c = m_byColumn.at(column)->caption;
+    return c.isEmpty() ? fieldName(column) : c;
+}
+
+void GridModel::setHint(const QString &fieldName, const QString &hint)
+{
+    info(fieldName).hint = hint;
+}
+
+void GridModel::setDisplayFormat(const QString &fieldName, const QString &mask)
+{
+    info(fieldName).format = DisplayFormat(mask);
+    const int c = columnOf(fieldName);
+    if (c >= 0 && rowCount() > 0)
+        emit dataChanged(index(0, c), index(rowCount() - 1, c));
+}
+
+void GridModel::setLookup(const QString &fieldName, LookupList *lookup)
+{
+    info(fieldName).lookup = lookup;
+}
+
+void GridModel::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+}
+
+void GridModel::setRowStyleColumn(const QString &fieldName)
+{
+    m_styleColumnName = fieldName;
+    m_styleColumn = columnOf(fieldName);
+}
+
+void GridModel::setStyleRule(StyleRule rule)
+{
+    m_styleRule = std::move(rule);
+}
+
+TextStyle GridModel::cellStyle(int row, int column) const
+{
+    if (m_styleRule) {
+        const TextStyle s = m_styleRule(row, column);
+        if (s != TextStyle::None)
+            return s;
+    }
+    if (m_styleColumn >= 0 && m_source)
+        return textStyleFromName(m_source->value(row, m_styleColumn).toString());
+    return TextStyle::None;
+}
+
+QString GridModel::displayText(int row, int column) const
+{
+    const Variant v = m_source->value(row, column);
+    const ColumnInfo *ci = m_byColumn.at(column);
+    if (ci->lookup)
+        return ci->lookup->text(v);
+    return formatValue(column, v);
+}
+
+QString GridModel::formatValue(int column, const Variant &v) const
+{
+    const ColumnInfo *ci = m_byColumn.at(column);
+    if (v.isEmptyOrNull())
+        return QString();
+    if (ci->format.isValid())
+        return ci->format.format(v);
+    const FieldDef &f = m_source->field(column);
+    if (!f.displayFormat.isEmpty())
+        return DisplayFormat(f.displayFormat).format(v);
+    switch (v.type()) {
+    case Variant::Type::Boolean:
+        return v.toBool() ? QStringLiteral("Oui") : QStringLiteral("Non");
+    case Variant::Type::Date:
+        return datetime::toDate(v.toDateTime()).toString(QStringLiteral("dd/MM/yyyy"));
+    case Variant::Type::DateTime:
+        return datetime::toDateTime(v.toDateTime()).toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    case Variant::Type::Float:
+        return QString::number(v.toDouble(), 'g', 15).replace(u'.', u',');
+    case Variant::Type::Currency:
+        return QString::fromStdString(v.toMoney().toString(2)).replace(u'.', u',');
+    default:
+        return v.toString();
+    }
+}
+
+int GridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !m_source ? 0 : m_source->rowCount();
+}
+
+int GridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_byColumn.size());
+}
+
+QVariant GridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || !m_source || !checkIndex(index))
+        return QVariant();
+    const int row = index.row();
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayText(row, column);
+    case Qt::EditRole:
+        return toQVariant(m_source->value(row, column));
+    case RawValueRole:
+        return QVariant::fromValue(m_source->value(row, column));
+    case Qt::TextAlignmentRole:
+        if (m_source->field(column).isNumeric() && !m_byColumn.at(column)->lookup)
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant();
+    case Qt::FontRole: {
+        const TextStyle s = cellStyle(row, column);
+        return s == TextStyle::None ? QVariant() : QVariant(styledFont(s, QFont()));
+    }
+    case Qt::ForegroundRole: {
+        const QColor c = styleForeground(cellStyle(row, column));
+        return c.isValid() ? QVariant(c) : QVariant();
+    }
+    case Qt::BackgroundRole: {
+        const QColor c = styleBackground(cellStyle(row, column));
+        return c.isValid() ? QVariant(c) : QVariant();
+    }
+    default:
+        return QVariant();
+    }
+}
+
+bool GridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || !m_source || !checkIndex(index))
+        return false;
+    bool ok = false;
+    const Variant v = fromQVariant(value, m_source->field(index.column()).type, &ok);
+    if (!ok)
+        return false;
+    // The source announces the change through rowChanged.
+    return m_source->setValue(index.row(), index.column(), v);
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (role) {
+    case Qt::DisplayRole:
+        return caption(section);
+    case Qt::ToolTipRole: {
+        const QString &h = m_byColumn.at(section)->hint;
+        return h.isEmpty() ? QVariant() : QVariant(h);
+    }
+    case FieldNameRole:
+        return fieldName(section);
+    default:
+        return QVariant();
+    }
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid() || !checkIndex(index))
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f =
+        Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
+    if (!m_readOnly && m_source && !m_source->field(index.column()).readOnly &&
+        !m_byColumn.at(index.column())->lookup)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+} // namespace zelmo::ui

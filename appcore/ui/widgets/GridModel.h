@@ -1,0 +1,91 @@
+#pragma once
+
+// moc reads headers as C++17 and stops at <compare>; it needs none of these.
+#ifndef Q_MOC_RUN
+#include "appcore/data/DisplayFormat.h"
+#endif
+#include "appcore/data/LookupList.h"
+#include "appcore/data/RowSource.h"
+#include "appcore/ui/widgets/TextStyle.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QPointer>
+
+#include <functional>
+#include <unordered_map>
+
+namespace zelmo::ui
+{
+
+// One column per field of a row source, one row per source row; values are
+// read only when a cell is painted, so a large result opens at once.
+// Captions and hints default to the field name; text styles come from a
+// style column (its value names a style, "cxsGridError" ...) or from a rule.
+class GridModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    // The raw value of a cell as our Variant, for sorting, totals and drags.
+    static constexpr int RawValueRole = Qt::UserRole + 1;
+    // The field name of a column (headerData).
+    static constexpr int FieldNameRole = Qt::UserRole + 2;
+
+    using StyleRule = std::function<TextStyle(int sourceRow, int column)>;
+
+    explicit GridModel(QObject *parent = nullptr);
+
+    void setSource(RowSource *source);
+    RowSource *source() const { return m_source; }
+
+    int columnOf(const QString &fieldName) const;
+    QString fieldName(int column) const;
+
+    void setCaption(const QString &fieldName, const QString &caption);
+    QString caption(int column) const;
+    void setHint(const QString &fieldName, const QString &hint);
+    // Overrides the field's own display format.
+    void setDisplayFormat(const QString &fieldName, const QString &mask);
+    void setLookup(const QString &fieldName, LookupList *lookup);
+    void setReadOnly(bool readOnly);
+
+    // The row takes the style named by this column's value.
+    void setRowStyleColumn(const QString &fieldName);
+    // Called for every painted cell; its answer wins over the style column
+    // unless it answers None.
+    void setStyleRule(StyleRule rule);
+    TextStyle cellStyle(int row, int column) const;
+
+    // Text of a cell as shown (formats, lookups, Booleans as "Oui"/"Non").
+    QString displayText(int row, int column) const;
+    // Any value written the way the column writes its cells (totals).
+    QString formatValue(int column, const Variant &value) const;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    void onSourceReset();
+    struct ColumnInfo {
+        QString caption;
+        QString hint;
+        DisplayFormat format;
+        QPointer<LookupList> lookup;
+    };
+    ColumnInfo &info(const QString &fieldName);
+
+    QPointer<RowSource> m_source;
+    // By lower-case field name; node-based so that m_byColumn can point into it.
+    std::unordered_map<QString, ColumnInfo> m_columns;
+    QVector<const ColumnInfo *> m_byColumn;
+    QString m_styleColumnName;
+    int m_styleColumn = -1;
+    StyleRule m_styleRule;
+    bool m_readOnly = false;
+};
+
+} // namespace zelmo::ui

@@ -1,0 +1,660 @@
+#include "appcore/ui/widgets/GridView.h"
+
+#include "appcore/ui/widgets/HeaderStrip.h"
+#include "appcore/ui/widgets/UserSettings.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QMenu>
+#include <QSettings>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+namespace zelmo::ui
+{
+
+namespace
+{
+
+// The tree view of the grid; a drag carries the grid's rows as DraggedRows.
+class GridTreeView final : public QTreeView
+{
+public:
+    GridTreeView(GridView *grid, QWidget *parent) : QTreeView(parent), m_grid(grid) {}
+
+protected:
+    void startDrag(Qt::DropActions) override
+    {
+        if (m_grid->dragSourceRows().isEmpty())
+            return;
+        auto *drag = new QDrag(this);
+        drag->setMimeData(m_grid->dragMimeData());
+        drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
+    }
+
+private:
+    GridView *m_grid;
+};
+
+const QString kColumns = QStringLiteral("columns");
+const QString kWidths = QStringLiteral("widths");
+const QString kHidden = QStringLiteral("hidden");
+const QString kSortColumn = QStringLiteral("sortColumn");
+const QString kSortOrder = QStringLiteral("sortOrder");
+const QString kGroupColumns = QStringLiteral("groupColumns");
+const QString kFooter = QStringLiteral("footer");
+const QString kFooterVisible = QStringLiteral("footerVisible");
+const QString kGroupFooter = QStringLiteral("groupFooter");
+const QString kFilterBox = QStringLiteral("ViewFilterBox");
+
+} // namespace
+
+GridView::GridView(QWidget *parent)
+    : QWidget(parent), m_model(new GridModel(this)), m_filter(new GridFilterModel(this)),
+      m_group(new GridGroupModel(this)), m_view(new GridTreeView(this, this))
+{
+    m_filter->setSourceModel(m_model);
+    m_group->setValueFormatter(
+        [this](int column, const Variant &v) { return m_model->formatValue(column, v); });
+    m_view->setModel(m_filter);
+    m_view->setRootIsDecorated(false);
+    m_view->setUniformRowHeights(true);
+    m_view->setAlternatingRowColors(true);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->setSortingEnabled(true);
+    m_view->sortByColumn(-1, Qt::AscendingOrder);
+    m_view->setDragEnabled(true);
+    m_view->setDragDropMode(QAbstractItemView::DragOnly);
+    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::AnyKeyPressed);
+    m_view->header()->setSectionsMovable(true);
+    m_view->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_view->header()->setStretchLastSection(false);
+
+    m_filterRow = new HeaderStrip(HeaderStrip::Kind::Editors, m_view->header(), m_view, this);
+    m_footer = new HeaderStrip(HeaderStrip::Kind::Labels, m_view->header(), m_view, this);
+    m_filterRow->hide();
+    m_footer->hide();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_filterRow);
+    layout->addWidget(m_view, 1);
+    layout->addWidget(m_footer);
+
+    connect(m_filterRow, &HeaderStrip::textEdited, m_filter, &GridFilterModel::setFilterText);
+    connect(m_view->header(), &QHeaderView::customContextMenuRequested, this, &GridView::showHeaderMenu);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &GridView::rebuildStrips);
+    connect(m_filter, &QAbstractItemModel::modelReset, this, &GridView::scheduleFooterUpdate);
+    connect(m_filter, &QAbstractItemModel::layoutChanged, this, &GridView::scheduleFooterUpdate);
+    connect(m_filter, &QAbstractItemModel::rowsInserted, this, &GridView::scheduleFooterUpdate);
+    connect(m_filter, &QAbstractItemModel::rowsRemoved, this, &GridView::scheduleFooterUpdate);
+    connect(m_filter, &QAbstractItemModel::dataChanged, this, &GridView::scheduleFooterUpdate);
+    connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        const int row = sourceRowOf(index);
+        if (row >= 0)
+            emit cellDoubleClicked(row, index.column());
+    });
+    connectSelection();
+    rebuildStrips();
+}
+
+GridView::~GridView() = default;
+
+void GridView::connectSelection()
+{
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { emit currentSourceRowChanged(sourceRowOf(current)); });
+}
+
+void GridView::setSource(RowSource *source)
+{
+    m_model->setSource(source);
+}
+
+RowSource *GridView::source() const
+{
+    return m_model->source();
+}
+
+void GridView::setReadOnly(bool readOnly)
+{
+    m_model->setReadOnly(readOnly);
+}
+
+void GridView::setMultiSelect(bool multi)
+{
+    m_view->setSelectionMode(multi ? QAbstractItemView::ExtendedSelection
+                                   : QAbstractItemView::SingleSelection);
+}
+
+void GridView::setDragEnabled(bool enabled)
+{
+    m_dragEnabled = enabled;
+    m_view->setDragEnabled(enabled);
+}
+
+void GridView::rebuildStrips()
+{
+    const int n = m_model->columnCount();
+    m_filterRow->setColumnCount(n);
+    m_footer->setColumnCount(n);
+    for (int c = 0; c < n; ++c)
+        m_filterRow->setText(c, m_filter->filterText(c));
+    scheduleFooterUpdate();
+}
+
+// ---- columns
+
+void GridView::setColumnHidden(const QString &field, bool hidden)
+{
+    const int c = m_model->columnOf(field);
+    if (c >= 0)
+        m_view->header()->setSectionHidden(c, hidden);
+}
+
+bool GridView::isColumnHidden(const QString &field) const
+{
+    const int c = m_model->columnOf(field);
+    return c < 0 || m_view->header()->isSectionHidden(c);
+}
+
+void GridView::setColumnWidth(const QString &field, int width)
+{
+    const int c = m_model->columnOf(field);
+    if (c >= 0)
+        m_view->header()->resizeSection(c, width);
+}
+
+int GridView::columnWidth(const QString &field) const
+{
+    const int c = m_model->columnOf(field);
+    return c < 0 ? 0 : m_view->header()->sectionSize(c);
+}
+
+QList<int> GridView::visibleColumns() const
+{
+    QList<int> out;
+    const QHeaderView *h = m_view->header();
+    for (int v = 0; v < h->count(); ++v) {
+        const int logical = h->logicalIndex(v);
+        if (!h->isSectionHidden(logical))
+            out << logical;
+    }
+    return out;
+}
+
+void GridView::moveColumn(const QString &field, int visualIndex)
+{
+    const int c = m_model->columnOf(field);
+    if (c >= 0)
+        m_view->header()->moveSection(m_view->header()->visualIndex(c), visualIndex);
+}
+
+void GridView::sortBy(const QString &field, Qt::SortOrder order)
+{
+    const int c = m_model->columnOf(field);
+    m_filter->sort(c, order);
+    m_view->header()->setSortIndicator(c, order);
+}
+
+QString GridView::sortField() const
+{
+    return m_model->fieldName(m_filter->sortColumn());
+}
+
+Qt::SortOrder GridView::sortOrder() const
+{
+    return m_filter->sortOrder();
+}
+
+// ---- filters
+
+void GridView::setFilterRowVisible(bool visible)
+{
+    m_filterRow->setVisible(visible);
+}
+
+bool GridView::isFilterRowVisible() const
+{
+    return !m_filterRow->isHidden();
+}
+
+void GridView::setFilterText(const QString &field, const QString &text)
+{
+    const int c = m_model->columnOf(field);
+    if (c < 0)
+        return;
+    m_filter->setFilterText(c, text);
+    m_filterRow->setText(c, text);
+}
+
+void GridView::setColumnValueFilter(const QString &field, const QSet<QString> &values)
+{
+    const int c = m_model->columnOf(field);
+    if (c >= 0)
+        m_filter->setValueFilter(c, values);
+}
+
+void GridView::clearFilters()
+{
+    m_filter->clearFilters();
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        m_filterRow->setText(c, QString());
+}
+
+// ---- footer
+
+void GridView::setFooterVisible(bool visible)
+{
+    m_footer->setVisible(visible);
+    scheduleFooterUpdate();
+}
+
+bool GridView::isFooterVisible() const
+{
+    return !m_footer->isHidden();
+}
+
+void GridView::setFooterSummary(const QString &field, SummaryKind kind)
+{
+    const int c = m_model->columnOf(field);
+    if (c < 0)
+        return;
+    if (kind == SummaryKind::None)
+        m_footerKinds.remove(c);
+    else
+        m_footerKinds.insert(c, kind);
+    scheduleFooterUpdate();
+}
+
+SummaryKind GridView::footerSummary(const QString &field) const
+{
+    return m_footerKinds.value(m_model->columnOf(field), SummaryKind::None);
+}
+
+Variant GridView::footerValue(const QString &field) const
+{
+    if (m_footerDirty) {
+        m_footerValues.clear();
+        const int rows = m_filter->rowCount();
+        for (auto it = m_footerKinds.cbegin(); it != m_footerKinds.cend(); ++it) {
+            SummaryAccumulator acc(it.value());
+            for (int r = 0; r < rows; ++r)
+                acc.add(m_filter->index(r, it.key()).data(GridModel::RawValueRole).value<Variant>());
+            m_footerValues.insert(it.key(), acc.result());
+        }
+        m_footerDirty = false;
+    }
+    return m_footerValues.value(m_model->columnOf(field), Variant::null());
+}
+
+QString GridView::footerText(const QString &field) const
+{
+    const int c = m_model->columnOf(field);
+    const SummaryKind kind = m_footerKinds.value(c, SummaryKind::None);
+    if (kind == SummaryKind::None)
+        return QString();
+    const Variant v = footerValue(field);
+    return kind == SummaryKind::Count ? v.toString() : m_model->formatValue(c, v);
+}
+
+void GridView::scheduleFooterUpdate()
+{
+    m_footerDirty = true;
+    if (m_footerUpdateQueued || m_footerKinds.isEmpty())
+        return;
+    m_footerUpdateQueued = true;
+    QTimer::singleShot(0, this, &GridView::updateFooterTexts);
+}
+
+void GridView::updateFooterTexts()
+{
+    m_footerUpdateQueued = false;
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        m_footer->setText(c, footerText(m_model->fieldName(c)));
+}
+
+// ---- grouping
+
+void GridView::useGrouping(bool grouped)
+{
+    QAbstractItemModel *wanted = grouped ? static_cast<QAbstractItemModel *>(m_group) : m_filter;
+    if (m_view->model() == wanted)
+        return;
+    // Keep the header's arrangement across the model switch.
+    const QByteArray state = m_view->header()->saveState();
+    m_group->setFlatModel(grouped ? m_filter : nullptr);
+    m_view->setModel(wanted);
+    m_view->setRootIsDecorated(grouped);
+    m_view->header()->restoreState(state);
+    m_view->setSortingEnabled(!grouped);
+    connectSelection();
+    if (grouped)
+        m_view->expandAll();
+}
+
+void GridView::setGroupColumns(const QStringList &fields)
+{
+    QList<int> columns;
+    for (const QString &f : fields) {
+        const int c = m_model->columnOf(f);
+        if (c >= 0 && !columns.contains(c))
+            columns << c;
+    }
+    m_group->setGroupColumns(columns);
+    useGrouping(!columns.isEmpty());
+    if (!columns.isEmpty())
+        m_view->expandAll();
+}
+
+QStringList GridView::groupColumns() const
+{
+    QStringList out;
+    for (int c : m_group->groupColumns())
+        out << m_model->fieldName(c);
+    return out;
+}
+
+void GridView::setGroupSummary(const QString &field, SummaryKind kind)
+{
+    const int c = m_model->columnOf(field);
+    if (c >= 0)
+        m_group->setGroupSummary(c, kind);
+    if (m_view->model() == m_group)
+        m_view->expandAll();
+}
+
+SummaryKind GridView::groupSummary(const QString &field) const
+{
+    return m_group->groupSummary(m_model->columnOf(field));
+}
+
+// ---- rows
+
+int GridView::sourceRowOf(const QModelIndex &viewIndex) const
+{
+    if (!viewIndex.isValid())
+        return -1;
+    QModelIndex flat = viewIndex;
+    if (viewIndex.model() == m_group) {
+        const int r = m_group->flatRow(viewIndex);
+        if (r < 0)
+            return -1;
+        flat = m_filter->index(r, 0);
+    }
+    return m_filter->mapToSource(flat).row();
+}
+
+QModelIndex GridView::viewIndexOfSourceRow(int sourceRow) const
+{
+    const QModelIndex flat = m_filter->mapFromSource(m_model->index(sourceRow, 0));
+    if (!flat.isValid() || m_view->model() != m_group)
+        return flat;
+    QList<QModelIndex> stack{QModelIndex()};
+    while (!stack.isEmpty()) {
+        const QModelIndex parent = stack.takeLast();
+        for (int r = 0; r < m_group->rowCount(parent); ++r) {
+            const QModelIndex child = m_group->index(r, 0, parent);
+            if (m_group->flatRow(child) == flat.row())
+                return child;
+            if (m_group->isGroupRow(child))
+                stack << child;
+        }
+    }
+    return QModelIndex();
+}
+
+void GridView::collectRows(const QModelIndex &parent, QList<int> &rows) const
+{
+    for (int r = 0; r < m_group->rowCount(parent); ++r) {
+        const QModelIndex child = m_group->index(r, 0, parent);
+        if (m_group->isGroupRow(child))
+            collectRows(child, rows);
+        else
+            rows << m_filter->mapToSource(m_filter->index(m_group->flatRow(child), 0)).row();
+    }
+}
+
+int GridView::visibleRowCount() const
+{
+    return m_filter->rowCount();
+}
+
+int GridView::visibleSourceRow(int visibleRow) const
+{
+    if (m_view->model() == m_group) {
+        QList<int> rows;
+        collectRows(QModelIndex(), rows);
+        return rows.value(visibleRow, -1);
+    }
+    return m_filter->mapToSource(m_filter->index(visibleRow, 0)).row();
+}
+
+int GridView::focusedSourceRow() const
+{
+    return sourceRowOf(m_view->currentIndex());
+}
+
+void GridView::focusSourceRow(int sourceRow)
+{
+    const QModelIndex idx = viewIndexOfSourceRow(sourceRow);
+    if (idx.isValid())
+        m_view->setCurrentIndex(idx);
+}
+
+QList<int> GridView::selectedSourceRows() const
+{
+    QList<QModelIndex> indexes = m_view->selectionModel()->selectedRows(0);
+    // Selection order is the order of the clicks; the view's order reads better.
+    std::sort(indexes.begin(), indexes.end(), [this](const QModelIndex &a, const QModelIndex &b) {
+        return m_view->visualRect(a).top() < m_view->visualRect(b).top() ||
+               (a.parent() == b.parent() && a.row() < b.row());
+    });
+    QList<int> out;
+    for (const QModelIndex &idx : indexes) {
+        const int r = sourceRowOf(idx);
+        if (r >= 0 && !out.contains(r))
+            out << r;
+    }
+    return out;
+}
+
+void GridView::selectSourceRows(const QList<int> &sourceRows)
+{
+    QItemSelection selection;
+    for (int r : sourceRows) {
+        const QModelIndex idx = viewIndexOfSourceRow(r);
+        if (idx.isValid())
+            selection.select(idx, idx);
+    }
+    m_view->selectionModel()->select(selection,
+                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (!sourceRows.isEmpty()) {
+        const QModelIndex idx = viewIndexOfSourceRow(sourceRows.last());
+        m_view->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
+    }
+}
+
+QList<int> GridView::dragSourceRows() const
+{
+    QList<int> rows = selectedSourceRows();
+    if (rows.isEmpty() && focusedSourceRow() >= 0)
+        rows << focusedSourceRow();
+    return rows;
+}
+
+DraggedRows GridView::draggedRows() const
+{
+    DraggedRows out;
+    out.sourceName = objectName();
+    RowSource *src = source();
+    if (!src)
+        return out;
+    for (int c = 0; c < src->fieldCount(); ++c)
+        out.columns << src->field(c).name;
+    for (int r : dragSourceRows()) {
+        QVector<Variant> row;
+        row.reserve(src->fieldCount());
+        for (int c = 0; c < src->fieldCount(); ++c)
+            row << src->value(r, c);
+        out.rows << row;
+    }
+    return out;
+}
+
+QMimeData *GridView::dragMimeData() const
+{
+    return draggedRows().toMimeData();
+}
+
+// ---- menus
+
+void GridView::showHeaderMenu(const QPoint &pos)
+{
+    const int column = m_view->header()->logicalIndexAt(pos);
+    QMenu menu(this);
+    if (column >= 0) {
+        menu.addAction(QStringLiteral("Filtrer par valeur..."), this, [this, column, pos] {
+            showValueFilterMenu(column, m_view->header()->mapToGlobal(pos));
+        });
+        menu.addAction(QStringLiteral("Retirer cette colonne"), this,
+                       [this, column] { m_view->header()->setSectionHidden(column, true); });
+        menu.addSeparator();
+    }
+    QAction *filterRow = menu.addAction(QStringLiteral("Voir la zone de filtrage"));
+    filterRow->setCheckable(true);
+    filterRow->setChecked(isFilterRowVisible());
+    connect(filterRow, &QAction::toggled, this, &GridView::setFilterRowVisible);
+    QAction *footer = menu.addAction(QStringLiteral("Voir la barre de totaux"));
+    footer->setCheckable(true);
+    footer->setChecked(isFooterVisible());
+    connect(footer, &QAction::toggled, this, &GridView::setFooterVisible);
+    if (m_filter->hasFilters())
+        menu.addAction(QStringLiteral("Retirer les filtres"), this, &GridView::clearFilters);
+    menu.exec(m_view->header()->mapToGlobal(pos));
+}
+
+void GridView::showValueFilterMenu(int column, const QPoint &globalPos)
+{
+    QMenu menu(this);
+    auto *list = new QListWidget(&menu);
+    const QSet<QString> current = m_filter->valueFilter(column);
+    for (const QString &value : m_filter->distinctValues(column)) {
+        auto *item = new QListWidgetItem(value.isEmpty() ? QStringLiteral("(vide)") : value, list);
+        item->setData(Qt::UserRole, value);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(current.isEmpty() || current.contains(value) ? Qt::Checked : Qt::Unchecked);
+    }
+    auto *holder = new QWidgetAction(&menu);
+    holder->setDefaultWidget(list);
+    menu.addAction(holder);
+    menu.addAction(QStringLiteral("Appliquer"), this, [this, list, column] {
+        QSet<QString> chosen;
+        bool all = true;
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->item(i)->checkState() == Qt::Checked)
+                chosen.insert(list->item(i)->data(Qt::UserRole).toString());
+            else
+                all = false;
+        }
+        // Every value ticked is no filter at all.
+        m_filter->setValueFilter(column, all ? QSet<QString>() : chosen);
+    });
+    menu.exec(globalPos);
+}
+
+// ---- layouts
+
+void GridView::saveLayout(QSettings &settings, const QString &key) const
+{
+    settings.beginGroup(settingsGroupForKey(key));
+    const QHeaderView *h = m_view->header();
+    QStringList columns, widths, hidden, footer, groupFooter;
+    for (int v = 0; v < h->count(); ++v) {
+        const int logical = h->logicalIndex(v);
+        const QString name = m_model->fieldName(logical);
+        columns << name;
+        widths << QStringLiteral("%1=%2").arg(name).arg(h->sectionSize(logical));
+        if (h->isSectionHidden(logical))
+            hidden << name;
+    }
+    for (auto it = m_footerKinds.cbegin(); it != m_footerKinds.cend(); ++it)
+        footer << m_model->fieldName(it.key()) + u'=' + summaryKindName(it.value());
+    for (auto it = m_group->groupSummaries().cbegin(); it != m_group->groupSummaries().cend(); ++it)
+        groupFooter << m_model->fieldName(it.key()) + u'=' + summaryKindName(it.value());
+    settings.setValue(kColumns, columns);
+    settings.setValue(kWidths, widths);
+    settings.setValue(kHidden, hidden);
+    settings.setValue(kSortColumn, sortField());
+    settings.setValue(kSortOrder, int(sortOrder()));
+    settings.setValue(kGroupColumns, groupColumns());
+    settings.setValue(kFooter, footer);
+    settings.setValue(kFooterVisible, isFooterVisible() ? 1 : 0);
+    settings.setValue(kGroupFooter, groupFooter);
+    settings.setValue(kFilterBox, isFilterRowVisible() ? 1 : 0);
+    settings.endGroup();
+}
+
+void GridView::saveLayout(const QString &key) const
+{
+    saveLayout(*openUserSettings(), key);
+}
+
+bool GridView::restoreLayout(QSettings &settings, const QString &key)
+{
+    settings.beginGroup(settingsGroupForKey(key));
+    if (!settings.contains(kColumns)) {
+        if (settings.contains(kFilterBox))
+            setFilterRowVisible(settings.value(kFilterBox).toInt() != 0);
+        settings.endGroup();
+        return false;
+    }
+    const QStringList columns = settings.value(kColumns).toStringList();
+    int visual = 0;
+    for (const QString &name : columns) {
+        if (m_model->columnOf(name) >= 0)
+            moveColumn(name, visual++);
+    }
+    for (const QString &entry : settings.value(kWidths).toStringList()) {
+        const qsizetype eq = entry.lastIndexOf(u'=');
+        if (eq > 0)
+            setColumnWidth(entry.left(eq), entry.mid(eq + 1).toInt());
+    }
+    const QStringList hidden = settings.value(kHidden).toStringList();
+    for (const QString &name : columns)
+        setColumnHidden(name, hidden.contains(name));
+    m_footerKinds.clear();
+    for (const QString &entry : settings.value(kFooter).toStringList()) {
+        const qsizetype eq = entry.lastIndexOf(u'=');
+        if (eq > 0)
+            setFooterSummary(entry.left(eq), summaryKindFromName(entry.mid(eq + 1)));
+    }
+    setFooterVisible(settings.value(kFooterVisible, 0).toInt() != 0);
+    for (const QString &entry : settings.value(kGroupFooter).toStringList()) {
+        const qsizetype eq = entry.lastIndexOf(u'=');
+        if (eq > 0)
+            setGroupSummary(entry.left(eq), summaryKindFromName(entry.mid(eq + 1)));
+    }
+    setGroupColumns(settings.value(kGroupColumns).toStringList());
+    const QString sortName = settings.value(kSortColumn).toString();
+    if (!sortName.isEmpty() && m_model->columnOf(sortName) >= 0)
+        sortBy(sortName, Qt::SortOrder(settings.value(kSortOrder).toInt()));
+    setFilterRowVisible(settings.value(kFilterBox, 0).toInt() != 0);
+    settings.endGroup();
+    return true;
+}
+
+bool GridView::restoreLayout(const QString &key)
+{
+    return restoreLayout(*openUserSettings(), key);
+}
+
+} // namespace zelmo::ui

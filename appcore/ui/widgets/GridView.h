@@ -1,0 +1,137 @@
+#pragma once
+
+#include "appcore/data/RowSource.h"
+// moc reads headers as C++17 and stops at <compare>; it needs none of these.
+#ifndef Q_MOC_RUN
+#include "appcore/data/Summary.h"
+#include "appcore/ui/widgets/DraggedRows.h"
+#endif
+#include "appcore/ui/widgets/GridFilterModel.h"
+#include "appcore/ui/widgets/GridGroupModel.h"
+#include "appcore/ui/widgets/GridModel.h"
+
+#include <QHash>
+#include <QWidget>
+
+class QSettings;
+class QTreeView;
+class QMimeData;
+
+namespace zelmo::ui
+{
+
+class HeaderStrip;
+
+// The data grid of every window: a row source shown through GridModel,
+// filtered and sorted by GridFilterModel and, when grouped, GridGroupModel;
+// a filter row above the header, a footer with totals below, column value
+// filters from the header's menu, several rows selectable and draggable to
+// other windows, and a layout that can be stored per user.
+class GridView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit GridView(QWidget *parent = nullptr);
+    ~GridView() override;
+
+    void setSource(RowSource *source);
+    RowSource *source() const;
+    GridModel *gridModel() const { return m_model; }
+    GridFilterModel *filterModel() const { return m_filter; }
+    QTreeView *view() const { return m_view; }
+
+    void setReadOnly(bool readOnly);
+    void setMultiSelect(bool multi);
+    void setDragEnabled(bool enabled);
+
+    // Columns are named by field; unknown names are ignored.
+    void setColumnHidden(const QString &field, bool hidden);
+    bool isColumnHidden(const QString &field) const;
+    void setColumnWidth(const QString &field, int width);
+    int columnWidth(const QString &field) const;
+    // Model columns of the visible columns, in view order.
+    QList<int> visibleColumns() const;
+    // Moves a column to a view position.
+    void moveColumn(const QString &field, int visualIndex);
+
+    void sortBy(const QString &field, Qt::SortOrder order = Qt::AscendingOrder);
+    QString sortField() const;
+    Qt::SortOrder sortOrder() const;
+
+    void setFilterRowVisible(bool visible);
+    bool isFilterRowVisible() const;
+    void setFilterText(const QString &field, const QString &text);
+    void setColumnValueFilter(const QString &field, const QSet<QString> &values);
+    void clearFilters();
+
+    void setFooterVisible(bool visible);
+    bool isFooterVisible() const;
+    void setFooterSummary(const QString &field, SummaryKind kind);
+    SummaryKind footerSummary(const QString &field) const;
+    // The footer total of a column over the rows that pass the filter.
+    Variant footerValue(const QString &field) const;
+    QString footerText(const QString &field) const;
+
+    void setGroupColumns(const QStringList &fields);
+    QStringList groupColumns() const;
+    void setGroupSummary(const QString &field, SummaryKind kind);
+    SummaryKind groupSummary(const QString &field) const;
+    GridGroupModel *groupModel() const { return m_group; }
+
+    // Rows shown after filtering, as source rows in view order (groups
+    // flattened in their order).
+    int visibleRowCount() const;
+    int visibleSourceRow(int visibleRow) const;
+
+    int focusedSourceRow() const;
+    void focusSourceRow(int sourceRow);
+    // Selected source rows in view order; empty when nothing is selected.
+    QList<int> selectedSourceRows() const;
+    void selectSourceRows(const QList<int> &sourceRows);
+    // Rows a drag carries: the selected rows, or else the focused one.
+    QList<int> dragSourceRows() const;
+    DraggedRows draggedRows() const;
+    QMimeData *dragMimeData() const;
+
+    // Stores column order, widths, visibility, sort, grouping, footer and
+    // group totals and the filter row's visibility ("ViewFilterBox") under
+    // `key` (a registry-style key, see settingsGroupForKey).
+    void saveLayout(QSettings &settings, const QString &key) const;
+    void saveLayout(const QString &key) const;
+    // Puts a stored layout back; columns the store lacks keep their
+    // settings, stored columns the grid lacks are ignored. False when
+    // nothing was stored under `key`.
+    bool restoreLayout(QSettings &settings, const QString &key);
+    bool restoreLayout(const QString &key);
+
+signals:
+    void currentSourceRowChanged(int sourceRow);
+    // A double click on a data cell (never on headers or group rows).
+    void cellDoubleClicked(int sourceRow, int column);
+
+private:
+    int sourceRowOf(const QModelIndex &viewIndex) const;
+    QModelIndex viewIndexOfSourceRow(int sourceRow) const;
+    void collectRows(const QModelIndex &parent, QList<int> &rows) const;
+    void rebuildStrips();
+    void scheduleFooterUpdate();
+    void updateFooterTexts();
+    void showHeaderMenu(const QPoint &pos);
+    void showValueFilterMenu(int column, const QPoint &globalPos);
+    void useGrouping(bool grouped);
+    void connectSelection();
+
+    GridModel *m_model;
+    GridFilterModel *m_filter;
+    GridGroupModel *m_group;
+    QTreeView *m_view;
+    HeaderStrip *m_filterRow;
+    HeaderStrip *m_footer;
+    QHash<int, SummaryKind> m_footerKinds;
+    mutable QHash<int, Variant> m_footerValues;
+    mutable bool m_footerDirty = true;
+    bool m_footerUpdateQueued = false;
+    bool m_dragEnabled = true;
+};
+
+} // namespace zelmo::ui
