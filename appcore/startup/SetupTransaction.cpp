@@ -4,16 +4,10 @@
 #include "appcore/db/DbError.h"
 #include "appcore/db/TransactionGuard.h"
 #include "appcore/startup/RoleName.h"
+#include "appcore/startup/StartupAudit.h"
 #include "appcore/startup/TDM.h"
 
 namespace zelmo {
-
-bool isAuditedAtStartup(const QString &tableName)
-{
-    if (tableName == QLatin1String("debug") || tableName == QLatin1String("pays") || tableName == QLatin1String("sprd"))
-        return false;
-    return !tableName.startsWith(QLatin1String("tmp"));
-}
 
 namespace {
 

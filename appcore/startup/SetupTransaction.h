@@ -1,14 +1,8 @@
 #pragma once
 
-#include <QString>
-
 namespace zelmo {
 
 class TDM;
-
-// Whether an unaudited table is put under audit at start-up: work tables
-// ("tmp..."), `debug`, `pays` and `sprd` never are.
-bool isAuditedAtStartup(const QString &tableName);
 
 // The set-up transaction: the four set-up scripts, upgradedb(), the audit
 // trail and every unaudited table under audit, back to the login role, the

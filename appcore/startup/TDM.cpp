@@ -90,6 +90,7 @@ void TDM::DMCreate(const QStringList &arguments)
     try {
         db::ConnectionSettings settings;
         settings.host = m_values.DbServer;
+        settings.port = 0; // libpq default: PGPORT, else 5432
         settings.database = m_values.DbName;
         settings.user = m_values.DbUser;
         settings.password = m_values.DbPassword;

@@ -1,0 +1,54 @@
+#include "appcore/ui/dialogs/TFAskPassword.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace zelmo {
+
+TFAskPassword::TFAskPassword(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FAskPassword"));
+    resize(458, 119);
+    auto *layout = new QVBoxLayout(this);
+    liPassword = new QLabel(QStringLiteral("Mot de passe"), this);
+    EPassword = new QLineEdit(this);
+    EPassword->setEchoMode(QLineEdit::Password);
+    liPassword->setBuddy(EPassword);
+    layout->addWidget(liPassword);
+    layout->addWidget(EPassword);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    bCancel = new QPushButton(QStringLiteral("Annuler"), this);
+    bCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    bOk = new QPushButton(QStringLiteral("Ok"), this);
+    bOk->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    bOk->setDefault(true);
+    buttons->addWidget(bCancel);
+    buttons->addWidget(bOk);
+    layout->addLayout(buttons);
+    connect(bOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QString AskPassword(const QString &caption, const QString &prompt, QStyle *style)
+{
+    auto dialog = std::make_unique<TFAskPassword>();
+    if (style)
+        dialog->setStyle(style);
+    dialog->setWindowTitle(caption);
+    dialog->liPassword->setText(prompt);
+    QString answer;
+    if (dialog->exec() == QDialog::Accepted)
+        answer = dialog->EPassword->text();
+    dialog->EPassword->clear();
+    return answer;
+}
+
+} // namespace zelmo
