@@ -135,6 +135,12 @@ double StrToFloatOrZero(const QString &text)
     return value;
 }
 
+void ThrowVariantConversionError(const Variant &value, const char *targetType)
+{
+    throw std::invalid_argument("Could not convert variant of type (" + value.typeName().toStdString() +
+                                ") into type (" + targetType + ")");
+}
+
 double VarToFloatOrZero(const Variant &value)
 {
     if (value.isEmptyOrNull())
@@ -142,8 +148,7 @@ double VarToFloatOrZero(const Variant &value)
     bool ok = false;
     const double d = value.toDouble(&ok);
     if (!ok)
-        throw std::invalid_argument("Could not convert variant of type (" + value.typeName().toStdString() +
-                                    ") into type (Double)");
+        ThrowVariantConversionError(value, "Double");
     return d;
 }
 

@@ -25,4 +25,8 @@ double StrToFloatOrZero(const QString &text);
 // number throws std::invalid_argument, as a failed variant conversion does.
 double VarToFloatOrZero(const Variant &value);
 
+// Throws std::invalid_argument "Could not convert variant of type (String)
+// into type (Double)", the error of a variant that cannot take a type.
+[[noreturn]] void ThrowVariantConversionError(const Variant &value, const char *targetType);
+
 } // namespace zelmo
