@@ -33,36 +33,55 @@ QString formatExportFloat(double value)
     return text;
 }
 
+bool TExportField::booleanValue() const
+{
+    bool ok = true;
+    const bool b = FValue.toBool(&ok);
+    if (!ok)
+        ThrowVariantConversionError(FValue, "Boolean");
+    return b;
+}
+
+double TExportField::dateTimeValue() const
+{
+    bool ok = true;
+    const double days = FValue.toDateTime(&ok);
+    if (!ok)
+        ThrowVariantConversionError(FValue, "Date");
+    return days;
+}
+
+double TExportField::floatValue() const
+{
+    bool ok = true;
+    const double d = FValue.toDouble(&ok);
+    if (!ok)
+        ThrowVariantConversionError(FValue, "Double");
+    return d;
+}
+
+int TExportField::integerValue() const
+{
+    bool ok = true;
+    const int i = FValue.toInt(&ok);
+    if (!ok)
+        ThrowVariantConversionError(FValue, "Integer");
+    return i;
+}
+
 QString TExportField::Write() const
 {
     if (FValue.isEmptyOrNull())
         return QString();
-    bool ok = true;
     switch (FType.unicode()) {
-    case 'B': {
-        const bool b = FValue.toBool(&ok);
-        if (!ok)
-            ThrowVariantConversionError(FValue, "Boolean");
-        return b ? QStringLiteral("True") : QStringLiteral("False");
-    }
-    case 'D': {
-        const double days = FValue.toDateTime(&ok);
-        if (!ok)
-            ThrowVariantConversionError(FValue, "Date");
-        return datetime::toDate(days).toString(QStringLiteral("yyyy-MM-dd"));
-    }
-    case 'F': {
-        const double d = FValue.toDouble(&ok);
-        if (!ok)
-            ThrowVariantConversionError(FValue, "Double");
-        return formatExportFloat(d);
-    }
-    case 'I': {
-        const int i = FValue.toInt(&ok);
-        if (!ok)
-            ThrowVariantConversionError(FValue, "Integer");
-        return QString::number(i);
-    }
+    case 'B':
+        return booleanValue() ? QStringLiteral("True") : QStringLiteral("False");
+    case 'D':
+        return datetime::toDate(dateTimeValue()).toString(QStringLiteral("yyyy-MM-dd"));
+    case 'F':
+        return formatExportFloat(floatValue());
+    case 'I':
+        return QString::number(integerValue());
     case 'S':
         return FValue.toString();
     default:

@@ -25,6 +25,13 @@ public:
     // Throws std::runtime_error "csvField.Write: unknown type X" for another
     // type letter, std::invalid_argument when the value cannot take the type.
     QString Write() const;
+
+    // The value taken as the column's type; each throws std::invalid_argument
+    // when it cannot (Null and Empty give false or 0).
+    bool booleanValue() const;
+    double dateTimeValue() const;
+    double floatValue() const;
+    int integerValue() const;
 };
 
 // A floating number in fixed notation with 8 decimals, '.' as separator,

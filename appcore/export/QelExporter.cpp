@@ -1,7 +1,6 @@
 #include "appcore/export/QelExporter.h"
 
 #include "appcore/core/Cp1252Codec.h"
-#include "appcore/core/LenientNumbers.h"
 
 #include <QSaveFile>
 
@@ -105,41 +104,25 @@ Variant TQelExporter::GetValue(const QString &Atoken) const
 void TQelExporter::writeCell(int column, const TExportField &field)
 {
     const Variant &v = field.FValue;
-    // A column never set since the writer was made stays an empty cell.
+    // A column never set since the writer was made stays an empty cell; a
+    // Null one is no cell either, except that a Boolean shows FALSE.
     if (v.isEmpty())
         return;
-    bool ok = true;
     switch (field.FType.unicode()) {
-    case 'B': {
-        const bool b = v.isNull() ? false : v.toBool(&ok);
-        if (!ok)
-            ThrowVariantConversionError(v, "Boolean");
-        XLS.addBoolean(column, b);
+    case 'B':
+        XLS.addBoolean(column, field.booleanValue());
         break;
-    }
     case 'D':
-        if (!v.isNull()) {
-            const double days = v.toDateTime(&ok);
-            if (!ok)
-                ThrowVariantConversionError(v, "Date");
-            XLS.addDateTime(column, days);
-        }
+        if (!v.isNull())
+            XLS.addDateTime(column, field.dateTimeValue());
         break;
     case 'F':
-        if (!v.isNull()) {
-            const double d = v.toDouble(&ok);
-            if (!ok)
-                ThrowVariantConversionError(v, "Double");
-            XLS.addNumber(column, d);
-        }
+        if (!v.isNull())
+            XLS.addNumber(column, field.floatValue());
         break;
     case 'I':
-        if (!v.isNull()) {
-            const int i = v.toInt(&ok);
-            if (!ok)
-                ThrowVariantConversionError(v, "Integer");
-            XLS.addNumber(column, i);
-        }
+        if (!v.isNull())
+            XLS.addNumber(column, field.integerValue());
         break;
     case 'S':
         XLS.addText(column, v.toString());
