@@ -22,6 +22,7 @@ public:
     // Lines already decoded (tests, and callers that hold the text).
     explicit FileReadTextSource(QStringList lines) : m_lines(std::move(lines)) {}
 
+    const QStringList &lines() const { return m_lines; }
     int lineCount() override { return static_cast<int>(m_lines.size()); }
     QString line(int number) override
     {

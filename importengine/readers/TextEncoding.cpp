@@ -1,5 +1,8 @@
 #include "importengine/readers/TextEncoding.h"
 
+#include "appcore/core/Cp1252Codec.h"
+#include "appcore/core/LenientNumbers.h"
+
 #include <QStringDecoder>
 
 #include <iconv.h>
@@ -18,10 +21,8 @@ TextEncoding TextEncoding::fromDefinition(const QString &name)
     } else if (name.compare(QLatin1String("ASCII"), Qt::CaseInsensitive) == 0) {
         e.kind = Kind::Ascii;
     } else if (name.startsWith(QLatin1String("CP"), Qt::CaseInsensitive)) {
-        bool ok = false;
-        const int cp = name.mid(2).trimmed().toInt(&ok);
         e.kind = Kind::CodePage;
-        e.codePage = ok ? cp : 0;
+        e.codePage = StrToIntOrZero(name.mid(2));
         if (e.codePage == 1252)
             e.kind = Kind::Windows1252;
         else if (e.codePage == 65001)
@@ -50,16 +51,9 @@ int matchingBomLength(const char *data, qsizetype size, const TextEncoding &enco
 namespace
 {
 
-QByteArray iconvCharset(const TextEncoding &encoding)
-{
-    if (encoding.kind == TextEncoding::Kind::Windows1252)
-        return QByteArrayLiteral("WINDOWS-1252");
-    return "CP" + QByteArray::number(encoding.codePage);
-}
-
 iconv_t openIconv(const TextEncoding &encoding)
 {
-    const QByteArray charset = iconvCharset(encoding);
+    const QByteArray charset = "CP" + QByteArray::number(encoding.codePage);
     iconv_t cd = iconv_open("UTF-16LE", charset.constData());
     if (cd == reinterpret_cast<iconv_t>(-1))
         throw std::runtime_error("Unknown code page: " + charset.toStdString());
@@ -106,7 +100,7 @@ QString decodeWithIconv(iconv_t cd, const char *data, qsizetype size)
 
 TextDecoder::TextDecoder(const TextEncoding &encoding) : m_encoding(encoding)
 {
-    if (encoding.kind == TextEncoding::Kind::Windows1252 || encoding.kind == TextEncoding::Kind::CodePage)
+    if (encoding.kind == TextEncoding::Kind::CodePage)
         m_iconv = openIconv(encoding);
 }
 
@@ -134,6 +128,8 @@ QString TextDecoder::decode(const char *data, qsizetype size)
         return out;
     }
     case TextEncoding::Kind::Windows1252:
+        // Every byte is its own character: a distributor's ANSI file is never guessed at.
+        return Cp1252Codec::decodeStrict(QByteArrayView(data, size));
     case TextEncoding::Kind::CodePage:
         return decodeWithIconv(static_cast<iconv_t>(m_iconv), data, size);
     }

@@ -1,0 +1,402 @@
+#include "importengine/readers/TImporterSource.h"
+
+#include "importengine/model/EImporterException.h"
+#include "importengine/model/TImpFieldDef.h"
+#include "importengine/model/TImpZone.h"
+#include "importengine/model/TImpZoneField.h"
+#include "importengine/model/TImporter.h"
+#include "importengine/model/ValueParsing.h"
+#include "importengine/readers/CsvDelimiter.h"
+#include "importengine/readers/FileReadTextSource.h"
+#include "importengine/readers/MemoryMapTextSource.h"
+#include "importengine/readers/StreamTextSource.h"
+#include "importengine/readers/TextRepair.h"
+#include "importengine/readers/VariantToLogText.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace zelmo::importengine
+{
+
+using readers::CellValue;
+
+TImporterSource::TImporterSource(TImporter &importer) : m_imp(importer)
+{
+}
+
+TImporterSource::~TImporterSource() = default;
+
+void TImporterSource::Close()
+{
+    m_sheet = nullptr;
+    m_workbook.reset();
+    m_text.reset();
+    m_cutLine = -1;
+}
+
+void TImporterSource::fail(const QString &message)
+{
+    m_imp.status_lastresult = prsFileLoadError;
+    m_imp.status_lasterror = message;
+    throw EImporterException(message);
+}
+
+void TImporterSource::OpenSourceFile(const QString &fileName)
+{
+    Close();
+    m_transformers = std::make_unique<LineTransformers>(m_imp.Transformers);
+    const QString ext = QStringLiteral(".") + QFileInfo(fileName).suffix().toUpper();
+    m_imp.RealFileType = m_imp.FileType;
+    if (m_imp.FileType != ftExcel) {
+        if (ext == QLatin1String(".XLSX") || ext == QLatin1String(".XLS") || ext == QLatin1String(".XLTX")) {
+            m_imp.RealFileType = ftExcel;
+            m_imp.Engine = m_imp.xlsEngine;
+        } else if (ext == QLatin1String(".ODS")) {
+            m_imp.RealFileType = ftExcel;
+            m_imp.Engine = eeCx;
+        }
+    }
+    if (m_imp.RealFileType == ftExcel)
+        openWorkbook(fileName);
+    else
+        openText(fileName);
+}
+
+void TImporterSource::openWorkbook(const QString &fileName)
+{
+    // Both workbook engines are served by the same readers; eeAuto keeps its
+    // message with the two engines' texts so that users see what they knew.
+    try {
+        m_workbook = readers::openWorkbook(fileName);
+    } catch (const readers::SourceReadError &e) {
+        const QString message = QString::fromUtf8(e.what());
+        if (m_imp.Engine == eeAuto)
+            fail(QStringLiteral(
+                     "XLS readfile : no filter suitable : cx=%1, xlsrw=%2. \\nTry opening the file in "
+                     "Excel and save it from there")
+                     .arg(message, message));
+        fail(message);
+    }
+    if (m_imp.Engine == eeAuto) {
+        if (m_workbook->sheetCount() == 0) {
+            m_workbook.reset();
+            fail(QStringLiteral("File looks empty"));
+        }
+        m_imp.Engine = eeCx;
+    } else if (m_imp.Engine != eeXlsRW && m_imp.Engine != eeCx) {
+        m_imp.Engine = eeCx;
+    }
+    m_imp.MaxSheetIndex = m_workbook->sheetCount() - 1;
+}
+
+void TImporterSource::openText(const QString &fileName)
+{
+    const readers::TextEncoding encoding = readers::TextEncoding::fromDefinition(m_imp.Encoding);
+    try {
+        switch (m_imp.Engine) {
+        case eeMemoryMap:
+            m_text = std::make_unique<readers::MemoryMapTextSource>(fileName);
+            break;
+        case eeStreamReader:
+            m_text = std::make_unique<readers::StreamTextSource>(fileName, encoding);
+            break;
+        default: {
+            m_imp.Engine = eeFileRead;
+            const auto repair = !m_imp.ReconcileLines     ? readers::LineRepair::None
+                                : m_imp.FileType == ftCSV ? readers::LineRepair::Csv
+                                                          : readers::LineRepair::Fixed;
+            auto list =
+                std::make_unique<readers::FileReadTextSource>(fileName, encoding, m_imp.RemoveNulls, repair);
+            m_imp.sl = list->lines();
+            m_text = std::move(list);
+            break;
+        }
+        }
+    } catch (const std::runtime_error &e) {
+        fail(QString::fromUtf8(e.what()));
+    }
+    if (m_imp.RealFileType == ftCSV && m_imp.csvDelim.isNull())
+        detectDelimiter();
+    m_imp.MaxSheetIndex = 0;
+}
+
+void TImporterSource::detectDelimiter()
+{
+    auto *stream = dynamic_cast<readers::StreamTextSource *>(m_text.get());
+    QChar found(0);
+    for (int i = 0; i <= 5 && found.isNull(); ++i)
+        found = readers::DetectCsvDelimiter(m_text->line(i), m_imp.PossibleDelim);
+    if (stream)
+        stream->rewind();
+    if (found.isNull())
+        return;
+    m_imp.csvDelim = found;
+    m_imp.Log(QStringLiteral("Delim=auto => Delim sélectionné = %1").arg(found), true);
+}
+
+void TImporterSource::SelectSheet(int index)
+{
+    if (!m_workbook)
+        return;
+    try {
+        m_sheet = &m_workbook->sheet(index);
+    } catch (const readers::SourceReadError &e) {
+        m_sheet = nullptr;
+        fail(QString::fromUtf8(e.what()));
+    }
+}
+
+QString TImporterSource::SheetName(int index) const
+{
+    return m_workbook ? m_workbook->sheetName(index) : QString();
+}
+
+int TImporterSource::LastLineIndex()
+{
+    if (m_workbook)
+        return !m_sheet ? -1 : m_imp.Engine == eeXlsRW ? m_sheet->lastRow() : m_sheet->lastDataRow();
+    return m_text ? m_text->lineCount() - 1 : -1;
+}
+
+QString TImporterSource::RawLine(int lineNumber)
+{
+    return m_text ? m_text->line(lineNumber) : QString();
+}
+
+QString TImporterSource::StreamGetLine(int lineNumber)
+{
+    auto *stream = dynamic_cast<readers::StreamTextSource *>(m_text.get());
+    if (!stream)
+        return RawLine(lineNumber);
+    try {
+        QString line = stream->line(lineNumber);
+        m_imp.zsr_lastlinenumber = stream->lastLineNumber();
+        m_imp.zsr_lastline = line;
+        return line;
+    } catch (const readers::SourceReadError &e) {
+        // Handing out the line last read would fill the record with the wrong line.
+        throw EImporterException(QString::fromUtf8(e.what()));
+    }
+}
+
+QString TImporterSource::ApplyTransformers(const QString &rawLine)
+{
+    const bool headerPhase = m_imp.FirstLineNumberAfterHeaders < 0;
+    if (!m_transformers)
+        m_transformers = std::make_unique<LineTransformers>(m_imp.Transformers);
+    if (m_transformers->isEmpty()) {
+        m_imp.TransformerAction = itaNone;
+        return rawLine;
+    }
+    return m_transformers->apply(rawLine, headerPhase, m_imp.TransformerAction);
+}
+
+QString TImporterSource::transformedLine(int lineNumber)
+{
+    return ApplyTransformers(m_imp.Engine == eeStreamReader ? StreamGetLine(lineNumber)
+                                                            : RawLine(lineNumber));
+}
+
+Variant TImporterSource::GetStringAtPos(int start, int length, int rowDelta, bool keepCrLf,
+                                        const Variant &handedIn)
+{
+    const int line = m_imp.currligne + rowDelta;
+    if (line < 0)
+        return Variant::null();
+    if (m_imp.RealFileType == ftExcel) {
+        CellValue cell;
+        if (!m_sheet || !m_sheet->cell(line, start - 1, cell))
+            return Variant::null();
+        return Variant(readers::UnquoteValue(cell.toText(), m_imp.Unquote));
+    }
+    if (!m_text)
+        return handedIn;
+    if (m_imp.RealFileType == ftFix) {
+        const QString text = transformedLine(line);
+        const QString part =
+            start >= 1 ? (length > 0 ? text.mid(start - 1, length) : text.mid(start - 1)) : QString();
+        return Variant(readers::UnquoteValue(part, m_imp.Unquote));
+    }
+    // Delimited text: each line is cut once, then its fields are read.
+    const bool headerPhase = m_imp.FirstLineNumberAfterHeaders < 0;
+    if (line != m_cutLine || headerPhase != m_cutHeaderPhase) {
+        const QString text = transformedLine(line);
+        m_cutter.cut(text, m_imp.csvDelim, m_imp.strsep);
+        m_cutLine = line;
+        m_cutHeaderPhase = headerPhase;
+    }
+    QString value = readers::UnquoteValue(m_cutter.field(start - 1).toString(), m_imp.Unquote);
+    if (m_imp.Engine == eeFileRead) {
+        if (m_imp.ReconcileLines && value.contains(QChar(1)))
+            value.replace(QChar(1), keepCrLf ? QStringLiteral("\r\n") : QStringLiteral(" "));
+        if (m_imp.OnLog)
+            m_imp.Log(QStringLiteral("GetStringAtPos Start=%1 Length=%2 RowDelta=%3 : %4")
+                          .arg(start)
+                          .arg(length)
+                          .arg(rowDelta)
+                          .arg(value),
+                      true);
+    }
+    return Variant(value);
+}
+
+Variant TImporterSource::typedFromText(Typed kind, const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    Variant v;
+    try {
+        switch (kind) {
+        case Typed::Integer:
+            v = ParseIntegerValue(trimmed);
+            break;
+        case Typed::Float:
+            v = ParseFloatValue(trimmed);
+            break;
+        case Typed::Date:
+            v = ParseDateValue(trimmed);
+            break;
+        case Typed::Boolean:
+            v = ParseBooleanValue(trimmed);
+            break;
+        }
+    } catch (const std::exception &e) {
+        m_lastReadError = QString::fromUtf8(e.what());
+        return Variant::null();
+    }
+    if (v.isNull() && !trimmed.isEmpty() && !IsNullText(trimmed))
+        m_lastReadError = QStringLiteral("\"%1\" n'est pas une valeur valide").arg(text);
+    return v;
+}
+
+Variant TImporterSource::typedFromCell(Typed kind, const CellValue &cell)
+{
+    switch (cell.kind) {
+    case CellValue::Kind::Blank:
+        return kind == Typed::Boolean ? Variant(false) : Variant::null();
+    case CellValue::Kind::Text:
+        return typedFromText(kind, cell.text);
+    case CellValue::Kind::Error:
+        m_lastReadError = QStringLiteral("Erreur dans la cellule : %1").arg(cell.text);
+        return Variant::null();
+    case CellValue::Kind::Boolean:
+        if (kind == Typed::Boolean)
+            return Variant(cell.number != 0);
+        m_lastReadError = QStringLiteral("Cellule booléenne lue comme nombre");
+        return Variant::null();
+    case CellValue::Kind::Number:
+        break;
+    }
+    switch (kind) {
+    case Typed::Integer: {
+        const double whole = std::trunc(cell.number);
+        if (!std::isfinite(whole) || std::fabs(whole) > 2147483647.0) {
+            m_lastReadError = QStringLiteral("Nombre hors limites : %1").arg(cell.number);
+            return Variant::null();
+        }
+        return Variant(static_cast<int>(whole));
+    }
+    case Typed::Float:
+        return Variant(cell.percent ? cell.number * 100.0 : cell.number);
+    case Typed::Date:
+        return Variant::fromDateTime(cell.number);
+    case Typed::Boolean:
+        return Variant(cell.number != 0);
+    }
+    return Variant::null();
+}
+
+Variant TImporterSource::typedRead(Typed kind, int start, int length)
+{
+    m_lastReadError.clear();
+    if (m_imp.RealFileType != ftExcel) {
+        const Variant text = GetStringAtPos(start, length, 0, false);
+        if (text.isNull())
+            return kind == Typed::Boolean ? Variant(false) : Variant::null();
+        return typedFromText(kind, text.toString());
+    }
+    CellValue cell;
+    if (m_sheet && m_imp.currligne >= 0)
+        m_sheet->cell(m_imp.currligne, start - 1, cell);
+    return typedFromCell(kind, cell);
+}
+
+Variant TImporterSource::GetIntegerAtPos(int start, int length)
+{
+    return typedRead(Typed::Integer, start, length);
+}
+
+Variant TImporterSource::GetFloatAtPos(int start, int length)
+{
+    return typedRead(Typed::Float, start, length);
+}
+
+Variant TImporterSource::GetDateAtPos(int start, int length)
+{
+    return typedRead(Typed::Date, start, length);
+}
+
+Variant TImporterSource::GetBooleanAtPos(int start, int length)
+{
+    return typedRead(Typed::Boolean, start, length);
+}
+
+Variant TImporterSource::ValueForZoneField(const TImpZoneField &field)
+{
+    m_lastReadError.clear();
+    if (!field.forcedvalue.isNull())
+        return field.forcedvalue;
+    const impFieldType type = field.fFieldDef ? field.fFieldDef->ftype : iftString;
+    Variant value = field.defaultvalue;
+    if (field.ReadAsString || type == iftString) {
+        const Variant read = GetStringAtPos(field.fStart, field.fLength, 0, field.keepcrlf);
+        if (read.isNull())
+            return value;
+        QString text = read.toString();
+        qsizetype b = 0;
+        qsizetype e = text.size();
+        while (b < e && text[b].unicode() <= u' ')
+            ++b;
+        while (e > b && text[e - 1].unicode() <= u' ')
+            --e;
+        return Variant(text.mid(b, e - b));
+    }
+    switch (type) {
+    case iftInteger:
+        value = GetIntegerAtPos(field.fStart, field.fLength);
+        break;
+    case iftFloat:
+        value = GetFloatAtPos(field.fStart, field.fLength);
+        break;
+    case iftBoolean:
+        value = GetBooleanAtPos(field.fStart, field.fLength);
+        break;
+    case iftDate:
+        value = GetDateAtPos(field.fStart, field.fLength);
+        break;
+    default:
+        throw EImporterException(
+            QStringLiteral("ValueForZoneField: Type de champ %1 non géré %2.%3")
+                .arg(QStringLiteral("Null"), field.fZone ? field.fZone->fname : QString(), field.Name()));
+    }
+    if (!m_lastReadError.isEmpty())
+        m_imp.Log(QStringLiteral("Ligne %1, champ %2 : %3")
+                      .arg(m_imp.currligne + 1)
+                      .arg(field.Name(), m_lastReadError));
+    return value;
+}
+
+int TImporterSource::CountLineColumns(int lineNumber)
+{
+    if (m_imp.RealFileType == ftExcel)
+        return m_sheet ? std::min(m_sheet->lastColumn() + 1, 1000) : 0;
+    if (!m_text)
+        return 0;
+    const QString line = transformedLine(lineNumber);
+    if (m_imp.RealFileType == ftFix)
+        return static_cast<int>(line.size());
+    return readers::countDelimitedColumns(line, m_imp.csvDelim);
+}
+
+} // namespace zelmo::importengine

@@ -1,0 +1,130 @@
+#include "importengine/readers/FileReadTextSource.h"
+#include "importengine/readers/MemoryMapTextSource.h"
+#include "importengine/readers/StreamTextSource.h"
+#include "importengine/readers/TextEncoding.h"
+#include "tests/support/PgTestServer.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace zelmo::readers;
+using zelmo::test::fixturePath;
+
+namespace
+{
+
+QStringList allLines(TextSource &source)
+{
+    QStringList out;
+    const int n = source.lineCount();
+    for (int i = 0; i < n; ++i)
+        out << source.line(i);
+    return out;
+}
+
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+
+} // namespace
+
+TEST(TextEncodings, TheSameRecordsFromEveryEncoding)
+{
+    const QStringList expected{QStringLiteral("Titre;Taux;Date"),
+                               QStringLiteral("Été indien;12,5;2024-03-15"),
+                               QStringLiteral("Œuvre «née»;7,25;2023-12-31")};
+    struct Case {
+        const char *file;
+        const char *encoding;
+    };
+    const Case cases[] = {{"readers/records_utf8_bom.csv", "UTF8"},
+                          {"readers/records_utf16le.csv", "UNICODE"},
+                          {"readers/records_cp1252.csv", "ANSI"},
+                          {"readers/records_cp1252.csv", "CP1252"}};
+    for (const Case &c : cases) {
+        const TextEncoding enc = TextEncoding::fromDefinition(QString::fromUtf8(c.encoding));
+        FileReadTextSource list(fixturePath(QString::fromUtf8(c.file)), enc, false, LineRepair::None);
+        EXPECT_EQ(allLines(list), expected) << c.file << " list";
+        StreamTextSource stream(fixturePath(QString::fromUtf8(c.file)), enc);
+        EXPECT_EQ(allLines(stream), expected) << c.file << " stream";
+    }
+    // The memory map reads UTF-8 whatever the definition says.
+    MemoryMapTextSource map(fixturePath(QStringLiteral("readers/records_utf8_bom.csv")));
+    EXPECT_EQ(allLines(map), expected);
+}
+
+TEST(TextEncodings, NamesAndCodePages)
+{
+    EXPECT_EQ(TextEncoding::fromDefinition(QStringLiteral("UNICODE")).kind, TextEncoding::Kind::Utf16Le);
+    EXPECT_EQ(TextEncoding::fromDefinition(QStringLiteral("unicode")).kind, TextEncoding::Kind::Utf8);
+    EXPECT_EQ(TextEncoding::fromDefinition(QStringLiteral("whatever")).kind, TextEncoding::Kind::Utf8);
+    EXPECT_EQ(TextEncoding::fromDefinition(QStringLiteral("ASCII")).kind, TextEncoding::Kind::Ascii);
+    const TextEncoding cp866 = TextEncoding::fromDefinition(QStringLiteral("CP866"));
+    FileReadTextSource list(fixturePath(QStringLiteral("readers/cyrillic_cp866.csv")), cp866, false,
+                            LineRepair::None);
+    EXPECT_EQ(list.line(0), QStringLiteral("Привет;мир"));
+    // A foreign byte-order mark is text: the definition decides.
+    EXPECT_EQ(decodeText(QByteArray("\xEF\xBB\xBFx"), TextEncoding::fromDefinition(QStringLiteral("ANSI"))),
+              QStringLiteral("ï»¿x"));
+    EXPECT_EQ(decodeText(QByteArray("a\xE9"), TextEncoding::fromDefinition(QStringLiteral("ASCII"))),
+              QStringLiteral("a?"));
+    EXPECT_THROW(TextDecoder(TextEncoding::fromDefinition(QStringLiteral("CP99999"))), std::runtime_error);
+}
+
+TEST(FileReadTextSource, RepairsAtLoadTime)
+{
+    const TextEncoding utf8;
+    FileReadTextSource csv(fixturePath(QStringLiteral("readers/multiline.csv")), utf8, true, LineRepair::Csv);
+    ASSERT_EQ(csv.lineCount(), 4);
+    EXPECT_EQ(csv.line(1), QStringLiteral("1;\"first line\001second line\";10"));
+    EXPECT_EQ(csv.line(3), QStringLiteral("3;plain;30"));
+    EXPECT_EQ(csv.line(99), QString()); // past the end: an empty line
+
+    FileReadTextSource fixed(fixturePath(QStringLiteral("readers/fixed_cut.txt")), utf8, false,
+                             LineRepair::Fixed);
+    EXPECT_EQ(allLines(fixed),
+              (QStringList{"AAAA1111BBBB2222CCCC", "DDDD3333 EEEE4444FFF", "GGGG5555HHHH6666IIII"}));
+
+    EXPECT_THROW(FileReadTextSource(QStringLiteral("/nonexistent/file.csv"), utf8, false, LineRepair::None),
+                 SourceReadError);
+}
+
+TEST(StreamTextSource, ReadsForwardOnlyAndRefusesOtherLines)
+{
+    QTemporaryDir dir;
+    // Longer than one read chunk, with a CR LF pair that may straddle two chunks.
+    QByteArray bytes;
+    for (int i = 0; i < 150000; ++i)
+        bytes += QByteArray::number(i) + (i % 2 ? "\r\n" : "\n");
+    bytes += "last";
+    const QString path = writeFile(dir, QStringLiteral("big.txt"), bytes);
+    StreamTextSource stream(path, TextEncoding());
+    EXPECT_EQ(stream.lineCount(), 150001);
+    EXPECT_EQ(stream.line(0), QStringLiteral("0"));
+    EXPECT_EQ(stream.line(0), QStringLiteral("0")); // the line last read again
+    EXPECT_EQ(stream.line(1), QStringLiteral("1"));
+    EXPECT_THROW(stream.line(0), SourceReadError);
+    EXPECT_THROW(stream.line(5), SourceReadError);
+    for (int i = 2; i < 150000; ++i)
+        ASSERT_EQ(stream.line(i), QString::number(i));
+    EXPECT_EQ(stream.line(150000), QStringLiteral("last"));
+    EXPECT_EQ(stream.line(150001), QString()); // past the end: an empty line
+    stream.rewind();
+    EXPECT_EQ(stream.line(0), QStringLiteral("0"));
+}
+
+TEST(MemoryMapTextSource, EmptyFileAndNuls)
+{
+    QTemporaryDir dir;
+    MemoryMapTextSource empty(writeFile(dir, QStringLiteral("empty.txt"), QByteArray()));
+    EXPECT_EQ(empty.lineCount(), 0);
+    EXPECT_EQ(empty.line(0), QString());
+    MemoryMapTextSource nuls(writeFile(dir, QStringLiteral("nuls.txt"), QByteArray("a\0b\r\nc", 6)));
+    EXPECT_EQ(allLines(nuls), (QStringList{"ab", "c"}));
+}

@@ -1,0 +1,143 @@
+#include "importengine/readers/NumberFormat.h"
+#include "importengine/readers/TextSource.h"
+#include "importengine/readers/Workbook.h"
+#include "tests/support/PgTestServer.h"
+
+#include <gtest/gtest.h>
+
+using namespace zelmo::readers;
+using zelmo::test::fixturePath;
+
+namespace
+{
+
+constexpr double March15th2024 = 45366.0;
+
+CellValue cellAt(const SheetStore &sheet, int row, int column)
+{
+    CellValue c;
+    sheet.cell(row, column, c);
+    return c;
+}
+
+// The float a field reads from a cell: percentages as shown.
+double shownNumber(const CellValue &c)
+{
+    return c.percent ? c.number * 100 : c.number;
+}
+
+} // namespace
+
+// The same sales sheet written by openpyxl and by hand as ods.
+TEST(WorkbookReaders, TypesFromIndependentWriters)
+{
+    for (const char *file : {"readers/openpyxl_types.xlsx", "readers/handwritten.ods"}) {
+        SCOPED_TRACE(file);
+        auto book = openWorkbook(fixturePath(QString::fromUtf8(file)));
+        ASSERT_GE(book->sheetCount(), 2);
+        EXPECT_EQ(book->sheetName(0), QStringLiteral("Ventes"));
+        EXPECT_EQ(book->sheetName(1), QStringLiteral("Notes"));
+        const SheetStore &s = book->sheet(0);
+        EXPECT_EQ(cellAt(s, 0, 4).text, QStringLiteral("Quantité"));
+        const CellValue rate = cellAt(s, 1, 1);
+        EXPECT_EQ(rate.kind, CellValue::Kind::Number);
+        EXPECT_TRUE(rate.percent);
+        EXPECT_DOUBLE_EQ(shownNumber(rate), 12.5);
+        const CellValue date = cellAt(s, 1, 2);
+        EXPECT_TRUE(date.date);
+        EXPECT_DOUBLE_EQ(date.number, March15th2024);
+        EXPECT_EQ(date.toText(), QStringLiteral("2024-03-15"));
+        EXPECT_EQ(cellAt(s, 1, 3).kind, CellValue::Kind::Boolean);
+        EXPECT_EQ(cellAt(s, 1, 3).number, 1);
+        EXPECT_EQ(cellAt(s, 1, 4).number, 42);
+        EXPECT_EQ(cellAt(s, 1, 4).toText(), QStringLiteral("42"));
+        EXPECT_FALSE(s.cell(1, 40, *std::make_unique<CellValue>())); // no such cell
+        EXPECT_EQ(cellAt(s, 1, 40).kind, CellValue::Kind::Blank);
+    }
+}
+
+TEST(WorkbookReaders, OdsRepeatsAndLastRows)
+{
+    auto book = openWorkbook(fixturePath(QStringLiteral("readers/handwritten.ods")));
+    const SheetStore &s = book->sheet(0);
+    EXPECT_EQ(cellAt(s, 1, 0).text, QStringLiteral("Été  indien")); // text:s c="2"
+    for (int row : {2, 3})
+        for (int col : {2, 3})
+            EXPECT_EQ(cellAt(s, row, col).number, 7) << row << "," << col;
+    EXPECT_EQ(cellAt(s, 2, 4).kind, CellValue::Kind::Blank);
+    EXPECT_TRUE(cellAt(s, 1, 4).formula);
+    // Row 4 holds only blanks; the million repeated empty rows hold nothing.
+    EXPECT_EQ(s.lastRow(), 4);
+    EXPECT_EQ(s.lastDataRow(), 3);
+    EXPECT_EQ(s.lastColumn(), 4);
+    const CellValue dt = cellAt(book->sheet(1), 0, 0);
+    EXPECT_DOUBLE_EQ(dt.number, 36525.5);
+    EXPECT_EQ(dt.toText(), QStringLiteral("1999-12-31 12:00:00"));
+}
+
+TEST(WorkbookReaders, XlsxLastRowsAndSheets)
+{
+    auto book = openWorkbook(fixturePath(QStringLiteral("readers/openpyxl_types.xlsx")));
+    ASSERT_EQ(book->sheetCount(), 3);
+    const SheetStore &s = book->sheet(0);
+    EXPECT_EQ(s.lastRow(), 4);
+    EXPECT_EQ(s.lastDataRow(), 2);
+    EXPECT_DOUBLE_EQ(cellAt(s, 2, 2).number, 36525.5);
+    EXPECT_EQ(cellAt(s, 2, 3).number, 0);
+    EXPECT_DOUBLE_EQ(shownNumber(cellAt(s, 2, 1)), 50);
+    EXPECT_EQ(cellAt(book->sheet(1), 1, 1).text, QStringLiteral("note"));
+    EXPECT_EQ(book->sheet(2).lastRow(), -1);
+    EXPECT_THROW(book->sheet(3), SourceReadError);
+}
+
+TEST(WorkbookReaders, XlsxFormulasRichStringsAndErrors)
+{
+    auto book = openWorkbook(fixturePath(QStringLiteral("readers/xlsxwriter_formulas.xlsx")));
+    const SheetStore &s = book->sheet(0);
+    EXPECT_DOUBLE_EQ(shownNumber(cellAt(s, 0, 1)), 12.5); // built-in format 10
+    const CellValue f = cellAt(s, 0, 2);
+    EXPECT_TRUE(f.formula);
+    EXPECT_DOUBLE_EQ(shownNumber(f), 25);
+    EXPECT_EQ(cellAt(s, 0, 3).text, QStringLiteral("xy"));
+    EXPECT_EQ(cellAt(s, 0, 4).kind, CellValue::Kind::Error);
+    EXPECT_EQ(cellAt(s, 0, 4).text, QStringLiteral("#DIV/0!"));
+    EXPECT_EQ(cellAt(s, 0, 5).kind, CellValue::Kind::Boolean);
+    EXPECT_DOUBLE_EQ(cellAt(s, 1, 0).number, March15th2024);
+    EXPECT_EQ(cellAt(s, 1, 1).text, QStringLiteral("rich text"));
+    EXPECT_EQ(cellAt(s, 1, 2).kind, CellValue::Kind::Boolean);
+}
+
+TEST(WorkbookReaders, Dates1904GiveTheSameSerials)
+{
+    for (const char *file : {"readers/openpyxl_1904.xlsx", "readers/xlsxwriter_1904.xlsx"}) {
+        auto book = openWorkbook(fixturePath(QString::fromUtf8(file)));
+        EXPECT_DOUBLE_EQ(cellAt(book->sheet(0), 0, 0).number, March15th2024) << file;
+    }
+}
+
+TEST(WorkbookReaders, RefusesWebPagesAndBrokenFiles)
+{
+    for (const char *file :
+         {"readers/html_saved_as.xls", "readers/spreadsheetml_saved_as.xls", "readers/multiline.csv"})
+        EXPECT_THROW(openWorkbook(fixturePath(QString::fromUtf8(file))), SourceReadError) << file;
+    try {
+        openWorkbook(fixturePath(QStringLiteral("readers/html_saved_as.xls")));
+    } catch (const SourceReadError &e) {
+        EXPECT_NE(std::string(e.what()).find("HTML"), std::string::npos);
+    }
+    EXPECT_THROW(openWorkbook(QStringLiteral("/nonexistent.xlsx")), SourceReadError);
+}
+
+TEST(NumberFormats, PercentAndDateCodes)
+{
+    EXPECT_TRUE(numberFormatCodeKind(QStringLiteral("0.0%")).percent);
+    EXPECT_FALSE(numberFormatCodeKind(QStringLiteral("0.0\"%\"")).percent);
+    EXPECT_TRUE(numberFormatCodeKind(QStringLiteral("dd/mm/yyyy hh:mm")).date);
+    EXPECT_TRUE(numberFormatCodeKind(QStringLiteral("[h]:mm")).date);
+    EXPECT_FALSE(numberFormatCodeKind(QStringLiteral("[Red]0.00")).date);
+    EXPECT_FALSE(numberFormatCodeKind(QStringLiteral("General")).date);
+    EXPECT_FALSE(numberFormatCodeKind(QStringLiteral("0.00\" days\"")).date);
+    EXPECT_TRUE(builtinNumberFormatKind(9).percent);
+    EXPECT_TRUE(builtinNumberFormatKind(14).date);
+    EXPECT_FALSE(builtinNumberFormatKind(2).date);
+}
