@@ -2,6 +2,7 @@
 
 #include "appcore/core/Variant.h"
 #include "appcore/db/ConnectionSettings.h"
+#include "appcore/db/DbError.h"
 #include "appcore/db/Notice.h"
 #include "appcore/db/ResultSet.h"
 
@@ -13,7 +14,8 @@
 
 struct pg_conn;
 
-namespace zelmo::db {
+namespace zelmo::db
+{
 
 // One named parameter value for Connection::exec / Query.
 struct Param {
@@ -27,11 +29,12 @@ enum class TransactionStatus { NotConnected, Idle, Active, InTransaction, InFail
 // One PostgreSQL session over libpq. Used by one thread at a time; only
 // cancel() may be called from another thread while a statement runs.
 // Worker tasks open their own Connection from a copy of settings().
-class Connection {
+class Connection
+{
 public:
     using AfterConnectHook = std::function<void(Connection &)>;
 
-    Connection() = default;
+    Connection();
     explicit Connection(ConnectionSettings settings);
     ~Connection();
     Connection(const Connection &) = delete;

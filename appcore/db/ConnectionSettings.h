@@ -3,7 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace zelmo::db {
+namespace zelmo::db
+{
 
 // Where and how to connect. Copied as a whole to open a private connection
 // with the main one's settings (worker tasks), so it holds everything needed.
@@ -21,10 +22,10 @@ struct ConnectionSettings {
     // TLS. `sslMode` is libpq's sslmode ("disable", "prefer", "require",
     // "verify-ca", "verify-full"); empty lets libpq choose.
     QString sslMode;
-    QString sslRootCert;   // CA certificate file
-    QString sslCert;       // client certificate file
-    QString sslKey;        // client private key file
-    QString sslPassword;   // pass phrase of the key; never logged nor shown
+    QString sslRootCert; // CA certificate file
+    QString sslCert;     // client certificate file
+    QString sslKey;      // client private key file
+    QString sslPassword; // pass phrase of the key; never logged nor shown
 
     int connectTimeoutSeconds = 15;
 

@@ -8,7 +8,8 @@
 
 #include <vector>
 
-namespace zelmo::db {
+namespace zelmo::db
+{
 
 class Connection;
 
@@ -21,7 +22,8 @@ class Connection;
 // Values are written as ParameterBinding describes (Null and Empty as \N).
 // Until finish() the connection can run nothing else; a CopyIn destroyed
 // without finish() aborts the load (nothing is written).
-class CopyIn {
+class CopyIn
+{
 public:
     // `table` may be "schema.table"; names are quoted. Throws DbError.
     CopyIn(Connection &connection, const QString &table, const QStringList &columns);

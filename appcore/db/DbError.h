@@ -4,11 +4,13 @@
 
 #include <stdexcept>
 
-namespace zelmo::db {
+namespace zelmo::db
+{
 
 // Every failure of the database layer. `message()` is what a person reads:
 // the server's primary message for server errors, our own text otherwise.
-class DbError : public std::runtime_error {
+class DbError : public std::runtime_error
+{
 public:
     enum class Kind {
         Connection, // not connected, connect failed, connection lost

@@ -1,8 +1,10 @@
 #include "appcore/db/NamedParameters.h"
 
-namespace zelmo::db {
+namespace zelmo::db
+{
 
-namespace {
+namespace
+{
 
 bool isIdentStart(QChar c)
 {
@@ -46,9 +48,9 @@ int skippedLength(const QString &s, int i)
     }
     if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
         // E'...' (not part of a longer word) takes backslash escapes.
-        const bool escapes = c == QLatin1Char('\'') && i > 0
-                             && (s[i - 1] == QLatin1Char('E') || s[i - 1] == QLatin1Char('e'))
-                             && !(i > 1 && isIdentChar(s[i - 2]));
+        const bool escapes = c == QLatin1Char('\'') && i > 0 &&
+                             (s[i - 1] == QLatin1Char('E') || s[i - 1] == QLatin1Char('e')) &&
+                             !(i > 1 && isIdentChar(s[i - 2]));
         int j = i + 1;
         while (j < n) {
             if (escapes && s[j] == QLatin1Char('\\')) {

@@ -6,7 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace zelmo::db {
+namespace zelmo::db
+{
 
 // A statement whose `:name` markers became `$1`, `$2`, ...
 struct ParsedStatement {

@@ -4,7 +4,8 @@
 
 #include <functional>
 
-namespace zelmo::db {
+namespace zelmo::db
+{
 
 // One message the server sent beside a statement's result (RAISE NOTICE,
 // warnings). Delivered on the thread running the statement, in the order

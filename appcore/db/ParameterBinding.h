@@ -6,7 +6,8 @@
 
 #include <optional>
 
-namespace zelmo::db {
+namespace zelmo::db
+{
 
 // How one Variant travels to the server as a text-format parameter.
 // Empty and Null both bind as SQL NULL (an unassigned value has nothing to

@@ -10,7 +10,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace zelmo::db {
+namespace zelmo::db
+{
 
 // A statement on a connection with named parameters and macros, keeping its
 // last result until the statement changes or close() is called.
@@ -23,7 +24,8 @@ namespace zelmo::db {
 //   for (int r = 0; r < q.result().rowCount(); ++r) ...q.result().value(r, "nom")
 //
 // Parameters never bound are sent as NULL.
-class Query {
+class Query
+{
 public:
     explicit Query(Connection &connection);
 

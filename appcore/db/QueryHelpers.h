@@ -8,7 +8,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace zelmo {
+namespace zelmo
+{
 
 // The data module's one-statement helpers on the shared connection, the
 // `settings` table, the workstation key, per-user values and the audit
@@ -19,7 +20,8 @@ namespace zelmo {
 // SQL errors are shown through userInteraction() as
 // "Erreur SQL\r\n" + statement + "\r\n" + server message.
 // Errors of the parameterised helpers are db::DbError exceptions.
-class QueryHelpers {
+class QueryHelpers
+{
 public:
     using ParamNames = QStringList;
     using ParamValues = QList<Variant>;
@@ -91,7 +93,8 @@ private:
 
 // Turns the audit off for its lifetime and back on when it ends, also
 // during an exception.
-class SkipAuditScope {
+class SkipAuditScope
+{
 public:
     explicit SkipAuditScope(QueryHelpers &helpers) : m_helpers(helpers) { m_helpers.SkipAuditOn(); }
     ~SkipAuditScope();

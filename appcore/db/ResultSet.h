@@ -9,7 +9,8 @@
 
 struct pg_result;
 
-namespace zelmo::db {
+namespace zelmo::db
+{
 
 // The rows of one statement, held in memory, cheap to copy (shared).
 // Values come back typed from the column's server type:
@@ -21,7 +22,8 @@ namespace zelmo::db {
 //   bool -> Boolean, date -> Date, timestamp/timestamptz -> DateTime (local
 //   time), int2[]/int4[]/int8[] -> IntArray (one dimension, no NULL element;
 //   otherwise Text), everything else -> Text. SQL NULL -> Null.
-class ResultSet {
+class ResultSet
+{
 public:
     ResultSet() = default;
     // Takes ownership of `result`.
@@ -53,6 +55,7 @@ public:
 private:
     struct Data;
     std::shared_ptr<const Data> m_data;
+    void checkColumn(int column) const;
     void checkCell(int row, int column) const;
 };
 

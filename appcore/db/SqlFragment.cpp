@@ -2,7 +2,8 @@
 
 #include <QStringList>
 
-namespace zelmo::db {
+namespace zelmo::db
+{
 
 SqlFragment SqlFragment::integerList(const QVector<qint64> &keys)
 {

@@ -3,13 +3,15 @@
 #include <QString>
 #include <QVector>
 
-namespace zelmo::db {
+namespace zelmo::db
+{
 
 // Text that replaces an `&name` macro of a statement before it is sent.
 // Macros are the one place where text goes into a statement unbound, so a
 // fragment can only be made from what the program itself builds: integer
 // key lists, quoted identifiers, or text written in the program's code.
-class SqlFragment {
+class SqlFragment
+{
 public:
     // "1,2,3" (empty list gives "NULL", so "IN (&keys)" stays valid).
     static SqlFragment integerList(const QVector<qint64> &keys);

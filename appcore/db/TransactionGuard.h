@@ -2,14 +2,16 @@
 
 #include <QString>
 
-namespace zelmo::db {
+namespace zelmo::db
+{
 
 class Connection;
 
 // Opens a transaction and rolls it back when it goes out of scope without
 // commit(), also during an exception. Inside an open transaction it uses a
 // savepoint instead, so guards nest. Throws DbError when BEGIN fails.
-class TransactionGuard {
+class TransactionGuard
+{
 public:
     explicit TransactionGuard(Connection &connection);
     ~TransactionGuard();

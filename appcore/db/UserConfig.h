@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace zelmo {
+namespace zelmo
+{
 
 // Per-user values: QSettings organisation "Qel", application "Zelmo",
 // group "userconfig". Names may hold a backslash ("FListeTitres\ActiveTemplate").

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace zelmo {
+namespace zelmo
+{
 
 // The workstation part of per-workstation `settings` tokens: the total size
 // in bytes of the file system holding the user's home folder, as 16

@@ -1,0 +1,243 @@
+#include "appcore/db/Connection.h"
+
+#include "appcore/db/DbError.h"
+#include "appcore/db/StatementRunner.h"
+
+#include <libpq-fe.h>
+
+#include <mutex>
+
+namespace zelmo::db
+{
+
+// The cancel handle is used from other threads, so it lives behind a lock
+// and is replaced whenever the session is.
+struct Connection::CancelState {
+    std::mutex mutex;
+    PGcancel *cancel = nullptr;
+
+    void reset(PGconn *conn)
+    {
+        std::lock_guard lock(mutex);
+        if (cancel)
+            PQfreeCancel(cancel);
+        cancel = conn ? PQgetCancel(conn) : nullptr;
+    }
+};
+
+QString ConnectionSettings::describe() const
+{
+    return QStringLiteral("%1@%2:%3/%4").arg(user, host).arg(port).arg(database);
+}
+
+Connection::Connection() : m_cancel(std::make_shared<CancelState>())
+{
+}
+
+Connection::Connection(ConnectionSettings settings)
+    : m_settings(std::move(settings)), m_cancel(std::make_shared<CancelState>())
+{
+}
+
+Connection::~Connection()
+{
+    disconnect();
+}
+
+void Connection::setSettings(const ConnectionSettings &settings)
+{
+    m_settings = settings;
+}
+
+void Connection::setAfterConnect(AfterConnectHook hook)
+{
+    m_afterConnect = std::move(hook);
+}
+
+void Connection::setNoticeHandler(NoticeHandler handler)
+{
+    m_noticeHandler = std::move(handler);
+}
+
+void Connection::connect()
+{
+    disconnect();
+
+    std::vector<QByteArray> keys;
+    std::vector<QByteArray> values;
+    auto add = [&](const char *key, const QString &value) {
+        if (value.isEmpty())
+            return;
+        keys.emplace_back(key);
+        values.push_back(value.toUtf8());
+    };
+    add("host", m_settings.host);
+    add("port", m_settings.port > 0 ? QString::number(m_settings.port) : QString());
+    add("dbname", m_settings.database);
+    add("user", m_settings.user);
+    add("password", m_settings.password);
+    add("application_name", m_settings.applicationName);
+    add("sslmode", m_settings.sslMode);
+    add("sslrootcert", m_settings.sslRootCert);
+    add("sslcert", m_settings.sslCert);
+    add("sslkey", m_settings.sslKey);
+    add("sslpassword", m_settings.sslPassword);
+    add("connect_timeout",
+        m_settings.connectTimeoutSeconds > 0 ? QString::number(m_settings.connectTimeoutSeconds) : QString());
+    add("client_encoding", QStringLiteral("UTF8"));
+    // Values are read back in these formats whatever the server's defaults.
+    add("options", QStringLiteral("-c DateStyle=ISO,YMD -c extra_float_digits=3"));
+
+    std::vector<const char *> keyPtrs;
+    std::vector<const char *> valuePtrs;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        keyPtrs.push_back(keys[i].constData());
+        valuePtrs.push_back(values[i].constData());
+    }
+    keyPtrs.push_back(nullptr);
+    valuePtrs.push_back(nullptr);
+
+    PGconn *conn = PQconnectdbParams(keyPtrs.data(), valuePtrs.data(), 0);
+    if (!conn)
+        throw DbError(DbError::Kind::Connection, QStringLiteral("Mémoire insuffisante pour la connexion"));
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const QString message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        PQfinish(conn);
+        throw DbError(DbError::Kind::Connection, message);
+    }
+    m_conn = conn;
+    PQsetNoticeReceiver(m_conn, &Connection::noticeReceiver, this);
+    m_cancel->reset(m_conn);
+
+    applySearchPath();
+    if (m_afterConnect)
+        m_afterConnect(*this);
+}
+
+void Connection::applySearchPath()
+{
+    if (m_settings.searchPath.isEmpty())
+        return;
+    QStringList quoted;
+    for (QString schema : m_settings.searchPath) {
+        schema.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        quoted << QLatin1Char('"') + schema + QLatin1Char('"');
+    }
+    exec(QStringLiteral("SELECT set_config('search_path', :path, false)"),
+         {{QStringLiteral("path"), quoted.join(QLatin1Char(','))}});
+}
+
+void Connection::disconnect()
+{
+    m_cancel->reset(nullptr);
+    if (m_conn) {
+        PQfinish(m_conn);
+        m_conn = nullptr;
+    }
+}
+
+void Connection::reconnect()
+{
+    connect();
+}
+
+bool Connection::isOpen() const
+{
+    return m_conn && PQstatus(m_conn) == CONNECTION_OK;
+}
+
+TransactionStatus Connection::transactionStatus() const
+{
+    if (!m_conn)
+        return TransactionStatus::NotConnected;
+    switch (PQtransactionStatus(m_conn)) {
+    case PQTRANS_IDLE:
+        return TransactionStatus::Idle;
+    case PQTRANS_ACTIVE:
+        return TransactionStatus::Active;
+    case PQTRANS_INTRANS:
+        return TransactionStatus::InTransaction;
+    case PQTRANS_INERROR:
+        return TransactionStatus::InFailedTransaction;
+    default:
+        return TransactionStatus::NotConnected;
+    }
+}
+
+bool Connection::inTransaction() const
+{
+    const TransactionStatus s = transactionStatus();
+    return s == TransactionStatus::InTransaction || s == TransactionStatus::InFailedTransaction;
+}
+
+ResultSet Connection::exec(const QString &sql, const Params &params)
+{
+    const ParsedStatement parsed = rewriteNamedParameters(sql);
+    QHash<QString, Variant> values;
+    for (const Param &p : params) {
+        const QString key = p.name.toLower();
+        if (!parsed.names.contains(key))
+            throw DbError(DbError::Kind::Parameter, QStringLiteral("Paramètre '%1' introuvable").arg(p.name));
+        values.insert(key, p.value);
+    }
+    return runStatement(*this, parsed.text, bindParsed(parsed, values));
+}
+
+Variant Connection::selectValue(const QString &sql, const Params &params)
+{
+    const ResultSet rs = exec(sql, params);
+    if (rs.rowCount() == 0 || rs.columnCount() == 0)
+        return Variant::null();
+    return rs.value(0, 0);
+}
+
+bool Connection::cancel()
+{
+    std::lock_guard lock(m_cancel->mutex);
+    if (!m_cancel->cancel)
+        return false;
+    char error[256] = {};
+    return PQcancel(m_cancel->cancel, error, sizeof error) == 1;
+}
+
+std::unique_ptr<Connection> Connection::privateCopy(const QString &applicationName) const
+{
+    ConnectionSettings copy = m_settings;
+    if (!applicationName.isEmpty())
+        copy.applicationName = applicationName;
+    return std::make_unique<Connection>(std::move(copy));
+}
+
+int Connection::serverVersion() const
+{
+    return m_conn ? PQserverVersion(m_conn) : 0;
+}
+
+pg_conn *Connection::requireHandle() const
+{
+    if (!m_conn)
+        throw DbError(DbError::Kind::Connection, QStringLiteral("Pas de connexion au serveur"));
+    return m_conn;
+}
+
+void Connection::noticeReceiver(void *self, const PGresult *res)
+{
+    auto *connection = static_cast<Connection *>(self);
+    if (!connection->m_noticeHandler)
+        return;
+    auto field = [res](int code) {
+        const char *v = PQresultErrorField(res, code);
+        return v ? QString::fromUtf8(v) : QString();
+    };
+    Notice notice{field(PG_DIAG_SEVERITY_NONLOCALIZED), field(PG_DIAG_MESSAGE_PRIMARY),
+                  field(PG_DIAG_SQLSTATE)};
+    if (notice.severity.isEmpty())
+        notice.severity = field(PG_DIAG_SEVERITY);
+    // Nothing may unwind through libpq's C frames.
+    try {
+        connection->m_noticeHandler(notice);
+    } catch (...) {
+    }
+}
+
+} // namespace zelmo::db

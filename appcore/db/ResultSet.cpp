@@ -1,0 +1,143 @@
+#include "appcore/db/ResultSet.h"
+
+#include "appcore/db/DbError.h"
+#include "appcore/db/ValueDecoding.h"
+
+#include <QHash>
+
+#include <libpq-fe.h>
+
+#include <cstdlib>
+
+namespace zelmo::db
+{
+
+struct ResultSet::Data {
+    explicit Data(PGresult *r) : result(r)
+    {
+        const int n = PQnfields(r);
+        for (int c = 0; c < n; ++c) {
+            const QString name = QString::fromUtf8(PQfname(r, c)).toLower();
+            if (!columnByName.contains(name))
+                columnByName.insert(name, c);
+        }
+    }
+    ~Data() { PQclear(result); }
+    PGresult *result;
+    QHash<QString, int> columnByName; // lower-cased; first column of a name wins
+};
+
+ResultSet::ResultSet(pg_result *result)
+{
+    if (result)
+        m_data = std::make_shared<const Data>(result);
+}
+
+int ResultSet::rowCount() const
+{
+    return m_data ? PQntuples(m_data->result) : 0;
+}
+
+int ResultSet::columnCount() const
+{
+    return m_data ? PQnfields(m_data->result) : 0;
+}
+
+QString ResultSet::columnName(int column) const
+{
+    checkColumn(column);
+    return QString::fromUtf8(PQfname(m_data->result, column));
+}
+
+QStringList ResultSet::columnNames() const
+{
+    QStringList names;
+    for (int c = 0; c < columnCount(); ++c)
+        names << columnName(c);
+    return names;
+}
+
+int ResultSet::columnIndex(const QString &name) const
+{
+    if (!m_data)
+        return -1;
+    return m_data->columnByName.value(name.toLower(), -1);
+}
+
+Variant::Type ResultSet::columnType(int column) const
+{
+    checkColumn(column);
+    return variantTypeFor(PQftype(m_data->result, column), PQfmod(m_data->result, column));
+}
+
+unsigned int ResultSet::columnTypeOid(int column) const
+{
+    checkColumn(column);
+    return PQftype(m_data->result, column);
+}
+
+unsigned int ResultSet::columnTableOid(int column) const
+{
+    checkColumn(column);
+    return PQftable(m_data->result, column);
+}
+
+int ResultSet::columnTableColumn(int column) const
+{
+    checkColumn(column);
+    return PQftablecol(m_data->result, column);
+}
+
+bool ResultSet::isNull(int row, int column) const
+{
+    checkCell(row, column);
+    return PQgetisnull(m_data->result, row, column);
+}
+
+Variant ResultSet::value(int row, int column) const
+{
+    checkCell(row, column);
+    PGresult *r = m_data->result;
+    if (PQgetisnull(r, row, column))
+        return Variant::null();
+    return decodeValue(PQftype(r, column), PQfmod(r, column),
+                       std::string_view(PQgetvalue(r, row, column), PQgetlength(r, row, column)));
+}
+
+Variant ResultSet::value(int row, const QString &column) const
+{
+    const int index = columnIndex(column);
+    if (index < 0)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("Colonne '%1' introuvable").arg(column));
+    return value(row, index);
+}
+
+QString ResultSet::text(int row, int column) const
+{
+    checkCell(row, column);
+    return QString::fromUtf8(PQgetvalue(m_data->result, row, column),
+                             PQgetlength(m_data->result, row, column));
+}
+
+qint64 ResultSet::rowsAffected() const
+{
+    if (!m_data)
+        return 0;
+    const char *n = PQcmdTuples(m_data->result);
+    return n && *n ? std::strtoll(n, nullptr, 10) : 0;
+}
+
+void ResultSet::checkColumn(int column) const
+{
+    if (!m_data || column < 0 || column >= PQnfields(m_data->result))
+        throw DbError(DbError::Kind::Usage, QStringLiteral("Colonne %1 hors du résultat").arg(column));
+}
+
+void ResultSet::checkCell(int row, int column) const
+{
+    checkColumn(column);
+    if (row < 0 || row >= PQntuples(m_data->result))
+        throw DbError(DbError::Kind::Usage, QStringLiteral("Ligne %1 hors du résultat").arg(row));
+}
+
+} // namespace zelmo::db

@@ -1,0 +1,113 @@
+#include "appcore/db/SecretProtection.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <memory>
+
+namespace zelmo
+{
+
+namespace
+{
+
+constexpr int KeySize = 32;
+constexpr int IvSize = 12;
+constexpr int TagSize = 16;
+const QString Prefix = QStringLiteral("enc1:");
+
+using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+std::optional<QByteArray> readKey(const QString &keyFile, bool create)
+{
+    QFile file(keyFile);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray key = file.readAll();
+        if (key.size() == KeySize)
+            return key;
+        return std::nullopt;
+    }
+    if (!create)
+        return std::nullopt;
+    QByteArray key(KeySize, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(key.data()), KeySize) != 1)
+        return std::nullopt;
+    QDir().mkpath(QFileInfo(keyFile).absolutePath());
+    // Created with the owner's rights only before the key goes in.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return std::nullopt;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(key) != KeySize)
+        return std::nullopt;
+    return key;
+}
+
+} // namespace
+
+QString protectSecret(const QString &plain, const QString &keyFile)
+{
+    const auto key = readKey(keyFile, true);
+    if (!key)
+        return QString(); // better nothing than the secret in the clear
+    QByteArray iv(IvSize, '\0');
+    RAND_bytes(reinterpret_cast<unsigned char *>(iv.data()), IvSize);
+    const QByteArray in = plain.toUtf8();
+    QByteArray out(in.size() + 16, '\0');
+    QByteArray tag(TagSize, '\0');
+    CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    int len = 0;
+    int total = 0;
+    if (!ctx ||
+        EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr,
+                           reinterpret_cast<const unsigned char *>(key->constData()),
+                           reinterpret_cast<const unsigned char *>(iv.constData())) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(out.data()), &len,
+                          reinterpret_cast<const unsigned char *>(in.constData()),
+                          static_cast<int>(in.size())) != 1)
+        return QString();
+    total = len;
+    if (EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(out.data()) + total, &len) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, TagSize, tag.data()) != 1)
+        return QString();
+    total += len;
+    out.truncate(total);
+    return Prefix + QString::fromLatin1((iv + out + tag).toBase64());
+}
+
+std::optional<QString> unprotectSecret(const QString &stored, const QString &keyFile)
+{
+    if (!stored.startsWith(Prefix))
+        return stored;
+    const QByteArray blob = QByteArray::fromBase64(stored.mid(Prefix.size()).toLatin1());
+    const auto key = readKey(keyFile, false);
+    if (!key || blob.size() < IvSize + TagSize)
+        return std::nullopt;
+    const QByteArray iv = blob.left(IvSize);
+    QByteArray tag = blob.right(TagSize);
+    const QByteArray in = blob.mid(IvSize, blob.size() - IvSize - TagSize);
+    QByteArray out(in.size() + 16, '\0');
+    CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    int len = 0;
+    if (!ctx ||
+        EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr,
+                           reinterpret_cast<const unsigned char *>(key->constData()),
+                           reinterpret_cast<const unsigned char *>(iv.constData())) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(out.data()), &len,
+                          reinterpret_cast<const unsigned char *>(in.constData()),
+                          static_cast<int>(in.size())) != 1)
+        return std::nullopt;
+    int total = len;
+    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, TagSize, tag.data()) != 1 ||
+        EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(out.data()) + total, &len) != 1)
+        return std::nullopt;
+    total += len;
+    out.truncate(total);
+    return QString::fromUtf8(out);
+}
+
+} // namespace zelmo
