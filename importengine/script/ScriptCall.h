@@ -1,0 +1,43 @@
+#pragma once
+
+#include "importengine/script/ScriptValue.h"
+
+#include <vector>
+
+namespace zelmo::script
+{
+
+// What a host routine receives: its arguments, already converted to the
+// declared parameter types, and the place of its result. A `var` parameter
+// is written through ref(); an "array of const" parameter is read with array().
+class ScriptCall
+{
+public:
+    ScriptCall(ScriptValue **args, std::vector<ScriptValue> **arrays, int count)
+        : m_args(args), m_arrays(arrays), m_count(count)
+    {
+    }
+
+    int count() const { return m_count; }
+    const ScriptValue &arg(int i) const { return *m_args[i]; }
+    ScriptValue &ref(int i) { return *m_args[i]; }
+    const std::vector<ScriptValue> &array(int i) const { return *m_arrays[i]; }
+
+    // Convenience views for host code that speaks zelmo::Variant.
+    Variant variant(int i) const { return arg(i).toVariant(); }
+    QString string(int i) const { return arg(i).toString(); }
+    qint64 integer(int i) const { return arg(i).toInt(); }
+    double real(int i) const { return arg(i).toDouble(); }
+    bool boolean(int i) const { return arg(i).toBool(); }
+    void setRef(int i, const Variant &v) { ref(i) = ScriptValue::fromVariant(v); }
+    void setResult(const Variant &v) { result = ScriptValue::fromVariant(v); }
+
+    ScriptValue result;
+
+private:
+    ScriptValue **m_args;
+    std::vector<ScriptValue> **m_arrays;
+    int m_count;
+};
+
+} // namespace zelmo::script
