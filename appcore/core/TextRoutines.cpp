@@ -115,7 +115,12 @@ QString EscapeJsonString(const QString &text)
             out += QLatin1String("\\\\");
             break;
         default:
-            out += c;
+            // Any other control character would make the JSON invalid (a
+            // server refuses it), so it takes the \u form every reader knows.
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
             break;
         }
     }

@@ -28,8 +28,8 @@ void AppendWithSeparator(QString &text, const QString &separator, const QString 
 QString StripAccents(const QString &text);
 
 // Escapes backspace, TAB, LF, FF, CR, the double quote and the backslash for a
-// JSON string body; everything else ("/" and other control characters
-// included) is copied. No surrounding quotes are added.
+// JSON string body, and the other control characters as \u00XX; everything
+// else ("/" and non-ASCII included) is copied. No surrounding quotes are added.
 QString EscapeJsonString(const QString &text);
 
 // Replaces & < > ' " by their XML entities in one pass.

@@ -1,5 +1,7 @@
 #include "appcore/core/Wtool32.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <gtest/gtest.h>
 
 using namespace zelmo;
@@ -55,7 +57,17 @@ TEST(TextRoutines, StartsWithCaseAndAppendWithSeparator)
 TEST(TextRoutines, JsonAndXmlEscaping)
 {
     const QString raw = QString::fromUtf16(u"a\"b\\c/d\b\t\n\f\r\x01é<&>'");
-    EXPECT_EQ(EscapeJsonString(raw), QString::fromUtf16(u"a\\\"b\\\\c/d\\b\\t\\n\\f\\r\x01é<&>'"));
+    EXPECT_EQ(EscapeJsonString(raw), QString::fromUtf16(u"a\\\"b\\\\c/d\\b\\t\\n\\f\\r\\u0001é<&>'"));
+    EXPECT_EQ(EscapeJsonString(QString::fromUtf16(u"\x1f\x7f")), QString::fromUtf16(u"\\u001f\x7f"));
+    // a JSON reader gets the text back
+    QString every;
+    for (char16_t c = 0; c < 0x80; ++c)
+        every += QChar(c);
+    every += QString::fromUtf16(u"é東京");
+    const QJsonDocument doc = QJsonDocument::fromJson(
+        (QStringLiteral("[\"") + EscapeJsonString(every) + QStringLiteral("\"]")).toUtf8());
+    ASSERT_TRUE(doc.isArray());
+    EXPECT_EQ(doc.array().at(0).toString(), every);
     EXPECT_EQ(EscapeXmlText(raw), QString::fromUtf16(u"a&quot;b\\c/d\b\t\n\f\r\x01é&lt;&amp;&gt;&apos;"));
     // one pass: an entity's own "&" is not escaped again
     EXPECT_EQ(EscapeXmlText(QStringLiteral("&lt;")), QStringLiteral("&amp;lt;"));
