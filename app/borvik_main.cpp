@@ -1,3 +1,4 @@
+#include "appcore/ui/widgets/QtUserInteraction.h"
 #include "csrtool/BorvikSettings.h"
 #include "csrtool/ui/BorvikWindow.h"
 
@@ -9,6 +10,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Borvik"));
     QApplication::setOrganizationName(QStringLiteral("Qel"));
     zelmo::borvik::BorvikWindow window(zelmo::borvik::BorvikSettings::load(QCoreApplication::applicationDirPath()));
+    zelmo::ui::QtUserInteraction interaction;
+    interaction.setMainWindow(&window);
+    interaction.install();
     window.show();
     return app.exec();
 }
