@@ -1,0 +1,48 @@
+#include "importengine/script/ImportScriptCompiler.h"
+
+#include "importengine/model/TImporter.h"
+#include "importengine/script/ImportScriptApi.h"
+#include "importengine/script/ScriptErrors.h"
+#include "importengine/script/ScriptLibrary.h"
+
+namespace zelmo::importengine
+{
+
+TImpScriptCompileResult ImportScriptCompiler::Compile(TImporter &importer, const QString &label,
+                                                      const QString &source)
+{
+    auto env = std::make_shared<script::ScriptEnvironment>();
+    script::addTextAndNumberLibrary(*env);
+    script::addDateTimeLibrary(*env);
+    addImportScriptFunctions(*env);
+    addFieldVariables(*env, importer);
+    addHelperValueVariable(*env);
+
+    auto compiled = std::make_unique<ImportCompiledScript>(label, source, env);
+    if (importer.OnAddCode)
+        importer.OnAddCode(&importer, compiled.get());
+
+    TImpScriptCompileResult result;
+    try {
+        compiled->setCompiled(script::compileScript(label, source, env));
+        result.script = std::move(compiled);
+    } catch (const script::ScriptCompileError &e) {
+        result.messages.append(TImpScriptMessage{e.line(), e.message()});
+    }
+    return result;
+}
+
+void installImportScriptCompiler()
+{
+    setDefaultScriptCompiler(std::make_shared<ImportScriptCompiler>());
+}
+
+script::ScriptRunResult RunImportScript(TImpCompiledScript *script)
+{
+    auto *s = dynamic_cast<ImportCompiledScript *>(script);
+    if (!s || !s->compiled())
+        return {};
+    return s->compiled()->run();
+}
+
+} // namespace zelmo::importengine

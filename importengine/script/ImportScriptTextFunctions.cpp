@@ -1,0 +1,77 @@
+#include "appcore/core/LenientNumbers.h"
+#include "importengine/model/EImporterException.h"
+#include "importengine/script/ImportScriptFunctions.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace zelmo::importengine
+{
+
+namespace
+{
+
+// Scripts run once per record with the same few patterns: keep them compiled.
+const QRegularExpression &cachedRegex(const QString &expression, const QString &options)
+{
+    static QHash<QString, QRegularExpression> cache;
+    const bool ignoreCase = options.contains(QLatin1Char('i'));
+    const QString key = (ignoreCase ? QStringLiteral("i:") : QStringLiteral("s:")) + expression;
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        if (cache.size() > 256)
+            cache.clear();
+        QRegularExpression re(expression, ignoreCase ? QRegularExpression::CaseInsensitiveOption
+                                                     : QRegularExpression::DotMatchesEverythingOption);
+        if (!re.isValid())
+            throw EImporterException(QStringLiteral("Expression régulière invalide \"%1\" : %2")
+                                         .arg(expression, re.errorString()));
+        it = cache.insert(key, re);
+    }
+    return it.value();
+}
+
+} // namespace
+
+int ScriptEval(const QString &text)
+{
+    return StrToIntOrZero(text);
+}
+
+double ScriptDEval(const QString &text)
+{
+    return StrToFloatOrZero(text);
+}
+
+double ScriptPower(double value, int exponent)
+{
+    // Repeated multiplication, as definitions expect; beyond a few hundred
+    // factors the result is 0 or infinite anyway, so pow() saves the loop.
+    const long long n = std::llabs(static_cast<long long>(exponent));
+    double r = 1;
+    if (n <= 1024) {
+        for (long long i = 0; i < n; ++i)
+            r *= value;
+    } else {
+        r = std::pow(value, double(n));
+    }
+    if (exponent < 0 && r == 0)
+        throw EImporterException(QStringLiteral("Division by zero"));
+    return exponent < 0 ? 1 / r : r;
+}
+
+bool ScriptTestRegex(const QString &str, const QString &expression, const QString &options)
+{
+    return cachedRegex(expression, options).match(str).hasMatch();
+}
+
+QString ScriptReplaceRegex(const QString &str, const QString &expression, const QString &replaceWith,
+                           const QString &options)
+{
+    QString s = str;
+    return s.replace(cachedRegex(expression, options), replaceWith);
+}
+
+} // namespace zelmo::importengine
