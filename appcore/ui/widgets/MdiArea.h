@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QMdiArea>
+#include <QPixmap>
+
+class QTabBar;
+
+namespace zelmo::ui
+{
+
+// The main window's MDI area: windows as MDI children or, when tabbed,
+// as tabs that can be closed and reordered. Rows dragged from a grid over a
+// tab select that tab, and a drop there goes to the tab's window when it is
+// a DropTarget. A picture can be painted centred behind the windows.
+class MdiArea : public QMdiArea
+{
+    Q_OBJECT
+public:
+    explicit MdiArea(QWidget *parent = nullptr);
+
+    void setTabbed(bool tabbed);
+    bool isTabbed() const;
+    void setBackgroundPicture(const QPixmap &picture);
+
+    // Adds `widget` as a child window that frees itself when closed.
+    QMdiSubWindow *addWindow(QWidget *widget);
+    // The open window whose widget is of class T, or nullptr.
+    template <typename T> T *findWindow() const
+    {
+        for (QMdiSubWindow *w : subWindowList()) {
+            if (auto *t = qobject_cast<T *>(w->widget()))
+                return t;
+        }
+        return nullptr;
+    }
+
+    QTabBar *tabBar() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPixmap m_picture;
+};
+
+} // namespace zelmo::ui

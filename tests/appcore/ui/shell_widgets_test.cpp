@@ -1,0 +1,145 @@
+#include "appcore/ui/widgets/DropTarget.h"
+#include "appcore/ui/widgets/MdiArea.h"
+#include "appcore/ui/widgets/QtUserInteraction.h"
+#include "appcore/ui/widgets/Ribbon.h"
+#include "appcore/ui/widgets/ToastManager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace zelmo;
+using namespace zelmo::ui;
+
+TEST(Toasts, AlertLastsFifteenSecondsShortAlertTwoAtTheBottomLeft)
+{
+    QWidget host;
+    host.setGeometry(100, 100, 800, 600);
+    host.show();
+    ToastManager toasts;
+    toasts.setHost(&host);
+    Toast *first = toasts.show(QStringLiteral("Nouvelle version"), QStringLiteral("Version 7.1 disponible"));
+    Toast *second = toasts.show(QStringLiteral("Nettoyage effectué"), QString(), ToastLength::ShortAlert);
+    EXPECT_EQ(first->lifetimeMs(), 15000);
+    EXPECT_EQ(second->lifetimeMs(), 2000);
+    EXPECT_EQ(toasts.visibleToasts().size(), 2);
+    const QRect area(host.mapToGlobal(QPoint(0, 0)), host.size());
+    EXPECT_LT(first->geometry().left() - area.left(), 20);
+    EXPECT_LE(second->geometry().bottom(), area.bottom());
+    EXPECT_GT(second->geometry().top(), area.center().y());
+    EXPECT_LT(first->geometry().bottom(), second->geometry().top()); // newest at the bottom
+    EXPECT_EQ(first->title(), QStringLiteral("Nouvelle version"));
+}
+
+TEST(QtUserInteraction, InstallsItselfAndShowsToasts)
+{
+    UserInteraction *before = &userInteraction();
+    {
+        QtUserInteraction qt;
+        qt.install();
+        EXPECT_EQ(&userInteraction(), &qt);
+        userInteraction().toast(QStringLiteral("Ajout effectué"), QStringLiteral("3 titres"),
+                                ToastLength::ShortAlert);
+        ASSERT_EQ(qt.toasts().visibleToasts().size(), 1);
+        EXPECT_EQ(qt.toasts().visibleToasts().front()->lifetimeMs(), 2000);
+    }
+    EXPECT_EQ(&userInteraction(), before);
+}
+
+TEST(Ribbon, TabsOfGroupsOfActionsAndAQuickAccessBar)
+{
+    Ribbon ribbon;
+    QAction titres(QStringLiteral("Titres")), supports(QStringLiteral("Supports")),
+        ventes(QStringLiteral("Liste des &ventes"));
+    QMenu imports(QStringLiteral("Imports"));
+    imports.addAction(QStringLiteral("Import de ventes"));
+    const int main = ribbon.addTab(QStringLiteral("Fonctions principales"));
+    ribbon.addTab(QStringLiteral("Fonctions supplémentaires"));
+    RibbonGroup *db = ribbon.addGroup(main, QStringLiteral("Base de données"));
+    db->addLargeAction(&titres);
+    db->addSmallAction(&supports);
+    QToolButton *menuButton = db->addMenu(&imports);
+    ribbon.addGroup(main, QStringLiteral("Période"))->addLargeAction(&ventes);
+    ribbon.addQuickAccessAction(&titres);
+
+    EXPECT_EQ(ribbon.tabCount(), 2);
+    EXPECT_EQ(ribbon.group(QStringLiteral("Fonctions principales"), QStringLiteral("Base de données")), db);
+    EXPECT_EQ(db->actions().size(), 3);
+    EXPECT_EQ(menuButton->popupMode(), QToolButton::InstantPopup);
+    EXPECT_TRUE(ribbon.quickAccessBar()->actions().contains(&titres));
+    ribbon.setCurrentTab(1);
+    EXPECT_EQ(ribbon.currentTab(), 1);
+    // The ribbon's buttons follow their actions.
+    titres.setVisible(false);
+    QToolButton *large = db->findChildren<QToolButton *>().front();
+    EXPECT_EQ(large->defaultAction(), &titres);
+}
+
+namespace
+{
+
+class LinkWindow final : public QWidget, public DropTarget
+{
+public:
+    bool acceptsRows(const DraggedRows &rows) const override
+    {
+        return rows.hasColumn(QStringLiteral("idtitre"));
+    }
+    void dropRows(const DraggedRows &rows) override { keys += rows.keys(QStringLiteral("idtitre")); }
+    QVector<qint64> keys;
+};
+
+} // namespace
+
+TEST(MdiArea, DragOverATabSelectsItAndTheDropGoesToItsWindow)
+{
+    MdiArea area;
+    area.resize(800, 600);
+    area.setTabbed(true);
+    auto *plain = new QWidget;
+    plain->setWindowTitle(QStringLiteral("Liste"));
+    auto *card = new LinkWindow;
+    card->setWindowTitle(QStringLiteral("Contrat"));
+    area.addWindow(card);
+    area.addWindow(plain);
+    area.show();
+    QApplication::processEvents();
+    QTabBar *bar = area.tabBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->count(), 2);
+
+    DraggedRows rows;
+    rows.columns = {QStringLiteral("idtitre"), QStringLiteral("nom")};
+    rows.rows = {{Variant(7), Variant("A")}, {Variant(9), Variant("B")}};
+    std::unique_ptr<QMimeData> mime(rows.toMimeData());
+    const QPoint overCard = bar->tabRect(0).center() - QPoint(bar->tabRect(0).width() / 4, 0);
+    QDragEnterEvent move(overCard, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &move);
+    EXPECT_TRUE(move.isAccepted());
+    EXPECT_EQ(area.activeSubWindow()->widget(), card);
+    QDropEvent drop(QPointF(overCard), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &drop);
+    EXPECT_EQ(card->keys, QVector<qint64>({7, 9}));
+
+    // Off the tabs nothing is accepted; a window without a drop handler ignores the drop.
+    QDragEnterEvent away(QPoint(bar->width() + 50, 2), Qt::CopyAction, mime.get(), Qt::LeftButton,
+                         Qt::NoModifier);
+    QApplication::sendEvent(bar, &away);
+    EXPECT_FALSE(away.isAccepted());
+    const QPoint overPlain = bar->tabRect(1).center() - QPoint(bar->tabRect(1).width() / 4, 0);
+    QDragEnterEvent toPlain(overPlain, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &toPlain);
+    QDropEvent dropPlain(QPointF(overPlain), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &dropPlain);
+    EXPECT_FALSE(dropPlain.isAccepted());
+    EXPECT_EQ(card->keys.size(), 2);
+}
