@@ -20,13 +20,8 @@ namespace
 Variant lookupValue(impFieldType type, const QString &text)
 {
     switch (type) {
-    case iftInteger: {
-        bool ok = false;
-        const int v = text.toInt(&ok);
-        if (!ok)
-            throw EConvertError(QStringLiteral("'%1' n'est pas une valeur entière correcte").arg(text));
-        return Variant(v);
-    }
+    case iftInteger:
+        return Variant(IntegerFromText(text));
     case iftFloat:
         return ParseFloatValue(text);
     case iftBoolean:

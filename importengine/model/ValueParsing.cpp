@@ -38,10 +38,12 @@ bool IsNullText(const QString &text)
     return asciiLower(text) == QLatin1String("null");
 }
 
-int StrToIntOrZero(const QString &text)
+int IntegerFromText(const QString &text)
 {
     int v = 0;
-    return readInteger(text, &v) ? v : 0;
+    if (!readInteger(text, &v))
+        throw EConvertError(QStringLiteral("'%1' n'est pas une valeur entière correcte").arg(text));
+    return v;
 }
 
 Variant ParseFloatValue(const QString &text)
@@ -105,12 +107,8 @@ Variant TypedValueFromText(impFieldType type, const QString &text)
     switch (type) {
     case iftString:
         return Variant(text);
-    case iftInteger: {
-        int v = 0;
-        if (!readInteger(text, &v))
-            throw EConvertError(QStringLiteral("'%1' n'est pas une valeur entière correcte").arg(text));
-        return Variant(v);
-    }
+    case iftInteger:
+        return Variant(IntegerFromText(text));
     case iftFloat:
         return ParseFloatValue(text);
     case iftBoolean:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appcore/core/LenientNumbers.h"
 #include "appcore/core/Variant.h"
 #include "importengine/model/ImportEnums.h"
 
@@ -12,8 +13,11 @@ namespace zelmo::importengine
 // "null" in any case and for a text it cannot read; only a date that does not
 // exist and a bad integer in TypedValueFromText raise (EConvertError).
 
-// The text read as an integer, 0 when it is not one.
-int StrToIntOrZero(const QString &text);
+// The text read as an integer, 0 when it is not one: the shared reader.
+using zelmo::StrToIntOrZero;
+
+// The text read as a decimal integer; anything else raises EConvertError.
+int IntegerFromText(const QString &text);
 
 // "," or "." as the decimal separator, blanks around allowed: "12,5" gives
 // 12.5, "1.234,56" gives Null.

@@ -5,6 +5,7 @@
 #include "importengine/model/TImporter.h"
 
 #include <QString>
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -65,6 +66,13 @@ inline QString loadError(TImporter &imp, const QString &xml)
         return QStringLiteral("convert: ") + e.message();
     }
     return QString();
+}
+
+// Loads `xml` into `imp`, failing the test with the error when there is one.
+inline void load(TImporter &imp, const QString &xml)
+{
+    const QString error = loadError(imp, xml);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 }
 
 } // namespace zelmo::importengine::test

@@ -10,12 +10,6 @@ using namespace zelmo::importengine::test;
 namespace
 {
 
-void load(TImporter &imp, const QString &xml)
-{
-    const QString error = loadError(imp, xml);
-    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-}
-
 } // namespace
 
 TEST(DefinitionLoaderSettings, WithoutFilterEverySettingKeepsItsDefault)

@@ -10,12 +10,6 @@ using namespace zelmo::importengine::test;
 namespace
 {
 
-void load(TImporter &imp, const QString &xml)
-{
-    const QString error = loadError(imp, xml);
-    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-}
-
 const char *always = "<newrec><condition type=\"always\"/></newrec>";
 
 // Compiles nothing, records each label and source.
