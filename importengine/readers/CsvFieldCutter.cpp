@@ -1,5 +1,7 @@
 #include "importengine/readers/CsvFieldCutter.h"
 
+#include <cstring>
+
 namespace zelmo::readers
 {
 
@@ -21,6 +23,20 @@ void CsvFieldCutter::cut(QStringView line, QChar separator, QChar quote)
     bool inQuotes = false;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = in[i];
+        if (c != q && (inQuotes || c != sep)) {
+            // A run of ordinary characters is copied in one go.
+            qsizetype j = i + 1;
+            if (inQuotes)
+                while (j < n && in[j] != q)
+                    ++j;
+            else
+                while (j < n && in[j] != q && in[j] != sep)
+                    ++j;
+            std::memcpy(out + w, in + i, static_cast<size_t>(j - i) * sizeof(char16_t));
+            w += j - i;
+            i = j - 1;
+            continue;
+        }
         if (quoting && c == q) {
             if (!inQuotes) {
                 if (w == fieldStart) {

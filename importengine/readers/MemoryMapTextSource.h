@@ -1,6 +1,7 @@
 #pragma once
 
 #include "importengine/readers/TextSource.h"
+#include "importengine/readers/Utf8LineIndex.h"
 
 #include <QFile>
 
@@ -18,16 +19,15 @@ public:
     explicit MemoryMapTextSource(const QString &path);
     ~MemoryMapTextSource() override;
 
-    int lineCount() override { return static_cast<int>(m_starts.size()); }
+    int lineCount() override { return m_index.count(); }
     QString line(int number) override;
-    // The raw bytes of a line, without its break.
-    QByteArrayView lineBytes(int number) const;
+    QStringView lineView(int number, QString &scratch) override;
 
 private:
     QFile m_file;
     const char *m_data = nullptr;
     qint64 m_size = 0;
-    std::vector<qint64> m_starts; // offset of each line; its end is found again when read
+    Utf8LineIndex m_index;
 };
 
 } // namespace zelmo::readers

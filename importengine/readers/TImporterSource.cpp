@@ -109,7 +109,6 @@ void TImporterSource::openText(const QString &fileName)
                                                           : readers::LineRepair::Fixed;
             auto list =
                 std::make_unique<readers::FileReadTextSource>(fileName, encoding, m_imp.RemoveNulls, repair);
-            m_imp.sl = list->lines();
             m_text = std::move(list);
             break;
         }
@@ -222,12 +221,19 @@ Variant TImporterSource::GetStringAtPos(int start, int length, int rowDelta, boo
     // Delimited text: each line is cut once, then its fields are read.
     const bool headerPhase = m_imp.FirstLineNumberAfterHeaders < 0;
     if (line != m_cutLine || headerPhase != m_cutHeaderPhase) {
-        const QString text = transformedLine(line);
-        m_cutter.cut(text, m_imp.csvDelim, m_imp.strsep);
+        if (m_imp.Engine != eeStreamReader && m_transformers->isEmpty()) {
+            m_imp.TransformerAction = itaNone;
+            m_cutter.cut(m_text->lineView(line, m_lineScratch), m_imp.csvDelim, m_imp.strsep);
+        } else {
+            const QString text = transformedLine(line);
+            m_cutter.cut(text, m_imp.csvDelim, m_imp.strsep);
+        }
         m_cutLine = line;
         m_cutHeaderPhase = headerPhase;
     }
-    QString value = readers::UnquoteValue(m_cutter.field(start - 1).toString(), m_imp.Unquote);
+    QString value = m_cutter.field(start - 1).toString();
+    if (m_imp.Unquote)
+        value = readers::UnquoteValue(value, true);
     if (m_imp.Engine == eeFileRead) {
         if (m_imp.ReconcileLines && value.contains(QChar(1)))
             value.replace(QChar(1), keepCrLf ? QStringLiteral("\r\n") : QStringLiteral(" "));

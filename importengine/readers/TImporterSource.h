@@ -2,6 +2,7 @@
 
 #include "appcore/core/Variant.h"
 #include "importengine/readers/CsvFieldCutter.h"
+#include "importengine/readers/FileReadTextSource.h"
 #include "importengine/readers/LineTransformers.h"
 #include "importengine/readers/TextSource.h"
 #include "importengine/readers/Workbook.h"
@@ -77,6 +78,7 @@ private:
     std::unique_ptr<readers::TextSource> m_text;
     std::unique_ptr<LineTransformers> m_transformers;
     readers::CsvFieldCutter m_cutter;
+    QString m_lineScratch;
     int m_cutLine = -1;
     bool m_cutHeaderPhase = false;
     QString m_lastReadError;

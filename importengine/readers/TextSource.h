@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 #include <stdexcept>
 
@@ -24,6 +25,13 @@ public:
     virtual int lineCount() = 0;
     // Line `number` (0-based); a line past the end is empty.
     virtual QString line(int number) = 0;
+    // The same line without a copy where the engine can: the view lives as
+    // long as the source and `scratch` are unchanged.
+    virtual QStringView lineView(int number, QString &scratch)
+    {
+        scratch = line(number);
+        return scratch;
+    }
 };
 
 } // namespace zelmo::readers
