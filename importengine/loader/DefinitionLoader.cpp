@@ -16,21 +16,15 @@ namespace zelmo::importengine
 namespace
 {
 
-// Reads a lookup entry's value by the table's value type.
+// Reads a lookup entry's value by the table's value type. Unlike a default
+// value, an entry keeps the text "null" and an integer entry must be one.
 Variant lookupValue(impFieldType type, const QString &text)
 {
-    switch (type) {
-    case iftInteger:
-        return Variant(IntegerFromText(text));
-    case iftFloat:
-        return ParseFloatValue(text);
-    case iftBoolean:
-        return ParseBooleanValue(text);
-    case iftDate:
-        return ParseDateValue(text);
-    default:
+    if (type == iftString)
         return Variant(text);
-    }
+    if (type == iftInteger)
+        return Variant(IntegerFromText(text));
+    return TypedValueFromText(type, text);
 }
 
 // "string", "integer", "boolean", "float" or "date"; false for anything else.

@@ -21,7 +21,7 @@ Variant TImpLookupTable::GetValue(const QString &name) const
 int TImpLookupTable::IndexOf(const QString &name) const
 {
     for (size_t i = 0; i < m_entries.size(); ++i) {
-        if (QString::localeAwareCompare(m_entries[i].first.toLower(), name.toLower()) == 0)
+        if (m_entries[i].first.compare(name, Qt::CaseInsensitive) == 0)
             return static_cast<int>(i);
     }
     return -1;

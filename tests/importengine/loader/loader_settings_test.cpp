@@ -115,6 +115,7 @@ TEST(DefinitionLoaderSettings, LookupsOptionsTransformersAndSubZones)
     <entry key="france" value="FR"/>
     <entry key="FRANCE" value="FR2"/>
     <entry key="Belgique" value="BE"/>
+    <entry key="Inconnu" value="null"/>
   </lookup>
   <lookup name="taux" valuetype="float"><entry key="a" value="12,5"/><entry key="b" value="null"/></lookup>
   <lookup name="n" valuetype="integer"><entry key="a" value="-3"/></lookup>
@@ -137,7 +138,8 @@ TEST(DefinitionLoaderSettings, LookupsOptionsTransformersAndSubZones)
     const TImpLookupTable *pays = imp.LookupTables.FindByName(QStringLiteral("Pays"));
     ASSERT_NE(pays, nullptr);
     EXPECT_EQ(imp.LookupTables.FindByName(QStringLiteral("pays")), nullptr) << "tables are named exactly";
-    EXPECT_EQ(pays->GetCount(), 2);
+    EXPECT_EQ(pays->GetCount(), 3);
+    EXPECT_EQ(pays->GetValue(QStringLiteral("inconnu")).toString(), QStringLiteral("null")) << "text is kept";
     EXPECT_EQ(pays->GetValue(QStringLiteral("France")).toString(), QStringLiteral("FR2"));
     const TImpLookupTable *taux = imp.LookupTables.FindByName(QStringLiteral("taux"));
     EXPECT_DOUBLE_EQ(taux->GetValue(QStringLiteral("a")).toDouble(), 12.5);
