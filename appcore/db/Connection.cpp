@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 
 #include <mutex>
+#include <optional>
 
 namespace zelmo::db
 {
@@ -29,6 +30,24 @@ QString ConnectionSettings::describe() const
 {
     return QStringLiteral("%1@%2:%3/%4").arg(user, host).arg(port).arg(database);
 }
+
+namespace
+{
+
+// Values by lower-cased name; a name the statement does not use is refused.
+QHash<QString, Variant> namedValues(const ParsedStatement &parsed, const Params &params)
+{
+    QHash<QString, Variant> values;
+    for (const Param &p : params) {
+        const QString key = p.name.toLower();
+        if (!parsed.names.contains(key))
+            throw DbError(DbError::Kind::Parameter, QStringLiteral("Paramètre '%1' introuvable").arg(p.name));
+        values.insert(key, p.value);
+    }
+    return values;
+}
+
+} // namespace
 
 Connection::Connection() : m_cancel(std::make_shared<CancelState>())
 {
@@ -173,14 +192,64 @@ bool Connection::inTransaction() const
 ResultSet Connection::exec(const QString &sql, const Params &params)
 {
     const ParsedStatement parsed = rewriteNamedParameters(sql);
-    QHash<QString, Variant> values;
-    for (const Param &p : params) {
-        const QString key = p.name.toLower();
-        if (!parsed.names.contains(key))
-            throw DbError(DbError::Kind::Parameter, QStringLiteral("Paramètre '%1' introuvable").arg(p.name));
-        values.insert(key, p.value);
+    return runStatement(*this, parsed.text, bindParsed(parsed, namedValues(parsed, params)));
+}
+
+ResultSet Connection::execText(const QString &sql)
+{
+    return runStatement(*this, sql, {});
+}
+
+qint64 Connection::forEachRow(const QString &sql, const Params &params,
+                              const std::function<bool(const ResultSet &row)> &onRow)
+{
+    const ParsedStatement parsed = rewriteNamedParameters(sql);
+    const std::vector<BoundValue> bound = bindParsed(parsed, namedValues(parsed, params));
+    std::vector<Oid> types;
+    std::vector<const char *> data;
+    for (const BoundValue &v : bound) {
+        types.push_back(v.typeOid);
+        data.push_back(v.text ? v.text->constData() : nullptr);
     }
-    return runStatement(*this, parsed.text, bindParsed(parsed, values));
+    PGconn *conn = requireHandle();
+    if (!PQsendQueryParams(conn, parsed.text.toUtf8().constData(), static_cast<int>(bound.size()),
+                           types.data(), data.data(), nullptr, nullptr, 0))
+        throw DbError(DbError::Kind::Connection, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+    PQsetSingleRowMode(conn);
+
+    qint64 rows = 0;
+    bool stopped = false;
+    std::optional<DbError> error;
+    while (PGresult *r = PQgetResult(conn)) {
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_SINGLE_TUPLE) {
+            const ResultSet row(r); // owns r
+            if (stopped || error)
+                continue;
+            ++rows;
+            try {
+                if (!onRow(row)) {
+                    stopped = true;
+                    cancel();
+                }
+            } catch (...) {
+                // Drain first, or the session stays busy for ever.
+                cancel();
+                while (PGresult *rest = PQgetResult(conn))
+                    PQclear(rest);
+                throw;
+            }
+        } else if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+            PQclear(r);
+        } else {
+            if (!error)
+                error = errorFromResult(conn, r);
+            PQclear(r);
+        }
+    }
+    if (error && !(stopped && error->isCancelled()))
+        throw *error;
+    return rows;
 }
 
 Variant Connection::selectValue(const QString &sql, const Params &params)

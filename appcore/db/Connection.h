@@ -68,6 +68,14 @@ public:
     ResultSet exec(const QString &sql, const Params &params = {});
     // First column of the first row; Null when there is no row.
     Variant selectValue(const QString &sql, const Params &params = {});
+    // Runs the text exactly as written: no parameter markers are looked for
+    // (scripts hold ':=' and 'a[i:j]'); several statements allowed.
+    ResultSet execText(const QString &sql);
+    // Streams the rows of a large result one at a time instead of holding
+    // them all in memory; `onRow` gets a one-row ResultSet and returns false
+    // to stop early (the statement is then cancelled). Returns the rows seen.
+    qint64 forEachRow(const QString &sql, const Params &params,
+                      const std::function<bool(const ResultSet &row)> &onRow);
 
     // Asks the server to stop the statement running on this connection;
     // callable from any thread. The statement then fails with a DbError

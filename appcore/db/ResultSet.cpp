@@ -8,23 +8,32 @@
 #include <libpq-fe.h>
 
 #include <cstdlib>
+#include <mutex>
 
 namespace zelmo::db
 {
 
 struct ResultSet::Data {
-    explicit Data(PGresult *r) : result(r)
-    {
-        const int n = PQnfields(r);
-        for (int c = 0; c < n; ++c) {
-            const QString name = QString::fromUtf8(PQfname(r, c)).toLower();
-            if (!columnByName.contains(name))
-                columnByName.insert(name, c);
-        }
-    }
+    explicit Data(PGresult *r) : result(r) {}
     ~Data() { PQclear(result); }
+
+    // Built on first use: streamed rows seldom look columns up by name.
+    const QHash<QString, int> &columns() const
+    {
+        std::call_once(columnsBuilt, [this] {
+            const int n = PQnfields(result);
+            for (int c = 0; c < n; ++c) {
+                const QString name = QString::fromUtf8(PQfname(result, c)).toLower();
+                if (!columnByName.contains(name))
+                    columnByName.insert(name, c);
+            }
+        });
+        return columnByName;
+    }
+
     PGresult *result;
-    QHash<QString, int> columnByName; // lower-cased; first column of a name wins
+    mutable std::once_flag columnsBuilt;
+    mutable QHash<QString, int> columnByName; // lower-cased; first column of a name wins
 };
 
 ResultSet::ResultSet(pg_result *result)
@@ -61,7 +70,7 @@ int ResultSet::columnIndex(const QString &name) const
 {
     if (!m_data)
         return -1;
-    return m_data->columnByName.value(name.toLower(), -1);
+    return m_data->columns().value(name.toLower(), -1);
 }
 
 Variant::Type ResultSet::columnType(int column) const

@@ -1,0 +1,73 @@
+#include "appcore/db/BackgroundStatement.h"
+
+#include "appcore/db/DbError.h"
+
+namespace zelmo::db
+{
+
+BackgroundStatement::BackgroundStatement(const Connection &main, const QString &applicationName,
+                                         QObject *parent)
+    : QObject(parent), m_connection(main.privateCopy(applicationName))
+{
+    m_connection->setNoticeHandler([this](const Notice &n) { emit notice(n.message); });
+}
+
+BackgroundStatement::~BackgroundStatement()
+{
+    cancel();
+    wait();
+}
+
+bool BackgroundStatement::start(const QString &sql, const Params &params)
+{
+    if (m_running)
+        return false;
+    wait(); // joins the thread of the previous statement
+    m_running = true;
+    m_cancelRequested = false;
+    m_result = ResultSet();
+    m_thread = std::thread([this, sql, params] { run(sql, params); });
+    return true;
+}
+
+void BackgroundStatement::run(const QString &sql, const Params &params)
+{
+    bool succeeded = false;
+    try {
+        if (!m_connection->isOpen())
+            m_connection->connect();
+        if (m_cancelRequested)
+            throw DbError(DbError::Kind::Cancelled, QStringLiteral("canceling statement due to user request"),
+                          QStringLiteral("57014"));
+        ResultSet rs = m_connection->exec(sql, params);
+        m_result = rs;
+        succeeded = true;
+    } catch (const DbError &e) {
+        emit failed(e.message(), e.isCancelled() || m_cancelRequested);
+    } catch (const std::exception &e) {
+        emit failed(QString::fromLocal8Bit(e.what()), false);
+    }
+    m_running = false;
+    emit finished(succeeded);
+}
+
+void BackgroundStatement::cancel()
+{
+    if (!m_running)
+        return;
+    m_cancelRequested = true;
+    m_connection->cancel();
+}
+
+void BackgroundStatement::wait()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+ResultSet BackgroundStatement::result() const
+{
+    return m_running ? ResultSet() : m_result;
+}
+
+} // namespace zelmo::db

@@ -1,0 +1,87 @@
+#include "appcore/db/BackgroundStatement.h"
+#include "tests/support/ScratchConnection.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace zelmo;
+using namespace zelmo::db;
+using zelmo::test::ScratchConnection;
+
+namespace
+{
+
+// QSignalSpy::wait() only sees emissions after it starts, and the worker may
+// have finished before; this waits for the count instead.
+bool waitForCount(QSignalSpy &spy, qsizetype count)
+{
+    for (int i = 0; i < 200 && spy.size() < count; ++i)
+        spy.wait(100);
+    return spy.size() >= count;
+}
+
+TEST(BackgroundStatementTest, ForwardsNoticesThenResult)
+{
+    ZELMO_REQUIRE_PG();
+    ScratchConnection sc;
+    BackgroundStatement worker(sc.connection, QStringLiteral("zelmo-calc"));
+    QStringList notices;
+    QObject::connect(&worker, &BackgroundStatement::notice, [&](const QString &m) { notices << m; });
+    QSignalSpy finished(&worker, &BackgroundStatement::finished);
+    ASSERT_TRUE(worker.start(QStringLiteral("DO $$ BEGIN RAISE NOTICE 'one'; RAISE NOTICE 'two'; END $$; "
+                                            "SELECT current_setting('application_name')")));
+    ASSERT_TRUE(waitForCount(finished, 1));
+    EXPECT_TRUE(finished.at(0).at(0).toBool());
+    EXPECT_EQ(notices, (QStringList{"one", "two"}));
+    EXPECT_EQ(worker.result().value(0, 0).toString(), QStringLiteral("zelmo-calc"));
+}
+
+TEST(BackgroundStatementTest, CancelEndsALongStatementWithACancelError)
+{
+    ZELMO_REQUIRE_PG();
+    ScratchConnection sc;
+    BackgroundStatement worker(sc.connection);
+    QSignalSpy noticed(&worker, &BackgroundStatement::notice);
+    QSignalSpy failed(&worker, &BackgroundStatement::failed);
+    QSignalSpy finished(&worker, &BackgroundStatement::finished);
+    ASSERT_TRUE(
+        worker.start(QStringLiteral("DO $$ BEGIN RAISE NOTICE 'started'; PERFORM pg_sleep(30); END $$")));
+    ASSERT_TRUE(waitForCount(noticed, 1)); // the statement is running on the server
+    EXPECT_FALSE(worker.start(QStringLiteral("SELECT 1")));
+    worker.cancel();
+    ASSERT_TRUE(waitForCount(finished, 1));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed.at(0).at(1).toBool());
+    EXPECT_FALSE(finished.at(0).at(0).toBool());
+
+    // The private connection is reused for the next statement.
+    ASSERT_TRUE(worker.start(QStringLiteral("SELECT 7")));
+    ASSERT_TRUE(waitForCount(finished, 2));
+    EXPECT_EQ(worker.result().value(0, 0).toInt(), 7);
+}
+
+TEST(ForEachRowTest, StreamsRowsAndStopsEarly)
+{
+    ZELMO_REQUIRE_PG();
+    ScratchConnection sc;
+    qint64 sum = 0;
+    const qint64 seen =
+        sc.connection.forEachRow(QStringLiteral("SELECT g AS n FROM generate_series(1, :last) g"),
+                                 {{"last", 1000}}, [&](const ResultSet &row) {
+                                     sum += row.value(0, "n").toInt64();
+                                     return true;
+                                 });
+    EXPECT_EQ(seen, 1000);
+    EXPECT_EQ(sum, 500500);
+
+    const qint64 stoppedAt =
+        sc.connection.forEachRow(QStringLiteral("SELECT g FROM generate_series(1, 1000000) g"), {},
+                                 [&](const ResultSet &row) { return row.value(0, 0).toInt() < 10; });
+    EXPECT_EQ(stoppedAt, 10);
+    EXPECT_THROW(
+        sc.connection.forEachRow(QStringLiteral("SELECT 1/0"), {}, [](const ResultSet &) { return true; }),
+        DbError);
+    EXPECT_EQ(sc.connection.selectValue(QStringLiteral("SELECT 5")).toInt(), 5);
+}
+
+} // namespace
