@@ -36,7 +36,7 @@ public:
     static constexpr int MaxColumns = 16384;
     static constexpr int MaxRows = 1048576;
     // A guard against files that claim absurd repeat counts.
-    static constexpr std::size_t MaxCells = 200'000'000;
+    static constexpr std::size_t MaxCells = 50'000'000;
 
     explicit SheetStore(const StringPool *sharedStrings = nullptr) : m_shared(sharedStrings) {}
 

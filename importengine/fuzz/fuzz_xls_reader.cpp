@@ -1,0 +1,9 @@
+// libFuzzer entry point: a BIFF workbook (.xls) read through freexl.
+#include "FuzzWorkbook.h"
+
+#include "importengine/readers/XlsWorkbook.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    return zelmo::fuzz::readWholeWorkbook<zelmo::readers::XlsWorkbook>(data, size, ".xls");
+}
