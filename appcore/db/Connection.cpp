@@ -47,6 +47,15 @@ QHash<QString, Variant> namedValues(const ParsedStatement &parsed, const Params 
     return values;
 }
 
+// Without a hook, libpq lets OpenSSL ask for a key's pass phrase on the
+// terminal when `sslpassword` is empty, which would hang a program with no
+// terminal. libpq's own hook gives `sslpassword` (or nothing) instead.
+void neverPromptOnTerminal()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { PQsetSSLKeyPassHook_OpenSSL(PQdefaultSSLKeyPassHook_OpenSSL); });
+}
+
 } // namespace
 
 Connection::Connection() : m_cancel(std::make_shared<CancelState>())
@@ -116,6 +125,7 @@ void Connection::connect()
     keyPtrs.push_back(nullptr);
     valuePtrs.push_back(nullptr);
 
+    neverPromptOnTerminal();
     PGconn *conn = PQconnectdbParams(keyPtrs.data(), valuePtrs.data(), 0);
     if (!conn)
         throw DbError(DbError::Kind::Connection, QStringLiteral("Mémoire insuffisante pour la connexion"));

@@ -1,0 +1,138 @@
+#include "tests/support/TlsTestServer.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zelmo::test
+{
+
+namespace
+{
+
+int freePort()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    int port = 0;
+    if (::bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
+        ::getsockname(s, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    ::close(s);
+    return port;
+}
+
+} // namespace
+
+TlsTestServer::TlsTestServer()
+    : m_binDir(qEnvironmentVariable("ZELMO_PG_BINDIR")), m_runAs(qEnvironmentVariable("ZELMO_PG_RUNAS"))
+{
+    m_running = setUp();
+}
+
+TlsTestServer::~TlsTestServer()
+{
+    if (m_running)
+        run(m_binDir + QStringLiteral("/pg_ctl"),
+            {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-m"),
+             QStringLiteral("immediate"), QStringLiteral("stop")},
+            true);
+}
+
+bool TlsTestServer::run(const QString &program, const QStringList &args, bool asServerOwner)
+{
+    QProcess p;
+    if (asServerOwner && !m_runAs.isEmpty())
+        p.start(QStringLiteral("runuser"),
+                QStringList{QStringLiteral("-u"), m_runAs, QStringLiteral("--"), program} + args);
+    else
+        p.start(program, args);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        m_error = program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
+bool TlsTestServer::setUp()
+{
+    if (m_binDir.isEmpty()) {
+        m_error = QStringLiteral("ZELMO_PG_BINDIR not set");
+        return false;
+    }
+    if (!m_dir.isValid())
+        return false;
+    ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
+    auto file = [&](const char *name) { return m_dir.filePath(QString::fromLatin1(name)); };
+    const QString openssl = QStringLiteral("openssl");
+    const QStringList ec = {QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                            QStringLiteral("ec_paramgen_curve:prime256v1")};
+    auto sign = [&](const char *csr, const char *crt) {
+        return run(openssl, {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), file(csr),
+                             QStringLiteral("-CA"), file("rootca.crt"), QStringLiteral("-CAkey"),
+                             file("ca.key"), QStringLiteral("-CAcreateserial"), QStringLiteral("-days"),
+                             QStringLiteral("2"), QStringLiteral("-out"), file(crt)});
+    };
+    if (!run(openssl,
+             QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
+                 QStringList{QStringLiteral("-nodes"), QStringLiteral("-keyout"), file("ca.key"),
+                             QStringLiteral("-out"), file("rootca.crt"), QStringLiteral("-days"),
+                             QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=zelmo-ca")}) ||
+        !run(openssl, QStringList{QStringLiteral("req")} + ec +
+                          QStringList{QStringLiteral("-nodes"), QStringLiteral("-keyout"), file("server.key"),
+                                      QStringLiteral("-out"), file("server.csr"), QStringLiteral("-subj"),
+                                      QStringLiteral("/CN=127.0.0.1")}) ||
+        !sign("server.csr", "server.crt") ||
+        !run(openssl,
+             QStringList{QStringLiteral("req")} + ec +
+                 QStringList{QStringLiteral("-keyout"), file("client.key"), QStringLiteral("-passout"),
+                             QStringLiteral("pass:") + keyPassPhrase(), QStringLiteral("-out"),
+                             file("client.csr"), QStringLiteral("-subj"), QStringLiteral("/CN=postgres")}) ||
+        !sign("client.csr", "client.crt"))
+        return false;
+
+    // The server reads its key and data folder as the cluster's owner.
+    const QString data = file("data");
+    ::mkdir(QFile::encodeName(data).constData(), 0700);
+    ::chmod(QFile::encodeName(file("server.key")).constData(), 0600);
+    ::chmod(QFile::encodeName(file("client.key")).constData(), 0600);
+    if (!m_runAs.isEmpty()) {
+        if (const passwd *pw = ::getpwnam(m_runAs.toLocal8Bit().constData())) {
+            for (const QString &path : {data, file("server.key")})
+                if (::chown(QFile::encodeName(path).constData(), pw->pw_uid, pw->pw_gid) != 0)
+                    return false;
+        }
+    }
+    if (!run(m_binDir + QStringLiteral("/initdb"),
+             {QStringLiteral("-D"), data, QStringLiteral("-U"), QStringLiteral("postgres"),
+              QStringLiteral("--auth=trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),
+              QStringLiteral("--locale=C.UTF-8")},
+             true))
+        return false;
+    QFile hba(data + QStringLiteral("/pg_hba.conf"));
+    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    hba.write("local all all trust\nhostssl all all 127.0.0.1/32 cert\n");
+    hba.close();
+
+    m_port = freePort();
+    const QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off -c ssl=on "
+                                           "-c ssl_cert_file=%3 -c ssl_key_file=%4 -c ssl_ca_file=%5")
+                                .arg(m_port)
+                                .arg(data, file("server.crt"), file("server.key"), file("rootca.crt"));
+    return run(m_binDir + QStringLiteral("/pg_ctl"),
+               {QStringLiteral("-D"), data, QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"),
+                QStringLiteral("-l"), data + QStringLiteral("/server.log"), QStringLiteral("-o"), options,
+                QStringLiteral("start")},
+               true);
+}
+
+} // namespace zelmo::test
