@@ -1,6 +1,7 @@
 #include "appcore/startup/AppVersion.h"
 
-namespace zelmo {
+namespace zelmo
+{
 
 const AppVersionTexts &appVersionTexts()
 {

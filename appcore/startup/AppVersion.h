@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace zelmo {
+namespace zelmo
+{
 
 // The build's version texts, as the program records and shows them.
 struct AppVersionTexts {

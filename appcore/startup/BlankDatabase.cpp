@@ -12,9 +12,11 @@
 #include <memory>
 #include <stdexcept>
 
-namespace zelmo {
+namespace zelmo
+{
 
-namespace {
+namespace
+{
 
 std::runtime_error failure(const QString &text)
 {
@@ -28,13 +30,14 @@ void offerBlankDatabase(TDM &dm)
     QueryHelpers &h = dm.helpers();
     if (h.TableExists(QStringLiteral("castings")) || h.TableExists(QStringLiteral("baseprix")))
         return;
-    if (userInteraction().ask(QStringLiteral("Votre base de données semble vide, voulez-vous importer une base vierge ?"),
-                              Buttons::YesNo)
-        != Answer::Yes)
+    if (userInteraction().ask(
+            QStringLiteral("Votre base de données semble vide, voulez-vous importer une base vierge ?"),
+            Buttons::YesNo) != Answer::Yes)
         return;
 
     const QString dir = dm.values().ProgramDir;
-    const QString sqlFile = extractZipMember(dir + QStringLiteral("zelmodemo.zip"), QStringLiteral("backup.sql"), dir);
+    const QString sqlFile =
+        extractZipMember(dir + QStringLiteral("zelmodemo.zip"), QStringLiteral("backup.sql"), dir);
     QFile f(sqlFile);
     if (!f.open(QIODevice::ReadOnly))
         throw failure(QStringLiteral("Impossible de lire %1 : %2").arg(sqlFile, f.errorString()));
@@ -51,7 +54,8 @@ void offerBlankDatabase(TDM &dm)
         try {
             dm.PgConnection1().exec(statements.at(i));
         } catch (const db::DbError &e) {
-            userInteraction().showMessage(e.message() + QLatin1Char('\n') + statements.at(i), MessageKind::Error);
+            userInteraction().showMessage(e.message() + QLatin1Char('\n') + statements.at(i),
+                                          MessageKind::Error);
         }
         const int percent = int((i + 1) * 100 / total);
         if (progress && percent != lastPercent)

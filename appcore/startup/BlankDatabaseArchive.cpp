@@ -9,9 +9,11 @@
 #include <memory>
 #include <stdexcept>
 
-namespace zelmo {
+namespace zelmo
+{
 
-namespace {
+namespace
+{
 
 std::runtime_error failure(const QString &text)
 {
@@ -23,8 +25,8 @@ std::runtime_error failure(const QString &text)
 QString withoutOwnerChanges(const QString &script)
 {
     static const QRegularExpression ownerLine(QStringLiteral("^Alter .* owner to .*$"),
-                                              QRegularExpression::CaseInsensitiveOption
-                                                  | QRegularExpression::MultilineOption);
+                                              QRegularExpression::CaseInsensitiveOption |
+                                                  QRegularExpression::MultilineOption);
     QString out = script;
     out.replace(ownerLine, QString());
     return out;

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace zelmo {
+namespace zelmo
+{
 
 // The blank database's script with every "ALTER ... OWNER TO ..." line
 // blanked, so the restored objects belong to the role running it.

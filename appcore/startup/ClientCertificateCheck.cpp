@@ -10,9 +10,11 @@
 #include <cstring>
 #include <memory>
 
-namespace zelmo {
+namespace zelmo
+{
 
-namespace {
+namespace
+{
 
 struct BioFree {
     void operator()(BIO *b) const { BIO_free(b); }
@@ -65,7 +67,8 @@ bool isReadableCertificate(const QString &file)
     return ok;
 }
 
-bool importClientCertificate(const QString &certificateFile, const QString &keyFile, const QString &passPhrase)
+bool importClientCertificate(const QString &certificateFile, const QString &keyFile,
+                             const QString &passPhrase)
 {
     auto certificate = readCertificate(certificateFile);
     auto bio = openFile(keyFile);

@@ -3,15 +3,18 @@
 #include "appcore/core/UserInteraction.h"
 #include "appcore/startup/StartupValues.h"
 
-namespace zelmo {
+namespace zelmo
+{
 
 QString commandLineUsage()
 {
-    return QStringLiteral("db=<Database name>\nsrv=<Server name or address>\nuser=<User name>\npwd=<Passwrd>\n"
-                          "ssl=<prefix>\nbackup=xxx%DATE%\n");
+    return QStringLiteral(
+        "db=<Database name>\nsrv=<Server name or address>\nuser=<User name>\npwd=<Passwrd>\n"
+        "ssl=<prefix>\nbackup=xxx%DATE%\n");
 }
 
-namespace {
+namespace
+{
 
 struct PrefixTarget {
     const char *prefix;
@@ -19,9 +22,9 @@ struct PrefixTarget {
 };
 
 const PrefixTarget kPrefixes[] = {
-    {"db=", &StartupValues::DbName},       {"srv=", &StartupValues::DbServer},
-    {"user=", &StartupValues::DbUser},     {"owner=", &StartupValues::DbOwner},
-    {"pwd=", &StartupValues::DbPassword},  {"schema=", &StartupValues::DbSchema},
+    {"db=", &StartupValues::DbName},      {"srv=", &StartupValues::DbServer},
+    {"user=", &StartupValues::DbUser},    {"owner=", &StartupValues::DbOwner},
+    {"pwd=", &StartupValues::DbPassword}, {"schema=", &StartupValues::DbSchema},
     {"ssl=", &StartupValues::SslPrefix},
 };
 

@@ -4,7 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace zelmo {
+namespace zelmo
+{
 
 struct StartupValues;
 class UserInteraction;

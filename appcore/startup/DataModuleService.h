@@ -1,13 +1,15 @@
 #pragma once
 
-namespace zelmo {
+namespace zelmo
+{
 
 class TDM;
 
 // A service the data module owns (import-definition list, translations,
 // code caches, ...). The data module calls these at the matching moments of
 // its life, in the order the services were added.
-class DataModuleService {
+class DataModuleService
+{
 public:
     virtual ~DataModuleService() = default;
     // After the configuration and the shared lookups were opened.

@@ -3,9 +3,11 @@
 #include "appcore/db/Connection.h"
 #include "appcore/db/TransactionGuard.h"
 
-namespace zelmo {
+namespace zelmo
+{
 
-namespace {
+namespace
+{
 
 struct LookupDef {
     const char *name;

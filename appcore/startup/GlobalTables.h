@@ -6,17 +6,20 @@
 #include <QString>
 #include <QStringList>
 
-namespace zelmo {
+namespace zelmo
+{
 
 class QueryHelpers;
-namespace db {
+namespace db
+{
 class Connection;
 }
 
 // The configuration row (`fCFG`) and the shared lookups every window reads:
 // projects, release types, countries, distributors, distributor types,
 // release categories, tags and the `translations` rows.
-class GlobalTables {
+class GlobalTables
+{
 public:
     explicit GlobalTables(db::Connection &connection);
 

@@ -2,7 +2,8 @@
 
 #include <QRegularExpression>
 
-namespace zelmo {
+namespace zelmo
+{
 
 QString quotedRoleName(const QString &name)
 {

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace zelmo {
+namespace zelmo
+{
 
 // A role name from the command line as SQL text, quoted so it can never end
 // the name early. A plain name (letters, digits, '_', '$') is folded to

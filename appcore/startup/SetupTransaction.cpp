@@ -7,12 +7,15 @@
 #include "appcore/startup/StartupAudit.h"
 #include "appcore/startup/TDM.h"
 
-namespace zelmo {
+namespace zelmo
+{
 
-namespace {
+namespace
+{
 
 // Ends the transaction early; what went wrong was already shown.
-struct SetupStopped {};
+struct SetupStopped {
+};
 
 void check(bool ok)
 {
@@ -54,7 +57,8 @@ bool runSetupTransaction(TDM &dm)
                                QStringLiteral("Définition des fonctions communes")));
         check(dm.reloadsqlcode(dir + QStringLiteral("sql-functions.sql"),
                                QStringLiteral("Définition des fonctions SQL 1/2")));
-        check(dm.reloadsqlcode(dir + QStringLiteral("upgradedb-zelmo.sql"), QStringLiteral("Loading upgrade code")));
+        check(dm.reloadsqlcode(dir + QStringLiteral("upgradedb-zelmo.sql"),
+                               QStringLiteral("Loading upgrade code")));
         check(dm.helpers().ExecRequete(QStringLiteral("SELECT upgradedb()")));
         check(dm.reloadsqlcode(dir + QStringLiteral("qelaudittrail.sql"),
                                QStringLiteral("Ajout des traces de suivi")));

@@ -1,6 +1,7 @@
 #pragma once
 
-namespace zelmo {
+namespace zelmo
+{
 
 class TDM;
 

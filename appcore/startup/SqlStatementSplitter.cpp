@@ -1,8 +1,10 @@
 #include "appcore/startup/SqlStatementSplitter.h"
 
-namespace zelmo {
+namespace zelmo
+{
 
-namespace {
+namespace
+{
 
 bool isIdentChar(QChar c)
 {
@@ -56,7 +58,8 @@ QStringList splitSqlStatements(const QString &script)
                 if (script.at(i) == QLatin1Char('/') && i + 1 < n && script.at(i + 1) == QLatin1Char('*')) {
                     ++depth;
                     i += 2;
-                } else if (script.at(i) == QLatin1Char('*') && i + 1 < n && script.at(i + 1) == QLatin1Char('/')) {
+                } else if (script.at(i) == QLatin1Char('*') && i + 1 < n &&
+                           script.at(i + 1) == QLatin1Char('/')) {
                     --depth;
                     i += 2;
                 } else {
@@ -73,8 +76,9 @@ QStringList splitSqlStatements(const QString &script)
         if (!c.isSpace())
             hasCode = true;
         if (c == QLatin1Char('\'')) {
-            const bool escapes = i > 0 && (script.at(i - 1) == QLatin1Char('E') || script.at(i - 1) == QLatin1Char('e'))
-                                 && (i < 2 || !isIdentChar(script.at(i - 2)));
+            const bool escapes =
+                i > 0 && (script.at(i - 1) == QLatin1Char('E') || script.at(i - 1) == QLatin1Char('e')) &&
+                (i < 2 || !isIdentChar(script.at(i - 2)));
             ++i;
             while (i < n) {
                 if (escapes && script.at(i) == QLatin1Char('\\')) {

@@ -3,7 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace zelmo {
+namespace zelmo
+{
 
 // Cuts an SQL script into its statements at the semicolons that end them,
 // leaving alone those inside quoted texts ('...', E'...'), quoted names,

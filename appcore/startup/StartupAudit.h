@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace zelmo {
+namespace zelmo
+{
 
 // Whether an unaudited table is put under audit at start-up: work tables
 // ("tmp..."), `debug`, `pays` and `sprd` never are.

@@ -4,10 +4,12 @@
 
 #include <memory>
 
-namespace zelmo {
+namespace zelmo
+{
 
 // The progress window of the blank-database restore (a bar from 0 to 100).
-class RestoreProgress {
+class RestoreProgress
+{
 public:
     virtual ~RestoreProgress() = default;
     virtual void setProgress(int percent) = 0;
@@ -15,7 +17,8 @@ public:
 
 // Where the data module writes its progress while it prepares the
 // database: the splash window at start-up, nothing afterwards.
-class StartupProgress {
+class StartupProgress
+{
 public:
     virtual ~StartupProgress() = default;
     virtual void newInfo(const QString &line) = 0;

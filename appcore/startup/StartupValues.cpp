@@ -4,7 +4,8 @@
 #include <QDir>
 #include <QSettings>
 
-namespace zelmo {
+namespace zelmo
+{
 
 StartupValues &startupValues()
 {

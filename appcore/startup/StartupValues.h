@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace zelmo {
+namespace zelmo
+{
 
 // Program-wide values fixed at start-up and read by the whole program (the
 // main window, backup and restore, the task queue, the list frame).

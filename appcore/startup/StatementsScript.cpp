@@ -1,6 +1,7 @@
 #include "appcore/startup/StatementsScript.h"
 
-namespace zelmo {
+namespace zelmo
+{
 
 QString statementsScriptName(const QString &statementsVersion)
 {
@@ -9,8 +10,9 @@ QString statementsScriptName(const QString &statementsVersion)
         return QStringLiteral("decomptes-1.0.sql");
     // The value is shared by every workstation through the database: only a
     // file beside the program may be loaded.
-    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char(':'))
-        || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QChar(0)))
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name.contains(QLatin1Char(':')) || name == QLatin1String(".") || name == QLatin1String("..") ||
+        name.contains(QChar(0)))
         return QString();
     return name;
 }

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace zelmo {
+namespace zelmo
+{
 
 // The file name of the first statements script from
 // `config.statementsversion`: "decomptes-1.0.sql" when empty; the trimmed

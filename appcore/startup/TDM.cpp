@@ -17,14 +17,16 @@
 
 #include <exception>
 
-namespace zelmo {
+namespace zelmo
+{
 
 TDM *DM = nullptr;
 
 TDM::TDM(StartupValues &values)
     : m_values(values), m_helpers(std::make_unique<QueryHelpers>(m_connection)),
       m_q(std::make_unique<db::Query>(m_connection)),
-      m_globalTables(std::make_unique<GlobalTables>(m_connection)), m_clock([] { return QDateTime::currentDateTime(); })
+      m_globalTables(std::make_unique<GlobalTables>(m_connection)),
+      m_clock([] { return QDateTime::currentDateTime(); })
 {
     m_connection.setAfterConnect([this](db::Connection &c) { afterConnect(c); });
 }
@@ -45,7 +47,8 @@ bool TDM::requireConnection()
 {
     if (isConnected())
         return true;
-    userInteraction().showMessage(QStringLiteral("Pas de connexion à la base de données."), MessageKind::Warning);
+    userInteraction().showMessage(QStringLiteral("Pas de connexion à la base de données."),
+                                  MessageKind::Warning);
     return false;
 }
 
@@ -54,7 +57,7 @@ void TDM::afterConnect(db::Connection &)
     // The values travel as bound parameters: they come from the command line.
     const QString sql = QStringLiteral("SELECT set_config(:name, :value, false)");
     const std::pair<const char *, QString> values[] = {{"myvars.owner", m_values.DbOwner},
-                                                        {"myvars.schema", m_values.DbSchema}};
+                                                       {"myvars.schema", m_values.DbSchema}};
     for (const auto &[name, value] : values) {
         try {
             m_helpers->ExecRequeteP(sql, {QStringLiteral("name"), QStringLiteral("value")},
@@ -62,6 +65,15 @@ void TDM::afterConnect(db::Connection &)
         } catch (const db::DbError &) {
             // Already shown; the session simply lacks that value.
         }
+    }
+    // The layer has already set the path from the settings (private copies of
+    // the connection rely on that); written again with quote_ident so that
+    // SHOW search_path reads as a person would type it: "public, main".
+    try {
+        m_helpers->ExecRequeteP(
+            QStringLiteral("SELECT set_config('search_path', quote_ident(:schema) || ', main', false)"),
+            {QStringLiteral("schema")}, {Variant(m_values.DbSchema)});
+    } catch (const db::DbError &) {
     }
 }
 
@@ -101,22 +113,23 @@ void TDM::DMCreate(const QStringList &arguments)
         m_connection.setSettings(settings);
         m_connection.connect();
     } catch (const db::DbError &e) {
-        userInteraction().showMessage(QStringLiteral("La connexion au serveur PostgreSQL a échoué : ") + e.message(),
+        userInteraction().showMessage(QStringLiteral("La connexion au serveur PostgreSQL a échoué : ") +
+                                          e.message(),
                                       MessageKind::Error);
         m_connection.disconnect();
         return;
     } catch (const std::exception &e) {
-        userInteraction().showMessage(QStringLiteral("La connexion au serveur PostgreSQL a échoué : ")
-                                          + QString::fromUtf8(e.what()),
+        userInteraction().showMessage(QStringLiteral("La connexion au serveur PostgreSQL a échoué : ") +
+                                          QString::fromUtf8(e.what()),
                                       MessageKind::Error);
         m_connection.disconnect();
         return;
     }
 
     try {
-        const Variant super = m_helpers->SelectValue(
-            QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname=:username"), {QStringLiteral("username")},
-            {Variant(m_values.DbUser)});
+        const Variant super =
+            m_helpers->SelectValue(QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname=:username"),
+                                   {QStringLiteral("username")}, {Variant(m_values.DbUser)});
         m_values.IsSuperUser = super.type() == Variant::Type::Boolean && super.toBool();
 
         m_helpers->ExecRequete(QStringLiteral("SET ROLE ") + quotedRoleName(m_values.DbOwner));
@@ -139,7 +152,8 @@ void TDM::finishPreparation(bool setupCommitted)
         for (auto &s : m_services)
             s->preparationFinished(*this);
     } catch (const db::DbError &e) {
-        userInteraction().showMessage(QStringLiteral("Configuration: %1").arg(e.message()), MessageKind::Error);
+        userInteraction().showMessage(QStringLiteral("Configuration: %1").arg(e.message()),
+                                      MessageKind::Error);
     } catch (const std::exception &e) {
         userInteraction().showMessage(QStringLiteral("Configuration: %1").arg(QString::fromUtf8(e.what())),
                                       MessageKind::Error);
@@ -151,12 +165,14 @@ bool TDM::reloadsqlcode(const QString &fileName, const QString &info)
     newInfo(info);
     QFile file(fileName);
     if (!file.exists()) {
-        userInteraction().showMessage(QStringLiteral("Fichier non trouvé : %1").arg(fileName), MessageKind::Error);
+        userInteraction().showMessage(QStringLiteral("Fichier non trouvé : %1").arg(fileName),
+                                      MessageKind::Error);
         return false;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        userInteraction().showMessage(QStringLiteral("Erreur dans le script %1 :\n%2").arg(fileName, file.errorString()),
-                                      MessageKind::Error);
+        userInteraction().showMessage(
+            QStringLiteral("Erreur dans le script %1 :\n%2").arg(fileName, file.errorString()),
+            MessageKind::Error);
         return false;
     }
     const QString script = QString::fromUtf8(file.readAll());
@@ -166,8 +182,8 @@ bool TDM::reloadsqlcode(const QString &fileName, const QString &info)
         // first error.
         m_connection.exec(script);
     } catch (const db::DbError &e) {
-        userInteraction().showMessage(QStringLiteral("Erreur dans le script %1 :\n%2").arg(fileName, e.message()),
-                                      MessageKind::Error);
+        userInteraction().showMessage(
+            QStringLiteral("Erreur dans le script %1 :\n%2").arg(fileName, e.message()), MessageKind::Error);
         return false;
     }
     return true;
@@ -178,18 +194,19 @@ bool TDM::ReloadStatementsCode()
     bool ok = m_helpers->ExecRequete(QStringLiteral("SET ROLE ") + quotedRoleName(m_values.DbOwner));
     if (ok) {
         bool read = true;
-        const Variant v = m_helpers->SelectValue(QStringLiteral("SELECT statementsversion FROM config LIMIT 1"), {},
-                                                 {}, &read);
+        const Variant v = m_helpers->SelectValue(
+            QStringLiteral("SELECT statementsversion FROM config LIMIT 1"), {}, {}, &read);
         ok = read;
         if (ok) {
             const QString name = statementsScriptName(v.isNull() || v.isEmpty() ? QString() : v.toString());
             if (name.isEmpty()) {
-                userInteraction().showMessage(QStringLiteral("Nom de script des décomptes refusé : %1")
-                                                  .arg(v.toString().trimmed()),
-                                              MessageKind::Error);
+                userInteraction().showMessage(
+                    QStringLiteral("Nom de script des décomptes refusé : %1").arg(v.toString().trimmed()),
+                    MessageKind::Error);
                 ok = false;
             } else {
-                ok = reloadsqlcode(m_values.ProgramDir + name, QStringLiteral("Mise en place du code des décomptes"));
+                ok = reloadsqlcode(m_values.ProgramDir + name,
+                                   QStringLiteral("Mise en place du code des décomptes"));
             }
         }
         if (ok)

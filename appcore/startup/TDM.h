@@ -15,14 +15,16 @@
 #include <memory>
 #include <vector>
 
-namespace zelmo {
+namespace zelmo
+{
 
 class StartupProgress;
 
 // The data module: owns the one database connection of the program, its
 // query helpers, the configuration row and the shared lookups, and the
 // services that hang on them. DMCreate() prepares the database at start-up.
-class TDM {
+class TDM
+{
 public:
     explicit TDM(StartupValues &values = startupValues());
     ~TDM();

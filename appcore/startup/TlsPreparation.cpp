@@ -10,7 +10,8 @@
 
 #include <stdexcept>
 
-namespace zelmo {
+namespace zelmo
+{
 
 void prepareTls(StartupValues &values, db::ConnectionSettings &settings, UserInteraction &interaction)
 {
@@ -19,7 +20,8 @@ void prepareTls(StartupValues &values, db::ConnectionSettings &settings, UserInt
     const QDir working(values.WorkingDir);
     const QString caFile = working.filePath(QStringLiteral("rootca.crt"));
     if (!QFileInfo::exists(caFile)) {
-        interaction.showMessage(QStringLiteral("Certificat de la CA non trouvé : ") + caFile, MessageKind::Warning);
+        interaction.showMessage(QStringLiteral("Certificat de la CA non trouvé : ") + caFile,
+                                MessageKind::Warning);
         values.SslPrefix.clear();
         return;
     }
@@ -37,7 +39,8 @@ void prepareTls(StartupValues &values, db::ConnectionSettings &settings, UserInt
             (QStringLiteral("certificat de la CA illisible : ") + caFile).toUtf8().toStdString());
     const QString keyFile = working.filePath(values.SslPrefix + QStringLiteral(".key"));
     if (!QFileInfo::exists(keyFile)) {
-        interaction.showMessage(QStringLiteral("Clé privée non trouvée : ") + values.SslPrefix + QStringLiteral(".key"),
+        interaction.showMessage(QStringLiteral("Clé privée non trouvée : ") + values.SslPrefix +
+                                    QStringLiteral(".key"),
                                 MessageKind::Warning);
         values.SslPrefix.clear();
         return;
@@ -48,8 +51,8 @@ void prepareTls(StartupValues &values, db::ConnectionSettings &settings, UserInt
     while (!imported) {
         QString answer;
         if (!interaction.askPassword(QStringLiteral("Déchiffrer votre clé privée"),
-                                     QStringLiteral("Entrez le mot de passe de votre clé privée"), &answer)
-            || answer.isEmpty())
+                                     QStringLiteral("Entrez le mot de passe de votre clé privée"), &answer) ||
+            answer.isEmpty())
             return; // plain connection; the prefix keeps its value
         passPhrase = answer;
         imported = importClientCertificate(certFile, keyFile, passPhrase);

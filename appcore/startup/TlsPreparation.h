@@ -2,11 +2,13 @@
 
 #include <QString>
 
-namespace zelmo {
+namespace zelmo
+{
 
 struct StartupValues;
 class UserInteraction;
-namespace db {
+namespace db
+{
 struct ConnectionSettings;
 }
 

@@ -6,7 +6,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-namespace zelmo {
+namespace zelmo
+{
 
 void layOutSmallDialog(QDialog *dialog, QLabel **prompt, QWidget *editor, QPushButton **validate)
 {

@@ -5,7 +5,8 @@ class QLabel;
 class QPushButton;
 class QWidget;
 
-namespace zelmo {
+namespace zelmo
+{
 
 // The shared layout of the amount and date prompts: a word-wrapped centred
 // prompt on a light background, the editor, and "Validate" across the width.

@@ -8,7 +8,8 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
-namespace zelmo {
+namespace zelmo
+{
 
 TFAskAmount::TFAskAmount(QWidget *parent) : QDialog(parent)
 {
@@ -17,7 +18,8 @@ TFAskAmount::TFAskAmount(QWidget *parent) : QDialog(parent)
     EMontant = new QLineEdit(this);
     EMontant->setAlignment(Qt::AlignRight);
     EMontant->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("^\\s*[-+]?[0-9 \\x{00A0}\\x{202F}]*([.,][0-9]{0,4})?\\s*€?\\s*$")), EMontant));
+        QRegularExpression(QStringLiteral("^\\s*[-+]?[0-9 \\x{00A0}\\x{202F}]*([.,][0-9]{0,4})?\\s*€?\\s*$")),
+        EMontant));
     layOutSmallDialog(this, &l1, EMontant, &bValidate);
 }
 

@@ -10,13 +10,15 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace zelmo {
+namespace zelmo
+{
 
 // Asks for one amount: the caller sets the caption and the prompt `l1`,
 // runs exec() and, when accepted, reads amount().
 // No Q_OBJECT: moc cannot parse the C++20 headers Money.h pulls in, and
 // the dialog declares no signal or slot.
-class TFAskAmount : public QDialog {
+class TFAskAmount : public QDialog
+{
 public:
     explicit TFAskAmount(QWidget *parent = nullptr);
 

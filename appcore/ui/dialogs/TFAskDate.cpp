@@ -5,7 +5,8 @@
 #include <QDate>
 #include <QDateEdit>
 
-namespace zelmo {
+namespace zelmo
+{
 
 TFAskDate::TFAskDate(QWidget *parent) : QDialog(parent)
 {

@@ -6,11 +6,13 @@ class QDateEdit;
 class QLabel;
 class QPushButton;
 
-namespace zelmo {
+namespace zelmo
+{
 
 // Asks for one date: the caller sets the caption and the prompt `l1`, runs
 // exec() and, when accepted, reads EDate->date().
-class TFAskDate : public QDialog {
+class TFAskDate : public QDialog
+{
     Q_OBJECT
 public:
     explicit TFAskDate(QWidget *parent = nullptr);

@@ -9,7 +9,8 @@
 
 #include <memory>
 
-namespace zelmo {
+namespace zelmo
+{
 
 TFAskPassword::TFAskPassword(QWidget *parent) : QDialog(parent)
 {

@@ -7,10 +7,12 @@ class QLineEdit;
 class QPushButton;
 class QStyle;
 
-namespace zelmo {
+namespace zelmo
+{
 
 // The pass-phrase prompt: a masked edit under a prompt, Ok and Annuler.
-class TFAskPassword : public QDialog {
+class TFAskPassword : public QDialog
+{
     Q_OBJECT
 public:
     explicit TFAskPassword(QWidget *parent = nullptr);

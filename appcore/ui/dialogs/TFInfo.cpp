@@ -18,13 +18,16 @@ static void initSplashResources()
     Q_INIT_RESOURCE(splash);
 }
 
-namespace zelmo {
+namespace zelmo
+{
 
-namespace {
+namespace
+{
 
 const QColor kGradientEnd(0x7E, 0xE9, 0x9B); // $9BE97E in BGR order
 
-class RestoreWindow final : public RestoreProgress {
+class RestoreWindow final : public RestoreProgress
+{
 public:
     explicit RestoreWindow(const QString &firstLine) : m_window(new TFInfo)
     {

@@ -8,11 +8,13 @@ class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 
-namespace zelmo {
+namespace zelmo
+{
 
 // The splash window of start-up (progress lines, version, database name)
 // and, with its bar shown, the progress window of the blank-database restore.
-class TFInfo : public QWidget, public StartupProgress {
+class TFInfo : public QWidget, public StartupProgress
+{
     Q_OBJECT
 public:
     explicit TFInfo(QWidget *parent = nullptr);

@@ -10,7 +10,8 @@
 
 #include <memory>
 
-namespace zelmo {
+namespace zelmo
+{
 
 TFQelShowMessage::TFQelShowMessage(QWidget *parent) : QDialog(parent)
 {
@@ -44,11 +45,13 @@ QString formattedLabelToHtml(const QString &text)
     } rules[] = {
         {QRegularExpression(QStringLiteral("\\[(/?)([BIU])\\]"), QRegularExpression::CaseInsensitiveOption),
          QStringLiteral("<\\1\\2>")},
-        {QRegularExpression(QStringLiteral("\\[COLOR=([#A-Za-z0-9]+)\\]"), QRegularExpression::CaseInsensitiveOption),
+        {QRegularExpression(QStringLiteral("\\[COLOR=([#A-Za-z0-9]+)\\]"),
+                            QRegularExpression::CaseInsensitiveOption),
          QStringLiteral("<span style=\"color:\\1\">")},
         {QRegularExpression(QStringLiteral("\\[/COLOR\\]"), QRegularExpression::CaseInsensitiveOption),
          QStringLiteral("</span>")},
-        {QRegularExpression(QStringLiteral("\\[URL=([^\\]\"<>]+)\\]"), QRegularExpression::CaseInsensitiveOption),
+        {QRegularExpression(QStringLiteral("\\[URL=([^\\]\"<>]+)\\]"),
+                            QRegularExpression::CaseInsensitiveOption),
          QStringLiteral("<a href=\"\\1\">")},
         {QRegularExpression(QStringLiteral("\\[/URL\\]"), QRegularExpression::CaseInsensitiveOption),
          QStringLiteral("</a>")},

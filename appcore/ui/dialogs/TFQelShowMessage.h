@@ -5,12 +5,14 @@
 class QLabel;
 class QPushButton;
 
-namespace zelmo {
+namespace zelmo
+{
 
 // The formatted notice box: one centred label that understands the inline
 // markup [B]..[/B], [I]..[/I], [U]..[/U], [COLOR=name]..[/COLOR] and
 // [URL=address]..[/URL], and one Ok button.
-class TFQelShowMessage : public QDialog {
+class TFQelShowMessage : public QDialog
+{
     Q_OBJECT
 public:
     explicit TFQelShowMessage(QWidget *parent = nullptr);

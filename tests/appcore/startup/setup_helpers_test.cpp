@@ -1,7 +1,7 @@
 #include "appcore/startup/BlankDatabaseArchive.h"
 #include "appcore/startup/RoleName.h"
-#include "appcore/startup/StartupAudit.h"
 #include "appcore/startup/SqlStatementSplitter.h"
+#include "appcore/startup/StartupAudit.h"
 #include "appcore/startup/StatementsScript.h"
 
 #include <QFile>
@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
-namespace zelmo {
-namespace {
+namespace zelmo
+{
+namespace
+{
 
 TEST(SqlStatementSplitter, CutsOnlyAtStatementEnds)
 {
@@ -22,7 +24,9 @@ TEST(SqlStatementSplitter, CutsOnlyAtStatementEnds)
     } cases[] = {
         {"plain", "SELECT 1; SELECT 2;", {"SELECT 1", "SELECT 2"}},
         {"last without semicolon", "SELECT 1;\nSELECT 2", {"SELECT 1", "SELECT 2"}},
-        {"quoted text", "INSERT INTO t VALUES ('a;b'';c'); SELECT 1", {"INSERT INTO t VALUES ('a;b'';c')", "SELECT 1"}},
+        {"quoted text",
+         "INSERT INTO t VALUES ('a;b'';c'); SELECT 1",
+         {"INSERT INTO t VALUES ('a;b'';c')", "SELECT 1"}},
         {"escape string", "SELECT E'x\\';y'; SELECT 2", {"SELECT E'x\\';y'", "SELECT 2"}},
         {"quoted name", "SELECT 1 AS \"a;b\"; SELECT 2", {"SELECT 1 AS \"a;b\"", "SELECT 2"}},
         {"dollar body",
@@ -34,7 +38,8 @@ TEST(SqlStatementSplitter, CutsOnlyAtStatementEnds)
         {"line comment", "SELECT 1; -- a; b\nSELECT 2;", {"SELECT 1", "-- a; b\nSELECT 2"}},
         {"nested block comment", "/* a; /* b; */ c; */ SELECT 1;", {"/* a; /* b; */ c; */ SELECT 1"}},
         {"comment-only pieces dropped", "SELECT 1;\n-- the end;\n  ;\n/* x */", {"SELECT 1"}},
-        {"positional parameter is not a dollar quote", "PREPARE p AS SELECT $1; SELECT 2",
+        {"positional parameter is not a dollar quote",
+         "PREPARE p AS SELECT $1; SELECT 2",
          {"PREPARE p AS SELECT $1", "SELECT 2"}},
         {"empty", "", {}},
     };
@@ -56,7 +61,8 @@ TEST(StatementsScript, BareFileNamesOnly)
 {
     EXPECT_EQ(statementsScriptName(QString()), QStringLiteral("decomptes-1.0.sql"));
     EXPECT_EQ(statementsScriptName(QStringLiteral("  ")), QStringLiteral("decomptes-1.0.sql"));
-    EXPECT_EQ(statementsScriptName(QStringLiteral(" decomptes-2.0.sql ")), QStringLiteral("decomptes-2.0.sql"));
+    EXPECT_EQ(statementsScriptName(QStringLiteral(" decomptes-2.0.sql ")),
+              QStringLiteral("decomptes-2.0.sql"));
     for (const char *refused : {"../etc/passwd", "/tmp/x.sql", "sub/x.sql", "..\\x.sql", "C:x.sql", ".."})
         EXPECT_TRUE(statementsScriptName(QString::fromLatin1(refused)).isEmpty()) << refused;
 }
@@ -65,14 +71,16 @@ TEST(RoleName, QuotedAndFoldedLikeTheServer)
 {
     EXPECT_EQ(quotedRoleName(QStringLiteral("postgres")), QStringLiteral("\"postgres\""));
     EXPECT_EQ(quotedRoleName(QStringLiteral("Compta")), QStringLiteral("\"compta\""));
-    EXPECT_EQ(quotedRoleName(QStringLiteral("x\"; DROP TABLE t; --")), QStringLiteral("\"x\"\"; DROP TABLE t; --\""));
+    EXPECT_EQ(quotedRoleName(QStringLiteral("x\"; DROP TABLE t; --")),
+              QStringLiteral("\"x\"\"; DROP TABLE t; --\""));
     EXPECT_EQ(quotedRoleName(QStringLiteral("équipe-A")), QStringLiteral("\"équipe-A\""));
 }
 
 TEST(BlankDatabase, OwnerChangesBlanked)
 {
-    const QString script = QStringLiteral("CREATE TABLE a (x int);\nALTER TABLE a OWNER TO bob;\n"
-                                          "alter sequence s owner to \"Bob\";\nSELECT 'alter x owner to y';\n");
+    const QString script =
+        QStringLiteral("CREATE TABLE a (x int);\nALTER TABLE a OWNER TO bob;\n"
+                       "alter sequence s owner to \"Bob\";\nSELECT 'alter x owner to y';\n");
     EXPECT_EQ(withoutOwnerChanges(script),
               QStringLiteral("CREATE TABLE a (x int);\n\n\nSELECT 'alter x owner to y';\n"));
 }
