@@ -24,6 +24,7 @@ public:
     int fieldCount() const override { return int(m_fields.size()); }
     const FieldDef &field(int index) const override { return m_fields.at(index); }
     int rowCount() const override { return int(m_rows.size()); }
+    using RowSource::value;
     Variant value(int row, int field) const override;
     bool setValue(int row, int field, const Variant &value) override;
 

@@ -1,11 +1,13 @@
 #include "appcore/ui/widgets/RecordCard.h"
 
 #include "appcore/core/UserInteraction.h"
+#include "appcore/data/Dataset.h"
 #include "appcore/ui/widgets/UserSettings.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QSettings>
 
 #include <exception>
@@ -32,6 +34,22 @@ RecordCard::~RecordCard() = default;
 void RecordCard::addClosePart(ClosePart part)
 {
     m_parts.append(std::move(part));
+}
+
+void RecordCard::addDataset(Dataset *dataset, const QString &question, std::function<void()> reveal,
+                            bool bringToFront)
+{
+    QPointer<Dataset> ds(dataset);
+    addClosePart({question, [ds] { return ds && ds->isEditing(); },
+                  [ds] {
+                      if (ds)
+                          ds->post();
+                  },
+                  [ds] {
+                      if (ds)
+                          ds->cancel();
+                  },
+                  std::move(reveal), bringToFront});
 }
 
 void RecordCard::setCloseQuestions(CloseQuestions mode, const QString &oneForAllQuestion)

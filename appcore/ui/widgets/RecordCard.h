@@ -8,6 +8,11 @@
 
 class QSettings;
 
+namespace zelmo
+{
+class Dataset;
+}
+
 namespace zelmo::ui
 {
 
@@ -40,6 +45,10 @@ public:
     bool isNewRecord() const { return m_key == -1; }
 
     void addClosePart(ClosePart part);
+    // A dataset as a close part: modified while it is being edited or
+    // inserted; Yes posts it, No cancels it.
+    void addDataset(Dataset *dataset, const QString &question, std::function<void()> reveal = {},
+                    bool bringToFront = true);
     void setCloseQuestions(CloseQuestions mode, const QString &oneForAllQuestion = QString());
     bool isModified() const;
 
