@@ -1,6 +1,7 @@
 #include "importengine/loader/DefinitionLoader.h"
 
 #include "appcore/core/UserInteraction.h"
+#include "importengine/loader/DefinitionEncoding.h"
 #include "importengine/loader/XmlAttributes.h"
 #include "importengine/model/EImporterException.h"
 #include "importengine/model/NameComparison.h"
@@ -86,10 +87,12 @@ void TImpDefinitionLoader::LoadFile(const QString &fileName)
         m_importer.notifier().showMessage(text, MessageKind::Error);
         throw EImporterException(text);
     }
-    const QByteArray bytes = file.readAll();
+    bool converted = false;
+    const QByteArray bytes = DefinitionBytesForParsing(file.readAll(), &converted);
     pugi::xml_document document;
     const pugi::xml_parse_result result =
-        document.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()));
+        document.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()), pugi::parse_default,
+                             converted ? pugi::encoding_utf8 : pugi::encoding_auto);
     LoadParsed(document, result, fileName);
 }
 

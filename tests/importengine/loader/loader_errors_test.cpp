@@ -1,6 +1,9 @@
+#include "appcore/core/Cp1252Codec.h"
 #include "tests/importengine/loader/LoaderTestSupport.h"
 #include "tests/support/RecordingInteraction.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace zelmo;
@@ -367,5 +370,30 @@ TEST(DefinitionLoaderErrors, UnreadableDefinitionsAreShownAndRaised)
             EXPECT_TRUE(e.message().startsWith(QStringLiteral("Erreur à la lecture de %1 : ").arg(missing)));
         }
         EXPECT_EQ(ui.messages.size(), 2);
+    }
+}
+
+TEST(DefinitionLoaderErrors, DefinitionsInWindows1252AreRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString xml =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"Windows-1252\"?>\n<importdef>"
+                       "<filter type=\"xls\"/><zones><zone name=\"Périodes\" level=\"sales\" "
+                       "col=\"A\" ghregex=\"^Référence — €\"><field name=\"title\" col=\"1\"/>"
+                       "<newrec><condition type=\"always\"/></newrec></zone></zones></importdef>");
+    for (const bool cp1252 : {true, false}) {
+        QFile file(dir.filePath(QStringLiteral("def.xml")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QString text = xml;
+        if (!cp1252)
+            text.replace(QStringLiteral("Windows-1252"), QStringLiteral("UTF-8"));
+        file.write(cp1252 ? Cp1252Codec::encode(text) : text.toUtf8());
+        file.close();
+        SalesImporter s;
+        s.importer->LoadFilter(file.fileName());
+        ASSERT_EQ(s.importer->Zones.Count(), 1);
+        EXPECT_EQ(s.importer->Zones.GetItem(0)->fname, QStringLiteral("Périodes"));
+        EXPECT_EQ(s.importer->Zones.GetItem(0)->fghregex, QStringLiteral("^Référence — €"));
     }
 }

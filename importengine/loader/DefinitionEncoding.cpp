@@ -1,0 +1,27 @@
+#include "importengine/loader/DefinitionEncoding.h"
+
+#include "appcore/core/Cp1252Codec.h"
+
+#include <QRegularExpression>
+
+namespace zelmo::importengine
+{
+
+QByteArray DefinitionBytesForParsing(const QByteArray &bytes, bool *converted)
+{
+    *converted = false;
+    static const QRegularExpression declaration(
+        QStringLiteral("^\\s*<\\?xml[^>]*encoding\\s*=\\s*[\"']([^\"']+)[\"']"));
+    static const QRegularExpression westernSingleByte(
+        QStringLiteral("^(windows-1252|cp-?1252|iso-8859-1|iso-8859-15|iso8859-1|latin-?1)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = declaration.match(QString::fromLatin1(bytes.left(200)));
+    if (!m.hasMatch() || !westernSingleByte.match(m.captured(1)).hasMatch())
+        return bytes;
+    *converted = true;
+    // Every byte is one character: a definition in a single-byte encoding
+    // holds no UTF-8 sequence to guess at.
+    return Cp1252Codec::decodeStrict(bytes).toUtf8();
+}
+
+} // namespace zelmo::importengine
