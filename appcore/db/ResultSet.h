@@ -15,7 +15,8 @@ namespace zelmo::db
 // The rows of one statement, held in memory, cheap to copy (shared).
 // Values come back typed from the column's server type:
 //   int2, int4           -> Integer          int8, oid     -> Int64
-//   numeric, scale <= 4  -> Currency         float4/float8 -> Float
+//   numeric, scale <= 4  -> Currency (Float when too large for it)
+//   float4/float8        -> Float
 //   numeric, scale > 4   -> Float
 //   numeric without a declared scale (sums, casts): Currency when the value
 //     has at most four decimals and fits, else Float

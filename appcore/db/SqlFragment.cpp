@@ -1,5 +1,6 @@
 #include "appcore/db/SqlFragment.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace zelmo::db
@@ -23,10 +24,14 @@ SqlFragment SqlFragment::integer(qint64 value)
 
 SqlFragment SqlFragment::identifier(const QString &name)
 {
-    // Always quoted: a plain lower-case name means the same quoted, and a
-    // reserved word ("user", "order") only works quoted.
+    // A plain name means what the server makes of it unquoted: folded to
+    // lower case. Quoting that form keeps reserved words ("user", "order")
+    // usable; any other name is quoted exactly as given.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
     QStringList parts;
     for (QString part : name.split(QLatin1Char('.'))) {
+        if (plain.match(part).hasMatch())
+            part = part.toLower();
         part.replace(QLatin1Char('"'), QStringLiteral("\"\""));
         parts << QLatin1Char('"') + part + QLatin1Char('"');
     }

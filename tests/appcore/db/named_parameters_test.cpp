@@ -95,8 +95,9 @@ TEST(SqlFragmentTest, BuildsOnlyInertText)
 {
     EXPECT_EQ(SqlFragment::integerList({}).text(), QStringLiteral("NULL"));
     EXPECT_EQ(SqlFragment::integer(-5).text(), QStringLiteral("-5"));
-    EXPECT_EQ(SqlFragment::identifier(QStringLiteral("main.titres")).text(),
+    EXPECT_EQ(SqlFragment::identifier(QStringLiteral("main.Titres")).text(),
               QStringLiteral("\"main\".\"titres\""));
+    EXPECT_EQ(SqlFragment::identifier(QStringLiteral("Odd Name")).text(), QStringLiteral("\"Odd Name\""));
     EXPECT_EQ(SqlFragment::identifier(QStringLiteral("a\"; DROP TABLE x; --")).text(),
               QStringLiteral("\"a\"\"; DROP TABLE x; --\""));
 }
