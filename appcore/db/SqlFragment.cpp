@@ -1,6 +1,5 @@
 #include "appcore/db/SqlFragment.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace zelmo::db
@@ -24,14 +23,10 @@ SqlFragment SqlFragment::integer(qint64 value)
 
 SqlFragment SqlFragment::identifier(const QString &name)
 {
-    // A plain name means what the server makes of it unquoted: folded to
-    // lower case. Quoting that form keeps reserved words ("user", "order")
-    // usable; any other name is quoted exactly as given.
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+    // Always quoted, like quote_ident: a reserved word ("user", "order")
+    // stays usable and the name means exactly what it says.
     QStringList parts;
     for (QString part : name.split(QLatin1Char('.'))) {
-        if (plain.match(part).hasMatch())
-            part = part.toLower();
         part.replace(QLatin1Char('"'), QStringLiteral("\"\""));
         parts << QLatin1Char('"') + part + QLatin1Char('"');
     }

@@ -16,9 +16,9 @@ public:
     // "1,2,3" (empty list gives "NULL", so "IN (&keys)" stays valid).
     static SqlFragment integerList(const QVector<qint64> &keys);
     static SqlFragment integer(qint64 value);
-    // A table or column name, always double-quoted ("a.b" part by part) so it
-    // can never end early. A plain name (letters, digits, _) is folded to
-    // lower case first, as the server folds it unquoted; "Odd Name" stays as is.
+    // A table or column name exactly as the server spells it (names of
+    // this database are lower case), always double-quoted ("a.b" part by
+    // part) so it can never end early.
     static SqlFragment identifier(const QString &name);
     // Statement text composed by the program from literals in its code and
     // other fragments. Never pass text that came from a file, the user or

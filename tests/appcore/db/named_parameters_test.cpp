@@ -95,9 +95,10 @@ TEST(SqlFragmentTest, BuildsOnlyInertText)
 {
     EXPECT_EQ(SqlFragment::integerList({}).text(), QStringLiteral("NULL"));
     EXPECT_EQ(SqlFragment::integer(-5).text(), QStringLiteral("-5"));
-    EXPECT_EQ(SqlFragment::identifier(QStringLiteral("main.Titres")).text(),
+    EXPECT_EQ(SqlFragment::identifier(QStringLiteral("main.titres")).text(),
               QStringLiteral("\"main\".\"titres\""));
     EXPECT_EQ(SqlFragment::identifier(QStringLiteral("Odd Name")).text(), QStringLiteral("\"Odd Name\""));
+    EXPECT_EQ(SqlFragment::identifier(QStringLiteral("user")).text(), QStringLiteral("\"user\""));
     EXPECT_EQ(SqlFragment::identifier(QStringLiteral("a\"; DROP TABLE x; --")).text(),
               QStringLiteral("\"a\"\"; DROP TABLE x; --\""));
 }
