@@ -438,6 +438,20 @@ int GridView::visibleSourceRow(int visibleRow) const
     return m_filter->mapToSource(m_filter->index(visibleRow, 0)).row();
 }
 
+QList<int> GridView::visibleSourceRows() const
+{
+    QList<int> rows;
+    if (m_view->model() == m_group) {
+        collectRows(QModelIndex(), rows);
+        return rows;
+    }
+    const int n = m_filter->rowCount();
+    rows.reserve(n);
+    for (int r = 0; r < n; ++r)
+        rows << m_filter->mapToSource(m_filter->index(r, 0)).row();
+    return rows;
+}
+
 int GridView::focusedSourceRow() const
 {
     return sourceRowOf(m_view->currentIndex());

@@ -82,6 +82,7 @@ public:
     // flattened in their order).
     int visibleRowCount() const;
     int visibleSourceRow(int visibleRow) const;
+    QList<int> visibleSourceRows() const;
 
     int focusedSourceRow() const;
     void focusSourceRow(int sourceRow);
