@@ -1,4 +1,4 @@
-// libFuzzer entry point: a BIFF workbook (.xls) read through freexl.
+// libFuzzer entry point: a BIFF8 workbook (.xls): compound file, records, shared strings.
 #include "FuzzWorkbook.h"
 
 #include "importengine/readers/XlsWorkbook.h"

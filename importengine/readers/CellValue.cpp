@@ -22,7 +22,8 @@ QString CellValue::toText() const
     case Kind::Number:
         break;
     }
-    if (date && std::isfinite(number)) {
+    // Serials of years 1 to 9999 only: anything beyond is shown as the number it is.
+    if (date && number > -693594.0 && number < 2958466.0) {
         const QDate d = datetime::toDate(number);
         const QTime t = datetime::toTime(number);
         if (t == QTime(0, 0))

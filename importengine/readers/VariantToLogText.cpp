@@ -21,8 +21,12 @@ QString VariantToLogText(const Variant &value)
     case Variant::Type::Boolean:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case Variant::Type::Date:
-    case Variant::Type::DateTime:
-        return datetime::toDate(value.toDateTime()).toString(QStringLiteral("yyyy-MM-dd"));
+    case Variant::Type::DateTime: {
+        const double days = value.toDateTime();
+        if (!(days > -693594.0 && days < 2958466.0)) // beyond years 1 to 9999
+            return QString::number(days, 'g', QLocale::FloatingPointShortest);
+        return datetime::toDate(days).toString(QStringLiteral("yyyy-MM-dd"));
+    }
     default:
         return {};
     }

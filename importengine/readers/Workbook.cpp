@@ -1,5 +1,6 @@
 #include "importengine/readers/Workbook.h"
 
+#include "importengine/readers/FreexlWorkbook.h"
 #include "importengine/readers/OdsWorkbook.h"
 #include "importengine/readers/TextSource.h"
 #include "importengine/readers/XlsWorkbook.h"
@@ -56,7 +57,11 @@ std::unique_ptr<Workbook> openWorkbook(const QString &path)
         return std::make_unique<XlsxWorkbook>(path);
     }
     case Content::Biff:
-        return std::make_unique<XlsWorkbook>(path);
+        try {
+            return std::make_unique<XlsWorkbook>(path);
+        } catch (const OlderBiffError &) {
+            return std::make_unique<FreexlWorkbook>(path);
+        }
     case Content::Html:
         throw SourceReadError("The file is a web page (HTML) saved under a workbook name, not a workbook");
     case Content::XmlSpreadsheet:

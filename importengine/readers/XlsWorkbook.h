@@ -1,31 +1,54 @@
 #pragma once
 
+#include "importengine/readers/TextSource.h"
 #include "importengine/readers/Workbook.h"
 
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 namespace zelmo::readers
 {
 
-// A BIFF workbook (.xls) read through freexl. freexl gives numbers, texts
-// and dates (date formats applied), not number formats: a percentage cell
-// of an .xls reads as its stored fraction.
+// A workbook older than BIFF8 (Excel 5/95), which XlsWorkbook leaves to freexl.
+class OlderBiffError : public SourceReadError
+{
+public:
+    using SourceReadError::SourceReadError;
+};
+
+// A BIFF8 workbook (.xls of Excel 97 and later), read by our own code since
+// freexl gives neither number formats, Booleans nor formula results: the
+// compound file's Workbook stream, its shared strings (across CONTINUE
+// records), formats and XFs (percentages, dates, the 1904 flag), and the
+// cells of each sheet (NUMBER, RK, MULRK, LABELSST, LABEL, BOOLERR, FORMULA
+// with its cached value and STRING).
 class XlsWorkbook : public Workbook
 {
 public:
-    // Throws SourceReadError when freexl cannot open the file.
+    // Throws OlderBiffError for BIFF5 and older, SourceReadError otherwise.
     explicit XlsWorkbook(const QString &path);
-    ~XlsWorkbook() override;
 
-    int sheetCount() const override { return static_cast<int>(m_names.size()); }
-    QString sheetName(int index) const override { return m_names.value(index); }
+    int sheetCount() const override { return static_cast<int>(m_sheets.size()); }
+    QString sheetName(int index) const override
+    {
+        return index >= 0 && index < sheetCount() ? m_sheets[static_cast<size_t>(index)].name : QString();
+    }
     const SheetStore &sheet(int index) override;
 
 private:
-    const void *m_handle = nullptr;
-    QStringList m_names;
+    struct SheetEntry {
+        QString name;
+        quint32 offset;
+    };
+    void readGlobals();
+
+    QByteArray m_stream;
+    std::vector<SheetEntry> m_sheets;
+    std::vector<QString> m_sst;
+    std::vector<std::uint8_t> m_xfFlags;
+    bool m_date1904 = false;
     int m_loadedIndex = -1;
     std::unique_ptr<SheetStore> m_loaded;
 };

@@ -106,7 +106,8 @@ TEST(TImporterSource, FixedWidthAndStreamOrder)
 
 TEST(TImporterSource, PercentCellsReadAsShownFromEveryWorkbook)
 {
-    for (const char *file : {"readers/openpyxl_types.xlsx", "readers/handwritten.ods"}) {
+    for (const char *file :
+         {"readers/openpyxl_types.xlsx", "readers/handwritten.ods", "readers/handwritten_types.xls"}) {
         for (impEngine engine : {eeXlsRW, eeCx, eeAuto}) {
             SCOPED_TRACE(std::string(file) + " engine " + std::to_string(engine));
             TImporter imp;
@@ -220,6 +221,7 @@ TEST(VariantToLogText, EveryKind)
     EXPECT_EQ(VariantToLogText(Variant(qint64(-5000000000))), QStringLiteral("-5000000000"));
     EXPECT_EQ(VariantToLogText(Variant(true)), QStringLiteral("true"));
     EXPECT_EQ(VariantToLogText(Variant::fromDateTime(45366.75)), QStringLiteral("2024-03-15"));
+    EXPECT_EQ(VariantToLogText(Variant::fromDateTime(1e300)), QStringLiteral("1e+300")); // no calendar date
     EXPECT_EQ(VariantToLogText(Variant::null()), QString());
     EXPECT_EQ(VariantToLogText(Variant()), QString());
     EXPECT_FALSE(VariantToLogText(Variant(12.5)).isEmpty());

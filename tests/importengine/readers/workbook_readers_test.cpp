@@ -28,10 +28,11 @@ double shownNumber(const CellValue &c)
 
 } // namespace
 
-// The same sales sheet written by openpyxl and by hand as ods.
+// The same sales sheet written by openpyxl, and by hand as ods and as xls.
 TEST(WorkbookReaders, TypesFromIndependentWriters)
 {
-    for (const char *file : {"readers/openpyxl_types.xlsx", "readers/handwritten.ods"}) {
+    for (const char *file :
+         {"readers/openpyxl_types.xlsx", "readers/handwritten.ods", "readers/handwritten_types.xls"}) {
         SCOPED_TRACE(file);
         auto book = openWorkbook(fixturePath(QString::fromUtf8(file)));
         ASSERT_GE(book->sheetCount(), 2);
@@ -75,19 +76,40 @@ TEST(WorkbookReaders, OdsRepeatsAndLastRows)
     EXPECT_EQ(dt.toText(), QStringLiteral("1999-12-31 12:00:00"));
 }
 
-TEST(WorkbookReaders, XlsxLastRowsAndSheets)
+TEST(WorkbookReaders, LastRowsAndSheetsOfXlsxAndXls)
 {
-    auto book = openWorkbook(fixturePath(QStringLiteral("readers/openpyxl_types.xlsx")));
-    ASSERT_EQ(book->sheetCount(), 3);
-    const SheetStore &s = book->sheet(0);
-    EXPECT_EQ(s.lastRow(), 4);
-    EXPECT_EQ(s.lastDataRow(), 2);
-    EXPECT_DOUBLE_EQ(cellAt(s, 2, 2).number, 36525.5);
-    EXPECT_EQ(cellAt(s, 2, 3).number, 0);
-    EXPECT_DOUBLE_EQ(shownNumber(cellAt(s, 2, 1)), 50);
-    EXPECT_EQ(cellAt(book->sheet(1), 1, 1).text, QStringLiteral("note"));
-    EXPECT_EQ(book->sheet(2).lastRow(), -1);
-    EXPECT_THROW(book->sheet(3), SourceReadError);
+    for (const char *file : {"readers/openpyxl_types.xlsx", "readers/handwritten_types.xls"}) {
+        SCOPED_TRACE(file);
+        auto book = openWorkbook(fixturePath(QString::fromUtf8(file)));
+        ASSERT_EQ(book->sheetCount(), 3);
+        EXPECT_EQ(book->sheetName(2), QStringLiteral("Vide"));
+        const SheetStore &s = book->sheet(0);
+        EXPECT_EQ(s.lastRow(), 4);
+        EXPECT_EQ(s.lastDataRow(), 2);
+        EXPECT_DOUBLE_EQ(cellAt(s, 2, 2).number, 36525.5);
+        EXPECT_EQ(cellAt(s, 2, 3).kind, CellValue::Kind::Boolean);
+        EXPECT_EQ(cellAt(s, 2, 3).number, 0);
+        EXPECT_EQ(cellAt(s, 2, 4).number, -3);
+        EXPECT_DOUBLE_EQ(shownNumber(cellAt(s, 2, 1)), 50);
+        EXPECT_EQ(cellAt(s, 2, 0).text, QStringLiteral("Second"));
+        EXPECT_EQ(cellAt(book->sheet(1), 1, 1).text, QStringLiteral("note"));
+        EXPECT_EQ(book->sheet(2).lastRow(), -1);
+        EXPECT_THROW(book->sheet(3), SourceReadError);
+    }
+}
+
+TEST(WorkbookReaders, XlsFormulaResultsAndRkNumbers)
+{
+    auto book = openWorkbook(fixturePath(QStringLiteral("readers/handwritten_types.xls")));
+    const SheetStore &s = book->sheet(1);
+    EXPECT_EQ(cellAt(s, 2, 0).text, QStringLiteral("xy")); // string result from its STRING record
+    EXPECT_TRUE(cellAt(s, 2, 0).formula);
+    EXPECT_EQ(cellAt(s, 2, 1).kind, CellValue::Kind::Error);
+    EXPECT_EQ(cellAt(s, 2, 1).text, QStringLiteral("#DIV/0!"));
+    EXPECT_DOUBLE_EQ(shownNumber(cellAt(s, 2, 2)), 25);
+    EXPECT_DOUBLE_EQ(cellAt(s, 2, 3).number, 1.5);
+    EXPECT_DOUBLE_EQ(cellAt(s, 2, 4).number, 12.34);
+    EXPECT_EQ(cellAt(s, 3, 0).text, QStringLiteral("Œuvre")); // a 16-bit shared string
 }
 
 TEST(WorkbookReaders, XlsxFormulasRichStringsAndErrors)
@@ -109,7 +131,8 @@ TEST(WorkbookReaders, XlsxFormulasRichStringsAndErrors)
 
 TEST(WorkbookReaders, Dates1904GiveTheSameSerials)
 {
-    for (const char *file : {"readers/openpyxl_1904.xlsx", "readers/xlsxwriter_1904.xlsx"}) {
+    for (const char *file :
+         {"readers/openpyxl_1904.xlsx", "readers/xlsxwriter_1904.xlsx", "readers/handwritten_1904.xls"}) {
         auto book = openWorkbook(fixturePath(QString::fromUtf8(file)));
         EXPECT_DOUBLE_EQ(cellAt(book->sheet(0), 0, 0).number, March15th2024) << file;
     }
@@ -126,6 +149,23 @@ TEST(WorkbookReaders, RefusesWebPagesAndBrokenFiles)
         EXPECT_NE(std::string(e.what()).find("HTML"), std::string::npos);
     }
     EXPECT_THROW(openWorkbook(QStringLiteral("/nonexistent.xlsx")), SourceReadError);
+}
+
+TEST(CellValue, TextOfEveryKind)
+{
+    CellValue c;
+    EXPECT_EQ(c.toText(), QString());
+    c.kind = CellValue::Kind::Number;
+    c.number = 0.1;
+    EXPECT_EQ(c.toText(), QStringLiteral("0.1"));
+    c.date = true;
+    c.number = 1e300; // a date format over a number no calendar holds
+    EXPECT_EQ(c.toText(), QStringLiteral("1e+300"));
+    c.number = 45366.5;
+    EXPECT_EQ(c.toText(), QStringLiteral("2024-03-15 12:00:00"));
+    c.kind = CellValue::Kind::Boolean;
+    c.number = 1;
+    EXPECT_EQ(c.toText(), QStringLiteral("TRUE"));
 }
 
 TEST(NumberFormats, PercentAndDateCodes)
