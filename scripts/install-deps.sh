@@ -10,7 +10,7 @@ PACKAGES=(
   libpugixml-dev libexpat1-dev libzip-dev libxlsxwriter-dev libfreexl-dev
   libcurl4-openssl-dev nlohmann-json3-dev libssl-dev openssl
   libgtest-dev googletest
-  python3 python3-openpyxl
+  python3 python3-openpyxl python3-xlsxwriter python3-odf
   clang libclang-rt-14-dev
   locales-all
 )
