@@ -99,6 +99,18 @@ TEST(ConnectionTest, ServerErrorCarriesStateAndLeavesSessionUsable)
     EXPECT_EQ(sc.connection.selectValue(QStringLiteral("SELECT 41 + 1")).toInt(), 42);
 }
 
+TEST(ConnectionTest, ExecTextRunsStatementsExactlyAsWritten)
+{
+    ZELMO_REQUIRE_PG();
+    ScratchConnection sc;
+    // ":n" here is an array bound, not a parameter.
+    const ResultSet rs = sc.connection.execText(
+        QStringLiteral("CREATE TABLE t (v int); SELECT (ARRAY[1,2,3])[1:n] FROM (SELECT 2 AS n) s"));
+    EXPECT_TRUE(rs.value(0, 0) == Variant(QVector<qint64>{1, 2}));
+    EXPECT_THROW(sc.connection.exec(QStringLiteral("SELECT (ARRAY[1,2,3])[1:n] FROM (SELECT 2 AS n) s")),
+                 DbError);
+}
+
 TEST(TransactionGuardTest, RollsBackUnlessCommittedAndNests)
 {
     ZELMO_REQUIRE_PG();
