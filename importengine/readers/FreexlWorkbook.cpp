@@ -51,14 +51,8 @@ FreexlWorkbook::~FreexlWorkbook()
         freexl_close(m_handle);
 }
 
-const SheetStore &FreexlWorkbook::sheet(int index)
+std::unique_ptr<SheetStore> FreexlWorkbook::readSheet(int index)
 {
-    if (index == m_loadedIndex && m_loaded)
-        return *m_loaded;
-    if (index < 0 || index >= sheetCount())
-        throw SourceReadError(QStringLiteral("No sheet %1").arg(index).toStdString());
-    m_loaded.reset();
-    m_loadedIndex = -1;
     int rc = freexl_select_active_worksheet(m_handle, static_cast<unsigned short>(index));
     unsigned int rows = 0;
     unsigned short columns = 0;
@@ -110,9 +104,7 @@ const SheetStore &FreexlWorkbook::sheet(int index)
         }
     }
     store->finish();
-    m_loaded = std::move(store);
-    m_loadedIndex = index;
-    return *m_loaded;
+    return store;
 }
 
 } // namespace zelmo::readers

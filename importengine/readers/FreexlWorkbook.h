@@ -12,7 +12,7 @@ namespace zelmo::readers
 // An older BIFF workbook (Excel 5 to 95) read through freexl. freexl gives
 // numbers, texts and dates, not number formats, Booleans or formula results,
 // so BIFF8 files (Excel 97 and later) are read by XlsWorkbook instead.
-class FreexlWorkbook : public Workbook
+class FreexlWorkbook : public OneSheetAtATimeWorkbook
 {
 public:
     // Throws SourceReadError when freexl cannot open the file.
@@ -21,13 +21,13 @@ public:
 
     int sheetCount() const override { return static_cast<int>(m_names.size()); }
     QString sheetName(int index) const override { return m_names.value(index); }
-    const SheetStore &sheet(int index) override;
+
+protected:
+    std::unique_ptr<SheetStore> readSheet(int index) override;
 
 private:
     const void *m_handle = nullptr;
     QStringList m_names;
-    int m_loadedIndex = -1;
-    std::unique_ptr<SheetStore> m_loaded;
 };
 
 } // namespace zelmo::readers

@@ -42,6 +42,19 @@ Content sniff(const QString &path)
 
 } // namespace
 
+const SheetStore &OneSheetAtATimeWorkbook::sheet(int index)
+{
+    if (index == m_loadedIndex && m_loaded)
+        return *m_loaded;
+    if (index < 0 || index >= sheetCount())
+        throw SourceReadError(QStringLiteral("No sheet %1").arg(index).toStdString());
+    m_loaded.reset();
+    m_loadedIndex = -1;
+    m_loaded = readSheet(index);
+    m_loadedIndex = index;
+    return *m_loaded;
+}
+
 std::unique_ptr<Workbook> openWorkbook(const QString &path)
 {
     switch (sniff(path)) {

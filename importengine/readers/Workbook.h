@@ -21,6 +21,22 @@ public:
     virtual const SheetStore &sheet(int index) = 0;
 };
 
+// A workbook that reads one sheet when it is asked for and keeps only the
+// last one read, so that a file of many large sheets costs one sheet of memory.
+class OneSheetAtATimeWorkbook : public Workbook
+{
+public:
+    const SheetStore &sheet(int index) final;
+
+protected:
+    // Reads sheet `index` (in range); throws SourceReadError.
+    virtual std::unique_ptr<SheetStore> readSheet(int index) = 0;
+
+private:
+    int m_loadedIndex = -1;
+    std::unique_ptr<SheetStore> m_loaded;
+};
+
 // Opens an xlsx/xltx, ods or xls file by what its bytes hold, whatever its
 // extension says. Throws SourceReadError with a message fit for the user
 // (an HTML page or an XML spreadsheet saved under an .xls name is refused).

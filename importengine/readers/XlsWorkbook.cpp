@@ -320,14 +320,8 @@ void XlsWorkbook::readGlobals()
     }
 }
 
-const SheetStore &XlsWorkbook::sheet(int index)
+std::unique_ptr<SheetStore> XlsWorkbook::readSheet(int index)
 {
-    if (index == m_loadedIndex && m_loaded)
-        return *m_loaded;
-    if (index < 0 || index >= sheetCount())
-        throw SourceReadError(QStringLiteral("No sheet %1").arg(index).toStdString());
-    m_loaded.reset();
-    m_loadedIndex = -1;
 
     auto flagsOf = [this](quint16 xf) -> std::uint8_t { return xf < m_xfFlags.size() ? m_xfFlags[xf] : 0; };
     std::vector<PendingCell> cells;
@@ -482,9 +476,7 @@ const SheetStore &XlsWorkbook::sheet(int index)
         }
     }
     store->finish();
-    m_loaded = std::move(store);
-    m_loadedIndex = index;
-    return *m_loaded;
+    return store;
 }
 
 } // namespace zelmo::readers

@@ -24,7 +24,7 @@ public:
 // records), formats and XFs (percentages, dates, the 1904 flag), and the
 // cells of each sheet (NUMBER, RK, MULRK, LABELSST, LABEL, BOOLERR, FORMULA
 // with its cached value and STRING).
-class XlsWorkbook : public Workbook
+class XlsWorkbook : public OneSheetAtATimeWorkbook
 {
 public:
     // Throws OlderBiffError for BIFF5 and older, SourceReadError otherwise.
@@ -35,7 +35,9 @@ public:
     {
         return index >= 0 && index < sheetCount() ? m_sheets[static_cast<size_t>(index)].name : QString();
     }
-    const SheetStore &sheet(int index) override;
+
+protected:
+    std::unique_ptr<SheetStore> readSheet(int index) override;
 
 private:
     struct SheetEntry {
@@ -49,8 +51,6 @@ private:
     std::vector<QString> m_sst;
     std::vector<std::uint8_t> m_xfFlags;
     bool m_date1904 = false;
-    int m_loadedIndex = -1;
-    std::unique_ptr<SheetStore> m_loaded;
 };
 
 } // namespace zelmo::readers

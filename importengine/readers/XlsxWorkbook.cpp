@@ -386,14 +386,8 @@ void XlsxWorkbook::readSharedStrings()
         throw SourceReadError(std::string("sharedStrings.xml: ") + parser.error());
 }
 
-const SheetStore &XlsxWorkbook::sheet(int index)
+std::unique_ptr<SheetStore> XlsxWorkbook::readSheet(int index)
 {
-    if (index == m_loadedIndex && m_loaded)
-        return *m_loaded;
-    if (index < 0 || index >= sheetCount())
-        throw SourceReadError(QStringLiteral("No sheet %1").arg(index).toStdString());
-    m_loaded.reset();
-    m_loadedIndex = -1;
     auto store = std::make_unique<SheetStore>(&m_sharedStrings);
     SheetHandler handler(*store, m_styleFlags, m_date1904);
     ExpatParser<SheetHandler> parser(handler);
@@ -409,9 +403,7 @@ const SheetStore &XlsxWorkbook::sheet(int index)
         throw SourceReadError(
             QStringLiteral("%1: %2").arg(part, QString::fromUtf8(parser.error())).toStdString());
     store->finish();
-    m_loaded = std::move(store);
-    m_loadedIndex = index;
-    return *m_loaded;
+    return store;
 }
 
 } // namespace zelmo::readers

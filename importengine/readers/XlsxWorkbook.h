@@ -15,7 +15,7 @@ namespace zelmo::readers
 // An xlsx or xltx workbook. The small parts (workbook, relations, styles)
 // are read whole; shared strings and sheets stream through expat, so a sheet
 // never exists as an XML tree in memory.
-class XlsxWorkbook : public Workbook
+class XlsxWorkbook : public OneSheetAtATimeWorkbook
 {
 public:
     // Throws SourceReadError when the file is not a readable workbook.
@@ -23,9 +23,11 @@ public:
 
     int sheetCount() const override { return static_cast<int>(m_sheetNames.size()); }
     QString sheetName(int index) const override { return m_sheetNames.value(index); }
-    const SheetStore &sheet(int index) override;
 
     bool uses1904Dates() const { return m_date1904; }
+
+protected:
+    std::unique_ptr<SheetStore> readSheet(int index) override;
 
 private:
     void readWorkbook();
@@ -38,8 +40,6 @@ private:
     bool m_date1904 = false;
     std::vector<std::uint8_t> m_styleFlags; // SheetStore flags per cell style index
     StringPool m_sharedStrings;
-    int m_loadedIndex = -1;
-    std::unique_ptr<SheetStore> m_loaded;
 };
 
 } // namespace zelmo::readers

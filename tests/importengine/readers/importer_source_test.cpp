@@ -2,6 +2,7 @@
 #include "importengine/model/TImporter.h"
 #include "importengine/readers/TImporterSource.h"
 #include "importengine/readers/VariantToLogText.h"
+#include "tests/importengine/readers/ReaderTestFiles.h"
 #include "tests/support/PgTestServer.h"
 
 #include <QTemporaryDir>
@@ -14,15 +15,6 @@ using zelmo::test::fixturePath;
 
 namespace
 {
-
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-    return path;
-}
 
 struct Field {
     TImpFieldDef def;
@@ -42,7 +34,8 @@ struct Field {
 TEST(TImporterSource, DelimiterDetectionAndFieldsOfEveryTextEngine)
 {
     QTemporaryDir dir;
-    const QString path = writeFile(dir, QStringLiteral("a.csv"), "a;b;c\r\n\"x;1\";2;\"3\"\r\n");
+    const QString path =
+        zelmo::test::writeTestFile(dir, QStringLiteral("a.csv"), "a;b;c\r\n\"x;1\";2;\"3\"\r\n");
     for (impEngine engine : {eeFileRead, eeMemoryMap, eeStreamReader}) {
         SCOPED_TRACE(engine);
         TImporter imp;
@@ -183,7 +176,7 @@ TEST(TImporterSource, UnreadableWorkbooksStopWithTheirMessage)
 TEST(TImporterSource, TransformersRewriteOrSkipLines)
 {
     QTemporaryDir dir;
-    const QString path = writeFile(dir, QStringLiteral("t.csv"), "Total;9\r\nab-12;x\r\n");
+    const QString path = zelmo::test::writeTestFile(dir, QStringLiteral("t.csv"), "Total;9\r\nab-12;x\r\n");
     TImporter imp;
     imp.FileType = ftCSV;
     imp.csvDelim = u';';

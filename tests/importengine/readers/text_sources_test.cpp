@@ -2,6 +2,7 @@
 #include "importengine/readers/MemoryMapTextSource.h"
 #include "importengine/readers/StreamTextSource.h"
 #include "importengine/readers/TextEncoding.h"
+#include "tests/importengine/readers/ReaderTestFiles.h"
 #include "tests/support/PgTestServer.h"
 
 #include <QTemporaryDir>
@@ -21,15 +22,6 @@ QStringList allLines(TextSource &source)
     for (int i = 0; i < n; ++i)
         out << source.line(i);
     return out;
-}
-
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-    return path;
 }
 
 } // namespace
@@ -103,7 +95,7 @@ TEST(StreamTextSource, ReadsForwardOnlyAndRefusesOtherLines)
     for (int i = 0; i < 150000; ++i)
         bytes += QByteArray::number(i) + (i % 2 ? "\r\n" : "\n");
     bytes += "last";
-    const QString path = writeFile(dir, QStringLiteral("big.txt"), bytes);
+    const QString path = zelmo::test::writeTestFile(dir, QStringLiteral("big.txt"), bytes);
     StreamTextSource stream(path, TextEncoding());
     EXPECT_EQ(stream.lineCount(), 150001);
     EXPECT_EQ(stream.line(0), QStringLiteral("0"));
@@ -122,9 +114,10 @@ TEST(StreamTextSource, ReadsForwardOnlyAndRefusesOtherLines)
 TEST(MemoryMapTextSource, EmptyFileAndNuls)
 {
     QTemporaryDir dir;
-    MemoryMapTextSource empty(writeFile(dir, QStringLiteral("empty.txt"), QByteArray()));
+    MemoryMapTextSource empty(zelmo::test::writeTestFile(dir, QStringLiteral("empty.txt"), QByteArray()));
     EXPECT_EQ(empty.lineCount(), 0);
     EXPECT_EQ(empty.line(0), QString());
-    MemoryMapTextSource nuls(writeFile(dir, QStringLiteral("nuls.txt"), QByteArray("a\0b\r\nc", 6)));
+    MemoryMapTextSource nuls(
+        zelmo::test::writeTestFile(dir, QStringLiteral("nuls.txt"), QByteArray("a\0b\r\nc", 6)));
     EXPECT_EQ(allLines(nuls), (QStringList{"ab", "c"}));
 }
