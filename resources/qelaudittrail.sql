@@ -22,18 +22,39 @@ AS $body$
     SELECT coalesce(upper(current_setting('myvars.skipaudit', true)), '') = 'TRUE'
 $body$;
 
+-- Who is acting, for the log rows of one statement: the login user, the
+-- role the session acts as (SET ROLE; current_user would name the owner of
+-- these SECURITY DEFINER functions), the transaction and the program.
+CREATE OR REPLACE FUNCTION audit.actor(OUT login_user text, OUT role_name text, OUT transaction_id bigint,
+                                       OUT application_name text)
+LANGUAGE sql STABLE
+AS $body$
+    SELECT session_user::text,
+           CASE WHEN current_setting('role') = 'none' THEN session_user::text ELSE current_setting('role') END,
+           txid_current(),
+           current_setting('application_name', true)
+$body$;
+
 -- Inserts and deletes are recorded once per statement from the transition
--- table, which keeps a bulk load of sales lines cheap; updates once per row
--- so that the old and the new row stay paired. The functions run as their
+-- table, updates once per row so that the old and the new row stay paired.
+-- Rows are kept in their text form ('(v1,v2,...)'), which costs a fraction
+-- of a JSON conversion on a million-line import; (new_row::ventes).* reads
+-- one back while the table keeps its columns. The functions run as their
 -- owner so that every user's changes reach the log.
 CREATE OR REPLACE FUNCTION audit.log_inserts()
 RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog
 AS $body$
+DECLARE
+    a record;
 BEGIN
     IF NOT audit.skipping() THEN
-        INSERT INTO audit.logged_actions (schema_name, table_name, action, new_row)
-        SELECT TG_TABLE_SCHEMA, TG_TABLE_NAME, 'I', to_jsonb(n) FROM newrows n;
+        a := audit.actor();
+        INSERT INTO audit.logged_actions (schema_name, table_name, action, new_row, login_user, role_name,
+                                          transaction_id, application_name)
+        SELECT TG_TABLE_SCHEMA, TG_TABLE_NAME, 'I', n::text, a.login_user, a.role_name, a.transaction_id,
+               a.application_name
+        FROM newrows n;
     END IF;
     RETURN NULL;
 END
@@ -43,10 +64,16 @@ CREATE OR REPLACE FUNCTION audit.log_deletes()
 RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog
 AS $body$
+DECLARE
+    a record;
 BEGIN
     IF NOT audit.skipping() THEN
-        INSERT INTO audit.logged_actions (schema_name, table_name, action, old_row)
-        SELECT TG_TABLE_SCHEMA, TG_TABLE_NAME, 'D', to_jsonb(o) FROM oldrows o;
+        a := audit.actor();
+        INSERT INTO audit.logged_actions (schema_name, table_name, action, old_row, login_user, role_name,
+                                          transaction_id, application_name)
+        SELECT TG_TABLE_SCHEMA, TG_TABLE_NAME, 'D', o::text, a.login_user, a.role_name, a.transaction_id,
+               a.application_name
+        FROM oldrows o;
     END IF;
     RETURN NULL;
 END
@@ -56,10 +83,15 @@ CREATE OR REPLACE FUNCTION audit.log_update()
 RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog
 AS $body$
+DECLARE
+    a record;
 BEGIN
     IF NOT audit.skipping() THEN
-        INSERT INTO audit.logged_actions (schema_name, table_name, action, old_row, new_row)
-        VALUES (TG_TABLE_SCHEMA, TG_TABLE_NAME, 'U', to_jsonb(OLD), to_jsonb(NEW));
+        a := audit.actor();
+        INSERT INTO audit.logged_actions (schema_name, table_name, action, old_row, new_row, login_user,
+                                          role_name, transaction_id, application_name)
+        VALUES (TG_TABLE_SCHEMA, TG_TABLE_NAME, 'U', OLD::text, NEW::text, a.login_user, a.role_name,
+                a.transaction_id, a.application_name);
     END IF;
     RETURN NULL;
 END
@@ -69,10 +101,15 @@ CREATE OR REPLACE FUNCTION audit.log_truncate()
 RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog
 AS $body$
+DECLARE
+    a record;
 BEGIN
     IF NOT audit.skipping() THEN
-        INSERT INTO audit.logged_actions (schema_name, table_name, action)
-        VALUES (TG_TABLE_SCHEMA, TG_TABLE_NAME, 'T');
+        a := audit.actor();
+        INSERT INTO audit.logged_actions (schema_name, table_name, action, login_user, role_name,
+                                          transaction_id, application_name)
+        VALUES (TG_TABLE_SCHEMA, TG_TABLE_NAME, 'T', a.login_user, a.role_name, a.transaction_id,
+                a.application_name);
     END IF;
     RETURN NULL;
 END
@@ -111,20 +148,22 @@ RETURNS void
 LANGUAGE plpgsql SET client_min_messages = warning
 AS $body$
 BEGIN
+    -- No index at all: every audited insert writes here (a million rows for
+    -- a large statement import), the log is read rarely, and its keys come
+    -- from the sequence.
     CREATE TABLE IF NOT EXISTS audit.logged_actions (
-        idaction bigserial PRIMARY KEY,
+        idaction bigserial NOT NULL,
         schema_name text NOT NULL,
         table_name text NOT NULL,
         action char(1) NOT NULL CHECK (action IN ('I', 'U', 'D', 'T')),
-        old_row jsonb,
-        new_row jsonb,
-        login_user text NOT NULL DEFAULT session_user,
-        role_name text NOT NULL DEFAULT current_user,
+        old_row text,
+        new_row text,
+        login_user text NOT NULL,
+        role_name text NOT NULL,
         action_time timestamp NOT NULL DEFAULT now(),
-        transaction_id bigint NOT NULL DEFAULT txid_current(),
-        application_name text DEFAULT current_setting('application_name', true)
+        transaction_id bigint NOT NULL,
+        application_name text
     );
-    CREATE INDEX IF NOT EXISTS logged_actions_table_idx ON audit.logged_actions (schema_name, table_name);
 
     -- The audited tables of the session's schema (the first of its search
     -- path), read from the triggers themselves: each program schema of a

@@ -29,11 +29,15 @@ AS $body$
     SELECT coalesce(roundhalfeven(roundhalfeven(amount, 4), 2), 0.00)
 $body$;
 
--- The same for amounts held as double precision: round() of a double rounds
--- half to even, as the program does with the amount times 100.
+-- The same for amounts held as double precision, which the program first
+-- takes to eight decimals and then to its four-decimal form (both half to
+-- even; round() of a double rounds half to even). Beyond 9.2e10 a double
+-- holds no eighth decimal and goes to four decimals directly.
 CREATE OR REPLACE FUNCTION arrondis(amount double precision)
 RETURNS double precision
 LANGUAGE sql IMMUTABLE PARALLEL SAFE
 AS $body$
-    SELECT coalesce(round(round(amount * 10000) / 100) / 100, 0)
+    SELECT coalesce(round(round(
+        CASE WHEN abs(amount) < 9.2e10 THEN round(round(amount * 1e8) / 1e4) ELSE round(amount * 1e4) END
+    ) / 100) / 100 + 0.0, 0)  -- + 0.0 turns a negative zero into zero
 $body$;

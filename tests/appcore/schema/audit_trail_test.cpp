@@ -1,0 +1,144 @@
+// The audit trail: what it records, what it leaves out, and which tables the
+// start-up puts under it.
+#include "appcore/db/Connection.h"
+#include "tests/support/PgTestServer.h"
+#include "tests/support/QStringPrinter.h"
+#include "tests/support/SchemaSetup.h"
+
+#include <gtest/gtest.h>
+
+using namespace zelmo;
+
+namespace
+{
+
+class AuditTrail : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ZELMO_REQUIRE_PG();
+        scratch = std::make_unique<test::SchemaConnection>();
+        conn = &scratch->connection;
+    }
+    QString value(const QString &sql) { return conn->selectValue(sql).toString(); }
+    QString actions()
+    {
+        return value(QStringLiteral("SELECT string_agg(table_name || ':' || action, ',' ORDER BY idaction)"
+                                    " FROM audit.logged_actions"));
+    }
+
+    std::unique_ptr<test::SchemaConnection> scratch;
+    db::Connection *conn = nullptr;
+};
+
+} // namespace
+
+TEST_F(AuditTrail, RecordsInsertUpdateAndDeleteWithRowsUserAndTransaction)
+{
+    // A connection that never set myvars.skipaudit is audited.
+    conn->exec(QStringLiteral("INSERT INTO titres (idtitre, nom, isrc) VALUES (1, 'Avant', 'FRQEL2100001')"));
+    conn->exec(QStringLiteral("UPDATE titres SET nom = 'Après' WHERE idtitre = 1"));
+    conn->exec(QStringLiteral("DELETE FROM titres WHERE idtitre = 1"));
+
+    EXPECT_EQ(actions(), QStringLiteral("titres:I,titres:U,titres:D"));
+    const db::ResultSet rs = conn->exec(
+        QStringLiteral("SELECT action, (old_row::titres).nom, (new_row::titres).nom, (new_row::titres).isrc,"
+                       " login_user = session_user,"
+                       " schema_name, transaction_id > 0, action_time <= now()"
+                       " FROM audit.logged_actions ORDER BY idaction"));
+    ASSERT_EQ(rs.rowCount(), 3);
+    EXPECT_TRUE(rs.isNull(0, 1));
+    EXPECT_EQ(rs.text(0, 2), QStringLiteral("Avant"));
+    EXPECT_EQ(rs.text(0, 3), QStringLiteral("FRQEL2100001"));
+    EXPECT_EQ(rs.text(1, 1), QStringLiteral("Avant"));
+    EXPECT_EQ(rs.text(1, 2), QStringLiteral("Après"));
+    EXPECT_EQ(rs.text(2, 1), QStringLiteral("Après"));
+    EXPECT_TRUE(rs.isNull(2, 2));
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(rs.text(r, 4), QStringLiteral("t"));
+        EXPECT_EQ(rs.text(r, 5), QStringLiteral("public"));
+        EXPECT_EQ(rs.text(r, 6), QStringLiteral("t"));
+        EXPECT_EQ(rs.text(r, 7), QStringLiteral("t"));
+    }
+}
+
+TEST_F(AuditTrail, OneRowPerChangedRowOfAMultiRowStatement)
+{
+    conn->exec(
+        QStringLiteral("INSERT INTO ventes (qte, montant) SELECT g, g * 1.5 FROM generate_series(1, 50) g"));
+    conn->exec(QStringLiteral("UPDATE ventes SET qte = qte WHERE qte <= 10")); // changes nothing
+    conn->exec(QStringLiteral("UPDATE ventes SET qte = -qte WHERE qte <= 10"));
+    conn->exec(QStringLiteral("DELETE FROM ventes WHERE qte > 40"));
+    EXPECT_EQ(value(QStringLiteral("SELECT string_agg(action || count, ',' ORDER BY action) FROM"
+                                   " (SELECT action, count(*) FROM audit.logged_actions GROUP BY action) a")),
+              QStringLiteral("D10,I50,U10"));
+}
+
+TEST_F(AuditTrail, RecordsNothingWhileSkipAuditIsOn)
+{
+    conn->exec(QStringLiteral("SELECT set_config('myvars.skipaudit', 'TRUE', false)"));
+    conn->exec(QStringLiteral("INSERT INTO castings (idcontrat, idsupport, nbtitres) VALUES (1, 1, 1)"));
+    conn->exec(QStringLiteral("UPDATE castings SET proratan = 50"));
+    conn->exec(QStringLiteral("DELETE FROM castings"));
+    conn->exec(QStringLiteral("TRUNCATE castings"));
+    EXPECT_EQ(actions(), QString());
+
+    conn->exec(QStringLiteral("SELECT set_config('myvars.skipaudit', 'FALSE', false)"));
+    conn->exec(QStringLiteral("INSERT INTO castings (idcontrat, idsupport) VALUES (2, 2)"));
+    EXPECT_EQ(actions(), QStringLiteral("castings:I"));
+
+    // An emptied value counts as not skipping.
+    conn->exec(QStringLiteral("SELECT set_config('myvars.skipaudit', '', false)"));
+    conn->exec(QStringLiteral("TRUNCATE castings"));
+    EXPECT_EQ(actions(), QStringLiteral("castings:I,castings:T"));
+}
+
+TEST_F(AuditTrail, WorkTablesCountriesAndDebugAreLeftOutButOtherTablesAreIn)
+{
+    const QString listed = value(QStringLiteral(
+        "SELECT string_agg(auditedtable, ',' ORDER BY auditedtable) FROM audit.tableslist"
+        " WHERE auditedtable IN ('tmpven', 'tmpbenef', 'debug', 'pays', 'titres', 'ventes', 'config')"));
+    EXPECT_EQ(listed, QStringLiteral("config,titres,ventes"));
+    conn->exec(QStringLiteral(
+        "INSERT INTO tmpven (id) VALUES (1); INSERT INTO pays (idpays, pays) VALUES (9500, 'X');"
+        "INSERT INTO debug (t) VALUES ('x')"));
+    EXPECT_EQ(actions(), QString());
+
+    // A table created later, even one named like "Tmp...", is listed as
+    // unaudited and put under audit by name.
+    conn->exec(QStringLiteral("CREATE TABLE \"Tmpnotes\" (id serial PRIMARY KEY, t text)"));
+    const QString unaudited = QStringLiteral(
+        "SELECT string_agg(tablename, ',') FROM (SELECT tablename FROM pg_tables WHERE schemaname = 'public'"
+        " EXCEPT SELECT auditedtable FROM audit.tableslist) t"
+        " WHERE tablename NOT IN ('debug', 'pays', 'sprd') AND tablename NOT LIKE 'tmp%'");
+    EXPECT_EQ(value(unaudited), QStringLiteral("Tmpnotes"));
+    conn->exec(QStringLiteral("SELECT audit.audit_table('Tmpnotes')"));
+    EXPECT_EQ(value(unaudited), QString());
+    conn->exec(QStringLiteral("INSERT INTO \"Tmpnotes\" (t) VALUES ('x')"));
+    EXPECT_EQ(actions(), QStringLiteral("Tmpnotes:I"));
+    // Putting it under audit twice keeps one set of triggers.
+    conn->exec(QStringLiteral("SELECT audit.audit_table('Tmpnotes')"));
+    conn->exec(QStringLiteral("INSERT INTO \"Tmpnotes\" (t) VALUES ('y')"));
+    EXPECT_EQ(actions(), QStringLiteral("Tmpnotes:I,Tmpnotes:I"));
+
+    EXPECT_THROW(conn->exec(QStringLiteral("SELECT audit.audit_table('nosuchtable')")), db::DbError);
+}
+
+TEST_F(AuditTrail, ChangesOfAUserWithoutRightsOnTheLogAreRecorded)
+{
+    conn->exec(QStringLiteral("CREATE ROLE zelmo_clerk_%1 LOGIN").arg(scratch->database.name()));
+    conn->exec(QStringLiteral("GRANT USAGE ON SCHEMA main TO zelmo_clerk_%1;"
+                              "GRANT INSERT, SELECT ON titres TO zelmo_clerk_%1;"
+                              "GRANT USAGE ON SEQUENCE titres_idtitre_seq TO zelmo_clerk_%1")
+                   .arg(scratch->database.name()));
+    conn->exec(QStringLiteral("SET ROLE zelmo_clerk_%1").arg(scratch->database.name()));
+    conn->exec(QStringLiteral("INSERT INTO titres (nom) VALUES ('Par le commis')"));
+    EXPECT_THROW(conn->exec(QStringLiteral("SELECT count(*) FROM audit.logged_actions")), db::DbError);
+    conn->exec(QStringLiteral("RESET ROLE"));
+    EXPECT_EQ(value(QStringLiteral("SELECT role_name FROM audit.logged_actions")),
+              QStringLiteral("zelmo_clerk_%1").arg(scratch->database.name()));
+    conn->exec(QStringLiteral("REASSIGN OWNED BY zelmo_clerk_%1 TO postgres; DROP OWNED BY zelmo_clerk_%1;"
+                              "DROP ROLE zelmo_clerk_%1")
+                   .arg(scratch->database.name()));
+}
