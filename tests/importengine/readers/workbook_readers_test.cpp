@@ -129,6 +129,18 @@ TEST(WorkbookReaders, XlsxFormulasRichStringsAndErrors)
     EXPECT_EQ(cellAt(s, 1, 2).kind, CellValue::Kind::Boolean);
 }
 
+TEST(WorkbookReaders, XlsxInlineStringsAndSkippedRows)
+{
+    auto book = openWorkbook(fixturePath(QStringLiteral("readers/xlsxwriter_inline.xlsx")));
+    EXPECT_EQ(book->sheetName(0), QStringLiteral("Flux"));
+    const SheetStore &s = book->sheet(0);
+    EXPECT_EQ(cellAt(s, 0, 0).text, QStringLiteral("Été inline"));
+    EXPECT_DOUBLE_EQ(cellAt(s, 0, 1).number, 3.5);
+    EXPECT_EQ(cellAt(s, 1, 0).kind, CellValue::Kind::Blank);
+    EXPECT_EQ(cellAt(s, 2, 0).text, QStringLiteral("x"));
+    EXPECT_EQ(s.lastRow(), 2);
+}
+
 TEST(WorkbookReaders, Dates1904GiveTheSameSerials)
 {
     for (const char *file :
