@@ -1,0 +1,158 @@
+// Opens a grid over 100 000 rows of a table and scrolls it from top to
+// bottom, and compares the time to open with fetching the same rows through
+// libpq alone, in the same run. The grid is model/view only: no widget per
+// cell, values converted only when a row is painted.
+//
+//   bench_grid_open [conninfo]   (default: the ZELMO_TEST_PG* server, or libpq's PG* variables)
+//   goal: open within 2 times the libpq fetch
+
+#include "appcore/data/Dataset.h"
+#include "appcore/db/Connection.h"
+#include "appcore/ui/widgets/GridView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTreeView>
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace zelmo;
+
+namespace
+{
+
+constexpr int kRows = 100000;
+constexpr int kRuns = 5;
+
+const char *kSelect = "SELECT idtitre, nom, isrc, montant, datevente, actif, quantite, ratio "
+                      "FROM zelmo_bench_grid ORDER BY idtitre";
+
+QString conninfo(int argc, char **argv)
+{
+    if (argc > 1)
+        return QString::fromLocal8Bit(argv[1]);
+    const QByteArray host = qgetenv("ZELMO_TEST_PGHOST");
+    if (host.isEmpty())
+        return QString();
+    return QStringLiteral("host=%1 port=%2 user=%3 dbname=postgres")
+        .arg(QString::fromLocal8Bit(host), QString::fromLocal8Bit(qgetenv("ZELMO_TEST_PGPORT")),
+             QString::fromLocal8Bit(qgetenv("ZELMO_TEST_PGUSER")));
+}
+
+bool exec(PGconn *conn, const char *sql)
+{
+    PGresult *r = PQexec(conn, sql);
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+    if (!ok)
+        std::fprintf(stderr, "%s\n", PQerrorMessage(conn));
+    PQclear(r);
+    return ok;
+}
+
+db::ConnectionSettings settingsOf(PGconn *conn)
+{
+    db::ConnectionSettings s;
+    s.host = QString::fromLocal8Bit(PQhost(conn));
+    s.port = QString::fromLocal8Bit(PQport(conn)).toInt();
+    s.user = QString::fromLocal8Bit(PQuser(conn));
+    s.database = QString::fromLocal8Bit(PQdb(conn));
+    s.password = QString::fromLocal8Bit(PQpass(conn));
+    s.applicationName = QStringLiteral("bench_grid_open");
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    PGconn *conn = PQconnectdb(conninfo(argc, argv).toLocal8Bit().constData());
+    if (PQstatus(conn) != CONNECTION_OK) {
+        std::fprintf(stderr, "connection failed: %s", PQerrorMessage(conn));
+        return 2;
+    }
+    const QByteArray fill = QStringLiteral("DROP TABLE IF EXISTS zelmo_bench_grid;"
+                                           "CREATE TABLE zelmo_bench_grid AS SELECT g AS idtitre,"
+                                           " 'Titre n° ' || g || ' — été' AS nom,"
+                                           " 'FR' || lpad(g::text, 10, '0') AS isrc,"
+                                           " (g * 1.2345)::numeric(14,4) AS montant,"
+                                           " date '2020-01-01' + (g % 1000) AS datevente,"
+                                           " g % 3 = 0 AS actif, g % 97 AS quantite, g / 7.0::float8 AS ratio"
+                                           " FROM generate_series(1, %1) g;"
+                                           "ALTER TABLE zelmo_bench_grid ADD PRIMARY KEY (idtitre);"
+                                           "ANALYZE zelmo_bench_grid;")
+                                .arg(kRows)
+                                .toUtf8();
+    if (!exec(conn, fill.constData()))
+        return 2;
+
+    // Floor: the rows fetched by libpq alone.
+    double floorMs = 1e12;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer t;
+        t.start();
+        PGresult *r = PQexec(conn, kSelect);
+        if (PQntuples(r) != kRows)
+            return 3;
+        floorMs = std::min(floorMs, t.nsecsElapsed() / 1e6);
+        PQclear(r);
+    }
+
+    db::Connection connection(settingsOf(conn));
+    connection.connect();
+    double openMs = 1e12;
+    double scrollMs = 0;
+    int pages = 0;
+    int viewportChildren = 0;
+    for (int i = 0; i < kRuns; ++i) {
+        Dataset ds(connection);
+        ds.setSql(QString::fromLatin1(kSelect));
+        ds.setUpdateTable(QStringLiteral("zelmo_bench_grid"), QStringLiteral("idtitre"));
+        ui::GridView grid;
+        grid.resize(1200, 800);
+        QElapsedTimer t;
+        t.start();
+        ds.open();
+        grid.setSource(&ds);
+        grid.setFooterSummary(QStringLiteral("montant"), SummaryKind::None);
+        grid.show();
+        QApplication::processEvents(); // first paint
+        openMs = std::min(openMs, t.nsecsElapsed() / 1e6);
+        if (grid.visibleRowCount() != kRows)
+            return 3;
+
+        // Scroll page by page to the bottom, painting each page.
+        t.restart();
+        QScrollBar *bar = grid.view()->verticalScrollBar();
+        pages = 0;
+        const int step = bar->pageStep() * (bar->maximum() / bar->pageStep() / 400 + 1);
+        for (int v = 0; v <= bar->maximum() && pages < 400; v += step) {
+            bar->setValue(v);
+            grid.view()->viewport()->repaint();
+            ++pages;
+        }
+        bar->setValue(bar->maximum());
+        grid.view()->viewport()->repaint();
+        scrollMs = t.nsecsElapsed() / 1e6;
+        viewportChildren = int(grid.view()->viewport()->findChildren<QWidget *>().size());
+    }
+
+    exec(conn, "DROP TABLE zelmo_bench_grid");
+    PQfinish(conn);
+
+    std::printf("rows: %d\n", kRows);
+    std::printf("libpq fetch (floor): %.1f ms\n", floorMs);
+    std::printf("grid open (dataset + model + first paint): %.1f ms\n", openMs);
+    std::printf("ratio open / floor: %.2f (goal <= 2)\n", openMs / floorMs);
+    std::printf("scroll top to bottom, %d painted pages: %.1f ms (%.1f ms a page)\n", pages, scrollMs,
+                scrollMs / std::max(pages, 1));
+    std::printf("widgets inside the grid's viewport: %d\n", viewportChildren);
+    return 0;
+}
