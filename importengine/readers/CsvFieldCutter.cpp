@@ -8,6 +8,7 @@ namespace zelmo::readers
 void CsvFieldCutter::cut(QStringView line, QChar separator, QChar quote)
 {
     m_fields.clear();
+    m_line = line;
     const qsizetype n = line.size();
     if (m_buffer.size() < n)
         m_buffer.resize(n);
@@ -19,52 +20,69 @@ void CsvFieldCutter::cut(QStringView line, QChar separator, QChar quote)
     const bool quoting = q != 0;
 
     qsizetype w = 0;
-    qsizetype fieldStart = 0;
-    bool inQuotes = false;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = in[i];
-        if (c != q && (inQuotes || c != sep)) {
-            // A run of ordinary characters is copied in one go.
-            qsizetype j = i + 1;
-            if (inQuotes)
-                while (j < n && in[j] != q)
-                    ++j;
-            else
-                while (j < n && in[j] != q && in[j] != sep)
-                    ++j;
-            std::memcpy(out + w, in + i, static_cast<size_t>(j - i) * sizeof(char16_t));
-            w += j - i;
-            i = j - 1;
-            continue;
+    qsizetype i = 0;
+    for (;;) {
+        // A field without any quote is the piece of the line up to the separator.
+        qsizetype j = i;
+        if (!(quoting && j < n && in[j] == q)) {
+            while (j < n && in[j] != sep && (!quoting || in[j] != q))
+                ++j;
+            if (j == n || in[j] == sep) {
+                m_fields.push_back({i, j - i, false});
+                if (j == n)
+                    return;
+                i = j + 1;
+                continue;
+            }
         }
-        if (quoting && c == q) {
-            if (!inQuotes) {
-                if (w == fieldStart) {
-                    inQuotes = true;
+        // The field holds a quote: it is rebuilt in the buffer.
+        const qsizetype fieldStart = w;
+        std::memcpy(out + w, in + i, static_cast<size_t>(j - i) * sizeof(char16_t));
+        w += j - i;
+        bool inQuotes = false;
+        bool ended = false;
+        for (i = j; i < n; ++i) {
+            const char16_t c = in[i];
+            if (c == q) {
+                if (!inQuotes) {
+                    if (w == fieldStart) {
+                        inQuotes = true; // a quote at the start of the field opens a quoted value
+                        continue;
+                    }
+                    out[w++] = c;
+                    if (i + 1 < n && in[i + 1] == q)
+                        ++i;
+                    continue;
+                }
+                if (i + 1 == n || in[i + 1] == sep) {
+                    inQuotes = false; // the closing quote
                     continue;
                 }
                 out[w++] = c;
-                if (i + 1 < n && in[i + 1] == q)
-                    ++i;
+                if (in[i + 1] == q)
+                    ++i; // a doubled quote gives one
                 continue;
             }
-            if (i + 1 == n || in[i + 1] == sep) {
-                inQuotes = false;
-                continue;
+            if (c == sep && !inQuotes) {
+                ended = true;
+                break;
             }
-            out[w++] = c;
-            if (in[i + 1] == q)
-                ++i;
-            continue;
+            qsizetype k = i + 1;
+            if (inQuotes)
+                while (k < n && in[k] != q)
+                    ++k;
+            else
+                while (k < n && in[k] != q && in[k] != sep)
+                    ++k;
+            std::memcpy(out + w, in + i, static_cast<size_t>(k - i) * sizeof(char16_t));
+            w += k - i;
+            i = k - 1;
         }
-        if (c == sep && !inQuotes) {
-            m_fields.push_back({fieldStart, w - fieldStart});
-            fieldStart = w;
-            continue;
-        }
-        out[w++] = c;
+        m_fields.push_back({fieldStart, w - fieldStart, true});
+        if (!ended)
+            return;
+        ++i;
     }
-    m_fields.push_back({fieldStart, w - fieldStart});
 }
 
 int countDelimitedColumns(QStringView line, QChar delimiter)

@@ -26,14 +26,18 @@ public:
         if (index < 0 || index >= count())
             return {};
         const Span &s = m_fields[static_cast<size_t>(index)];
-        return QStringView(m_buffer).mid(s.start, s.length);
+        return s.inBuffer ? QStringView(m_buffer).mid(s.start, s.length) : m_line.mid(s.start, s.length);
     }
 
 private:
+    // A field without quotes is a piece of the line itself; only fields whose
+    // quotes are removed are copied into the buffer.
     struct Span {
         qsizetype start;
         qsizetype length;
+        bool inBuffer;
     };
+    QStringView m_line;
     QString m_buffer;
     std::vector<Span> m_fields;
 };

@@ -225,8 +225,9 @@ Variant TImporterSource::GetStringAtPos(int start, int length, int rowDelta, boo
             m_imp.TransformerAction = itaNone;
             m_cutter.cut(m_text->lineView(line, m_lineScratch), m_imp.csvDelim, m_imp.strsep);
         } else {
-            const QString text = transformedLine(line);
-            m_cutter.cut(text, m_imp.csvDelim, m_imp.strsep);
+            // The cut fields point into the line: it is kept until the next cut.
+            m_lineScratch = transformedLine(line);
+            m_cutter.cut(m_lineScratch, m_imp.csvDelim, m_imp.strsep);
         }
         m_cutLine = line;
         m_cutHeaderPhase = headerPhase;

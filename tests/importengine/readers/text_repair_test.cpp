@@ -2,6 +2,10 @@
 #include "importengine/readers/CsvFieldCutter.h"
 #include "importengine/readers/TextRepair.h"
 
+#include "appcore/core/FieldExtraction.h"
+
+#include <QRandomGenerator>
+
 #include <gtest/gtest.h>
 
 using namespace zelmo::readers;
@@ -96,6 +100,26 @@ TEST(CsvFieldCutter, CutsLikeIcwq)
     cutter.cut(u"\"a;b\"", u';', QChar(0));
     EXPECT_EQ(cutter.count(), 2);
     EXPECT_EQ(cutter.field(0).toString(), QStringLiteral("\"a"));
+}
+
+// Cutting a line once gives the fields icwq gives one by one, on every small
+// line made of letters, separators and quotes (icwq's rule that a
+// one-character line is every field is not the cutter's: see its header).
+TEST(CsvFieldCutter, AgreesWithIcwq)
+{
+    const QString alphabet = QStringLiteral("a;\"b");
+    QRandomGenerator random(20261217);
+    CsvFieldCutter cutter;
+    for (int round = 0; round < 20000; ++round) {
+        QString line;
+        const int length = 2 + int(random.bounded(11));
+        for (int k = 0; k < length; ++k)
+            line += alphabet[int(random.bounded(int(alphabet.size())))];
+        cutter.cut(line, u';', u'"');
+        for (int n = 1; n <= cutter.count() + 1; ++n)
+            ASSERT_EQ(cutter.field(n - 1).toString(), zelmo::icwq(line, n, u';', u'"'))
+                << qPrintable(line) << " field " << n;
+    }
 }
 
 TEST(CsvFieldCutter, CountsColumnsOutsideQuotes)
