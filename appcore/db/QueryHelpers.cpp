@@ -114,6 +114,14 @@ Variant QueryHelpers::SelectValue(const QString &sql, const ParamNames &names, c
     }
 }
 
+Variant QueryHelpers::readFirstValueAndClose()
+{
+    m_qAlter.open();
+    const Variant value = m_qAlter.firstValue();
+    m_qAlter.close();
+    return value;
+}
+
 bool QueryHelpers::TableExists(const QString &tableName)
 {
     // Compared as a name, not a LIKE pattern: "_" and "%" are characters here.
@@ -121,10 +129,7 @@ bool QueryHelpers::TableExists(const QString &tableName)
                                      "table_schema=:schemaname AND table_type='BASE TABLE' AND "
                                      "lower(table_name)=lower(:tablename)"),
                       {QStringLiteral("schemaname"), QStringLiteral("tablename")}, {m_schema, tableName});
-    m_qAlter.open();
-    const bool exists = m_qAlter.firstValue().toInt64() > 0;
-    m_qAlter.close();
-    return exists;
+    return readFirstValueAndClose().toInt64() > 0;
 }
 
 bool QueryHelpers::ConstraintExists(const QString &tableName, const QString &constraintName)
@@ -132,31 +137,22 @@ bool QueryHelpers::ConstraintExists(const QString &tableName, const QString &con
     doPrepareRequeteP(QStringLiteral("SELECT COUNT(*) cnt FROM pg_constraint WHERE "
                                      "conrelid = :TableName::regclass::oid AND conname=:extname "),
                       {QStringLiteral("TableName"), QStringLiteral("extname")}, {tableName, constraintName});
-    m_qAlter.open();
-    const bool exists = m_qAlter.firstValue().toInt64() > 0;
-    m_qAlter.close();
-    return exists;
+    return readFirstValueAndClose().toInt64() > 0;
 }
 
 bool QueryHelpers::SettingExists(const QString &token)
 {
     doPrepareRequeteP(QStringLiteral("SELECT COUNT(*) cnt FROM settings WHERE token=:token"),
                       {QStringLiteral("token")}, {token});
-    m_qAlter.open();
-    const bool exists = m_qAlter.firstValue().toInt64() > 0;
-    m_qAlter.close();
-    return exists;
+    return readFirstValueAndClose().toInt64() > 0;
 }
 
 QString QueryHelpers::GetSetting(const QString &token)
 {
     doPrepareRequeteP(QStringLiteral("SELECT value FROM settings WHERE token=:token"),
                       {QStringLiteral("token")}, {token});
-    m_qAlter.open();
     // No row and a NULL value both read as "".
-    const QString value = m_qAlter.firstValue().toString();
-    m_qAlter.close();
-    return value;
+    return readFirstValueAndClose().toString();
 }
 
 void QueryHelpers::SetSetting(const QString &token, const QString &value)

@@ -86,6 +86,9 @@ public:
     static void showSqlError(const QString &sql, const QString &message);
 
 private:
+    // Opens the prepared qAlter, keeps its first value and closes it again.
+    Variant readFirstValueAndClose();
+
     db::Connection &m_connection;
     db::Query m_qAlter;
     QString m_schema = QStringLiteral("public");
