@@ -102,6 +102,11 @@ void GridModel::setLookup(const QString &fieldName, LookupList *lookup)
     info(fieldName).lookup = lookup;
 }
 
+LookupList *GridModel::lookup(int column) const
+{
+    return column >= 0 && column < m_byColumn.size() ? m_byColumn.at(column)->lookup.data() : nullptr;
+}
+
 void GridModel::setReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;
@@ -245,8 +250,7 @@ Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
         return Qt::NoItemFlags;
     Qt::ItemFlags f =
         Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
-    if (!m_readOnly && m_source && !m_source->field(index.column()).readOnly &&
-        !m_byColumn.at(index.column())->lookup)
+    if (!m_readOnly && m_source && !m_source->field(index.column()).readOnly)
         f |= Qt::ItemIsEditable;
     return f;
 }

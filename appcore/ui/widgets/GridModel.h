@@ -46,7 +46,10 @@ public:
     void setHint(const QString &fieldName, const QString &hint);
     // Overrides the field's own display format.
     void setDisplayFormat(const QString &fieldName, const QString &mask);
+    // The column shows the lookup's text for its key and is edited with a
+    // drop-down list of the lookup's rows.
     void setLookup(const QString &fieldName, LookupList *lookup);
+    LookupList *lookup(int column) const;
     void setReadOnly(bool readOnly);
 
     // The row takes the style named by this column's value.

@@ -1,5 +1,6 @@
 #include "appcore/ui/widgets/GridView.h"
 
+#include "appcore/ui/widgets/GridItemDelegate.h"
 #include "appcore/ui/widgets/HeaderStrip.h"
 #include "appcore/ui/widgets/UserSettings.h"
 
@@ -62,6 +63,7 @@ GridView::GridView(QWidget *parent)
     m_group->setValueFormatter(
         [this](int column, const Variant &v) { return m_model->formatValue(column, v); });
     m_view->setModel(m_filter);
+    m_view->setItemDelegate(new GridItemDelegate(m_model, m_view));
     m_view->setRootIsDecorated(false);
     m_view->setUniformRowHeights(true);
     m_view->setAlternatingRowColors(true);

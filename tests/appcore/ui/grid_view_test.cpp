@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
@@ -232,4 +233,34 @@ TEST(GridView, DragCarriesSelectedKeysAndColumnNamesToADropTarget)
     std::unique_ptr<QMimeData> refused(supports.dragMimeData());
     EXPECT_FALSE(sendDrop(&target, refused.get()));
     EXPECT_EQ(target.received.size(), 1u);
+}
+
+TEST(GridView, LookupColumnsAreEditedWithADropDownOfTheLookupRows)
+{
+    MemoryRowSource projects(
+        {{QStringLiteral("idprojet"), Variant::Type::Integer}, {QStringLiteral("nom"), Variant::Type::Text}});
+    projects.setRows({{Variant(10), Variant("Projet A")}, {Variant(20), Variant("Projet B")}});
+    MemoryRowSource titles({{QStringLiteral("idtitre"), Variant::Type::Integer, {}, true},
+                            {QStringLiteral("idprojet"), Variant::Type::Integer}});
+    titles.setRows({{Variant(1), Variant(10)}, {Variant(2), Variant::null()}});
+    LookupList lookup(&projects, QStringLiteral("idprojet"), {QStringLiteral("nom")});
+    GridView grid;
+    grid.setSource(&titles);
+    grid.gridModel()->setLookup(QStringLiteral("idprojet"), &lookup);
+    const QModelIndex cell = grid.filterModel()->index(1, 1);
+    EXPECT_TRUE(cell.flags() & Qt::ItemIsEditable);
+    EXPECT_FALSE(grid.filterModel()->index(1, 0).flags() & Qt::ItemIsEditable);
+
+    QAbstractItemDelegate *delegate = grid.view()->itemDelegate();
+    std::unique_ptr<QWidget> editor(
+        delegate->createEditor(grid.view()->viewport(), QStyleOptionViewItem(), cell));
+    auto *combo = qobject_cast<QComboBox *>(editor.get());
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->count(), 3); // "no value" first
+    delegate->setEditorData(combo, cell);
+    EXPECT_EQ(combo->currentIndex(), 0);
+    combo->setCurrentIndex(combo->findText(QStringLiteral("Projet B")));
+    delegate->setModelData(combo, grid.filterModel(), cell);
+    EXPECT_EQ(titles.value(1, 1), Variant(20));
+    EXPECT_EQ(cell.data().toString(), QStringLiteral("Projet B"));
 }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+namespace zelmo::ui
+{
+
+class GridModel;
+
+// In-place editors of the grid: a drop-down list of the lookup's rows for a
+// lookup column (the key is stored, its text shown), Qt's own editors
+// otherwise.
+class GridItemDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    GridItemDelegate(GridModel *model, QObject *parent = nullptr);
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+
+private:
+    GridModel *m_model;
+};
+
+} // namespace zelmo::ui
