@@ -1,0 +1,190 @@
+#include "importengine/model/EImporterException.h"
+#include "importengine/model/TImporter.h"
+#include "importengine/run/ImportRun.h"
+#include "importengine/run/TImporterRunState.h"
+#include "importengine/script/ImportScriptCompiler.h"
+
+#include <QFileInfo>
+
+namespace zelmo::importengine
+{
+
+impProcessResultStatus TImporter::DoImport(bool checkOnly, int maxLigne, TImporterLogCallback onLog,
+                                           TImporterProgressCallback onProgress, TImporterPostCallback onPost,
+                                           TImporterReloadCallback onReload, TImporterResaveCallback onResave)
+{
+    CurrentImporter = this;
+    OnLog = std::move(onLog);
+    OnProgress = std::move(onProgress);
+    OnPost = std::move(onPost);
+    OnReload = std::move(onReload);
+    OnResave = std::move(onResave);
+    if (!RunState)
+        RunState = std::make_shared<TImporterRunState>(*this);
+    RunState->scriptFailure.clear();
+    ImportRun run(*this, RunState->source, RunState->debugLines && static_cast<bool>(OnLog));
+    return run.run(checkOnly, maxLigne);
+}
+
+ImportRun::ImportRun(TImporter &imp, TImporterSource &source, bool debugLines)
+    : m_imp(imp), m_src(source), m_debug(debugLines)
+{
+    for (const TImpZone *z : m_imp.Zones) {
+        for (const TImpZoneField *f : z->fFields)
+            m_anyFieldHeader = m_anyFieldHeader || !f->fghregex.isEmpty();
+    }
+}
+
+namespace
+{
+
+void progress(TImporter &imp, impProgressEventType pet)
+{
+    if (imp.OnProgress)
+        imp.OnProgress(&imp, pet);
+}
+
+} // namespace
+
+impProcessResultStatus ImportRun::run(bool checkOnly, int maxLigne)
+{
+    m_imp.UserAbort = false;
+    m_imp.FatalError = false;
+    m_imp.SomeDataPosted = false;
+    m_imp.status_action = QStringLiteral("Analyse du fichier");
+    progress(m_imp, petStatusupdate);
+    impProcessResultStatus result = prsOk;
+    // The final notice and log line go out whatever happens, exceptions included.
+    struct Finish {
+        TImporter &imp;
+        ~Finish()
+        {
+            progress(imp, petStatusupdate);
+            imp.Log(imp.status_action);
+            CurrentZone = nullptr;
+        }
+    } finish{m_imp};
+
+    if (m_imp.FFilenames.isEmpty()) {
+        m_imp.status_action = QStringLiteral("Aucun fichier à traiter");
+        return prsFatalError;
+    }
+    TImporterRunState &state = *m_imp.RunState;
+    state.fileName = Variant(QString());
+    state.tabName = Variant(QString());
+    m_imp.AddGlobalField(QStringLiteral("filename"), iftString, &state.fileName, true);
+    m_imp.AddGlobalField(QStringLiteral("tabname"), iftString, &state.tabName, true);
+    m_imp.currFilenumber = 0;
+    bool lastFileUnread = false;
+    QString firstLoadError;
+    for (const QString &fileName : std::as_const(m_imp.FFilenames)) {
+        if (m_imp.UserAbort || m_imp.FatalError)
+            break;
+        processFile(fileName, checkOnly, maxLigne);
+        lastFileUnread = m_fileLoadError;
+        if (m_fileLoadError && firstLoadError.isEmpty())
+            firstLoadError = QFileInfo(fileName).fileName() + QStringLiteral(" : ") + m_imp.status_lasterror;
+        progress(m_imp, petEndFile);
+        m_imp.Log(QString());
+        ++m_imp.currFilenumber;
+    }
+
+    if (m_imp.UserAbort) {
+        result = prsUserAbort;
+        m_imp.status_action = QStringLiteral("Interruption utilisateur ligne %1").arg(m_imp.currligne + 1);
+    } else if (m_imp.FatalError) {
+        result = prsFatalError;
+        m_imp.status_action = QStringLiteral("Erreur fatale");
+    } else if (lastFileUnread) {
+        result = prsFileLoadError;
+        m_imp.status_action = QStringLiteral("Erreur de lecture du fichier : ") + m_imp.status_lasterror;
+    } else if (!firstLoadError.isEmpty()) {
+        // An earlier file of the list could not be read: the run is not a success.
+        result = prsFileLoadError;
+        m_imp.status_action = QStringLiteral("Erreur de lecture du fichier : ") + firstLoadError;
+    } else if (!state.scriptFailure.isEmpty()) {
+        // A script that failed may have left records incomplete.
+        result = prsFatalError;
+        m_imp.status_action = QStringLiteral("Erreur de script : ") + state.scriptFailure;
+    } else if (m_imp.SomeheadersFound) {
+        result = prsOk;
+        m_imp.status_action = QStringLiteral("Import terminé");
+    } else {
+        result = prsHeadersNotFound;
+        m_imp.status_action = QStringLiteral("En-têtes non trouvés");
+    }
+    return result;
+}
+
+void ImportRun::processFile(const QString &fileName, bool checkOnly, int maxLigne)
+{
+    m_imp.status_lastresult = prsOk;
+    m_imp.status_lasterror.clear();
+    m_fileLoadError = false;
+    progress(m_imp, petNewfile);
+    try {
+        m_src.OpenSourceFile(fileName);
+    } catch (const EImporterException &) {
+        // An unreadable text file is reported and the run goes on with the
+        // next one; an unreadable workbook stops the run.
+        if (m_imp.RealFileType == ftExcel || m_imp.status_lastresult != prsFileLoadError)
+            throw;
+    }
+    m_imp.RunState->fileName = Variant(QFileInfo(fileName).fileName());
+    if (m_imp.status_lastresult != prsOk) {
+        m_fileLoadError = m_imp.status_lastresult == prsFileLoadError;
+        m_imp.Log(m_imp.status_lasterror);
+        return;
+    }
+    resetZones(ireNewFile);
+    m_imp.SheetIndex = 0;
+    m_imp.SubSheetIndex = 0;
+    m_imp.AbortFile = false;
+    m_imp.StartAtLine = -1;
+    runFileScript(m_imp.OnBOFProg);
+    while ((m_imp.SheetIndex <= m_imp.MaxSheetIndex || m_imp.StartAtLine >= 0) && !m_imp.UserAbort &&
+           !m_imp.FatalError) {
+        if (m_imp.RealFileType == ftExcel) {
+            m_src.SelectSheet(m_imp.SheetIndex);
+            m_imp.status_tabname = m_src.SheetName(m_imp.SheetIndex);
+        } else {
+            m_imp.status_tabname.clear();
+        }
+        m_imp.MaxLigne = m_src.LastLineIndex();
+        m_imp.RunState->tabName = Variant(m_imp.status_tabname);
+        // A line limit never reads past the end of the sheet.
+        if (maxLigne > 0)
+            m_imp.MaxLigne = std::min(m_imp.MaxLigne, maxLigne - 1);
+        processTab(checkOnly);
+        if (checkOnly && m_imp.SomeheadersFound)
+            break;
+        if (m_imp.StartAtLine == -1) {
+            ++m_imp.SheetIndex;
+            m_imp.SubSheetIndex = 0;
+        } else {
+            ++m_imp.SubSheetIndex;
+        }
+    }
+    runFileScript(m_imp.OnEOFProg);
+    m_src.Close();
+}
+
+void ImportRun::runFileScript(TImpCompiledScript *script)
+{
+    if (script)
+        runZoneScript(nullptr, script);
+}
+
+void ImportRun::runZoneScript(TImpZone *zone, TImpCompiledScript *script)
+{
+    CurrentZone = zone;
+    const script::ScriptRunResult result = RunImportScript(script);
+    CurrentZone = nullptr;
+    if (!result.ok) {
+        m_imp.Log(result.text());
+        if (m_imp.RunState->scriptFailure.isEmpty())
+            m_imp.RunState->scriptFailure = result.text();
+    }
+}
+
+} // namespace zelmo::importengine

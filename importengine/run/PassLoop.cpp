@@ -1,0 +1,149 @@
+#include "importengine/model/TImporter.h"
+#include "importengine/readers/TImporterSource.h"
+#include "importengine/run/ImportRun.h"
+
+namespace zelmo::importengine
+{
+
+namespace
+{
+
+void progress(TImporter &imp, impProgressEventType pet)
+{
+    if (imp.OnProgress)
+        imp.OnProgress(&imp, pet);
+}
+
+} // namespace
+
+bool ImportRun::isNoneLevel(const TImpZone *zone) const
+{
+    return zone->fLevel && zone->fLevel->fname == QLatin1String("none");
+}
+
+QString ImportRun::validZoneNames() const
+{
+    QStringList names;
+    for (const TImpZone *z : m_imp.Zones) {
+        if (z->isvalid && !z->ZoneIsExcluded)
+            names << z->fname;
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+void ImportRun::processTab(bool checkOnly)
+{
+    if (m_debug) {
+        if (m_imp.RealFileType == ftExcel)
+            m_imp.Log(QStringLiteral("Processing tab \"%1\"").arg(m_imp.status_tabname), true);
+        else
+            m_imp.Log(QStringLiteral("Processing file"), true);
+    }
+    m_imp.AbortTab = false;
+    m_imp.status_lastresult = prsOk;
+    m_imp.status_lasterror.clear();
+    m_imp.SomeDataPosted = false;
+    m_imp.currligne = m_imp.StartAtLine;
+    m_passStart = m_imp.StartAtLine;
+    m_imp.StartAtLine = -1;
+    m_dataPhaseReached = false;
+    progress(m_imp, petNewtab);
+    resetZones(ireNewTab);
+
+    // A sheet without lines (or a switch on its last line) reads nothing.
+    bool more = m_imp.MaxLigne >= 0 && m_imp.currligne < m_imp.MaxLigne;
+    while (more) {
+        ++m_imp.currligne;
+        m_imp.TransformerAction = itaNone;
+        if (m_imp.RealFileType != ftExcel && !m_imp.Transformers.isEmpty())
+            m_src.ApplyTransformers(m_src.StreamGetLine(m_imp.currligne));
+        if (m_imp.TransformerAction != itaSkipLine) {
+            updateZoneValidity();
+            if (m_imp.AllGlobalHeadersFound)
+                readZonesOfLine();
+            else {
+                searchHeaders();
+                updateZoneValidity();
+                enterDataPhase();
+            }
+        }
+        const bool headerPhase = !m_imp.AllGlobalHeadersFound;
+        if (m_imp.currligne >= m_imp.MaxLigne || (headerPhase && m_imp.currligne + 1 == m_imp.MaxHeader))
+            break;
+        more = m_imp.StartAtLine < 0 && !m_imp.AbortTab && !m_imp.AbortFile && !m_imp.UserAbort &&
+               !m_imp.FatalError && !(checkOnly && m_dataPhaseReached);
+    }
+
+    if (m_dataPhaseReached) {
+        m_imp.SomeheadersFound = true;
+        for (TImpZone *z : m_imp.Zones) {
+            if (!z->fParent)
+                closeLevels(z->fLevel);
+        }
+    } else if (m_imp.OnLog) {
+        if (m_imp.RealFileType == ftExcel)
+            m_imp.Log(QStringLiteral("Onglet ") + m_imp.status_tabname + QStringLiteral(" - ") +
+                      QStringLiteral("En-têtes non trouvés"));
+        else
+            m_imp.Log(QStringLiteral("En-têtes non trouvés"));
+        updateZoneValidity();
+        for (const TImpLevel *l : m_imp.Levels) {
+            if (l->fname != QLatin1String("none") && !l->AtLeastOneZoneOk)
+                m_imp.Log(QStringLiteral("Niveau sans zone : %1").arg(l->fname));
+        }
+        m_imp.DumpZones();
+    }
+    passStatus();
+    progress(m_imp, petEndTab);
+}
+
+void ImportRun::readZonesOfLine()
+{
+    if (m_imp.FirstLineNumberAfterHeaders < 0) {
+        m_imp.FirstLineNumberAfterHeaders = m_imp.currligne;
+        m_dataPhaseReached = true;
+        m_imp.Log(QStringLiteral("Headers found, valid zones : %1").arg(validZoneNames()));
+    }
+    progress(m_imp, petNewline);
+    for (TImpZone *z : m_imp.Zones) {
+        if (z->fParent)
+            continue;
+        analyzeLine(z);
+        for (TImpZoneField *f : z->fFields)
+            f->LastLineValue = f->Value;
+    }
+    if (!m_imp.SheetSwitchTriggered)
+        return;
+    m_imp.Log(QStringLiteral("--- SheetSwitch %1 -------------------------").arg(m_imp.currligne));
+    for (TImpZone *z : m_imp.Zones) {
+        if (!z->fParent)
+            closeLevels(z->fLevel);
+    }
+    progress(m_imp, petEndTab);
+    resetZones(ireNewTab);
+    ++m_imp.SubSheetIndex;
+    m_imp.StartAtLine = m_imp.currligne - 1;
+    m_imp.SheetSwitchTriggered = false;
+}
+
+void ImportRun::passStatus()
+{
+    if (m_imp.UserAbort) {
+        m_imp.status_lastresult = prsUserAbort;
+        m_imp.status_lasterror = QStringLiteral("Interruption utilisateur ligne %1").arg(m_imp.currligne + 1);
+    } else if (m_imp.FatalError) {
+        m_imp.status_lastresult = prsFatalError;
+        m_imp.status_lasterror = QStringLiteral("Erreur fatale");
+    } else if (!m_dataPhaseReached) {
+        m_imp.status_lastresult = prsHeadersNotFound;
+        m_imp.status_lasterror = QStringLiteral("En-têtes non trouvés");
+    } else if (!m_imp.SomeDataPosted) {
+        m_imp.status_lastresult = prsNothingImported;
+        if (m_imp.status_lasterror.isEmpty())
+            m_imp.status_lasterror = QStringLiteral("Rien n'a été importé");
+    } else {
+        m_imp.status_lastresult = prsOk;
+    }
+}
+
+} // namespace zelmo::importengine

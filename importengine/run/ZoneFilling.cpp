@@ -1,0 +1,240 @@
+#include "appcore/core/UserInteraction.h"
+#include "importengine/model/EImporterException.h"
+#include "importengine/model/TImpFieldDef.h"
+#include "importengine/model/TImporter.h"
+#include "importengine/model/ValueParsing.h"
+#include "importengine/readers/TImporterSource.h"
+#include "importengine/readers/VariantToLogText.h"
+#include "importengine/run/FieldHelpers.h"
+#include "importengine/run/ImportRun.h"
+
+namespace zelmo::importengine
+{
+
+namespace
+{
+
+bool isEmptyValue(const Variant &v)
+{
+    return v.isEmptyOrNull() || (v.type() == Variant::Type::Text && v.toString().isEmpty());
+}
+
+impFieldType typeOf(const TImpZoneField *f)
+{
+    return f->fFieldDef ? f->fFieldDef->ftype : iftString;
+}
+
+// The text of a value read as text, in the type of its field definition.
+Variant converted(impFieldType type, const Variant &v)
+{
+    const QString text = VariantToLogText(v);
+    switch (type) {
+    case iftInteger:
+        return ParseIntegerValue(text);
+    case iftFloat:
+        return ParseFloatValue(text);
+    case iftBoolean:
+        return ParseBooleanValue(text);
+    case iftDate:
+        return ParseDateValue(text);
+    default:
+        return v;
+    }
+}
+
+QString failureMessage(const QString &format, const QString &value)
+{
+    QString out = format;
+    const qsizetype at = out.indexOf(QLatin1String("%s"));
+    if (at >= 0)
+        out.replace(at, 2, value);
+    return out;
+}
+
+} // namespace
+
+bool ImportRun::fieldIsActive(TImpZoneField *f)
+{
+    // A field bound to a sub-zone reads only the lines of that sub-zone.
+    if (f->fSubZone) {
+        const bool inside = f->fSubZone == m_imp.CurrentSubZone;
+        if (m_debug && inside)
+            m_imp.Log(QStringLiteral("Field %1.%2 : SubZone ok").arg(f->fZone->fname, f->Name()), true);
+        return inside;
+    }
+    if (f->fIsActiveRegex.isEmpty())
+        return true;
+    const bool ok = MatchCellRegex(m_src, f->fZone, f->fIsActiveRegex, f->fIsActiveStart, f->fIsActiveLength,
+                                   f->fIsActiveRowDelta, hwBeforeCheckActive, &f->fHelpers);
+    if (m_debug)
+        m_imp.Log(QStringLiteral("Field %1.%2 : %3, regex=%4, content=%5")
+                      .arg(f->fZone->fname, f->Name(),
+                           ok ? QStringLiteral("ActiveTestOk") : QStringLiteral("ActiveTestFailed"),
+                           f->fIsActiveRegex,
+                           CellTestText(m_src, f->fIsActiveStart, f->fIsActiveLength, f->fIsActiveRowDelta)),
+                  true);
+    return ok;
+}
+
+bool ImportRun::checkPasses(const TImpZoneField *f, const Variant &value) const
+{
+    switch (f->fCheckType) {
+    case ctRegex:
+        return CachedImportRegex(f->fCheckRegex, ImportRegex::Prefixes::Combined).test(VariantToLogText(value));
+    case ctChange:
+        return !(value == f->OldValue);
+    default:
+        return true;
+    }
+}
+
+bool ImportRun::applyFailAction(TImpZone *zone, TImpZoneField *f, Variant &value, bool headerMode)
+{
+    const QString valueText = VariantToLogText(value);
+    bool dropped = true;
+    const auto ignoreRecord = [&] {
+        if (zone->isopen) {
+            zone->isopen = false;
+            if (m_debug)
+                m_imp.Log(QStringLiteral("Ligne %1: CheckFail/IgnoreRec sur le champ %2 : Valeur=")
+                                  .arg(m_imp.currligne + 1)
+                                  .arg(f->Name()) +
+                              QStringLiteral("\"%1\" Regex=%2").arg(valueText, f->fCheckRegex),
+                          true);
+            if (!zone->IgnoreCurrentRec && zone->fHasStorableFields && zone->fLevel)
+                zone->fLevel->Serial = zone->fLevel->LastSerialPosted;
+        }
+        if (m_debug)
+            m_imp.Log(QStringLiteral("CurrZ.IgnoreCurrentRec:=true; (faIgnoreRec sur %1.%2)").arg(zone->fname, f->Name()),
+                      true);
+        zone->IgnoreCurrentRec = true;
+    };
+    switch (f->fOnFail) {
+    case faNull:
+        value = Variant::null();
+        dropped = false;
+        break;
+    case faEmpty:
+        value = typeOf(f) == iftString ? Variant(QString()) : Variant::null();
+        dropped = false;
+        break;
+    case faIgnoreZone:
+        if (zone->isvalid) {
+            m_imp.Log(QStringLiteral("Ligne %1: faIgnoreZone pour %2.%3 - Valeur = %4")
+                          .arg(m_imp.currligne + 1)
+                          .arg(zone->fname, f->Name(), valueText));
+            zone->CloseRecord(true);
+            zone->isvalid = false;
+            zone->ZoneIsExcluded = true;
+            zone->ZoneIsActive = false;
+        }
+        break;
+    case faIgnoreRec:
+        if (!headerMode)
+            ignoreRecord();
+        break;
+    case faIgnoreTab:
+        if (!headerMode) {
+            const bool wasIgnored = zone->IgnoreCurrentRec;
+            ignoreRecord();
+            if (!wasIgnored && zone->isvalid) {
+                zone->isvalid = false;
+                m_imp.AbortTab = true;
+                m_imp.Log(QStringLiteral("Ligne %1: faIgnoreTab pour %2.%3 - Valeur = %4")
+                              .arg(m_imp.currligne + 1)
+                              .arg(zone->fname, f->Name(), valueText));
+            }
+        }
+        break;
+    case faFatalError:
+        if (!zone->IgnoreCurrentRec) {
+            m_imp.FatalError = true;
+            m_imp.AbortFile = true;
+        }
+        break;
+    case faAbortFile:
+        if (!zone->IgnoreCurrentRec)
+            m_imp.AbortFile = true;
+        break;
+    }
+    if (m_imp.OnLog && !f->fOnFailMessage.isEmpty()) {
+        const QString message = failureMessage(f->fOnFailMessage, valueText);
+        m_imp.Log(QStringLiteral("Ligne %1: Échec sur le champ %2 : %3")
+                      .arg(m_imp.currligne + 1)
+                      .arg(f->Name(), message));
+        m_imp.status_lasterror = message;
+    }
+    return dropped;
+}
+
+void ImportRun::fillZoneWithData(TImpZone *zone, bool headerMode)
+{
+    m_kept.clear();
+    for (TImpZoneField *f : zone->fFields) {
+        if (m_imp.AbortTab || m_imp.AbortFile)
+            break;
+        if (f->fStart < 1) {
+            if (!f->forcedvalue.isEmptyOrNull())
+                m_kept.append({f, f->forcedvalue});
+            else if (!f->defaultvalue.isEmptyOrNull())
+                m_kept.append({f, f->defaultvalue});
+            continue;
+        }
+        if (headerMode && !f->FillBeforeHeadersFound)
+            continue;
+        if (!fieldIsActive(f))
+            continue;
+        Variant value = ApplyHelpers(m_imp, zone, hwAfterRead, &f->fHelpers, m_src.ValueForZoneField(*f));
+        if (!f->defaultvalue.isEmptyOrNull() && VariantToLogText(value).isEmpty())
+            value = f->defaultvalue;
+        if (!checkPasses(f, value) && applyFailAction(zone, f, value, headerMode))
+            continue;
+        m_kept.append({f, std::move(value)});
+    }
+    if (m_imp.AbortTab || m_imp.AbortFile || !(zone->isvalid || headerMode))
+        return;
+    for (qsizetype i = 0; i < m_kept.size(); ++i)
+        storeValue(zone, m_kept[i].first, std::move(m_kept[i].second), headerMode);
+}
+
+void ImportRun::storeValue(TImpZone *zone, TImpZoneField *f, Variant value, bool headerMode)
+{
+    if (zone->IgnoreCurrentRec) {
+        if (!f->fIsSticky)
+            value = Variant::null();
+    } else {
+        if (f->fIsSticky && value.isEmptyOrNull())
+            value = f->OldValue;
+        value = ApplyHelpers(m_imp, zone, hwBeforePost, &f->fHelpers, std::move(value));
+    }
+    if (f->ReadAsString && !value.isEmptyOrNull()) {
+        try {
+            value = converted(typeOf(f), value);
+        } catch (const EConvertError &e) {
+            m_imp.notifier().showMessage(QStringLiteral("Exception %1, champ=%2, value=%3")
+                                             .arg(e.message(), f->Name(), VariantToLogText(value)),
+                                         MessageKind::Error);
+            throw;
+        }
+    }
+    if (isEmptyValue(value))
+        return;
+    if (m_debug)
+        m_imp.Log(QStringLiteral("%1.%2 : %3").arg(zone->fname, f->Name(), VariantToLogText(value)), true);
+    const int maxLength = f->fFieldDef ? f->fFieldDef->fMaxLength : 0;
+    if (maxLength > 0 && value.type() == Variant::Type::Text && value.toString().size() > maxLength)
+        value = Variant(value.toString().left(maxLength));
+    f->Value = std::move(value);
+    if (headerMode || zone->isopen)
+        return;
+    if (!zone->IgnoreCurrentRec && zone->fHasStorableFields && zone->fLevel) {
+        ++zone->fLevel->Serial;
+        if (m_debug)
+            m_imp.Log(QStringLiteral("Serial++ %1.%2").arg(zone->fLevel->fname).arg(zone->fLevel->Serial), true);
+    }
+    zone->isopen = true;
+    if (zone->OnOpenProg)
+        runZoneScript(zone, zone->OnOpenProg);
+}
+
+} // namespace zelmo::importengine

@@ -1,0 +1,146 @@
+#include "importengine/model/TImporter.h"
+#include "importengine/run/FieldHelpers.h"
+#include "importengine/run/ImportRun.h"
+
+namespace zelmo::importengine
+{
+
+void ImportRun::resetZones(impResetEvent ire)
+{
+    m_imp.SheetSwitchTriggered = false;
+    for (TImpZone *z : m_imp.Zones) {
+        z->ResetRunTimeData(ire);
+        for (TImpZoneField *f : z->fFields)
+            f->ResetRunTimeData(ire);
+    }
+    for (TImpLevel *l : m_imp.Levels)
+        l->ResetRunTimeData(ire);
+    m_removed.clear();
+    m_imp.CurrentSubZone = nullptr;
+    m_imp.SubZoneFoundStopProcessingLine = false;
+    m_imp.FirstLineNumberAfterHeaders = -1;
+    m_imp.AllGlobalHeadersFound = false;
+    if (ire == ireNewTab) {
+        updateZoneValidity();
+        enterDataPhase();
+    }
+}
+
+void ImportRun::updateZoneValidity()
+{
+    for (TImpZone *z : m_imp.Zones) {
+        z->ComputeValidity();
+        if (z->isvalid && z->fLevel)
+            z->fLevel->AtLeastOneZoneOk = true;
+    }
+    if (m_imp.currligne == -1 && m_anyFieldHeader) {
+        m_imp.AllGlobalHeadersFound = false;
+    } else {
+        bool all = true;
+        for (const TImpLevel *l : m_imp.Levels) {
+            if (l->AtLeastOneZoneForThisLevel && !l->AtLeastOneZoneOk) {
+                all = false;
+                break;
+            }
+        }
+        m_imp.AllGlobalHeadersFound = all;
+    }
+    if (!m_imp.AllGlobalHeadersFound)
+        return;
+    if (m_imp.FirstMatchingZoneOnly) {
+        // Zones of the level "none" only steer the reading (a sheet switch):
+        // they neither count as the first match nor give way to it.
+        bool seen = false;
+        for (TImpZone *z : m_imp.Zones) {
+            if (isNoneLevel(z))
+                continue;
+            if (seen)
+                z->isvalid = false;
+            else if (z->isvalid)
+                seen = true;
+        }
+    }
+    if (m_imp.currligne >= 0) {
+        for (qsizetype i = m_imp.Zones.Count() - 1; i >= 0; --i) {
+            TImpZone *z = m_imp.Zones.GetItem(static_cast<int>(i));
+            if (!z->isvalid)
+                removeZone(z);
+        }
+    }
+    for (TImpZone *z : m_imp.Zones) {
+        for (TImpZoneField *f : z->fFields) {
+            if (!f->ghfound && f->Optional)
+                f->fStart = 0;
+        }
+    }
+}
+
+void ImportRun::removeZone(TImpZone *zone)
+{
+    zone->isvalid = false;
+    // Removed once per pass; the later calls of each line change nothing.
+    if (m_removed.contains(zone))
+        return;
+    m_removed.insert(zone);
+    for (qsizetype i = zone->fFields.Count() - 1; i >= 0; --i) {
+        TImpZoneField *f = zone->fFields.GetItem(static_cast<int>(i));
+        f->fWasDisabled = f->fWasDisabled || f->fStart != 0;
+        f->fStart = 0;
+    }
+    if (m_debug)
+        m_imp.Log(QStringLiteral("removing zone %1").arg(zone->fname), true);
+    for (TImpZone *child : m_imp.Zones) {
+        if (child->fParent == zone && child != zone)
+            removeZone(child);
+    }
+}
+
+void ImportRun::enterDataPhase()
+{
+    if (!m_imp.AllGlobalHeadersFound)
+        return;
+    m_dataPhaseReached = true;
+    m_imp.status_action = QStringLiteral("Lecture des données");
+    if (m_imp.OnProgress)
+        m_imp.OnProgress(&m_imp, petHeadersFound);
+    for (TImpZone *z : m_imp.Zones) {
+        if (!z->isvalid)
+            continue;
+        for (TImpZoneField *f : z->fFields) {
+            if (!f->FillBeforeHeadersFound) {
+                f->Value = Variant::null();
+                f->OldValue = Variant::null();
+            }
+        }
+    }
+}
+
+void ImportRun::detectSubZone()
+{
+    for (TImpSubZone *sz : m_imp.SubZones) {
+        if (MatchCellRegex(m_src, nullptr, sz->fRegex, sz->fCol, 0, 0, hwNone, nullptr)) {
+            m_imp.CurrentSubZone = sz;
+            m_imp.SubZoneFoundStopProcessingLine = sz->fSkipLine;
+            return;
+        }
+    }
+}
+
+void ImportRun::testZoneActive(TImpZone *zone)
+{
+    detectSubZone();
+    // A zone bound to a sub-zone reads only the lines of that sub-zone, and
+    // there without its is-active test.
+    if (zone->fSubZone) {
+        zone->ZoneIsActive = zone->fSubZone == m_imp.CurrentSubZone;
+        return;
+    }
+    if (zone->fIsActiveRegex.isEmpty()) {
+        zone->ZoneIsActive = true;
+        return;
+    }
+    zone->ZoneIsActive = MatchCellRegex(m_src, zone, zone->fIsActiveRegex, zone->fIsActiveStart,
+                                        zone->fIsActiveLength, zone->fIsActiveRowDelta, hwNone, nullptr);
+}
+
+} // namespace zelmo::importengine
