@@ -13,6 +13,7 @@ PACKAGES=(
   python3 python3-openpyxl python3-xlsxwriter python3-odf
   clang libclang-rt-14-dev
   locales-all
+  xvfb xauth x11-apps
 )
 
 missing=()

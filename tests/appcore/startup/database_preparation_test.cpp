@@ -294,5 +294,59 @@ TEST_F(DatabasePreparation, CommandLineValuesNeverBecomeSqlText)
     EXPECT_FALSE(ui.messages.isEmpty());
 }
 
+TEST_F(DatabasePreparation, CloseGlobalTablesReconnectsWithTheSessionValues)
+{
+    ProgramFolder folder;
+    ScratchDatabase db;
+    RecordingInteraction ui;
+    StartupValues values = test::startupValuesFor(folder);
+    auto dm = start(db, values, {QStringLiteral("owner=postgres")});
+    ASSERT_TRUE(dm->globalTables().isOpen());
+    db::Connection &c = dm->PgConnection1();
+    const QString pidBefore = text(c, QStringLiteral("SELECT pg_backend_pid()"));
+    dm->CloseGlobalTables();
+    EXPECT_FALSE(dm->globalTables().isOpen());
+    ASSERT_TRUE(dm->isConnected());
+    EXPECT_NE(text(c, QStringLiteral("SELECT pg_backend_pid()")), pidBefore);
+    EXPECT_EQ(text(c, QStringLiteral("SELECT current_setting('myvars.owner')")), QStringLiteral("postgres"));
+    EXPECT_EQ(text(c, QStringLiteral("SELECT current_setting('myvars.schema')")), QStringLiteral("public"));
+    EXPECT_EQ(text(c, QStringLiteral("SHOW search_path")), QStringLiteral("public, main"));
+    dm->OpenGlobalTables();
+    EXPECT_TRUE(dm->globalTables().isOpen());
+    EXPECT_EQ(dm->globalTables().config(QStringLiteral("lastversiondbupdate")).toString(),
+              QStringLiteral("7.035z"));
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(DatabasePreparation, AStatementsScriptOutsideTheProgramFolderIsRefused)
+{
+    ProgramFolder folder;
+    ScratchDatabase db;
+    {
+        RecordingInteraction ui;
+        StartupValues values = test::startupValuesFor(folder);
+        auto dm = start(db, values);
+        dm->PgConnection1().exec(QStringLiteral(
+            "UPDATE config SET statementsversion = '../elsewhere.sql', lastversiondbupdate = '7.000'"));
+    }
+    RecordingInteraction ui;
+    StartupValues values = test::startupValuesFor(folder);
+    auto dm = start(db, values);
+    ASSERT_EQ(ui.messages.size(), 1) << ui.messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(ui.messages.first().contains(QStringLiteral("../elsewhere.sql")));
+    EXPECT_EQ(text(dm->PgConnection1(), QStringLiteral("SELECT lastversiondbupdate FROM config")),
+              QStringLiteral("7.000"));
+
+    // A bare name beside the program is loaded.
+    folder.write(QStringLiteral("decomptes-2.0.sql"),
+                 "CREATE OR REPLACE FUNCTION statements_v2() RETURNS int "
+                 "LANGUAGE sql AS $$ SELECT 2 $$;\n");
+    dm->PgConnection1().exec(QStringLiteral("UPDATE config SET statementsversion = ' decomptes-2.0.sql '"));
+    ui.messages.clear();
+    EXPECT_TRUE(dm->ReloadStatementsCode());
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(dm->PgConnection1().selectValue(QStringLiteral("SELECT statements_v2()")).toInt(), 2);
+}
+
 } // namespace
 } // namespace zelmo
