@@ -21,30 +21,84 @@ ScriptValue fromVariant(const Variant &v)
     return ScriptValue::fromVariant(v);
 }
 
+// What a field variable reads: GetString/GetInteger/GetFloat/GetDate of the
+// field, but Null where the field holds nothing (the script sees the type's
+// empty value either way).
+ScriptValue fieldAsScriptValue(impFieldType ftype, const TImpZoneField &f)
+{
+    const Variant &v = f.Value;
+    if (ftype == iftString && f.ReadAsString)
+        return ScriptValue::fromString(v.isEmptyOrNull() ? QString() : v.toString());
+    if (v.isEmptyOrNull())
+        return ScriptValue::null();
+    switch (ftype) {
+    case iftString:
+        return ScriptValue::fromString(v.toString());
+    case iftInteger:
+        return ScriptValue::fromInt(v.toInt());
+    case iftDate:
+        return ScriptValue::fromDouble(v.toDateTime());
+    default:
+        return ScriptValue::fromDouble(v.toDouble());
+    }
+}
+
+// What assigning a field variable does: PutString/PutInteger/PutFloat/PutDate.
+void storeScriptValue(impFieldType ftype, TImpZoneField &f, const QString &name, const ScriptValue &v)
+{
+    if (!f.fFieldDef || f.fFieldDef->ftype != ftype) {
+        ScriptWriteField(ftype, f, name, v.toVariant()); // raises the type error
+        return;
+    }
+    f.IsPostable = true;
+    switch (ftype) {
+    case iftString:
+        f.Value = Variant(v.s);
+        break;
+    case iftInteger:
+        f.Value = (v.i >= INT_MIN && v.i <= INT_MAX) ? Variant(int(v.i)) : Variant(v.i);
+        break;
+    case iftDate:
+        f.Value = Variant::fromDateTime(v.d);
+        break;
+    default:
+        f.Value = Variant(v.d);
+        break;
+    }
+}
+
 } // namespace
 
 void addImportScriptFunctions(script::ScriptEnvironment &env)
 {
-    env.addRoutine(QStringLiteral("function GetString(name:String):String;"),
-                   [](ScriptCall &c) { c.result = fromVariant(ScriptGetValue(iftString, c.string(0))); });
-    env.addRoutine(QStringLiteral("function GetInteger(name:String):Integer;"),
-                   [](ScriptCall &c) { c.result = fromVariant(ScriptGetValue(iftInteger, c.string(0))); });
-    env.addRoutine(QStringLiteral("function GetFloat(name:String):Double;"),
-                   [](ScriptCall &c) { c.result = fromVariant(ScriptGetValue(iftFloat, c.string(0))); });
-    env.addRoutine(QStringLiteral("function GetDate(name:String):TDateTime;"),
-                   [](ScriptCall &c) { c.result = fromVariant(ScriptGetValue(iftDate, c.string(0))); });
-    env.addRoutine(QStringLiteral("function GetBoolean(name:String):Boolean;"),
-                   [](ScriptCall &c) { c.result = fromVariant(ScriptGetValue(iftBoolean, c.string(0))); });
-    env.addRoutine(QStringLiteral("procedure PutString(name,value:String);"),
-                   [](ScriptCall &c) { ScriptPutValue(iftString, c.string(0), c.variant(1)); });
-    env.addRoutine(QStringLiteral("procedure PutInteger(name:String; value:Integer);"),
-                   [](ScriptCall &c) { ScriptPutValue(iftInteger, c.string(0), c.variant(1)); });
-    env.addRoutine(QStringLiteral("procedure PutBoolean(name:String; value:Boolean);"),
-                   [](ScriptCall &c) { ScriptPutValue(iftBoolean, c.string(0), c.variant(1)); });
+    env.addRoutine(QStringLiteral("function GetString(name:String):String;"), [](ScriptCall &c) {
+        c.result = fromVariant(ScriptGetValue(iftString, c.string(0), c.siteCache()));
+    });
+    env.addRoutine(QStringLiteral("function GetInteger(name:String):Integer;"), [](ScriptCall &c) {
+        c.result = fromVariant(ScriptGetValue(iftInteger, c.string(0), c.siteCache()));
+    });
+    env.addRoutine(QStringLiteral("function GetFloat(name:String):Double;"), [](ScriptCall &c) {
+        c.result = fromVariant(ScriptGetValue(iftFloat, c.string(0), c.siteCache()));
+    });
+    env.addRoutine(QStringLiteral("function GetDate(name:String):TDateTime;"), [](ScriptCall &c) {
+        c.result = fromVariant(ScriptGetValue(iftDate, c.string(0), c.siteCache()));
+    });
+    env.addRoutine(QStringLiteral("function GetBoolean(name:String):Boolean;"), [](ScriptCall &c) {
+        c.result = fromVariant(ScriptGetValue(iftBoolean, c.string(0), c.siteCache()));
+    });
+    env.addRoutine(QStringLiteral("procedure PutString(name,value:String);"), [](ScriptCall &c) {
+        ScriptPutValue(iftString, c.string(0), c.variant(1), c.siteCache());
+    });
+    env.addRoutine(QStringLiteral("procedure PutInteger(name:String; value:Integer);"), [](ScriptCall &c) {
+        ScriptPutValue(iftInteger, c.string(0), c.variant(1), c.siteCache());
+    });
+    env.addRoutine(QStringLiteral("procedure PutBoolean(name:String; value:Boolean);"), [](ScriptCall &c) {
+        ScriptPutValue(iftBoolean, c.string(0), c.variant(1), c.siteCache());
+    });
     env.addRoutine(QStringLiteral("procedure PutFloat(name:String; value:Double);"),
-                   [](ScriptCall &c) { ScriptPutValue(iftFloat, c.string(0), c.variant(1)); });
+                   [](ScriptCall &c) { ScriptPutValue(iftFloat, c.string(0), c.variant(1), c.siteCache()); });
     env.addRoutine(QStringLiteral("procedure PutDate(name:String; value:TDateTime);"),
-                   [](ScriptCall &c) { ScriptPutValue(iftDate, c.string(0), c.variant(1)); });
+                   [](ScriptCall &c) { ScriptPutValue(iftDate, c.string(0), c.variant(1), c.siteCache()); });
     env.addRoutine(QStringLiteral("function GetLastSerial(level:String):Integer;"),
                    [](ScriptCall &c) { c.result = ScriptValue::fromInt(ScriptGetLastSerial(c.string(0))); });
     env.addRoutine(QStringLiteral("function Eval(name:String):Integer;"),
@@ -120,22 +174,35 @@ void addFieldVariables(script::ScriptEnvironment &env, const TImporter &importer
         }
         const QString name = def->fname;
         const impFieldType ftype = def->ftype;
-        // What the script put in a variable whose field it cannot reach.
-        auto kept = std::make_shared<Variant>(Variant::null());
-        auto reachable = [name] { return CurrentZone && FindZoneField(CurrentZone, name); };
-        env.addVariable(
+        // Which field the variable stands for in the zone last seen: zones
+        // and their fields do not change during a run, and this runs for
+        // every record.
+        struct Binding {
+            const TImpZone *zone = nullptr;
+            TImpZoneField *field = nullptr;
+            Variant kept = Variant::null(); // what the script put in it while no field was reachable
+        };
+        auto binding = std::make_shared<Binding>();
+        auto current = [name, binding]() -> TImpZoneField * {
+            if (!CurrentZone)
+                return nullptr;
+            if (binding->zone != CurrentZone) {
+                binding->zone = CurrentZone;
+                binding->field = FindZoneField(CurrentZone, name);
+            }
+            return binding->field;
+        };
+        env.addValueVariable(
             name, type,
             [=] {
-                if (!reachable())
-                    return *kept;
-                return ScriptGetValue(ftype, name);
+                const TImpZoneField *f = current();
+                return f ? fieldAsScriptValue(ftype, *f) : ScriptValue::fromVariant(binding->kept);
             },
-            [=](const Variant &v) {
-                if (!reachable()) {
-                    *kept = v;
-                    return;
-                }
-                ScriptPutValue(ftype, name, v);
+            [=](const ScriptValue &v) {
+                if (TImpZoneField *f = current())
+                    storeScriptValue(ftype, *f, name, v);
+                else
+                    binding->kept = v.toVariant();
             });
     }
 }

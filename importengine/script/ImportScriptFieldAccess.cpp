@@ -154,28 +154,32 @@ Variant fieldValue(impFieldType type, const TImpZoneField *f, const QString &qua
     return convertTo(type, v);
 }
 
+[[noreturn]] void notOfType(impFieldType type, const QString &name)
+{
+    throw EImporterException(
+        QStringLiteral("%1: %2 is not of type %3").arg(putName(type), name, typeName(type)));
+}
+
 void storeValue(impFieldType type, TImpZoneField &f, const QString &name, const QString &qualifier,
                 const Variant &value)
 {
     const impFieldType ft = f.fFieldDef ? f.fFieldDef->ftype : iftNull;
-    const QString notOfType =
-        QStringLiteral("%1: %2 is not of type %3").arg(putName(type), name, typeName(type));
     if (type == iftString) {
         if (qualifier == QLatin1String("codetype")) {
             if (ft != iftString)
-                throw EImporterException(notOfType);
+                notOfType(type, name);
             f.fCodeType = value.toString();
         } else if (ft == iftString) {
             f.Value = Variant(value.toString());
         } else if (ft == iftBoolean) {
             f.Value = ParseBooleanValue(value.toString());
         } else {
-            throw EImporterException(notOfType);
+            notOfType(type, name);
         }
         return;
     }
     if (ft != type)
-        throw EImporterException(notOfType);
+        notOfType(type, name);
     switch (type) {
     case iftInteger: {
         const qint64 i = value.toInt64();
@@ -194,10 +198,65 @@ void storeValue(impFieldType type, TImpZoneField &f, const QString &name, const 
     }
 }
 
+// The field form of a reference as last resolved at one place of a script.
+struct FieldReference {
+    QString rawName;
+    const TImpZone *zone = nullptr;
+    QString name;
+    QString qualifier;
+    TImpZoneField *field = nullptr;
+};
+
+// The field `rawName` (lower-cased into `name`) designates from the current zone.
+TImpZoneField *findField(const QString &rawName, const QString &name, QString *qualifier,
+                         std::shared_ptr<void> *cache)
+{
+    if (cache) {
+        if (!*cache)
+            *cache = std::make_shared<FieldReference>();
+        auto *ref = static_cast<FieldReference *>(cache->get());
+        if (ref->zone != CurrentZone || ref->rawName != rawName) {
+            const auto [field, q] = SplitQualifiedName(name);
+            ref->rawName = rawName;
+            ref->zone = CurrentZone;
+            ref->name = name;
+            ref->qualifier = q;
+            ref->field = CurrentZone ? FindZoneField(CurrentZone, field) : nullptr;
+        }
+        *qualifier = ref->qualifier;
+        return ref->field;
+    }
+    const auto [field, q] = SplitQualifiedName(name);
+    *qualifier = q;
+    return CurrentZone ? FindZoneField(CurrentZone, field) : nullptr;
+}
+
+// The reference a place of the script resolved last, when it still holds.
+const FieldReference *cachedReference(const QString &rawName, std::shared_ptr<void> *cache)
+{
+    if (!cache || !*cache || !CurrentZone)
+        return nullptr;
+    const auto *ref = static_cast<const FieldReference *>(cache->get());
+    return ref->zone == CurrentZone && ref->rawName == rawName ? ref : nullptr;
+}
+
 } // namespace
 
-Variant ScriptGetValue(impFieldType type, const QString &rawName)
+Variant ScriptReadField(impFieldType type, const TImpZoneField *field)
 {
+    return fieldValue(type, field, QString());
+}
+
+void ScriptWriteField(impFieldType type, TImpZoneField &field, const QString &name, const Variant &value)
+{
+    field.IsPostable = true;
+    storeValue(type, field, name, QString(), value);
+}
+
+Variant ScriptGetValue(impFieldType type, const QString &rawName, std::shared_ptr<void> *cache)
+{
+    if (const FieldReference *ref = cachedReference(rawName, cache))
+        return fieldValue(type, ref->field, ref->qualifier);
     const QString name = rawName.toLower();
     if (name.isEmpty() || (type != iftString && blankOrControl(name)))
         return emptyOf(type);
@@ -221,12 +280,20 @@ Variant ScriptGetValue(impFieldType type, const QString &rawName)
         TImpZoneField *f = levelField(name, QStringLiteral("codeGetString"), &qualifier);
         return fieldValue(type, f, qualifier);
     }
-    const auto [field, qualifier] = SplitQualifiedName(name);
-    return fieldValue(type, CurrentZone ? FindZoneField(CurrentZone, field) : nullptr, qualifier);
+    QString qualifier;
+    const TImpZoneField *f = findField(rawName, name, &qualifier, cache);
+    return fieldValue(type, f, qualifier);
 }
 
-void ScriptPutValue(impFieldType type, const QString &rawName, const Variant &value)
+void ScriptPutValue(impFieldType type, const QString &rawName, const Variant &value,
+                    std::shared_ptr<void> *cache)
 {
+    const FieldReference *ref = cachedReference(rawName, cache);
+    if (ref && ref->field) {
+        ref->field->IsPostable = true;
+        storeValue(type, *ref->field, ref->name, ref->qualifier, value);
+        return;
+    }
     const QString name = rawName.toLower();
     if (blankOrControl(name))
         return;
@@ -242,8 +309,8 @@ void ScriptPutValue(impFieldType type, const QString &rawName, const Variant &va
         storeValue(type, *f, name, qualifier, value);
         return;
     }
-    const auto [field, qualifier] = SplitQualifiedName(name);
-    TImpZoneField *f = CurrentZone ? FindZoneField(CurrentZone, field) : nullptr;
+    QString qualifier;
+    TImpZoneField *f = findField(rawName, name, &qualifier, cache);
     if (!f)
         throw EImporterException(QStringLiteral("%1: %2 not found").arg(putName(type), name));
     f->IsPostable = true;

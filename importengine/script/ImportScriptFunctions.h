@@ -5,8 +5,12 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace zelmo::importengine
 {
+
+class TImpZoneField;
 
 // The functions definition scripts call to reach the run, through
 // CurrentImporter and CurrentZone. Errors are raised as EImporterException;
@@ -15,10 +19,18 @@ namespace zelmo::importengine
 // The five typed reads (GetString ... GetBoolean): `type` is iftString,
 // iftInteger, iftFloat, iftDate or iftBoolean. The result is the type's empty
 // value ("", 0, 0.0, date 0, false) where the reference finds nothing.
-Variant ScriptGetValue(impFieldType type, const QString &name);
+// `cache`, when given, is the place of the call in the script: the field a
+// name found there is found again without a search while the zone is the same.
+Variant ScriptGetValue(impFieldType type, const QString &name, std::shared_ptr<void> *cache = nullptr);
 // The five typed writes (PutString ... PutBoolean).
-void ScriptPutValue(impFieldType type, const QString &name, const Variant &value);
+void ScriptPutValue(impFieldType type, const QString &name, const Variant &value,
+                    std::shared_ptr<void> *cache = nullptr);
 bool ScriptIsNull(const QString &name);
+// The same for a field already found (the field variables of a script):
+// what GetString ... GetDate give for it, and what PutString ... PutDate do
+// to it (which marks it as having received a value). `name` is for messages.
+Variant ScriptReadField(impFieldType type, const TImpZoneField *field);
+void ScriptWriteField(impFieldType type, TImpZoneField &field, const QString &name, const Variant &value);
 
 int ScriptGetLastSerial(const QString &level);
 int ScriptEval(const QString &text);

@@ -197,6 +197,7 @@ public:
     ScriptValue eval(Runtime &rt) const override;
     const NativeRoutine *native;
     std::vector<ExprPtr> args;
+    mutable std::shared_ptr<void> siteCache;
 };
 
 // ---- Statements -----------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "importengine/script/ScriptValue.h"
 
+#include <memory>
 #include <vector>
 
 namespace zelmo::script
@@ -13,8 +14,9 @@ namespace zelmo::script
 class ScriptCall
 {
 public:
-    ScriptCall(ScriptValue **args, std::vector<ScriptValue> **arrays, int count)
-        : m_args(args), m_arrays(arrays), m_count(count)
+    ScriptCall(ScriptValue **args, std::vector<ScriptValue> **arrays, int count,
+               std::shared_ptr<void> *siteCache = nullptr)
+        : m_args(args), m_arrays(arrays), m_count(count), m_siteCache(siteCache)
     {
     }
 
@@ -34,10 +36,16 @@ public:
 
     ScriptValue result;
 
+    // Storage that belongs to this place of the script and lives as long as
+    // the compiled script: a host routine called once per record may keep
+    // there what it found the last time (null outside a script).
+    std::shared_ptr<void> *siteCache() { return m_siteCache; }
+
 private:
     ScriptValue **m_args;
     std::vector<ScriptValue> **m_arrays;
     int m_count;
+    std::shared_ptr<void> *m_siteCache;
 };
 
 } // namespace zelmo::script

@@ -20,7 +20,15 @@ void ScriptEnvironment::addRoutine(const QString &declaration, NativeFunction fu
 void ScriptEnvironment::addVariable(const QString &name, ScriptType type, std::function<Variant()> get,
                                     std::function<void(const Variant &)> set)
 {
-    m_variables.push_back(HostVariable{name, type, std::move(get), std::move(set)});
+    m_variables.push_back(HostVariable{name, type, std::move(get), std::move(set), {}, {}});
+    m_names.insert(name.toLower(), Entry{EntryKind::Variable, int(m_variables.size()) - 1});
+}
+
+void ScriptEnvironment::addValueVariable(const QString &name, ScriptType type,
+                                         std::function<ScriptValue()> get,
+                                         std::function<void(const ScriptValue &)> set)
+{
+    m_variables.push_back(HostVariable{name, type, {}, {}, std::move(get), std::move(set)});
     m_names.insert(name.toLower(), Entry{EntryKind::Variable, int(m_variables.size()) - 1});
 }
 

@@ -40,6 +40,9 @@ struct HostVariable {
     ScriptType type;
     std::function<Variant()> get;
     std::function<void(const Variant &)> set;
+    // Set instead of get/set by hosts that speak the script's own values.
+    std::function<ScriptValue()> getValue;
+    std::function<void(const ScriptValue &)> setValue;
 };
 
 // The names a host gives its scripts: routines written in C++, variables
@@ -65,6 +68,11 @@ public:
     // host unless the script assigns the variable.
     void addVariable(const QString &name, ScriptType type, std::function<Variant()> get,
                      std::function<void(const Variant &)> set);
+    // The same for a host that reads and writes script values itself (saves
+    // a conversion on variables read once per record). `get` gives a value of
+    // `type`, Null where the host holds none; `set` receives a value of `type`.
+    void addValueVariable(const QString &name, ScriptType type, std::function<ScriptValue()> get,
+                          std::function<void(const ScriptValue &)> set);
     void addConstant(const QString &name, const ScriptValue &value);
 
     const Entry *find(const QString &lowerName) const;

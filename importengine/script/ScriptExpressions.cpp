@@ -11,9 +11,8 @@ constexpr int MaxCallDepth = 400;
 
 // The value a typed variable holds for what the host gives: a Null read
 // into a String, Integer, ... variable is that type's empty value.
-ScriptValue typedFromHost(const Variant &v, ScriptType t)
+ScriptValue typedFromHost(ScriptValue sv, ScriptType t)
 {
-    ScriptValue sv = ScriptValue::fromVariant(v);
     if (t == ScriptType::Variant)
         return sv;
     if (sv.isNullOrEmpty())
@@ -55,12 +54,15 @@ void writeBack(Runtime &rt, const Expr *arg, const ScriptValue &temp)
 
 ScriptValue HostVarExpr::eval(Runtime &) const
 {
-    return typedFromHost(var->get(), type);
+    return typedFromHost(var->getValue ? var->getValue() : ScriptValue::fromVariant(var->get()), type);
 }
 
 void HostVarExpr::assign(Runtime &, ScriptValue v) const
 {
-    var->set(v.toVariant());
+    if (var->setValue)
+        var->setValue(v);
+    else
+        var->set(v.toVariant());
 }
 
 ScriptValue StringIndexExpr::eval(Runtime &rt) const
@@ -119,33 +121,53 @@ ScriptValue NativeCallExpr::eval(Runtime &rt) const
 {
     const std::vector<ScriptParam> &params = native->signature.params;
     const int n = int(args.size());
-    ScriptValue values[MaxArgs];
+    // Arguments live on the value stack, like a routine's frame, so that a
+    // call allocates nothing.
+    ValueStack &st = *rt.stack;
+    if (st.top + n > ValueStack::Capacity)
+        throw ScriptError(QStringLiteral("Stack overflow"));
+    const int base = st.top;
+    st.top += n;
+    struct Pop {
+        ValueStack &st;
+        int base;
+        ~Pop() { st.top = base; }
+    } pop{st, base};
+    ScriptValue *values = &st.values[base];
     ScriptValue *ptrs[MaxArgs];
-    std::vector<ScriptValue> arrays[MaxArgs];
     std::vector<ScriptValue> *arrayPtrs[MaxArgs];
+    std::unique_ptr<std::vector<ScriptValue>[]> arrays;
     bool temps[MaxArgs];
+    bool anyTemp = false;
     for (int i = 0; i < n; ++i) {
         const ScriptParam &p = params[size_t(i)];
         const Expr *arg = args[size_t(i)].get();
         temps[i] = false;
-        arrayPtrs[i] = &arrays[i];
+        arrayPtrs[i] = nullptr;
         ptrs[i] = &values[i];
         if (p.type == ScriptType::ArrayOfConst) {
+            if (!arrays)
+                arrays.reset(new std::vector<ScriptValue>[MaxArgs]);
+            arrayPtrs[i] = &arrays[i];
+            values[i] = ScriptValue();
             for (const ExprPtr &item : static_cast<const ArrayExpr *>(arg)->items)
                 arrays[i].push_back(item->eval(rt));
         } else if (p.byRef) {
             ptrs[i] = bindVarArgument(rt, arg, p.type, &values[i], &temps[i]);
+            anyTemp = anyTemp || temps[i];
         } else {
             values[i] = arg->eval(rt);
             if (needsConversion(arg->type, p.type))
                 values[i] = values[i].convertedTo(p.type);
         }
     }
-    ScriptCall call(ptrs, arrayPtrs, n);
+    ScriptCall call(ptrs, arrayPtrs, n, &siteCache);
     native->function(call);
-    for (int i = 0; i < n; ++i) {
-        if (temps[i])
-            writeBack(rt, args[size_t(i)].get(), values[i]);
+    if (anyTemp) {
+        for (int i = 0; i < n; ++i) {
+            if (temps[i])
+                writeBack(rt, args[size_t(i)].get(), values[i]);
+        }
     }
     const ScriptType rt_ = native->signature.result;
     if (rt_ != ScriptType::Void && rt_ != ScriptType::Variant)
