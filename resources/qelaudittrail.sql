@@ -35,26 +35,40 @@ AS $body$
            current_setting('application_name', true)
 $body$;
 
--- Inserts and deletes are recorded once per statement from the transition
--- table, updates once per row so that the old and the new row stay paired.
--- Rows are kept in their text form ('(v1,v2,...)'), which costs a fraction
--- of a JSON conversion on a million-line import; (new_row::ventes).* reads
--- one back while the table keeps its columns. The functions run as their
--- owner so that every user's changes reach the log.
+-- One logged_actions row per statement and table, its rows in logged_rows:
+-- details repeated on every row would double the cost of a million-line
+-- import. Rows are kept in their text form ('(v1,v2,...)'), a fraction of the
+-- cost of JSON; (new_row::ventes).* reads one back while the table keeps its
+-- columns. A statement that changed no row leaves nothing. The functions run
+-- as their owner so that every user's changes reach the log.
+CREATE OR REPLACE FUNCTION audit.log_action(actionid bigint, tbl_schema text, tbl_name text, act char)
+RETURNS void
+LANGUAGE plpgsql
+AS $body$
+BEGIN
+    INSERT INTO audit.logged_actions (idaction, schema_name, table_name, action, login_user, role_name,
+                                      transaction_id, application_name)
+    SELECT actionid, tbl_schema, tbl_name, act, a.login_user, a.role_name, a.transaction_id, a.application_name
+    FROM audit.actor() a;
+END
+$body$;
+
 CREATE OR REPLACE FUNCTION audit.log_inserts()
 RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog
 AS $body$
 DECLARE
-    a record;
+    actionid bigint;
+    logged bigint;
 BEGIN
-    IF NOT audit.skipping() THEN
-        a := audit.actor();
-        INSERT INTO audit.logged_actions (schema_name, table_name, action, new_row, login_user, role_name,
-                                          transaction_id, application_name)
-        SELECT TG_TABLE_SCHEMA, TG_TABLE_NAME, 'I', n::text, a.login_user, a.role_name, a.transaction_id,
-               a.application_name
-        FROM newrows n;
+    IF audit.skipping() THEN
+        RETURN NULL;
+    END IF;
+    actionid := nextval('audit.logged_actions_idaction_seq');
+    INSERT INTO audit.logged_rows (idaction, new_row) SELECT actionid, n::text FROM newrows n;
+    GET DIAGNOSTICS logged = ROW_COUNT;
+    IF logged > 0 THEN
+        PERFORM audit.log_action(actionid, TG_TABLE_SCHEMA, TG_TABLE_NAME, 'I');
     END IF;
     RETURN NULL;
 END
@@ -65,33 +79,59 @@ RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog
 AS $body$
 DECLARE
-    a record;
+    actionid bigint;
+    logged bigint;
 BEGIN
-    IF NOT audit.skipping() THEN
-        a := audit.actor();
-        INSERT INTO audit.logged_actions (schema_name, table_name, action, old_row, login_user, role_name,
-                                          transaction_id, application_name)
-        SELECT TG_TABLE_SCHEMA, TG_TABLE_NAME, 'D', o::text, a.login_user, a.role_name, a.transaction_id,
-               a.application_name
-        FROM oldrows o;
+    IF audit.skipping() THEN
+        RETURN NULL;
+    END IF;
+    actionid := nextval('audit.logged_actions_idaction_seq');
+    INSERT INTO audit.logged_rows (idaction, old_row) SELECT actionid, o::text FROM oldrows o;
+    GET DIAGNOSTICS logged = ROW_COUNT;
+    IF logged > 0 THEN
+        PERFORM audit.log_action(actionid, TG_TABLE_SCHEMA, TG_TABLE_NAME, 'D');
     END IF;
     RETURN NULL;
 END
 $body$;
 
-CREATE OR REPLACE FUNCTION audit.log_update()
+-- The old and new rows of an update are paired by the table's primary key,
+-- and rows left unchanged are dropped (the matching rewrites millions of
+-- sales lines, many of them to what they were). A table without a primary
+-- key logs its old and its new rows side by side.
+CREATE OR REPLACE FUNCTION audit.log_updates()
 RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog
 AS $body$
 DECLARE
-    a record;
+    actionid bigint;
+    logged bigint;
+    keycolumns text;
 BEGIN
-    IF NOT audit.skipping() THEN
-        a := audit.actor();
-        INSERT INTO audit.logged_actions (schema_name, table_name, action, old_row, new_row, login_user,
-                                          role_name, transaction_id, application_name)
-        VALUES (TG_TABLE_SCHEMA, TG_TABLE_NAME, 'U', OLD::text, NEW::text, a.login_user, a.role_name,
-                a.transaction_id, a.application_name);
+    IF audit.skipping() THEN
+        RETURN NULL;
+    END IF;
+    SELECT string_agg(quote_ident(a.attname), ', ' ORDER BY a.attnum) INTO keycolumns
+    FROM pg_index i
+    JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY (i.indkey)
+    WHERE i.indrelid = TG_RELID AND i.indisprimary;
+    actionid := nextval('audit.logged_actions_idaction_seq');
+    IF keycolumns IS NULL THEN
+        INSERT INTO audit.logged_rows (idaction, old_row, new_row)
+        SELECT actionid, o::text, NULL FROM oldrows o
+        UNION ALL
+        SELECT actionid, NULL, n::text FROM newrows n;
+    ELSE
+        EXECUTE format('INSERT INTO audit.logged_rows (idaction, old_row, new_row)'
+                       ' SELECT $1, o.t, n.t'
+                       ' FROM (SELECT %1$s, r::text AS t FROM oldrows r) o'
+                       ' FULL JOIN (SELECT %1$s, r::text AS t FROM newrows r) n USING (%1$s)'
+                       ' WHERE o.t IS DISTINCT FROM n.t', keycolumns)
+            USING actionid;
+    END IF;
+    GET DIAGNOSTICS logged = ROW_COUNT;
+    IF logged > 0 THEN
+        PERFORM audit.log_action(actionid, TG_TABLE_SCHEMA, TG_TABLE_NAME, 'U');
     END IF;
     RETURN NULL;
 END
@@ -101,15 +141,10 @@ CREATE OR REPLACE FUNCTION audit.log_truncate()
 RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog
 AS $body$
-DECLARE
-    a record;
 BEGIN
     IF NOT audit.skipping() THEN
-        a := audit.actor();
-        INSERT INTO audit.logged_actions (schema_name, table_name, action, login_user, role_name,
-                                          transaction_id, application_name)
-        VALUES (TG_TABLE_SCHEMA, TG_TABLE_NAME, 'T', a.login_user, a.role_name, a.transaction_id,
-                a.application_name);
+        PERFORM audit.log_action(nextval('audit.logged_actions_idaction_seq'), TG_TABLE_SCHEMA, TG_TABLE_NAME,
+                                 'T');
     END IF;
     RETURN NULL;
 END
@@ -133,8 +168,9 @@ BEGIN
     EXECUTE format('DROP TRIGGER IF EXISTS audit_truncate ON %s', tbl);
     EXECUTE format('CREATE TRIGGER audit_insert AFTER INSERT ON %s REFERENCING NEW TABLE AS newrows'
                    ' FOR EACH STATEMENT EXECUTE FUNCTION audit.log_inserts()', tbl);
-    EXECUTE format('CREATE TRIGGER audit_update AFTER UPDATE ON %s FOR EACH ROW'
-                   ' WHEN (OLD.* IS DISTINCT FROM NEW.*) EXECUTE FUNCTION audit.log_update()', tbl);
+    EXECUTE format('CREATE TRIGGER audit_update AFTER UPDATE ON %s'
+                   ' REFERENCING OLD TABLE AS oldrows NEW TABLE AS newrows'
+                   ' FOR EACH STATEMENT EXECUTE FUNCTION audit.log_updates()', tbl);
     EXECUTE format('CREATE TRIGGER audit_delete AFTER DELETE ON %s REFERENCING OLD TABLE AS oldrows'
                    ' FOR EACH STATEMENT EXECUTE FUNCTION audit.log_deletes()', tbl);
     EXECUTE format('CREATE TRIGGER audit_truncate AFTER TRUNCATE ON %s'
@@ -148,21 +184,23 @@ RETURNS void
 LANGUAGE plpgsql SET client_min_messages = warning
 AS $body$
 BEGIN
-    -- No index at all: every audited insert writes here (a million rows for
-    -- a large statement import), the log is read rarely, and its keys come
-    -- from the sequence.
+    -- No index on the rows: every audited insert writes there (a million rows
+    -- for a large statement import) and the log is read rarely.
     CREATE TABLE IF NOT EXISTS audit.logged_actions (
-        idaction bigserial NOT NULL,
+        idaction bigserial PRIMARY KEY,
         schema_name text NOT NULL,
         table_name text NOT NULL,
         action char(1) NOT NULL CHECK (action IN ('I', 'U', 'D', 'T')),
-        old_row text,
-        new_row text,
         login_user text NOT NULL,
         role_name text NOT NULL,
         action_time timestamp NOT NULL DEFAULT now(),
         transaction_id bigint NOT NULL,
         application_name text
+    );
+    CREATE TABLE IF NOT EXISTS audit.logged_rows (
+        idaction bigint NOT NULL,
+        old_row text,
+        new_row text
     );
 
     -- The audited tables of the session's schema (the first of its search

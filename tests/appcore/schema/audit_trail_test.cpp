@@ -42,11 +42,11 @@ TEST_F(AuditTrail, RecordsInsertUpdateAndDeleteWithRowsUserAndTransaction)
     conn->exec(QStringLiteral("DELETE FROM titres WHERE idtitre = 1"));
 
     EXPECT_EQ(actions(), QStringLiteral("titres:I,titres:U,titres:D"));
-    const db::ResultSet rs = conn->exec(
-        QStringLiteral("SELECT action, (old_row::titres).nom, (new_row::titres).nom, (new_row::titres).isrc,"
-                       " login_user = session_user,"
-                       " schema_name, transaction_id > 0, action_time <= now()"
-                       " FROM audit.logged_actions ORDER BY idaction"));
+    const db::ResultSet rs = conn->exec(QStringLiteral(
+        "SELECT action, (old_row::titres).nom, (new_row::titres).nom, (new_row::titres).isrc,"
+        " login_user = session_user,"
+        " schema_name, transaction_id > 0, action_time <= now()"
+        " FROM audit.logged_actions JOIN audit.logged_rows USING (idaction) ORDER BY idaction"));
     ASSERT_EQ(rs.rowCount(), 3);
     EXPECT_TRUE(rs.isNull(0, 1));
     EXPECT_EQ(rs.text(0, 2), QStringLiteral("Avant"));
@@ -63,16 +63,34 @@ TEST_F(AuditTrail, RecordsInsertUpdateAndDeleteWithRowsUserAndTransaction)
     }
 }
 
-TEST_F(AuditTrail, OneRowPerChangedRowOfAMultiRowStatement)
+TEST_F(AuditTrail, OneActionPerStatementWithOneLoggedRowPerChangedRow)
 {
     conn->exec(
         QStringLiteral("INSERT INTO ventes (qte, montant) SELECT g, g * 1.5 FROM generate_series(1, 50) g"));
     conn->exec(QStringLiteral("UPDATE ventes SET qte = qte WHERE qte <= 10")); // changes nothing
     conn->exec(QStringLiteral("UPDATE ventes SET qte = -qte WHERE qte <= 10"));
     conn->exec(QStringLiteral("DELETE FROM ventes WHERE qte > 40"));
-    EXPECT_EQ(value(QStringLiteral("SELECT string_agg(action || count, ',' ORDER BY action) FROM"
-                                   " (SELECT action, count(*) FROM audit.logged_actions GROUP BY action) a")),
-              QStringLiteral("D10,I50,U10"));
+    conn->exec(QStringLiteral("DELETE FROM ventes WHERE qte > 1000")); // deletes nothing
+    EXPECT_EQ(actions(), QStringLiteral("ventes:I,ventes:U,ventes:D"));
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT string_agg(action || n, ',' ORDER BY idaction) FROM (SELECT idaction,"
+                             " action, count(*) AS n FROM audit.logged_actions JOIN audit.logged_rows"
+                             " USING (idaction) GROUP BY 1, 2) a")),
+        QStringLiteral("I50,U10,D10"));
+    // Old and new rows of an update are paired by the key.
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM audit.logged_rows WHERE"
+                                   " (old_row::ventes).idvente = (new_row::ventes).idvente"
+                                   " AND (new_row::ventes).qte = -(old_row::ventes).qte")),
+              QStringLiteral("10"));
+
+    // Without a primary key the old and the new rows are logged apart.
+    conn->exec(QStringLiteral("INSERT INTO ltfields VALUES (1, 'nom'), (1, 'isrc')"));
+    conn->exec(QStringLiteral("UPDATE ltfields SET fieldname = upper(fieldname) WHERE fieldname = 'nom'"));
+    EXPECT_EQ(value(QStringLiteral(
+                  "SELECT string_agg(coalesce(old_row, '-') || ' ' || coalesce(new_row, '-'), ','"
+                  " ORDER BY old_row NULLS LAST) FROM audit.logged_rows r JOIN audit.logged_actions a"
+                  " USING (idaction) WHERE a.table_name = 'ltfields' AND a.action = 'U'")),
+              QStringLiteral("(1,nom) -,- (1,NOM)"));
 }
 
 TEST_F(AuditTrail, RecordsNothingWhileSkipAuditIsOn)

@@ -123,9 +123,13 @@ TEST(SchemaSetup, TwoProgramSchemasInOneDatabaseAreEachAudited)
               value(second, QStringLiteral("SELECT count(*) FROM audit.tableslist")));
 
     second.exec(QStringLiteral("INSERT INTO titres (nom) VALUES ('Label 2 title')"));
-    EXPECT_EQ(value(first, QStringLiteral("SELECT schema_name || '.' || table_name FROM audit.logged_actions"
-                                          " WHERE (new_row::label2.titres).nom = 'Label 2 title'")),
-              QStringLiteral("label2.titres"));
+    EXPECT_EQ(
+        value(first,
+              QStringLiteral(
+                  "SELECT schema_name || '.' || table_name FROM audit.logged_actions JOIN audit.logged_rows"
+                  " USING (idaction)"
+                  " WHERE new_row LIKE '%Label 2 title%'")),
+        QStringLiteral("label2.titres"));
     EXPECT_EQ(value(first, QStringLiteral("SELECT count(*) FROM titres")), QStringLiteral("0"));
     // Each schema reaches the extensions through "main".
     EXPECT_EQ(value(second, QStringLiteral("SELECT lower(onlyascii(unaccent('Réunion')))")),
