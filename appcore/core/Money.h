@@ -1,6 +1,5 @@
 #pragma once
 
-#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,7 +47,14 @@ public:
     // Quotient rounded half to even to four decimals; nullopt on division by zero.
     std::optional<Money> dividedBy(Money divisor) const;
 
-    constexpr auto operator<=>(const Money &) const = default;
+    // Spelled out rather than defaulted through <=>: moc cannot parse
+    // <compare>, and every Q_OBJECT header that reaches this one would trip on it.
+    constexpr bool operator==(Money o) const { return m_raw == o.m_raw; }
+    constexpr bool operator!=(Money o) const { return m_raw != o.m_raw; }
+    constexpr bool operator<(Money o) const { return m_raw < o.m_raw; }
+    constexpr bool operator<=(Money o) const { return m_raw <= o.m_raw; }
+    constexpr bool operator>(Money o) const { return m_raw > o.m_raw; }
+    constexpr bool operator>=(Money o) const { return m_raw >= o.m_raw; }
 
 private:
     constexpr explicit Money(std::int64_t raw) : m_raw(raw) {}
