@@ -1,0 +1,40 @@
+#pragma once
+
+#include "appcore/core/Variant.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <stdexcept>
+
+namespace zelmo
+{
+
+// Opens the record card of one key. The subsystem that owns a card
+// registers its opener at start-up, so the application core opens cards
+// without linking the windows.
+using CardOpener = std::function<void(int key)>;
+
+// Key columns that open a card: idtitre, idsupport, idcontrat, idad,
+// idbeneficiaire, idvente.
+const QStringList &cardKeyColumns();
+
+// Registers (or replaces; an empty function removes) the opener of a key
+// column of cardKeyColumns(), named in lower case.
+void registerCardOpener(const QString &keyColumn, CardOpener opener);
+
+// A value that names no record key.
+class CardKeyError : public std::invalid_argument
+{
+public:
+    explicit CardKeyError(const QString &message) : std::invalid_argument(message.toStdString()) {}
+};
+
+// The double-click routine of result grids: for a key column (case
+// ignored) and a value that is not Null, opens that record's card. Any other
+// column does nothing. A value that is not an integer throws CardKeyError;
+// the card's own errors reach the caller.
+void OpenCardForField(const QString &fieldName, const Variant &value);
+
+} // namespace zelmo

@@ -1,0 +1,46 @@
+#include "appcore/services/RunAndWait.h"
+
+#include "appcore/core/UserInteraction.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+namespace zelmo
+{
+
+int RunAndWait(const QString &program, const QString &workingDir, const QStringList &arguments,
+               const QHash<QString, QString> &extraEnvironment)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    if (!workingDir.isEmpty())
+        process.setWorkingDirectory(workingDir);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (auto it = extraEnvironment.cbegin(); it != extraEnvironment.cend(); ++it)
+        environment.insert(it.key(), it.value());
+    process.setProcessEnvironment(environment);
+    // The program talks to the user itself; its output is not ours to read.
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setInputChannelMode(QProcess::ForwardedInputChannel);
+
+    process.start();
+    if (!process.waitForStarted(-1)) {
+        userInteraction().showMessage(QStringLiteral("Error starting ") + program, MessageKind::Error);
+        return kRunAndWaitFailed;
+    }
+    // Polled rather than waited for at once, so that a program quitting
+    // during the wait is noticed.
+    while (!process.waitForFinished(500)) {
+        if (process.state() == QProcess::NotRunning)
+            break;
+        if (QCoreApplication::closingDown())
+            return kRunAndWaitFailed;
+    }
+    if (process.exitStatus() == QProcess::CrashExit)
+        return kRunAndWaitFailed;
+    return process.exitCode();
+}
+
+} // namespace zelmo

@@ -1,0 +1,94 @@
+#include "appcore/db/QueryHelpers.h"
+#include "appcore/db/TransactionGuard.h"
+#include "appcore/services/Castings.h"
+#include "appcore/services/SequenceRepair.h"
+#include "tests/support/RecordingInteraction.h"
+#include "tests/support/SchemaSetup.h"
+
+#include <gtest/gtest.h>
+
+using namespace zelmo;
+using zelmo::test::RecordingInteraction;
+using zelmo::test::SchemaConnection;
+
+namespace
+{
+
+struct CastingsFixture : SchemaConnection {
+    RecordingInteraction interaction;
+    QueryHelpers helpers{connection};
+
+    QStringList castings()
+    {
+        const db::ResultSet rows = connection.exec(QStringLiteral(
+            "SELECT idcontrat, idsupport, proratan, proratad, coalesce(nbtitres,0) FROM castings "
+            "ORDER BY idsupport, idcontrat"));
+        QStringList out;
+        for (int r = 0; r < rows.rowCount(); ++r)
+            out << QStringLiteral("%1/%2 %3/%4 n=%5")
+                       .arg(rows.text(r, 0), rows.text(r, 1), rows.text(r, 2), rows.text(r, 3),
+                            rows.text(r, 4));
+        return out;
+    }
+    QString skipAudit()
+    {
+        return connection.selectValue(QStringLiteral("SELECT current_setting('myvars.skipaudit', true)"))
+            .toString();
+    }
+};
+
+// Release 1 holds titles 10 and 11; contract 100 covers title 10 at 100 %
+// and title 11 at 50 %; release 2 is forced to 4 titles and holds title 10.
+const char kFixture[] =
+    "INSERT INTO supports (idsupport, forcenbtitrescontrolled) VALUES (1, NULL), (2, 4);"
+    "INSERT INTO titresupport (idsupport, idtitre) VALUES (1, 10), (1, 11), (2, 10);"
+    "INSERT INTO titrecontrat (idcontrat, idtitre, ratio) VALUES (100, 10, 100), (100, 11, 50);"
+    "INSERT INTO castings (idcontrat, idsupport, proratan, proratad, nbtitres) VALUES "
+    "(200, 1, 1, 3, 0), (100, 1, 9, 9, 7);";
+
+} // namespace
+
+TEST(CastingsTest, ComputedRowsAreRebuiltAndHandMadeOnesStay)
+{
+    ZELMO_REQUIRE_PG();
+    CastingsFixture f;
+    f.connection.exec(QLatin1String(kFixture));
+    RecalculCastings(f.helpers);
+    EXPECT_EQ(f.castings(), (QStringList{QStringLiteral("100/1 75/100 n=2"), QStringLiteral("200/1 1/3 n=0"),
+                                         QStringLiteral("100/2 25/100 n=1")}));
+    EXPECT_EQ(f.skipAudit(), QStringLiteral("FALSE"));
+}
+
+TEST(CastingsTest, RunsInTheCallersTransactionAndTurnsTheAuditBackOnAfterAnError)
+{
+    ZELMO_REQUIRE_PG();
+    CastingsFixture f;
+    f.connection.exec(QLatin1String(kFixture));
+    {
+        db::TransactionGuard guard(f.connection);
+        RecalculCastings(f.helpers);
+        guard.rollback();
+    }
+    EXPECT_EQ(f.castings().size(), 2);
+
+    f.connection.exec(QStringLiteral("ALTER TABLE castings ADD CONSTRAINT small CHECK (proratan < 50)"));
+    EXPECT_THROW(RecalculCastings(f.helpers), db::DbError);
+    EXPECT_EQ(f.skipAudit(), QStringLiteral("FALSE"));
+}
+
+TEST(SequenceRepairTest, EverySequenceMovesPastItsTablesKeys)
+{
+    ZELMO_REQUIRE_PG();
+    CastingsFixture f;
+    f.connection.exec(QStringLiteral("INSERT INTO codes (idcode, code) VALUES (500, 'x');"
+                                     "INSERT INTO castings (idcasting) VALUES (70);"));
+    fixsequences(f.helpers);
+    EXPECT_GT(
+        f.connection.selectValue(QStringLiteral("INSERT INTO codes (code) VALUES ('y') RETURNING idcode"))
+            .toInt(),
+        500);
+    EXPECT_GT(
+        f.connection.selectValue(QStringLiteral("INSERT INTO castings DEFAULT VALUES RETURNING idcasting"))
+            .toInt(),
+        70);
+}
