@@ -14,7 +14,13 @@ SECONDS_PER_TARGET="${1:-25}"
 shift || true
 
 SAN="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja \
+# The root CMakeLists.txt adds importengine/fuzz when ZELMO_FUZZ is on; until
+# it does, the folder's targets are included with the project.
+EXTRA=()
+if ! grep -q 'importengine/fuzz' "$ROOT/CMakeLists.txt"; then
+  EXTRA+=("-DCMAKE_PROJECT_Zelmo_INCLUDE=$ROOT/importengine/fuzz/CMakeLists.txt")
+fi
+CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja "${EXTRA[@]}" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELMO_FUZZ=ON \
   -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link $SAN" \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $SAN" \

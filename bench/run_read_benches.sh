@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs the three reader benchmarks on the shared sales workload, generating it
+# first when it is missing (gen_sales.py needs python3-xlsxwriter and
+# python3-odf; the 1 000 000-row xlsx takes a few minutes to write).
+#
+#   bench/run_read_benches.sh [build folder, default build] [data folder, default /tmp/sales-data]
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+BUILD="${1:-$ROOT/build}"
+DATA="${2:-/tmp/sales-data}"
+SHARED="${ZELMO_BENCH_DIR:-/work/shared/bench}"
+
+if [ ! -f "$DATA/sales_1m.csv" ] || [ ! -f "$DATA/sales_1m.xlsx" ] || [ ! -f "$DATA/sales_200k.ods" ]; then
+  mkdir -p "$DATA"
+  /usr/bin/python3 "$SHARED/gen_sales.py" --out "$DATA"
+fi
+cmake --build "$BUILD" --target bench_read_csv bench_read_xlsx bench_read_ods
+"$BUILD/bench/bench_read_csv" "$DATA/sales_1m.csv"
+"$BUILD/bench/bench_read_xlsx" "$DATA/sales_1m.xlsx"
+"$BUILD/bench/bench_read_ods" "$DATA/sales_200k.ods"
