@@ -53,7 +53,9 @@ BEGIN
 END
 $body$;
 
-CREATE OR REPLACE FUNCTION audit.log_inserts()
+-- Inserts and deletes: the statement's rows come in the transition table
+-- "changedrows" (the new rows of an insert, the old rows of a delete).
+CREATE OR REPLACE FUNCTION audit.log_rows()
 RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog
 AS $body$
@@ -65,31 +67,14 @@ BEGIN
         RETURN NULL;
     END IF;
     actionid := nextval('audit.logged_actions_idaction_seq');
-    INSERT INTO audit.logged_rows (idaction, new_row) SELECT actionid, n::text FROM newrows n;
+    IF TG_OP = 'INSERT' THEN
+        INSERT INTO audit.logged_rows (idaction, new_row) SELECT actionid, r::text FROM changedrows r;
+    ELSE
+        INSERT INTO audit.logged_rows (idaction, old_row) SELECT actionid, r::text FROM changedrows r;
+    END IF;
     GET DIAGNOSTICS logged = ROW_COUNT;
     IF logged > 0 THEN
-        PERFORM audit.log_action(actionid, TG_TABLE_SCHEMA, TG_TABLE_NAME, 'I');
-    END IF;
-    RETURN NULL;
-END
-$body$;
-
-CREATE OR REPLACE FUNCTION audit.log_deletes()
-RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog
-AS $body$
-DECLARE
-    actionid bigint;
-    logged bigint;
-BEGIN
-    IF audit.skipping() THEN
-        RETURN NULL;
-    END IF;
-    actionid := nextval('audit.logged_actions_idaction_seq');
-    INSERT INTO audit.logged_rows (idaction, old_row) SELECT actionid, o::text FROM oldrows o;
-    GET DIAGNOSTICS logged = ROW_COUNT;
-    IF logged > 0 THEN
-        PERFORM audit.log_action(actionid, TG_TABLE_SCHEMA, TG_TABLE_NAME, 'D');
+        PERFORM audit.log_action(actionid, TG_TABLE_SCHEMA, TG_TABLE_NAME, left(TG_OP, 1));
     END IF;
     RETURN NULL;
 END
@@ -166,13 +151,13 @@ BEGIN
     EXECUTE format('DROP TRIGGER IF EXISTS audit_update ON %s', tbl);
     EXECUTE format('DROP TRIGGER IF EXISTS audit_delete ON %s', tbl);
     EXECUTE format('DROP TRIGGER IF EXISTS audit_truncate ON %s', tbl);
-    EXECUTE format('CREATE TRIGGER audit_insert AFTER INSERT ON %s REFERENCING NEW TABLE AS newrows'
-                   ' FOR EACH STATEMENT EXECUTE FUNCTION audit.log_inserts()', tbl);
+    EXECUTE format('CREATE TRIGGER audit_insert AFTER INSERT ON %s REFERENCING NEW TABLE AS changedrows'
+                   ' FOR EACH STATEMENT EXECUTE FUNCTION audit.log_rows()', tbl);
     EXECUTE format('CREATE TRIGGER audit_update AFTER UPDATE ON %s'
                    ' REFERENCING OLD TABLE AS oldrows NEW TABLE AS newrows'
                    ' FOR EACH STATEMENT EXECUTE FUNCTION audit.log_updates()', tbl);
-    EXECUTE format('CREATE TRIGGER audit_delete AFTER DELETE ON %s REFERENCING OLD TABLE AS oldrows'
-                   ' FOR EACH STATEMENT EXECUTE FUNCTION audit.log_deletes()', tbl);
+    EXECUTE format('CREATE TRIGGER audit_delete AFTER DELETE ON %s REFERENCING OLD TABLE AS changedrows'
+                   ' FOR EACH STATEMENT EXECUTE FUNCTION audit.log_rows()', tbl);
     EXECUTE format('CREATE TRIGGER audit_truncate AFTER TRUNCATE ON %s'
                    ' FOR EACH STATEMENT EXECUTE FUNCTION audit.log_truncate()', tbl);
 END
@@ -213,7 +198,7 @@ BEGIN
         JOIN pg_class c ON c.oid = t.tgrelid
         JOIN pg_namespace n ON n.oid = c.relnamespace
         WHERE t.tgname = 'audit_insert'
-          AND t.tgfoid = 'audit.log_inserts()'::regprocedure
+          AND t.tgfoid = 'audit.log_rows()'::regprocedure
           AND n.nspname = current_schema();
 END
 $body$;
