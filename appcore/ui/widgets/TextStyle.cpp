@@ -1,5 +1,8 @@
 #include "appcore/ui/widgets/TextStyle.h"
 
+#include <QPalette>
+#include <QWidget>
+
 #include <array>
 #include <utility>
 
@@ -85,6 +88,24 @@ QColor styleForeground(TextStyle style)
 QColor styleBackground(TextStyle style)
 {
     return style == TextStyle::Highlight ? QColor(128, 128, 0) : QColor();
+}
+
+void applyTextStyle(QWidget *widget, TextStyle style)
+{
+    widget->setFont(styledFont(style, widget->parentWidget() ? widget->parentWidget()->font() : QFont()));
+    QPalette palette = widget->parentWidget() ? widget->parentWidget()->palette() : QPalette();
+    const QColor fg = styleForeground(style);
+    if (fg.isValid()) {
+        palette.setColor(QPalette::WindowText, fg);
+        palette.setColor(QPalette::ButtonText, fg);
+        palette.setColor(QPalette::Text, fg);
+    }
+    const QColor bg = styleBackground(style);
+    if (bg.isValid()) {
+        palette.setColor(QPalette::Window, bg);
+        widget->setAutoFillBackground(true);
+    }
+    widget->setPalette(palette);
 }
 
 } // namespace zelmo::ui

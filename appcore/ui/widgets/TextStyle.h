@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QString>
 
+class QWidget;
+
 namespace zelmo::ui
 {
 
@@ -31,5 +33,9 @@ QFont styledFont(TextStyle style, QFont base);
 // Invalid colours leave the view's own.
 QColor styleForeground(TextStyle style);
 QColor styleBackground(TextStyle style);
+
+// Gives a label or button the style's font and colours (None restores the
+// widget's own).
+void applyTextStyle(QWidget *widget, TextStyle style);
 
 } // namespace zelmo::ui

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMimeData>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -58,6 +59,14 @@ TEST(GridView, CellsShowFormatsStylesAndLookups)
     EXPECT_EQ(m->index(1, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
     EXPECT_TRUE(m->index(2, 0).data(Qt::FontRole).value<QFont>().italic());
     EXPECT_FALSE(m->index(0, 0).data(Qt::FontRole).isValid());
+
+    QWidget parent;
+    QLabel version(&parent);
+    applyTextStyle(&version, textStyleFromName(QStringLiteral("cxsnewversion")));
+    EXPECT_TRUE(version.font().bold());
+    EXPECT_EQ(version.palette().color(QPalette::WindowText), QColor(Qt::red));
+    applyTextStyle(&version, TextStyle::None);
+    EXPECT_FALSE(version.font().bold());
 
     MemoryRowSource names(
         {{QStringLiteral("id"), Variant::Type::Integer}, {QStringLiteral("nom"), Variant::Type::Text}});
