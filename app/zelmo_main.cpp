@@ -1,71 +1,20 @@
 // Zelmo: splash, data module (database preparation), main window.
 #include "appcore/core/UserInteraction.h"
+#include "appcore/services/DataModuleServices.h"
 #include "appcore/startup/StartupValues.h"
 #include "appcore/startup/TDM.h"
-#include "appcore/ui/dialogs/TFAskPassword.h"
 #include "appcore/ui/dialogs/TFInfo.h"
+#include "appcore/ui/widgets/QtUserInteraction.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
-#include <QMessageBox>
 
-#include <cstdio>
 #include <exception>
 #include <memory>
 
 namespace
 {
-
-// Message boxes and questions until the shared window layer provides its own.
-class DialogInteraction final : public zelmo::UserInteraction
-{
-public:
-    void showMessage(const QString &text, zelmo::MessageKind kind, const QString &caption) override
-    {
-        const QString title = caption.isEmpty() ? QApplication::applicationDisplayName() : caption;
-        switch (kind) {
-        case zelmo::MessageKind::Error:
-            QMessageBox::critical(nullptr, title, text);
-            break;
-        case zelmo::MessageKind::Warning:
-            QMessageBox::warning(nullptr, title, text);
-            break;
-        default:
-            QMessageBox::information(nullptr, title, text);
-        }
-    }
-    zelmo::Answer ask(const QString &question, zelmo::Buttons buttons, const QString &caption) override
-    {
-        QMessageBox::StandardButtons b = QMessageBox::Yes | QMessageBox::No;
-        if (buttons == zelmo::Buttons::YesNoCancel)
-            b |= QMessageBox::Cancel;
-        else if (buttons == zelmo::Buttons::YesCancel)
-            b = QMessageBox::Yes | QMessageBox::Cancel;
-        else if (buttons == zelmo::Buttons::Ok)
-            b = QMessageBox::Ok;
-        const QString title = caption.isEmpty() ? QApplication::applicationDisplayName() : caption;
-        switch (QMessageBox::question(nullptr, title, question, b)) {
-        case QMessageBox::Yes:
-            return zelmo::Answer::Yes;
-        case QMessageBox::No:
-            return zelmo::Answer::No;
-        case QMessageBox::Ok:
-            return zelmo::Answer::Ok;
-        default:
-            return zelmo::Answer::Cancel;
-        }
-    }
-    bool askPassword(const QString &caption, const QString &prompt, QString *answer) override
-    {
-        *answer = zelmo::AskPassword(caption, prompt);
-        return !answer->isEmpty();
-    }
-    void toast(const QString &title, const QString &text, zelmo::ToastLength) override
-    {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
-    }
-};
 
 // Stands in for the main window until it exists: the caption and whether
 // the database is reachable.
@@ -94,13 +43,15 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Zelmo"));
     QApplication::setApplicationDisplayName(QStringLiteral("Zelmo"));
 
-    DialogInteraction interaction;
-    zelmo::setUserInteraction(&interaction);
+    zelmo::ui::QtUserInteraction interaction;
+    interaction.install();
     zelmo::initialiseStartupValues(zelmo::startupValues());
 
     std::unique_ptr<QMainWindow> mainWindow;
     auto dm = std::make_unique<zelmo::TDM>();
     zelmo::DM = dm.get();
+    zelmo::installDataModuleServices(*dm);
+    zelmo::installDataModuleServices(*dm);
     try {
         auto splash = std::make_unique<zelmo::TFInfo>();
         splash->LCopyright->setText(QStringLiteral("Zelmo\nGestion des droits d'artistes\n© Qel"));
@@ -120,6 +71,7 @@ int main(int argc, char *argv[])
         }
         dm->setProgress(nullptr);
         mainWindow = createMainWindow(*dm);
+        interaction.setMainWindow(mainWindow.get());
         mainWindow->show();
     } catch (const std::exception &e) {
         interaction.showMessage(QString::fromUtf8(e.what()), zelmo::MessageKind::Error, QString());
@@ -129,6 +81,5 @@ int main(int argc, char *argv[])
     mainWindow.reset();
     zelmo::DM = nullptr;
     dm.reset();
-    zelmo::setUserInteraction(nullptr);
     return rc;
 }
