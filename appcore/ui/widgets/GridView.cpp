@@ -468,16 +468,19 @@ void GridView::focusSourceRow(int sourceRow)
 
 QList<int> GridView::selectedSourceRows() const
 {
-    QList<QModelIndex> indexes = m_view->selectionModel()->selectedRows(0);
-    // Selection order is the order of the clicks; the view's order reads better.
-    std::sort(indexes.begin(), indexes.end(), [this](const QModelIndex &a, const QModelIndex &b) {
-        return m_view->visualRect(a).top() < m_view->visualRect(b).top() ||
-               (a.parent() == b.parent() && a.row() < b.row());
-    });
-    QList<int> out;
-    for (const QModelIndex &idx : indexes) {
+    QSet<int> selected;
+    for (const QModelIndex &idx : m_view->selectionModel()->selectedRows(0)) {
         const int r = sourceRowOf(idx);
-        if (r >= 0 && !out.contains(r))
+        if (r >= 0)
+            selected.insert(r);
+    }
+    if (selected.isEmpty())
+        return {};
+    // Selection order is the order of the clicks; the view's order reads better.
+    QList<int> out;
+    out.reserve(selected.size());
+    for (int r : visibleSourceRows()) {
+        if (selected.contains(r))
             out << r;
     }
     return out;
