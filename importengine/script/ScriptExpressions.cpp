@@ -17,7 +17,10 @@ ScriptValue typedFromHost(ScriptValue sv, ScriptType t)
         return sv;
     if (sv.isNullOrEmpty())
         return ScriptValue::defaultOf(t);
-    return sv.convertedTo(t);
+    const bool same = (t == ScriptType::String && sv.kind == ScriptValue::Kind::String) ||
+                      (t == ScriptType::Integer && sv.kind == ScriptValue::Kind::Integer) ||
+                      (t == ScriptType::Double && sv.kind == ScriptValue::Kind::Float);
+    return same ? sv : sv.convertedTo(t);
 }
 
 bool needsConversion(ScriptType actual, ScriptType formal)
@@ -170,7 +173,7 @@ ScriptValue NativeCallExpr::eval(Runtime &rt) const
         }
     }
     const ScriptType rt_ = native->signature.result;
-    if (rt_ != ScriptType::Void && rt_ != ScriptType::Variant)
+    if (rt_ != ScriptType::Void && !call.result.hasType(rt_))
         return call.result.convertedTo(rt_);
     return std::move(call.result);
 }

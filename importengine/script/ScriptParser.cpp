@@ -854,23 +854,40 @@ ExprPtr ScriptParser::parseExpression()
     }
 }
 
+bool ScriptParser::acceptOperator(bool multiplicative, Op *op)
+{
+    struct Entry {
+        TokenKind kind;
+        const char *word;
+        Op op;
+        bool multiplicative;
+    };
+    static const Entry table[] = {
+        {TokenKind::Plus, nullptr, Op::Add, false},       {TokenKind::Minus, nullptr, Op::Sub, false},
+        {TokenKind::Identifier, "or", Op::Or, false},     {TokenKind::Identifier, "xor", Op::Xor, false},
+        {TokenKind::Star, nullptr, Op::Mul, true},        {TokenKind::Slash, nullptr, Op::Div, true},
+        {TokenKind::Identifier, "div", Op::IntDiv, true}, {TokenKind::Identifier, "mod", Op::Mod, true},
+        {TokenKind::Identifier, "and", Op::And, true},    {TokenKind::Identifier, "shl", Op::Shl, true},
+        {TokenKind::Identifier, "shr", Op::Shr, true},
+    };
+    for (const Entry &e : table) {
+        if (e.multiplicative == multiplicative && tok().kind == e.kind && (!e.word || isWord(e.word))) {
+            *op = e.op;
+            ++m_pos;
+            return true;
+        }
+    }
+    return false;
+}
+
 ExprPtr ScriptParser::parseSimpleExpression()
 {
     ExprPtr left = parseTerm();
     for (;;) {
         const int line = tok().line, column = tok().column;
         Op op;
-        if (tok().kind == TokenKind::Plus)
-            op = Op::Add;
-        else if (tok().kind == TokenKind::Minus)
-            op = Op::Sub;
-        else if (isWord("or"))
-            op = Op::Or;
-        else if (isWord("xor"))
-            op = Op::Xor;
-        else
+        if (!acceptOperator(false, &op))
             return left;
-        ++m_pos;
         left = makeBinary(op, std::move(left), parseTerm(), line, column);
     }
 }
@@ -881,23 +898,8 @@ ExprPtr ScriptParser::parseTerm()
     for (;;) {
         const int line = tok().line, column = tok().column;
         Op op;
-        if (tok().kind == TokenKind::Star)
-            op = Op::Mul;
-        else if (tok().kind == TokenKind::Slash)
-            op = Op::Div;
-        else if (isWord("div"))
-            op = Op::IntDiv;
-        else if (isWord("mod"))
-            op = Op::Mod;
-        else if (isWord("and"))
-            op = Op::And;
-        else if (isWord("shl"))
-            op = Op::Shl;
-        else if (isWord("shr"))
-            op = Op::Shr;
-        else
+        if (!acceptOperator(true, &op))
             return left;
-        ++m_pos;
         left = makeBinary(op, std::move(left), parseFactor(), line, column);
     }
 }

@@ -89,6 +89,8 @@ private:
     ExprPtr parseExpression();
     ExprPtr parseSimpleExpression();
     ExprPtr parseTerm();
+    // Reads an additive or a multiplicative operator when one comes next.
+    bool acceptOperator(bool multiplicative, Op *op);
     ExprPtr parseFactor();
     ExprPtr parseDesignator(bool forAssignment, bool *isResultTarget);
     ExprPtr parseCall(const Token &nameTok, const ScriptSignature &sig, const NativeRoutine *native,

@@ -6,7 +6,7 @@ namespace zelmo::script
 Flow AssignStmt::exec(Runtime &rt) const
 {
     ScriptValue v = value->eval(rt);
-    if (convert)
+    if (convert && !v.hasType(target->type))
         v = v.convertedTo(target->type);
     target->assign(rt, std::move(v));
     return Flow::Normal;

@@ -207,6 +207,24 @@ QString ScriptValue::toString() const
     return QString();
 }
 
+bool ScriptValue::hasType(ScriptType t) const
+{
+    switch (t) {
+    case ScriptType::Integer:
+        return kind == Kind::Integer;
+    case ScriptType::Double:
+        return kind == Kind::Float;
+    case ScriptType::DateTime:
+        return kind == Kind::DateTime;
+    case ScriptType::String:
+        return kind == Kind::String;
+    case ScriptType::Boolean:
+        return kind == Kind::Boolean;
+    default:
+        return true;
+    }
+}
+
 ScriptValue ScriptValue::convertedTo(ScriptType t) const
 {
     switch (t) {

@@ -84,6 +84,8 @@ struct ScriptValue {
     QString toString() const;
     // The value as a variable of type `t` holds it.
     ScriptValue convertedTo(ScriptType t) const;
+    // Whether the value is already held as a variable of type `t` holds it.
+    bool hasType(ScriptType t) const;
 
     // The host's view. Null and Empty survive both ways.
     Variant toVariant() const;
