@@ -38,7 +38,7 @@ void registerCardOpener(const QString &keyColumn, CardOpener opener)
 void OpenCardForField(const QString &fieldName, const Variant &value)
 {
     const QString name = fieldName.toLower();
-    if (!cardKeyColumns().contains(name) || value.isNull())
+    if (!cardKeyColumns().contains(name) || value.isEmptyOrNull())
         return;
     bool ok = false;
     const int key = value.toInt(&ok);

@@ -32,7 +32,7 @@ public:
 };
 
 // The double-click routine of result grids: for a key column (case
-// ignored) and a value that is not Null, opens that record's card. Any other
+// ignored) and a value that is not Null (nor Empty), opens that record's card. Any other
 // column does nothing. A value that is not an integer throws CardKeyError;
 // the card's own errors reach the caller.
 void OpenCardForField(const QString &fieldName, const Variant &value);

@@ -77,8 +77,9 @@ CodeCaches::CodeCaches(db::Connection &connection, QueryHelpers &helpers)
 void CodeCaches::SyncCodesForTitles()
 {
     loadCache(m_helpers.qAlter(),
-              QStringLiteral("SELECT idtitre||'|'||codetype||'|'||code AS hash,idcode FROM codes "
-                             "WHERE idtitre IS NOT NULL and code IS NOT NULL and codetype IS NOT NULL"),
+              QStringLiteral(
+                  "SELECT idtitre||'|'||codetype||'|'||code AS hash,idcode FROM codes "
+                  "WHERE idtitre IS NOT NULL and code IS NOT NULL and codetype IS NOT NULL ORDER BY idcode"),
               dCodesForTitles);
 }
 

@@ -23,13 +23,15 @@ int RunAndWait(const QString &program, const QString &workingDir, const QStringL
     process.setProcessEnvironment(environment);
     // The program talks to the user itself; its output is not ours to read.
     process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.setInputChannelMode(QProcess::ForwardedInputChannel);
 
     process.start();
     if (!process.waitForStarted(-1)) {
         userInteraction().showMessage(QStringLiteral("Error starting ") + program, MessageKind::Error);
         return kRunAndWaitFailed;
     }
+    // Nobody types into the program: a prompt on its input reads end of file
+    // instead of waiting for ever.
+    process.closeWriteChannel();
     // Polled rather than waited for at once, so that a program quitting
     // during the wait is noticed.
     while (!process.waitForFinished(500)) {

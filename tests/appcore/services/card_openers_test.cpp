@@ -14,6 +14,7 @@ TEST(CardOpenersTest, KeyColumnsOpenTheirCardWithTheIntegerKey)
         });
 
     OpenCardForField(QStringLiteral("IdTitre"), Variant::null());
+    OpenCardForField(QStringLiteral("idtitre"), Variant());
     OpenCardForField(QStringLiteral("nom"), 5);
     EXPECT_TRUE(opened.isEmpty());
 

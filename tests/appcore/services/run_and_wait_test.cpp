@@ -20,6 +20,10 @@ TEST(RunAndWaitTest, ReturnsTheExitCode)
     EXPECT_EQ(
         RunAndWait(QStringLiteral("/bin/sh"), QString(), {QStringLiteral("-c"), QStringLiteral("exit 0")}),
         0);
+    // A program asking on its input gets end of file rather than waiting.
+    EXPECT_EQ(RunAndWait(QStringLiteral("/bin/sh"), QString(),
+                         {QStringLiteral("-c"), QStringLiteral("read x || exit 4")}),
+              4);
     EXPECT_TRUE(interaction.messages.isEmpty());
 }
 
