@@ -53,38 +53,13 @@ BEGIN
 END
 $body$;
 
--- Inserts and deletes: the statement's rows come in the transition table
--- "changedrows" (the new rows of an insert, the old rows of a delete).
-CREATE OR REPLACE FUNCTION audit.log_rows()
-RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog
-AS $body$
-DECLARE
-    actionid bigint;
-    logged bigint;
-BEGIN
-    IF audit.skipping() THEN
-        RETURN NULL;
-    END IF;
-    actionid := nextval('audit.logged_actions_idaction_seq');
-    IF TG_OP = 'INSERT' THEN
-        INSERT INTO audit.logged_rows (idaction, new_row) SELECT actionid, r::text FROM changedrows r;
-    ELSE
-        INSERT INTO audit.logged_rows (idaction, old_row) SELECT actionid, r::text FROM changedrows r;
-    END IF;
-    GET DIAGNOSTICS logged = ROW_COUNT;
-    IF logged > 0 THEN
-        PERFORM audit.log_action(actionid, TG_TABLE_SCHEMA, TG_TABLE_NAME, left(TG_OP, 1));
-    END IF;
-    RETURN NULL;
-END
-$body$;
-
--- The old and new rows of an update are paired by the table's primary key,
--- and rows left unchanged are dropped (the matching rewrites millions of
--- sales lines, many of them to what they were). A table without a primary
--- key logs its old and its new rows side by side.
-CREATE OR REPLACE FUNCTION audit.log_updates()
+-- The rows of a statement come in its transition tables: "changedrows" for
+-- an insert (new rows) or a delete (old rows), "oldrows" and "newrows" for an
+-- update, whose old and new rows are paired by the table's primary key and
+-- dropped when unchanged (the matching rewrites millions of sales lines,
+-- many of them to what they were). A table without a primary key logs the
+-- old and the new rows of an update side by side.
+CREATE OR REPLACE FUNCTION audit.log_changes()
 RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog
 AS $body$
@@ -96,27 +71,33 @@ BEGIN
     IF audit.skipping() THEN
         RETURN NULL;
     END IF;
-    SELECT string_agg(quote_ident(a.attname), ', ' ORDER BY a.attnum) INTO keycolumns
-    FROM pg_index i
-    JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY (i.indkey)
-    WHERE i.indrelid = TG_RELID AND i.indisprimary;
     actionid := nextval('audit.logged_actions_idaction_seq');
-    IF keycolumns IS NULL THEN
-        INSERT INTO audit.logged_rows (idaction, old_row, new_row)
-        SELECT actionid, o::text, NULL FROM oldrows o
-        UNION ALL
-        SELECT actionid, NULL, n::text FROM newrows n;
+    IF TG_OP = 'INSERT' THEN
+        INSERT INTO audit.logged_rows (idaction, new_row) SELECT actionid, r::text FROM changedrows r;
+    ELSIF TG_OP = 'DELETE' THEN
+        INSERT INTO audit.logged_rows (idaction, old_row) SELECT actionid, r::text FROM changedrows r;
     ELSE
-        EXECUTE format('INSERT INTO audit.logged_rows (idaction, old_row, new_row)'
-                       ' SELECT $1, o.t, n.t'
-                       ' FROM (SELECT %1$s, r::text AS t FROM oldrows r) o'
-                       ' FULL JOIN (SELECT %1$s, r::text AS t FROM newrows r) n USING (%1$s)'
-                       ' WHERE o.t IS DISTINCT FROM n.t', keycolumns)
-            USING actionid;
+        SELECT string_agg(quote_ident(a.attname), ', ' ORDER BY a.attnum) INTO keycolumns
+        FROM pg_index i
+        JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY (i.indkey)
+        WHERE i.indrelid = TG_RELID AND i.indisprimary;
+        IF keycolumns IS NULL THEN
+            INSERT INTO audit.logged_rows (idaction, old_row, new_row)
+            SELECT actionid, o::text, NULL FROM oldrows o
+            UNION ALL
+            SELECT actionid, NULL, n::text FROM newrows n;
+        ELSE
+            EXECUTE format('INSERT INTO audit.logged_rows (idaction, old_row, new_row)'
+                           ' SELECT $1, o.t, n.t'
+                           ' FROM (SELECT %1$s, r::text AS t FROM oldrows r) o'
+                           ' FULL JOIN (SELECT %1$s, r::text AS t FROM newrows r) n USING (%1$s)'
+                           ' WHERE o.t IS DISTINCT FROM n.t', keycolumns)
+                USING actionid;
+        END IF;
     END IF;
     GET DIAGNOSTICS logged = ROW_COUNT;
     IF logged > 0 THEN
-        PERFORM audit.log_action(actionid, TG_TABLE_SCHEMA, TG_TABLE_NAME, 'U');
+        PERFORM audit.log_action(actionid, TG_TABLE_SCHEMA, TG_TABLE_NAME, left(TG_OP, 1));
     END IF;
     RETURN NULL;
 END
@@ -152,12 +133,12 @@ BEGIN
     EXECUTE format('DROP TRIGGER IF EXISTS audit_delete ON %s', tbl);
     EXECUTE format('DROP TRIGGER IF EXISTS audit_truncate ON %s', tbl);
     EXECUTE format('CREATE TRIGGER audit_insert AFTER INSERT ON %s REFERENCING NEW TABLE AS changedrows'
-                   ' FOR EACH STATEMENT EXECUTE FUNCTION audit.log_rows()', tbl);
+                   ' FOR EACH STATEMENT EXECUTE FUNCTION audit.log_changes()', tbl);
     EXECUTE format('CREATE TRIGGER audit_update AFTER UPDATE ON %s'
                    ' REFERENCING OLD TABLE AS oldrows NEW TABLE AS newrows'
-                   ' FOR EACH STATEMENT EXECUTE FUNCTION audit.log_updates()', tbl);
+                   ' FOR EACH STATEMENT EXECUTE FUNCTION audit.log_changes()', tbl);
     EXECUTE format('CREATE TRIGGER audit_delete AFTER DELETE ON %s REFERENCING OLD TABLE AS changedrows'
-                   ' FOR EACH STATEMENT EXECUTE FUNCTION audit.log_rows()', tbl);
+                   ' FOR EACH STATEMENT EXECUTE FUNCTION audit.log_changes()', tbl);
     EXECUTE format('CREATE TRIGGER audit_truncate AFTER TRUNCATE ON %s'
                    ' FOR EACH STATEMENT EXECUTE FUNCTION audit.log_truncate()', tbl);
 END
@@ -198,7 +179,7 @@ BEGIN
         JOIN pg_class c ON c.oid = t.tgrelid
         JOIN pg_namespace n ON n.oid = c.relnamespace
         WHERE t.tgname = 'audit_insert'
-          AND t.tgfoid = 'audit.log_rows()'::regprocedure
+          AND t.tgfoid = 'audit.log_changes()'::regprocedure
           AND n.nspname = current_schema();
 END
 $body$;
