@@ -7,7 +7,7 @@ namespace zelmo::readers
 
 void CsvFieldCutter::cut(QStringView line, QChar separator, QChar quote)
 {
-    m_fields.clear();
+    m_count = 0;
     m_line = line;
     const qsizetype n = line.size();
     if (m_buffer.size() < n)
@@ -28,7 +28,7 @@ void CsvFieldCutter::cut(QStringView line, QChar separator, QChar quote)
             while (j < n && in[j] != sep && (!quoting || in[j] != q))
                 ++j;
             if (j == n || in[j] == sep) {
-                m_fields.push_back({i, j - i, false});
+                add(i, j - i, false);
                 if (j == n)
                     return;
                 i = j + 1;
@@ -78,7 +78,7 @@ void CsvFieldCutter::cut(QStringView line, QChar separator, QChar quote)
             w += k - i;
             i = k - 1;
         }
-        m_fields.push_back({fieldStart, w - fieldStart, true});
+        add(fieldStart, w - fieldStart, true);
         if (!ended)
             return;
         ++i;

@@ -19,7 +19,7 @@ class CsvFieldCutter
 public:
     void cut(QStringView line, QChar separator, QChar quote);
 
-    qsizetype count() const { return static_cast<qsizetype>(m_fields.size()); }
+    qsizetype count() const { return m_count; }
     // Field `index` (0-based); empty past the last field.
     QStringView field(qsizetype index) const
     {
@@ -37,9 +37,18 @@ private:
         qsizetype length;
         bool inBuffer;
     };
+    void add(qsizetype start, qsizetype length, bool inBuffer)
+    {
+        // Grown by hand: this runs for every field of millions of lines.
+        if (static_cast<size_t>(m_count) == m_fields.size())
+            m_fields.resize(m_fields.size() * 2 + 16);
+        m_fields[static_cast<size_t>(m_count++)] = {start, length, inBuffer};
+    }
+
     QStringView m_line;
     QString m_buffer;
     std::vector<Span> m_fields;
+    qsizetype m_count = 0;
 };
 
 // Number of columns of a delimited line: delimiters outside double-quoted
