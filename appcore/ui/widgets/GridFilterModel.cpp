@@ -47,14 +47,14 @@ bool GridFilterModel::acceptsExcept(int sourceRow, int skippedColumn) const
     for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it) {
         if (it.key() == skippedColumn)
             continue;
-        const QString shown = src->index(sourceRow, it.key()).data(Qt::DisplayRole).toString();
+        const QString shown = src->index(sourceRow, it.key()).data(GridModel::TextRole).toString();
         if (!shown.contains(it.value(), Qt::CaseInsensitive))
             return false;
     }
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
         if (it.key() == skippedColumn)
             continue;
-        if (!it.value().contains(src->index(sourceRow, it.key()).data(Qt::DisplayRole).toString()))
+        if (!it.value().contains(src->index(sourceRow, it.key()).data(GridModel::TextRole).toString()))
             return false;
     }
     return true;
@@ -82,7 +82,7 @@ QStringList GridFilterModel::distinctValues(int column) const
         return {};
     for (int r = 0; r < src->rowCount(); ++r) {
         if (acceptsExcept(r, column))
-            seen.insert(src->index(r, column).data(Qt::DisplayRole).toString());
+            seen.insert(src->index(r, column).data(GridModel::TextRole).toString());
     }
     QStringList out(seen.begin(), seen.end());
     std::sort(out.begin(), out.end(), [](const QString &a, const QString &b) {

@@ -104,7 +104,7 @@ void GridGroupModel::build(Node *node, const std::vector<int> &rows, int level)
         const QModelIndex idx = m_flat->index(r, column);
         auto &g = groups[idx.data(GridModel::RawValueRole).value<Variant>()];
         if (g.second.empty())
-            g.first = idx.data(Qt::DisplayRole).toString();
+            g.first = idx.data(GridModel::TextRole).toString();
         g.second.push_back(r);
     }
     const QString caption = m_flat->headerData(column, Qt::Horizontal).toString();

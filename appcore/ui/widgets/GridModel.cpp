@@ -186,9 +186,17 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         return QVariant();
     const int row = index.row();
     const int column = index.column();
+    const bool checkBox =
+        m_source->field(column).type == Variant::Type::Boolean && !m_byColumn.at(column)->lookup;
     switch (role) {
     case Qt::DisplayRole:
+        return checkBox ? QVariant() : QVariant(displayText(row, column));
+    case TextRole:
         return displayText(row, column);
+    case Qt::CheckStateRole:
+        if (!checkBox)
+            return QVariant();
+        return m_source->value(row, column).toBool() ? Qt::Checked : Qt::Unchecked;
     case Qt::EditRole:
         return toQVariant(m_source->value(row, column));
     case RawValueRole:
@@ -216,7 +224,11 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
 
 bool GridModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (role != Qt::EditRole || !index.isValid() || !m_source || !checkIndex(index))
+    if (!index.isValid() || !m_source || !checkIndex(index))
+        return false;
+    if (role == Qt::CheckStateRole && m_source->field(index.column()).type == Variant::Type::Boolean)
+        return m_source->setValue(index.row(), index.column(), Variant(value.toInt() == Qt::Checked));
+    if (role != Qt::EditRole)
         return false;
     bool ok = false;
     const Variant v = fromQVariant(value, m_source->field(index.column()).type, &ok);
@@ -250,8 +262,11 @@ Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
         return Qt::NoItemFlags;
     Qt::ItemFlags f =
         Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
-    if (!m_readOnly && m_source && !m_source->field(index.column()).readOnly)
+    if (!m_readOnly && m_source && !m_source->field(index.column()).readOnly) {
         f |= Qt::ItemIsEditable;
+        if (m_source->field(index.column()).type == Variant::Type::Boolean)
+            f |= Qt::ItemIsUserCheckable;
+    }
     return f;
 }
 

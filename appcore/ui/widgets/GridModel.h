@@ -30,6 +30,9 @@ public:
     static constexpr int RawValueRole = Qt::UserRole + 1;
     // The field name of a column (headerData).
     static constexpr int FieldNameRole = Qt::UserRole + 2;
+    // The text a cell stands for, also where it shows none (a Boolean's
+    // check box reads "Oui" or "Non"): what filters and group rows use.
+    static constexpr int TextRole = Qt::UserRole + 3;
 
     using StyleRule = std::function<TextStyle(int sourceRow, int column)>;
 

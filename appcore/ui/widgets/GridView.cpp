@@ -93,6 +93,7 @@ GridView::GridView(QWidget *parent)
 
     connect(m_filterRow, &HeaderStrip::textEdited, m_filter, &GridFilterModel::setFilterText);
     connect(m_view->header(), &QHeaderView::customContextMenuRequested, this, &GridView::showHeaderMenu);
+    connect(m_footer, &HeaderStrip::menuRequested, this, &GridView::footerMenuRequested);
     connect(m_model, &QAbstractItemModel::modelReset, this, &GridView::rebuildStrips);
     connect(m_filter, &QAbstractItemModel::modelReset, this, &GridView::scheduleFooterUpdate);
     connect(m_filter, &QAbstractItemModel::layoutChanged, this, &GridView::scheduleFooterUpdate);
@@ -539,6 +540,10 @@ QMimeData *GridView::dragMimeData() const
 void GridView::showHeaderMenu(const QPoint &pos)
 {
     const int column = m_view->header()->logicalIndexAt(pos);
+    if (m_headerMenu) {
+        m_headerMenu(column, m_view->header()->mapToGlobal(pos));
+        return;
+    }
     QMenu menu(this);
     if (column >= 0) {
         menu.addAction(QStringLiteral("Filtrer par valeur..."), this, [this, column, pos] {

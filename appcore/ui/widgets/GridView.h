@@ -13,6 +13,8 @@
 #include <QHash>
 #include <QWidget>
 
+#include <functional>
+
 class QSettings;
 class QTreeView;
 class QMimeData;
@@ -105,8 +107,15 @@ public:
     bool restoreLayout(QSettings &settings, const QString &key);
     bool restoreLayout(const QString &key);
 
+    // Replaces the grid's own header menu (column, global position; column
+    // -1 beside the sections).
+    using MenuHandler = std::function<void(int column, const QPoint &globalPos)>;
+    void setHeaderMenuHandler(MenuHandler handler) { m_headerMenu = std::move(handler); }
+
 signals:
     void currentSourceRowChanged(int sourceRow);
+    // A right click on a footer cell; `column` is the model column.
+    void footerMenuRequested(int column, const QPoint &globalPos);
     // A double click on a data cell (never on headers or group rows).
     void cellDoubleClicked(int sourceRow, int column);
 
@@ -133,6 +142,7 @@ private:
     mutable bool m_footerDirty = true;
     bool m_footerUpdateQueued = false;
     bool m_dragEnabled = true;
+    MenuHandler m_headerMenu;
 };
 
 } // namespace zelmo::ui

@@ -46,6 +46,9 @@ void HeaderStrip::setColumnCount(int count)
             label->setFrameShape(QFrame::StyledPanel);
             w = label;
         }
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this,
+                [this, c, w](const QPoint &pos) { emit menuRequested(c, w->mapToGlobal(pos)); });
         m_cells.insert(c, w);
     }
     reposition();

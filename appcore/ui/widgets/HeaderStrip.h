@@ -30,6 +30,8 @@ public:
 
 signals:
     void textEdited(int column, const QString &text);
+    // A right click on a cell of the strip.
+    void menuRequested(int column, const QPoint &globalPos);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -273,3 +273,22 @@ TEST(GridView, LookupColumnsAreEditedWithADropDownOfTheLookupRows)
     EXPECT_EQ(titles.value(1, 1), Variant(20));
     EXPECT_EQ(cell.data().toString(), QStringLiteral("Projet B"));
 }
+
+TEST(GridView, BooleansShowAsCheckBoxesAndFilterAsOuiNon)
+{
+    MemoryRowSource rows({{QStringLiteral("idsupport"), Variant::Type::Integer, {}, true},
+                          {QStringLiteral("iscoffret"), Variant::Type::Boolean}});
+    rows.setRows({{Variant(1), Variant(true)}, {Variant(2), Variant(false)}, {Variant(3), Variant::null()}});
+    GridView grid;
+    grid.setSource(&rows);
+    GridModel *m = grid.gridModel();
+    QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(m->index(0, 1).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(m->index(2, 1).data(Qt::CheckStateRole).toInt(), Qt::Unchecked); // null shown unchecked
+    EXPECT_FALSE(m->index(0, 1).data(Qt::DisplayRole).isValid());
+    EXPECT_TRUE(m->flags(m->index(0, 1)) & Qt::ItemIsUserCheckable);
+    ASSERT_TRUE(m->setData(m->index(1, 1), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(rows.value(1, 1), Variant(true));
+    grid.setColumnValueFilter(QStringLiteral("iscoffret"), {QStringLiteral("Oui")});
+    EXPECT_EQ(grid.visibleSourceRows(), QList<int>({0, 1}));
+}
