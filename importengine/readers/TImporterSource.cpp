@@ -180,6 +180,15 @@ QString TImporterSource::StreamGetLine(int lineNumber)
     }
 }
 
+void TImporterSource::ResetStream()
+{
+    if (auto *stream = dynamic_cast<readers::StreamTextSource *>(m_text.get()))
+        stream->rewind();
+    m_imp.zsr_lastlinenumber = -1;
+    m_imp.zsr_lastline.clear();
+    m_cutLine = -1;
+}
+
 QString TImporterSource::ApplyTransformers(const QString &rawLine)
 {
     const bool headerPhase = m_imp.FirstLineNumberAfterHeaders < 0;

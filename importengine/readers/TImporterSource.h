@@ -58,6 +58,8 @@ public:
     // The transformed text line; sets the importer's TransformerAction.
     QString ApplyTransformers(const QString &rawLine);
     QString StreamGetLine(int lineNumber);
+    // The stream engine starts again from the first line (zsr_lastlinenumber -1).
+    void ResetStream();
     // The raw line `lineNumber` of a text (empty past the end).
     QString RawLine(int lineNumber);
 

@@ -95,6 +95,12 @@ TEST(TImporterSource, FixedWidthAndStreamOrder)
     EXPECT_EQ(src.GetStringAtPos(1, 4, 0, false), Variant(QStringLiteral("DDDD")));
     // Going back would hand out the wrong line: the run stops instead.
     EXPECT_THROW(src.GetStringAtPos(1, 4, -1, false), EImporterException);
+    EXPECT_EQ(imp.zsr_lastlinenumber, 1);
+    // A second pass starts again from the first line.
+    src.ResetStream();
+    EXPECT_EQ(imp.zsr_lastlinenumber, -1);
+    imp.currligne = 0;
+    EXPECT_EQ(src.GetStringAtPos(1, 4, 0, false), Variant(QStringLiteral("AAAA")));
 }
 
 TEST(TImporterSource, PercentCellsReadAsShownFromEveryWorkbook)
