@@ -1,11 +1,12 @@
 #include "importengine/run/PostedRecordJson.h"
 
-#include "appcore/core/TextRoutines.h"
+#include "appcore/core/DateTimeValue.h"
 #include "importengine/model/TImpFieldDef.h"
 #include "importengine/model/TImporter.h"
 #include "importengine/readers/VariantToLogText.h"
 
-#include <QLocale>
+#include <charconv>
+#include <string>
 
 namespace zelmo::importengine
 {
@@ -13,28 +14,119 @@ namespace zelmo::importengine
 namespace
 {
 
-QString quoted(const QString &text)
+using Out = std::string;
+
+void appendUtf8(Out &out, char32_t cp)
 {
-    return QLatin1Char('"') + EscapeJsonString(text) + QLatin1Char('"');
+    if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    }
+    out += static_cast<char>(0x80 | (cp & 0x3F));
 }
 
-QString jsonValue(const Variant &v)
+void appendJsonString(Out &out, QStringView text)
+{
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    const qsizetype n = text.size();
+    const char16_t *p = text.utf16();
+    qsizetype i = 0;
+    while (i < n) {
+        const char16_t c = p[i];
+        if (c >= 0x80) {
+            char32_t cp = c;
+            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+                cp = QChar::surrogateToUcs4(c, p[i + 1]);
+                ++i;
+            } else if (QChar::isSurrogate(c)) {
+                cp = 0xFFFD; // a lone half of a pair
+            }
+            appendUtf8(out, cp);
+            ++i;
+            continue;
+        }
+        switch (c) {
+        case u'"':
+            out += "\\\"";
+            break;
+        case u'\\':
+            out += "\\\\";
+            break;
+        case u'\n':
+            out += "\\n";
+            break;
+        case u'\r':
+            out += "\\r";
+            break;
+        case u'\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20) {
+                const char esc[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+                out.append(esc, 6);
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+        ++i;
+    }
+    out += '"';
+}
+
+template <typename T> void appendNumber(Out &out, T value)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, r.ptr - buf);
+}
+
+void appendDate(Out &out, double days)
+{
+    if (!(days > -693594.0 && days < 2958466.0)) {
+        appendJsonString(out, VariantToLogText(Variant::fromDateTime(days)));
+        return;
+    }
+    int y = 0, m = 0, d = 0;
+    datetime::toDate(days).getDate(&y, &m, &d);
+    char buf[16];
+    const int len = std::snprintf(buf, sizeof buf, "\"%04d-%02d-%02d\"", y, m, d);
+    out.append(buf, len);
+}
+
+void appendValue(Out &out, const Variant &v)
 {
     switch (v.type()) {
     case Variant::Type::Boolean:
-        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        out += v.toBool() ? "true" : "false";
+        break;
     case Variant::Type::Integer:
     case Variant::Type::Int64:
-        return QString::number(v.toInt64());
+        appendNumber(out, static_cast<long long>(v.toInt64()));
+        break;
     case Variant::Type::Float:
-        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+        appendNumber(out, v.toDouble());
+        break;
     case Variant::Type::Currency:
-        return QString::fromStdString(v.toMoney().toString());
+        out += v.toMoney().toString();
+        break;
     case Variant::Type::Text:
-        return quoted(v.toString());
+        appendJsonString(out, v.toString());
+        break;
+    case Variant::Type::Date:
+    case Variant::Type::DateTime:
+        appendDate(out, v.toDateTime());
+        break;
     default:
-        // Dates and anything else as their log text, quoted.
-        return quoted(VariantToLogText(v));
+        appendJsonString(out, VariantToLogText(v));
+        break;
     }
 }
 
@@ -45,19 +137,42 @@ QString ZoneIdentifier(const TImporter &imp, const TImpZone &zone)
     return QStringLiteral("%1|%2|%3|%4").arg(imp.currFilenumber).arg(imp.status_tabname).arg(imp.SubSheetIndex).arg(zone.fname);
 }
 
-QString PostedRecordJson(const TImporter &imp, const TImpZone &zone)
+QByteArray PostedRecordJson(const TImporter &imp, const TImpZone &zone)
 {
-    QString out = QStringLiteral("{\"_zone\":") + quoted(zone.fname) + QStringLiteral(",\"_zoneid\":") +
-                  quoted(ZoneIdentifier(imp, zone)) + QStringLiteral(",\"_serial\":") +
-                  QString::number(zone.fLevel ? zone.fLevel->Serial : 0) + QStringLiteral(",\"_line\":") +
-                  QString::number(imp.currligne);
+    // The identifier only changes with the file, sheet, sub-sheet or zone.
+    static QString lastId;
+    static const TImpZone *lastZone = nullptr;
+    static int lastFile = -1, lastSub = -1;
+    static QString lastTab, lastName;
+    if (lastZone != &zone || lastName != zone.fname || lastFile != imp.currFilenumber || lastSub != imp.SubSheetIndex ||
+        lastTab != imp.status_tabname) {
+        lastId = ZoneIdentifier(imp, zone);
+        lastZone = &zone;
+        lastName = zone.fname;
+        lastFile = imp.currFilenumber;
+        lastSub = imp.SubSheetIndex;
+        lastTab = imp.status_tabname;
+    }
+    thread_local Out out;
+    out.clear();
+    out += "{\"_zone\":";
+    appendJsonString(out, zone.fname);
+    out += ",\"_zoneid\":";
+    appendJsonString(out, lastId);
+    out += ",\"_serial\":";
+    appendNumber(out, zone.fLevel ? zone.fLevel->Serial : 0);
+    out += ",\"_line\":";
+    appendNumber(out, imp.currligne);
     for (const TImpZoneField *f : zone.fFields) {
         if (f->Value.isEmptyOrNull() || !f->fFieldDef)
             continue;
-        out += QLatin1Char(',') + quoted(f->fFieldDef->fname) + QLatin1Char(':') + jsonValue(f->Value);
+        out += ',';
+        appendJsonString(out, f->fFieldDef->fname);
+        out += ':';
+        appendValue(out, f->Value);
     }
-    out += QLatin1Char('}');
-    return out;
+    out += '}';
+    return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
 }
 
 } // namespace zelmo::importengine

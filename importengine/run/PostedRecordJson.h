@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace zelmo::importengine
@@ -12,10 +13,12 @@ class TImpZone;
 // (from 0), sheet name, sub-sheet index and zone name joined by "|".
 QString ZoneIdentifier(const TImporter &imp, const TImpZone &zone);
 
-// A posted record as one line of JSON: "_zone", "_zoneid", "_serial" (the
-// level's serial) and "_line" (the current line, from 0), then every field
-// of the zone that holds a value, under its definition's name. Texts stay
-// texts, numbers numbers, Booleans Booleans, dates "yyyy-mm-dd".
-QString PostedRecordJson(const TImporter &imp, const TImpZone &zone);
+// A posted record as one line of JSON in UTF-8 (no line end): "_zone",
+// "_zoneid", "_serial" (the level's serial) and "_line" (the current line,
+// from 0), then every field of the zone that holds a value, under its
+// definition's name. Texts stay texts, numbers numbers (shortest form that
+// reads back the same), Booleans Booleans, dates "yyyy-mm-dd". Written
+// straight into bytes: a statement posts millions of records.
+QByteArray PostedRecordJson(const TImporter &imp, const TImpZone &zone);
 
 } // namespace zelmo::importengine

@@ -77,7 +77,7 @@ int main(int argc, char **argv)
         const auto onPost = [&sales](TImporter *sender, TImpZone *zone) {
             if (zone->fLevel != sales.sales)
                 return;
-            const QByteArray json = PostedRecordJson(*sender, *zone).toUtf8();
+            const QByteArray json = PostedRecordJson(*sender, *zone);
             std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
             std::fputc('\n', stdout);
         };

@@ -43,9 +43,9 @@ struct ImportRunHarness {
             },
             [this](TImporter *sender, TImpZone *zone) {
                 if (zone->fLevel == sales->sales)
-                    records << PostedRecordJson(*sender, *zone);
+                    records << QString::fromUtf8(PostedRecordJson(*sender, *zone));
                 else
-                    otherRecords << PostedRecordJson(*sender, *zone);
+                    otherRecords << QString::fromUtf8(PostedRecordJson(*sender, *zone));
             },
             nullptr, nullptr);
     }

@@ -1,0 +1,153 @@
+// zelmo-import-check over the delimited sales statement of gen_sales.py with a
+// realistic definition (12 fields found by their headers, three helpers, one
+// check), against the reader alone on the same file in the same run: the
+// importer's source reading every field of every line with the same engine.
+//
+//   bench_import_check [sales_1m.csv [sales_100k.csv]]   (default /tmp/sales-data/...)
+//   goal: the run takes at most 3 times the reader alone, and its peak memory
+//   does not grow with the number of lines (compared with the 100k file).
+
+#include "ReadBenchSupport.h"
+
+#include "importengine/model/TImporter.h"
+#include "importengine/readers/TImporterSource.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace zelmo;
+using namespace zelmo::importengine;
+
+namespace
+{
+
+const char *definitionText = R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<importdefinition>
+  <filter name="Digital distributor (bench)" type="csv" engine="stream.utf8" delim="$59" strsep="&quot;" maxheader="5"/>
+  <zones>
+    <zone name="Sales" level="sales" col="A" ghregex="^Reporting Date$">
+      <field name="saledate" col="auto" ghregex="^Reporting Date$"/>
+      <field name="str1" col="auto" ghregex="^Sale Month$"/>
+      <field name="source" col="auto" ghregex="^Store$"/>
+      <field name="artists" col="auto" ghregex="^Artist$"/>
+      <field name="title" col="auto" ghregex="^Title$"><helper type="trim" when="afterread"/></field>
+      <field name="isrc" col="auto" ghregex="^ISRC$" optional="1"/>
+      <field name="upc" col="auto" ghregex="^UPC$"><helper type="lpad" when="afterread" fill="0" length="13"/></field>
+      <field name="units" col="auto" ghregex="^Quantity$" checktype="regex" checkregex="^-?\d+$" onfail="null"/>
+      <field name="str2" col="auto" ghregex="^Song/Album$"/>
+      <field name="country" col="auto" ghregex="^Country of Sale$"><helper type="uppercase" when="afterread"/></field>
+      <field name="drm" col="auto" ghregex="^Songwriter Royalties Withheld$"/>
+      <field name="amount" col="auto" ghregex="^Earnings"/>
+      <newrec><condition type="always"/></newrec>
+    </zone>
+  </zones>
+</importdefinition>
+)xml";
+
+struct ChildRun {
+    double seconds = 0;
+    double peakMb = 0;
+};
+
+// Runs the program with stdout to /dev/null and returns its time and peak memory.
+ChildRun runChild(const QString &program, const QStringList &args)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!freopen("/dev/null", "w", stdout))
+            _exit(127);
+        std::vector<QByteArray> storage{program.toLocal8Bit()};
+        for (const QString &a : args)
+            storage.push_back(a.toLocal8Bit());
+        std::vector<char *> argv;
+        for (QByteArray &s : storage)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    ChildRun r;
+    r.seconds = timer.nsecsElapsed() / 1e9;
+    r.peakMb = usage.ru_maxrss / 1024.0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed (status %d)\n", qPrintable(program), status);
+        std::exit(2);
+    }
+    return r;
+}
+
+// The reader alone: every field of every line read by the importer's source.
+double readerAlone(const QString &path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    TImporter imp;
+    imp.FileType = ftCSV;
+    imp.Engine = eeStreamReader;
+    imp.csvDelim = u';';
+    imp.strsep = u'"';
+    TImporterSource source(imp);
+    source.OpenSourceFile(path);
+    const int last = source.LastLineIndex();
+    imp.currligne = 0;
+    const int columns = source.CountLineColumns(0);
+    qint64 chars = 0;
+    for (imp.currligne = 0; imp.currligne <= last; ++imp.currligne) {
+        for (int c = 1; c <= columns; ++c)
+            chars += source.GetStringAtPos(c, 0, 0, false).toString().size();
+    }
+    if (chars == 0)
+        std::fprintf(stderr, "nothing read\n");
+    return timer.nsecsElapsed() / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString big = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/sales-data/sales_1m.csv");
+    const QString small =
+        argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("/tmp/sales-data/sales_100k.csv");
+    for (const QString &p : {big, small}) {
+        if (!QFileInfo::exists(p)) {
+            std::fprintf(stderr, "%s missing: run gen_sales.py first\n", qPrintable(p));
+            return 2;
+        }
+    }
+    const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/zelmo-import-check");
+    if (!QFileInfo::exists(tool)) {
+        std::fprintf(stderr, "%s missing: build the zelmo-import-check target\n", qPrintable(tool));
+        return 2;
+    }
+    QTemporaryDir dir;
+    const QString definition = dir.filePath(QStringLiteral("bench_sales.xml"));
+    QFile def(definition);
+    if (!def.open(QIODevice::WriteOnly) || def.write(definitionText) < 0)
+        return 2;
+    def.close();
+
+    const double reader = readerAlone(big);
+    const ChildRun run = runChild(tool, {definition, big});
+    const ChildRun runSmall = runChild(tool, {definition, small});
+
+    std::printf("file                 %s\n", qPrintable(big));
+    std::printf("reader alone         %8.3f s\n", reader);
+    std::printf("zelmo-import-check   %8.3f s (peak %.1f MB)\n", run.seconds, run.peakMb);
+    std::printf("ratio to reader      %8.2fx (goal <= 3)\n", run.seconds / reader);
+    std::printf("peak memory 100k     %8.1f MB (1m/100k %.2f, goal about 1)\n", runSmall.peakMb,
+                run.peakMb / runSmall.peakMb);
+    return 0;
+}
