@@ -1,5 +1,7 @@
 #include "appcore/ui/widgets/GridView.h"
 
+#include "appcore/core/UserInteraction.h"
+#include "appcore/data/Dataset.h"
 #include "appcore/ui/widgets/GridItemDelegate.h"
 #include "appcore/ui/widgets/HeaderStrip.h"
 #include "appcore/ui/widgets/UserSettings.h"
@@ -114,12 +116,44 @@ GridView::~GridView() = default;
 void GridView::connectSelection()
 {
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) { emit currentSourceRowChanged(sourceRowOf(current)); });
+            [this](const QModelIndex &current) {
+                const int row = sourceRowOf(current);
+                followFocusedRow(row);
+                emit currentSourceRowChanged(row);
+            });
 }
 
 void GridView::setSource(RowSource *source)
 {
+    if (m_dataset)
+        disconnect(m_dataset, nullptr, this, nullptr);
+    m_dataset = qobject_cast<Dataset *>(source);
     m_model->setSource(source);
+    if (!m_dataset)
+        return;
+    // The grid and its dataset share one current row, as in every data-aware grid.
+    connect(m_dataset, &Dataset::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && focusedSourceRow() != row)
+            focusSourceRow(row);
+    });
+    if (m_dataset->currentRow() >= 0)
+        focusSourceRow(m_dataset->currentRow());
+}
+
+void GridView::followFocusedRow(int sourceRow)
+{
+    if (!m_dataset || sourceRow < 0 || sourceRow == m_dataset->currentRow())
+        return;
+    try {
+        m_dataset->setCurrentRow(sourceRow);
+    } catch (const std::exception &e) {
+        // The pending row could not be posted: it stays current.
+        userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+        QTimer::singleShot(0, this, [this] {
+            if (m_dataset && m_dataset->currentRow() >= 0)
+                focusSourceRow(m_dataset->currentRow());
+        });
+    }
 }
 
 RowSource *GridView::source() const

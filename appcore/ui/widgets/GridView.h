@@ -11,6 +11,7 @@
 #include "appcore/ui/widgets/GridModel.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -18,6 +19,11 @@
 class QSettings;
 class QTreeView;
 class QMimeData;
+
+namespace zelmo
+{
+class Dataset;
+}
 
 namespace zelmo::ui
 {
@@ -36,6 +42,8 @@ public:
     explicit GridView(QWidget *parent = nullptr);
     ~GridView() override;
 
+    // Over a Dataset, the grid's focused row and the dataset's current row
+    // follow each other (moving off a pending row posts it).
     void setSource(RowSource *source);
     RowSource *source() const;
     GridModel *gridModel() const { return m_model; }
@@ -130,6 +138,7 @@ private:
     void showValueFilterMenu(int column, const QPoint &globalPos);
     void useGrouping(bool grouped);
     void connectSelection();
+    void followFocusedRow(int sourceRow);
 
     GridModel *m_model;
     GridFilterModel *m_filter;
@@ -143,6 +152,7 @@ private:
     bool m_footerUpdateQueued = false;
     bool m_dragEnabled = true;
     MenuHandler m_headerMenu;
+    QPointer<Dataset> m_dataset;
 };
 
 } // namespace zelmo::ui

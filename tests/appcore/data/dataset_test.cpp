@@ -6,6 +6,7 @@
 #include "tests/support/ScratchConnection.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 using namespace zelmo;
@@ -208,4 +209,31 @@ TEST(Dataset, AGridEditsTheDatasetAndACardAsksOnlyWhenItIsBeingEdited)
     EXPECT_EQ(m->index(3, nom).data().toString(), QStringLiteral("Omega"));
     ds.remove();
     EXPECT_EQ(m->rowCount(), 3);
+}
+
+TEST(Dataset, TheGridAndTheDatasetShareTheCurrentRow)
+{
+    ZELMO_REQUIRE_PG();
+    test::RecordingInteraction ui;
+    TitlesFixture f;
+    Dataset &ds = f.ds;
+    ds.open();
+    ui::GridView grid;
+    grid.setSource(&ds);
+    grid.sortBy(QStringLiteral("nom"), Qt::DescendingOrder);
+    EXPECT_EQ(grid.focusedSourceRow(), 0);
+    ds.setCurrentRow(2);
+    EXPECT_EQ(grid.focusedSourceRow(), 2);
+    grid.focusSourceRow(1);
+    EXPECT_EQ(ds.currentRow(), 1);
+
+    // Leaving a row that cannot be posted: the message, and the row stays current.
+    ds.setFieldValue(QStringLiteral("nom"), Variant::null());
+    grid.focusSourceRow(0);
+    EXPECT_EQ(ds.currentRow(), 1);
+    EXPECT_EQ(ds.state(), DatasetState::Edit);
+    ASSERT_EQ(ui.messages.size(), 1);
+    QApplication::processEvents();
+    EXPECT_EQ(grid.focusedSourceRow(), 1);
+    ds.cancel();
 }
