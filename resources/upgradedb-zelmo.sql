@@ -46,8 +46,27 @@ DECLARE
         ['translations_idtrad_seq', 'translations', 'idtrad'],
         ['permissions_idpermission_seq', 'permissions', 'idpermission']
     ];
+    indexes CONSTANT text[][] := ARRAY[
+        ['ventes_idimport_idx', 'ventes', 'idimport'],
+        ['ventes_idsupport_idx', 'ventes', 'idsupport'],
+        ['ventes_idtitre_idx', 'ventes', 'idtitre'],
+        ['codes_code_idx', 'codes', 'code'],
+        ['codes_idtitre_idx', 'codes', 'idtitre'],
+        ['codes_idsupport_idx', 'codes', 'idsupport'],
+        ['titresupport_idsupport_idx', 'titresupport', 'idsupport'],
+        ['titresupport_idtitre_idx', 'titresupport', 'idtitre'],
+        ['titrecontrat_idcontrat_idx', 'titrecontrat', 'idcontrat'],
+        ['titrecontrat_idtitre_idx', 'titrecontrat', 'idtitre'],
+        ['castings_idcontrat_idx', 'castings', 'idcontrat'],
+        ['castings_idsupport_idx', 'castings', 'idsupport'],
+        ['liencontratbenef_idcontrat_idx', 'liencontratbenef', 'idcontrat'],
+        ['liencontratbenef_idbeneficiaire_idx', 'liencontratbenef', 'idbeneficiaire'],
+        ['canauxvente_idcontrat_idx', 'canauxvente', 'idcontrat'],
+        ['beneficiaires_idad_idx', 'beneficiaires', 'idad'],
+        ['contrats_idad_idx', 'contrats', 'idad'],
+        ['tmpven_idcontrat_idx', 'tmpven', 'idcontrat']
+    ];
     i integer;
-    inserted integer;
 BEGIN
     -- hstore (#= in whole-row copies) and unaccent (country texts), in
     -- "main" so that every program schema reaches them.
@@ -827,9 +846,15 @@ BEGIN
     ------------------------------------------------------------------
     -- Keys, links and indexes
     ------------------------------------------------------------------
+    -- Changed only when needed: the start-up transaction holds what it locks
+    -- until it commits, while other workstations keep working.
     FOR i IN 1 .. array_length(keysequences, 1) LOOP
-        EXECUTE format('ALTER SEQUENCE %I OWNED BY %I.%I',
-                       keysequences[i][1], keysequences[i][2], keysequences[i][3]);
+        IF NOT EXISTS (SELECT 1 FROM pg_depend
+                       WHERE classid = 'pg_class'::regclass AND objid = to_regclass(keysequences[i][1])
+                         AND refobjid = to_regclass(keysequences[i][2]) AND deptype = 'a') THEN
+            EXECUTE format('ALTER SEQUENCE %I OWNED BY %I.%I',
+                           keysequences[i][1], keysequences[i][2], keysequences[i][3]);
+        END IF;
     END LOOP;
 
     -- Deleting a rights holder deletes its payees and contracts with it.
@@ -847,25 +872,14 @@ BEGIN
     PERFORM ensureconstraint('taglinks', 'taglinks_idtag_idsupport_key', 'UNIQUE (idtag, idsupport)');
 
     -- Sales statements run to millions of lines: the joins of matching,
-    -- lists and statements go through these.
-    CREATE INDEX IF NOT EXISTS ventes_idimport_idx ON ventes (idimport);
-    CREATE INDEX IF NOT EXISTS ventes_idsupport_idx ON ventes (idsupport);
-    CREATE INDEX IF NOT EXISTS ventes_idtitre_idx ON ventes (idtitre);
-    CREATE INDEX IF NOT EXISTS codes_code_idx ON codes (code);
-    CREATE INDEX IF NOT EXISTS codes_idtitre_idx ON codes (idtitre);
-    CREATE INDEX IF NOT EXISTS codes_idsupport_idx ON codes (idsupport);
-    CREATE INDEX IF NOT EXISTS titresupport_idsupport_idx ON titresupport (idsupport);
-    CREATE INDEX IF NOT EXISTS titresupport_idtitre_idx ON titresupport (idtitre);
-    CREATE INDEX IF NOT EXISTS titrecontrat_idcontrat_idx ON titrecontrat (idcontrat);
-    CREATE INDEX IF NOT EXISTS titrecontrat_idtitre_idx ON titrecontrat (idtitre);
-    CREATE INDEX IF NOT EXISTS castings_idcontrat_idx ON castings (idcontrat);
-    CREATE INDEX IF NOT EXISTS castings_idsupport_idx ON castings (idsupport);
-    CREATE INDEX IF NOT EXISTS liencontratbenef_idcontrat_idx ON liencontratbenef (idcontrat);
-    CREATE INDEX IF NOT EXISTS liencontratbenef_idbeneficiaire_idx ON liencontratbenef (idbeneficiaire);
-    CREATE INDEX IF NOT EXISTS canauxvente_idcontrat_idx ON canauxvente (idcontrat);
-    CREATE INDEX IF NOT EXISTS beneficiaires_idad_idx ON beneficiaires (idad);
-    CREATE INDEX IF NOT EXISTS contrats_idad_idx ON contrats (idad);
-    CREATE INDEX IF NOT EXISTS tmpven_idcontrat_idx ON tmpven (idcontrat);
+    -- lists and statements go through these. Created only when missing (even
+    -- CREATE INDEX IF NOT EXISTS would lock the table against writes until
+    -- the start-up commits).
+    FOR i IN 1 .. array_length(indexes, 1) LOOP
+        IF to_regclass(indexes[i][1]) IS NULL THEN
+            EXECUTE format('CREATE INDEX %I ON %I (%I)', indexes[i][1], indexes[i][2], indexes[i][3]);
+        END IF;
+    END LOOP;
 
     ------------------------------------------------------------------
     -- Reference rows. Fixed keys are inserted when missing and never

@@ -80,14 +80,15 @@ TEST(SchemaSetup, TwoWorkstationsStartingTogetherBothCommit)
     EXPECT_EQ(test::catalogueSnapshot(db.conninfo()), test::catalogueSnapshot(single.conninfo()));
 }
 
-// The start-up hands each script whole to the database layer; nothing in
-// the scripts may look like one of its :name parameters.
-TEST(SchemaSetup, ScriptsRunWholeThroughTheDatabaseLayer)
+// The start-up hands each script whole to the database layer (nothing in
+// them may look like one of its :name parameters), in one transaction that
+// stays open until the whole preparation is done: meanwhile the other
+// workstations keep writing.
+TEST(SchemaSetup, ARestartRunsThroughTheDatabaseLayerWithoutBlockingOtherWorkstations)
 {
     ZELMO_REQUIRE_PG();
-    test::ScratchDatabase db;
-    db::Connection conn(test::programSettings(db.name()));
-    conn.connect();
+    test::SchemaConnection scratch;
+    db::Connection &conn = scratch.connection;
     prepareSession(conn, QStringLiteral("public"));
     conn.exec(QStringLiteral("BEGIN"));
     for (const char *file : {"qelCommonFunctions.sql", "sql-functions.sql", "upgradedb-zelmo.sql"})
@@ -98,8 +99,18 @@ TEST(SchemaSetup, ScriptsRunWholeThroughTheDatabaseLayer)
     conn.exec(QStringLiteral("SELECT addaudittrailsupport()"));
     for (const char *file : {"decomptes-1.0.sql", "decomptes-new.sql"})
         ASSERT_NO_THROW(conn.exec(setup::readScriptFile(test::resourcePath(QLatin1String(file))))) << file;
+
+    db::Connection other(test::programSettings(scratch.database.name()));
+    other.connect();
+    // A lock held by the restart would make these fail instead of waiting.
+    other.exec(QStringLiteral("SET lock_timeout = '5s'"));
+    EXPECT_NO_THROW(other.exec(QStringLiteral(
+        "INSERT INTO ventes (qte) VALUES (1); INSERT INTO titres (nom) VALUES ('t');"
+        "INSERT INTO groupesdepays (nom) VALUES ('g'); INSERT INTO typesdistributeurs (libelle) VALUES ('x');"
+        "UPDATE contrats SET notes = 'n'; SELECT arrondis(1.005), onlyascii('x')")));
+
     conn.exec(QStringLiteral("COMMIT"));
-    EXPECT_EQ(value(conn, QStringLiteral("SELECT count(*) FROM baseprix")), QStringLiteral("8"));
+    EXPECT_EQ(value(conn, QStringLiteral("SELECT count(*) FROM ventes")), QStringLiteral("1"));
 }
 
 TEST(SchemaSetup, TwoProgramSchemasInOneDatabaseAreEachAudited)
