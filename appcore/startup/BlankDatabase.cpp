@@ -2,28 +2,15 @@
 
 #include "appcore/core/UserInteraction.h"
 #include "appcore/db/DbError.h"
+#include "appcore/setup/SqlScriptRunner.h"
 #include "appcore/startup/BlankDatabaseArchive.h"
-#include "appcore/startup/SqlStatementSplitter.h"
 #include "appcore/startup/StartupProgress.h"
 #include "appcore/startup/TDM.h"
 
-#include <QFile>
-
 #include <memory>
-#include <stdexcept>
 
 namespace zelmo
 {
-
-namespace
-{
-
-std::runtime_error failure(const QString &text)
-{
-    return std::runtime_error(text.toUtf8().toStdString());
-}
-
-} // namespace
 
 void offerBlankDatabase(TDM &dm)
 {
@@ -38,30 +25,20 @@ void offerBlankDatabase(TDM &dm)
     const QString dir = dm.values().ProgramDir;
     const QString sqlFile =
         extractZipMember(dir + QStringLiteral("zelmodemo.zip"), QStringLiteral("backup.sql"), dir);
-    QFile f(sqlFile);
-    if (!f.open(QIODevice::ReadOnly))
-        throw failure(QStringLiteral("Impossible de lire %1 : %2").arg(sqlFile, f.errorString()));
-    const QString script = withoutOwnerChanges(QString::fromUtf8(f.readAll()));
+    const QString script = withoutOwnerChanges(setup::readScriptFile(sqlFile));
 
     std::unique_ptr<RestoreProgress> progress;
     if (dm.progress())
         progress = dm.progress()->openRestoreProgress(QStringLiteral("Import de la base vierge"));
 
-    const QStringList statements = splitSqlStatements(script);
-    const qsizetype total = statements.size();
-    int lastPercent = -1;
-    for (qsizetype i = 0; i < total; ++i) {
-        try {
-            dm.PgConnection1().exec(statements.at(i));
-        } catch (const db::DbError &e) {
-            userInteraction().showMessage(e.message() + QLatin1Char('\n') + statements.at(i),
-                                          MessageKind::Error);
-        }
-        const int percent = int((i + 1) * 100 / total);
-        if (progress && percent != lastPercent)
-            progress->setProgress(percent);
-        lastPercent = percent;
-    }
+    setup::SqlScriptRunner runner(dm.PgConnection1());
+    if (progress)
+        runner.setProgressHandler([&progress](int percent) { progress->setProgress(percent); });
+    runner.setErrorHandler([](const db::DbError &e, const setup::ScriptStatement &statement) {
+        userInteraction().showMessage(e.message() + QLatin1Char('\n') + statement.text, MessageKind::Error);
+        return setup::SqlScriptRunner::ErrorAction::Continue;
+    });
+    runner.run(script);
 }
 
 } // namespace zelmo

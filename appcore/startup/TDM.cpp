@@ -3,6 +3,7 @@
 #include "appcore/core/UserInteraction.h"
 #include "appcore/db/DbError.h"
 #include "appcore/db/WorkstationId.h"
+#include "appcore/setup/SqlScriptRunner.h"
 #include "appcore/startup/AppVersion.h"
 #include "appcore/startup/BlankDatabase.h"
 #include "appcore/startup/CommandLine.h"
@@ -163,30 +164,25 @@ void TDM::finishPreparation(bool setupCommitted)
 bool TDM::reloadsqlcode(const QString &fileName, const QString &info)
 {
     newInfo(info);
-    QFile file(fileName);
-    if (!file.exists()) {
+    if (!QFile::exists(fileName)) {
         userInteraction().showMessage(QStringLiteral("Fichier non trouvé : %1").arg(fileName),
                                       MessageKind::Error);
         return false;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        userInteraction().showMessage(
-            QStringLiteral("Erreur dans le script %1 :\n%2").arg(fileName, file.errorString()),
-            MessageKind::Error);
-        return false;
-    }
-    const QString script = QString::fromUtf8(file.readAll());
+    QString error;
     try {
-        // The server parses the script itself (dollar-quoted bodies,
-        // literals, comments), statement after statement, and stops at the
-        // first error.
-        m_connection.exec(script);
-    } catch (const db::DbError &e) {
-        userInteraction().showMessage(
-            QStringLiteral("Erreur dans le script %1 :\n%2").arg(fileName, e.message()), MessageKind::Error);
-        return false;
+        // Without an error handler the run stops at the first failing statement.
+        const setup::ScriptRunResult result = setup::SqlScriptRunner(m_connection).runFile(fileName);
+        if (!result.ok())
+            error = result.lastError;
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
     }
-    return true;
+    if (error.isEmpty())
+        return true;
+    userInteraction().showMessage(QStringLiteral("Erreur dans le script %1 :\n%2").arg(fileName, error),
+                                  MessageKind::Error);
+    return false;
 }
 
 bool TDM::ReloadStatementsCode()

@@ -1,6 +1,5 @@
 #include "appcore/startup/BlankDatabaseArchive.h"
 #include "appcore/startup/RoleName.h"
-#include "appcore/startup/SqlStatementSplitter.h"
 #include "appcore/startup/StartupAudit.h"
 #include "appcore/startup/StatementsScript.h"
 
@@ -14,40 +13,6 @@ namespace zelmo
 {
 namespace
 {
-
-TEST(SqlStatementSplitter, CutsOnlyAtStatementEnds)
-{
-    const struct {
-        const char *name;
-        QString script;
-        QStringList expected;
-    } cases[] = {
-        {"plain", "SELECT 1; SELECT 2;", {"SELECT 1", "SELECT 2"}},
-        {"last without semicolon", "SELECT 1;\nSELECT 2", {"SELECT 1", "SELECT 2"}},
-        {"quoted text",
-         "INSERT INTO t VALUES ('a;b'';c'); SELECT 1",
-         {"INSERT INTO t VALUES ('a;b'';c')", "SELECT 1"}},
-        {"escape string", "SELECT E'x\\';y'; SELECT 2", {"SELECT E'x\\';y'", "SELECT 2"}},
-        {"quoted name", "SELECT 1 AS \"a;b\"; SELECT 2", {"SELECT 1 AS \"a;b\"", "SELECT 2"}},
-        {"dollar body",
-         "CREATE FUNCTION f() RETURNS int AS $$ BEGIN RETURN 1; END $$ LANGUAGE plpgsql; SELECT 2",
-         {"CREATE FUNCTION f() RETURNS int AS $$ BEGIN RETURN 1; END $$ LANGUAGE plpgsql", "SELECT 2"}},
-        {"tagged dollar body holding $$",
-         "DO $body$ BEGIN PERFORM '$$;'; END $body$; SELECT 2",
-         {"DO $body$ BEGIN PERFORM '$$;'; END $body$", "SELECT 2"}},
-        {"line comment", "SELECT 1; -- a; b\nSELECT 2;", {"SELECT 1", "-- a; b\nSELECT 2"}},
-        {"nested block comment", "/* a; /* b; */ c; */ SELECT 1;", {"/* a; /* b; */ c; */ SELECT 1"}},
-        {"comment-only pieces dropped", "SELECT 1;\n-- the end;\n  ;\n/* x */", {"SELECT 1"}},
-        {"positional parameter is not a dollar quote",
-         "PREPARE p AS SELECT $1; SELECT 2",
-         {"PREPARE p AS SELECT $1", "SELECT 2"}},
-        {"empty", "", {}},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(splitSqlStatements(c.script), c.expected);
-    }
-}
 
 TEST(StartupAudit, ExceptedTables)
 {
