@@ -23,6 +23,28 @@ ScriptValue typedFromHost(ScriptValue sv, ScriptType t)
     return same ? sv : sv.convertedTo(t);
 }
 
+// Reserves consecutive slots of the value stack for one call, until the
+// call returns or fails.
+class StackFrame
+{
+public:
+    StackFrame(ValueStack &st, int n) : m_st(st), m_base(st.top)
+    {
+        if (st.top + n > ValueStack::Capacity)
+            throw ScriptError(QStringLiteral("Stack overflow"));
+        st.top += n;
+    }
+    ~StackFrame() { m_st.top = m_base; }
+    StackFrame(const StackFrame &) = delete;
+    StackFrame &operator=(const StackFrame &) = delete;
+    ScriptValue *values() const { return &m_st.values[m_base]; }
+    ScriptValue **refs() const { return &m_st.refs[m_base]; }
+
+private:
+    ValueStack &m_st;
+    int m_base;
+};
+
 bool needsConversion(ScriptType actual, ScriptType formal)
 {
     return actual != formal && formal != ScriptType::Variant;
@@ -126,17 +148,8 @@ ScriptValue NativeCallExpr::eval(Runtime &rt) const
     const int n = int(args.size());
     // Arguments live on the value stack, like a routine's frame, so that a
     // call allocates nothing.
-    ValueStack &st = *rt.stack;
-    if (st.top + n > ValueStack::Capacity)
-        throw ScriptError(QStringLiteral("Stack overflow"));
-    const int base = st.top;
-    st.top += n;
-    struct Pop {
-        ValueStack &st;
-        int base;
-        ~Pop() { st.top = base; }
-    } pop{st, base};
-    ScriptValue *values = &st.values[base];
+    const StackFrame stackFrame(*rt.stack, n);
+    ScriptValue *values = stackFrame.values();
     ScriptValue *ptrs[MaxArgs];
     std::vector<ScriptValue> *arrayPtrs[MaxArgs];
     std::unique_ptr<std::vector<ScriptValue>[]> arrays;
@@ -181,19 +194,12 @@ ScriptValue NativeCallExpr::eval(Runtime &rt) const
 ScriptValue UserCallExpr::eval(Runtime &rt) const
 {
     const Routine &r = *routine;
-    ValueStack &st = *rt.stack;
     const int n = int(r.slotTypes.size());
-    if (rt.depth >= MaxCallDepth || st.top + n > ValueStack::Capacity)
+    if (rt.depth >= MaxCallDepth)
         throw ScriptError(QStringLiteral("Stack overflow"));
-    const int base = st.top;
-    st.top += n;
-    struct Pop {
-        ValueStack &st;
-        int base;
-        ~Pop() { st.top = base; }
-    } pop{st, base};
-    ScriptValue *frame = &st.values[base];
-    ScriptValue **refs = &st.refs[base];
+    const StackFrame stackFrame(*rt.stack, n);
+    ScriptValue *frame = stackFrame.values();
+    ScriptValue **refs = stackFrame.refs();
 
     const std::vector<ScriptParam> &params = r.signature.params;
     const int np = int(params.size());

@@ -822,7 +822,7 @@ ExprPtr ScriptParser::makeUnary(Op op, ExprPtr operand, int line, int column)
 ExprPtr ScriptParser::parseExpression()
 {
     DepthGuard guard(*this);
-    ExprPtr left = parseSimpleExpression();
+    ExprPtr left = parseBinaryLevel(false);
     for (;;) {
         const int line = tok().line, column = tok().column;
         Op op;
@@ -850,7 +850,7 @@ ExprPtr ScriptParser::parseExpression()
             return left;
         }
         ++m_pos;
-        left = makeBinary(op, std::move(left), parseSimpleExpression(), line, column);
+        left = makeBinary(op, std::move(left), parseBinaryLevel(false), line, column);
     }
 }
 
@@ -880,27 +880,18 @@ bool ScriptParser::acceptOperator(bool multiplicative, Op *op)
     return false;
 }
 
-ExprPtr ScriptParser::parseSimpleExpression()
+// The additive level (operands: terms) or the multiplicative one (operands:
+// factors); both bind left to right.
+ExprPtr ScriptParser::parseBinaryLevel(bool multiplicative)
 {
-    ExprPtr left = parseTerm();
+    auto operand = [&] { return multiplicative ? parseFactor() : parseBinaryLevel(true); };
+    ExprPtr left = operand();
     for (;;) {
         const int line = tok().line, column = tok().column;
         Op op;
-        if (!acceptOperator(false, &op))
+        if (!acceptOperator(multiplicative, &op))
             return left;
-        left = makeBinary(op, std::move(left), parseTerm(), line, column);
-    }
-}
-
-ExprPtr ScriptParser::parseTerm()
-{
-    ExprPtr left = parseFactor();
-    for (;;) {
-        const int line = tok().line, column = tok().column;
-        Op op;
-        if (!acceptOperator(true, &op))
-            return left;
-        left = makeBinary(op, std::move(left), parseFactor(), line, column);
+        left = makeBinary(op, std::move(left), operand(), line, column);
     }
 }
 

@@ -87,8 +87,7 @@ private:
 
     // expressions
     ExprPtr parseExpression();
-    ExprPtr parseSimpleExpression();
-    ExprPtr parseTerm();
+    ExprPtr parseBinaryLevel(bool multiplicative);
     // Reads an additive or a multiplicative operator when one comes next.
     bool acceptOperator(bool multiplicative, Op *op);
     ExprPtr parseFactor();
