@@ -11,6 +11,7 @@
 
 #include "importengine/model/TImporter.h"
 #include "importengine/readers/TImporterSource.h"
+#include "importengine/run/SalesRecordDeclaration.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -113,6 +114,34 @@ double readerAlone(const QString &path)
     return timer.nsecsElapsed() / 1e9;
 }
 
+// The reader giving the definition's twelve values with their types, as the
+// run asks for them (ValueForZoneField), without any of the run's work.
+double typedReader(const QString &path, const QString &definition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    TImporter imp;
+    SalesRecordDeclaration sales(imp);
+    imp.LoadFilter(definition);
+    TImpZone *zone = imp.Zones.GetItem(0);
+    static const int columns[] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13};
+    for (int i = 0; i < zone->fFields.Count(); ++i)
+        zone->fFields.GetItem(i)->fStart = columns[i];
+    TImporterSource source(imp);
+    source.OpenSourceFile(path);
+    const int last = source.LastLineIndex();
+    imp.FirstLineNumberAfterHeaders = 1;
+    qint64 values = 0;
+    // Line 0 (the header) too: the stream engine reads its lines in order.
+    for (imp.currligne = 0; imp.currligne <= last; ++imp.currligne) {
+        for (TImpZoneField *f : zone->fFields)
+            values += source.ValueForZoneField(*f).isNull() ? 0 : 1;
+    }
+    if (values == 0)
+        std::fprintf(stderr, "nothing read\n");
+    return timer.nsecsElapsed() / 1e9;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -140,13 +169,16 @@ int main(int argc, char **argv)
     def.close();
 
     const double reader = readerAlone(big);
+    const double typed = typedReader(big, definition);
     const ChildRun run = runChild(tool, {definition, big});
     const ChildRun runSmall = runChild(tool, {definition, small});
 
     std::printf("file                 %s\n", qPrintable(big));
     std::printf("reader alone         %8.3f s\n", reader);
+    std::printf("reader, typed values %8.3f s (the twelve values as the run reads them)\n", typed);
     std::printf("zelmo-import-check   %8.3f s (peak %.1f MB)\n", run.seconds, run.peakMb);
     std::printf("ratio to reader      %8.2fx (goal <= 3)\n", run.seconds / reader);
+    std::printf("ratio to typed reader%8.2fx\n", run.seconds / typed);
     std::printf("peak memory 100k     %8.1f MB (1m/100k %.2f, goal about 1)\n", runSmall.peakMb,
                 run.peakMb / runSmall.peakMb);
     return 0;

@@ -2,6 +2,7 @@
 
 #include "importengine/model/TImporter.h"
 
+#include <QHash>
 #include <QSet>
 #include <QVector>
 
@@ -11,6 +12,7 @@ namespace zelmo::importengine
 {
 
 class TImporterSource;
+class ImportRegex;
 
 // One DoImport: the file, sheet and line loops over an importer and the
 // zone work done on each line. The importer keeps the state the host and
@@ -78,6 +80,7 @@ private:
     int m_passStart = -1;
     QSet<const TImpZone *> m_removed;
     QVector<std::pair<TImpZoneField *, Variant>> m_kept;
+    mutable QHash<const TImpZoneField *, const ImportRegex *> m_checkRegex;
 };
 
 } // namespace zelmo::importengine

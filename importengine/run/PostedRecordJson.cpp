@@ -39,6 +39,19 @@ void appendJsonString(Out &out, QStringView text)
     const char16_t *p = text.utf16();
     qsizetype i = 0;
     while (i < n) {
+        // Plain ASCII goes out in runs.
+        qsizetype j = i;
+        while (j < n && p[j] >= 0x20 && p[j] < 0x80 && p[j] != u'"' && p[j] != u'\\')
+            ++j;
+        if (j > i) {
+            const std::size_t start = out.size();
+            out.resize(start + static_cast<std::size_t>(j - i));
+            for (qsizetype k = i; k < j; ++k)
+                out[start + static_cast<std::size_t>(k - i)] = static_cast<char>(p[k]);
+            i = j;
+            if (i == n)
+                break;
+        }
         const char16_t c = p[i];
         if (c >= 0x80) {
             char32_t cp = c;
@@ -96,9 +109,14 @@ void appendDate(Out &out, double days)
     }
     int y = 0, m = 0, d = 0;
     datetime::toDate(days).getDate(&y, &m, &d);
-    char buf[16];
-    const int len = std::snprintf(buf, sizeof buf, "\"%04d-%02d-%02d\"", y, m, d);
-    out.append(buf, len);
+    if (y < 1 || y > 9999) {
+        appendJsonString(out, VariantToLogText(Variant::fromDateTime(days)));
+        return;
+    }
+    const char text[] = {'"', char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10),
+                         char('0' + y % 10), '-', char('0' + m / 10), char('0' + m % 10), '-',
+                         char('0' + d / 10), char('0' + d % 10), '"'};
+    out.append(text, sizeof text);
 }
 
 void appendValue(Out &out, const Variant &v)

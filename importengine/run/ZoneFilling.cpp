@@ -79,8 +79,12 @@ bool ImportRun::fieldIsActive(TImpZoneField *f)
 bool ImportRun::checkPasses(const TImpZoneField *f, const Variant &value) const
 {
     switch (f->fCheckType) {
-    case ctRegex:
-        return CachedImportRegex(f->fCheckRegex, ImportRegex::Prefixes::Combined).test(VariantToLogText(value));
+    case ctRegex: {
+        const ImportRegex *&re = m_checkRegex[f];
+        if (!re)
+            re = &CachedImportRegex(f->fCheckRegex, ImportRegex::Prefixes::Combined);
+        return re->test(VariantToLogText(value));
+    }
     case ctChange:
         return !(value == f->OldValue);
     default:
