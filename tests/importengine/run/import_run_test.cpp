@@ -1,0 +1,244 @@
+#include "ImportRunHarness.h"
+#include "importengine/model/EImporterException.h"
+#include "tests/support/QStringPrinter.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace zelmo::importengine::test
+{
+
+namespace
+{
+
+// A folder holding a definition and statement files written by the test.
+struct Scratch {
+    QString write(const QString &name, const QByteArray &content)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(content);
+        return path;
+    }
+    // A semicolon CSV definition whose zones go between <zones> and </zones>.
+    QString definition(const QByteArray &zones, const QByteArray &filterExtra = QByteArray())
+    {
+        return write(QStringLiteral("definition.xml"),
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<importdefinition>\n"
+                     "<filter name=\"t\" type=\"csv\" engine=\"fileread.utf8\" delim=\"$59\" " +
+                         filterExtra + "/>\n<zones>\n" + zones + "</zones>\n</importdefinition>\n");
+    }
+    QTemporaryDir dir;
+};
+
+QByteArray lines(int count, const QByteArray &prefix, int from = 0)
+{
+    QByteArray out;
+    for (int i = from; i < from + count; ++i)
+        out += prefix + QByteArray::number(i) + ";" + QByteArray::number(i) + "\n";
+    return out;
+}
+
+const QByteArray simpleZone = "<zone name=\"Ventes\" level=\"sales\" col=\"A\" ghregex=\"^ISRC$\">"
+                              "<field name=\"isrc\" col=\"A\"/><field name=\"units\" col=\"B\" ghregex=\"^Qte$\"/>"
+                              "<newrec><condition type=\"always\"/></newrec></zone>\n";
+
+} // namespace
+
+TEST(ImportRun, WithoutFilesTheRunIsAFatalError)
+{
+    Scratch s;
+    ImportRunHarness h;
+    EXPECT_EQ(h.run(s.definition(simpleZone), {}), prsFatalError);
+    EXPECT_EQ(h.imp->status_action, QStringLiteral("Aucun fichier à traiter"));
+    EXPECT_EQ(h.log.last(), QStringLiteral("Aucun fichier à traiter"));
+    EXPECT_EQ(h.events.first(), petStatusupdate);
+    EXPECT_EQ(h.events.last(), petStatusupdate);
+}
+
+TEST(ImportRun, HeadersAreSearchedOnTheFirstMaxHeaderLinesOnly)
+{
+    for (const int headerLine : {19, 20}) {
+        Scratch s;
+        const QString csv =
+            s.write(QStringLiteral("s.csv"), lines(headerLine, "x") + "ISRC;Qte\n" + lines(3, "FR"));
+        ImportRunHarness h;
+        const auto result = h.run(s.definition(simpleZone), {csv});
+        if (headerLine == 19) {
+            EXPECT_EQ(result, prsOk);
+            EXPECT_EQ(h.records.size(), 3);
+        } else {
+            EXPECT_EQ(result, prsHeadersNotFound);
+            EXPECT_EQ(h.imp->status_action, QStringLiteral("En-têtes non trouvés"));
+            EXPECT_TRUE(h.userLog().contains(QStringLiteral("Niveau sans zone : sales")));
+            EXPECT_TRUE(h.userLog().contains(QStringLiteral("  Zone \"Ventes\" invalide: ZoneGhRegex not found - units{ERR}")));
+            EXPECT_EQ(h.imp->currligne, 19);
+        }
+    }
+}
+
+TEST(ImportRun, LineLimitAndCheckOnly)
+{
+    Scratch s;
+    const QString csv = s.write(QStringLiteral("s.csv"), "ISRC;Qte\n" + lines(30, "FR"));
+    const QString def = s.definition(simpleZone);
+    ImportRunHarness limited;
+    EXPECT_EQ(limited.run(def, {csv}, false, 10), prsOk);
+    EXPECT_EQ(limited.records.size(), 9); // lines 1 to 9 after the header on line 0
+    EXPECT_EQ(limited.imp->MaxLigne, 9);
+
+    ImportRunHarness check;
+    EXPECT_EQ(check.run(def, {csv}, true), prsOk);
+    EXPECT_TRUE(check.records.isEmpty());
+    EXPECT_EQ(check.imp->currligne, 0);
+}
+
+TEST(ImportRun, WithoutHeadersTheDataPhaseStartsAtTheReset)
+{
+    Scratch s;
+    const QString csv = s.write(QStringLiteral("s.csv"), lines(3, "FR"));
+    ImportRunHarness h;
+    QStringList actions;
+    EXPECT_EQ(h.run(s.definition("<zone name=\"V\" level=\"sales\" col=\"A\"><field name=\"isrc\" col=\"A\"/>"
+                                 "<newrec><condition type=\"always\"/></newrec></zone>"),
+                    {csv}),
+              prsOk);
+    EXPECT_EQ(h.records.size(), 3);
+    EXPECT_FALSE(h.log.join(QLatin1Char('\n')).contains(QStringLiteral("SearchHeaders")));
+    EXPECT_TRUE(h.records.first().contains(QStringLiteral("\"isrc\":\"FR0\"")));
+}
+
+TEST(ImportRun, AnUnreadableFileIsNeverASuccess)
+{
+    Scratch s;
+    const QString good = s.write(QStringLiteral("good.csv"), "ISRC;Qte\n" + lines(2, "FR"));
+    const QString missing = s.dir.filePath(QStringLiteral("missing.csv"));
+    const QString def = s.definition(simpleZone);
+    {
+        ImportRunHarness h;
+        EXPECT_EQ(h.run(def, {missing, good}), prsFileLoadError);
+        EXPECT_EQ(h.records.size(), 2); // the readable file is still read
+        EXPECT_TRUE(h.imp->status_action.startsWith(QStringLiteral("Erreur de lecture du fichier : missing.csv")));
+        EXPECT_EQ(h.log.last(), h.imp->status_action);
+    }
+    {
+        ImportRunHarness h;
+        EXPECT_EQ(h.run(def, {good, missing}), prsFileLoadError);
+        EXPECT_TRUE(h.imp->status_action.startsWith(QStringLiteral("Erreur de lecture du fichier : ")));
+    }
+}
+
+TEST(ImportRun, ASecondRunOnTheSameImporterIsRefused)
+{
+    Scratch s;
+    const QString csv = s.write(QStringLiteral("s.csv"), "ISRC;Qte\n" + lines(2, "FR"));
+    ImportRunHarness h;
+    ASSERT_EQ(h.run(s.definition(simpleZone), {csv}), prsOk);
+    try {
+        h.imp->DoImport(false, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
+        FAIL() << "no error";
+    } catch (const EImporterException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Champ global filename dupliqué"));
+    }
+}
+
+TEST(ImportRun, NewRecordConditions)
+{
+    Scratch s;
+    const QString csv = s.write(QStringLiteral("s.csv"), "ISRC;Qte\nA;1\nA;2\nB;3\n;4\nC;5\nC;6\nC;7\n");
+    {
+        // A change of key posts the record gathered so far.
+        ImportRunHarness h;
+        h.run(s.definition("<zone name=\"V\" level=\"sales\" col=\"A\" ghregex=\"^ISRC$\"><field name=\"isrc\" col=\"A\"/>"
+                           "<field name=\"units\" col=\"B\"/><newrec><condition type=\"change\" field=\"isrc\"/></newrec></zone>"),
+              {csv});
+        ASSERT_EQ(h.records.size(), 3);
+        EXPECT_TRUE(h.records[0].contains(QStringLiteral("\"isrc\":\"A\",\"units\":2")));
+        EXPECT_TRUE(h.records[1].contains(QStringLiteral("\"isrc\":\"B\",\"units\":4")));
+        EXPECT_TRUE(h.records[2].contains(QStringLiteral("\"isrc\":\"C\",\"units\":7")));
+    }
+    {
+        // Every third data line starts a record.
+        ImportRunHarness h;
+        h.run(s.definition("<zone name=\"V\" level=\"sales\" col=\"A\" ghregex=\"^ISRC$\"><field name=\"units\" col=\"B\"/>"
+                           "<newrec><condition type=\"everynthline\" nthline=\"3\"/></newrec></zone>"),
+              {csv});
+        ASSERT_EQ(h.records.size(), 3);
+        EXPECT_TRUE(h.records[0].contains(QStringLiteral("\"units\":3")));
+        EXPECT_TRUE(h.records[1].contains(QStringLiteral("\"units\":6")));
+        EXPECT_TRUE(h.records[2].contains(QStringLiteral("\"units\":7")));
+    }
+}
+
+TEST(ImportRun, SaveRegexMismatchDropsTheRecordQuietly)
+{
+    Scratch s;
+    const QString csv = s.write(QStringLiteral("s.csv"), "ISRC;Qte\nFR1;1\nXX2;2\n");
+    ImportRunHarness h;
+    EXPECT_EQ(h.run(s.definition("<zone name=\"V\" level=\"sales\" col=\"A\" ghregex=\"^ISRC$\">"
+                                 "<field name=\"isrc\" col=\"A\" saveif=\"^FR\"/><field name=\"units\" col=\"B\"/>"
+                                 "<newrec><condition type=\"always\"/></newrec></zone>"),
+                    {csv}),
+              prsOk);
+    EXPECT_EQ(h.records.size(), 1);
+    EXPECT_TRUE(h.log.contains(QStringLiteral("D Zone V : SaveRegex fail")));
+    EXPECT_EQ(h.imp->status_lastresult, prsOk);
+}
+
+TEST(ImportRun, FirstMatchingZoneOnlyKeepsTheFirstValidZone)
+{
+    Scratch s;
+    const QString csv = s.write(QStringLiteral("s.csv"), "ISRC;Qte\nFR1;1\n");
+    ImportRunHarness h;
+    h.run(s.definition(simpleZone + QByteArray(simpleZone).replace("Ventes", "Autre"),
+                       "firstmatchingzoneonly=\"1\""),
+          {csv});
+    EXPECT_TRUE(h.log.contains(QStringLiteral("D removing zone Autre")));
+    EXPECT_TRUE(h.log.contains(QStringLiteral("Headers found, valid zones : Ventes")));
+    ASSERT_EQ(h.records.size(), 1);
+    EXPECT_TRUE(h.records[0].startsWith(QStringLiteral("{\"_zone\":\"Ventes\"")));
+}
+
+TEST(ImportRun, ColumnReferencesFoundByTheHeaderSearch)
+{
+    Scratch s;
+    const QString csv = s.write(QStringLiteral("s.csv"), "a;b;c;d;e;Total;g\nISRC;Qte;x;y;z;Total;w\n"
+                                                         "FR1;1;c3;d4;e5;f6;g7\n");
+    ImportRunHarness h;
+    h.run(s.definition("<zone name=\"V\" level=\"sales\" col=\"auto\" ghregex=\"^Qte$\" zonegroup=\"Total\">"
+                       "<field name=\"units\" col=\"auto\" ghregex=\"^Qte$\"/>"
+                       "<field name=\"isrc\" col=\"-1\"/>"
+                       "<field name=\"str1\" col=\"+1\"/>"
+                       "<field name=\"str2\" col=\"units+2\"/>"
+                       "<field name=\"str3\" col=\"3|5~7\" ghregex=\"^%zg%$\"/>"
+                       "<field name=\"str4\" col=\"-3\" optional=\"1\"/>"
+                       "<newrec><condition type=\"always\"/></newrec></zone>"),
+          {csv});
+    ASSERT_EQ(h.records.size(), 1) << h.log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(h.records[0].contains(
+        QStringLiteral("\"units\":1,\"isrc\":\"FR1\",\"str1\":\"c3\",\"str2\":\"d4\",\"str3\":\"f6\"")))
+        << h.records[0].toStdString();
+    EXPECT_TRUE(h.userLog().contains(QStringLiteral("  field V.str4 : invalid negative column reference -3")));
+    // The span is searched in its own columns only.
+    const QString all = h.log.join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(QStringLiteral("field V.str3 header NOT found @3 ")));
+    EXPECT_TRUE(all.contains(QStringLiteral("field V.str3 header NOT found @5 ")));
+    EXPECT_FALSE(all.contains(QStringLiteral("field V.str3 header NOT found @4 ")));
+}
+
+TEST(ImportRun, ProgressEventsOfAPass)
+{
+    Scratch s;
+    const QString csv = s.write(QStringLiteral("s.csv"), "ISRC;Qte\nFR1;1\n");
+    ImportRunHarness h;
+    h.run(s.definition(simpleZone), {csv});
+    const QList<impProgressEventType> expected = {petStatusupdate, petNewfile, petNewtab, petNewline,
+                                                  petHeadersFound, petNewline, petEndTab, petEndFile,
+                                                  petStatusupdate};
+    EXPECT_EQ(h.events, expected);
+}
+
+} // namespace zelmo::importengine::test
