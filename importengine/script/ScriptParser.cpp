@@ -323,19 +323,21 @@ std::unique_ptr<ScriptProgram> ScriptParser::parseProgram()
     return std::move(m_program);
 }
 
-void ScriptParser::declare(const QString &name, Symbol symbol, bool global)
+void ScriptParser::declare(const Token &nameTok, Symbol symbol, bool global)
 {
     QHash<QString, Symbol> &scope = global ? m_globals : m_locals;
-    if (scope.contains(name))
-        fail(QStringLiteral("Duplicate identifier '%1'").arg(name));
-    scope.insert(name, std::move(symbol));
+    if (scope.contains(nameTok.text))
+        failAt(QStringLiteral("Duplicate identifier '%1'").arg(nameTok.spelling), nameTok.line,
+               nameTok.column);
+    scope.insert(nameTok.text, std::move(symbol));
 }
 
 void ScriptParser::parseConstSection()
 {
     const bool global = m_routine == nullptr;
     do {
-        const QString name = expectIdentifier();
+        const Token &nameTok = tok();
+        expectIdentifier();
         ScriptType type = ScriptType::Void;
         if (accept(TokenKind::Colon))
             type = parseType();
@@ -345,16 +347,19 @@ void ScriptParser::parseConstSection()
         s.type = type;
         s.value = parseConstantValue(&s.type);
         expect(TokenKind::Semicolon, ";");
-        declare(name, std::move(s), global);
+        declare(nameTok, std::move(s), global);
     } while (tok().kind == TokenKind::Identifier && !isReserved(tok().text));
 }
 
 void ScriptParser::parseVarSection(bool global)
 {
     do {
-        std::vector<QString> names{expectIdentifier()};
-        while (accept(TokenKind::Comma))
-            names.push_back(expectIdentifier());
+        std::vector<const Token *> names{&tok()};
+        expectIdentifier();
+        while (accept(TokenKind::Comma)) {
+            names.push_back(&tok());
+            expectIdentifier();
+        }
         expect(TokenKind::Colon, ":");
         const ScriptType type = parseType();
         ScriptValue init = ScriptValue::defaultOf(type);
@@ -367,7 +372,7 @@ void ScriptParser::parseVarSection(bool global)
             init = parseConstantValue(&t);
         }
         expect(TokenKind::Semicolon, ";");
-        for (const QString &n : names) {
+        for (const Token *n : names) {
             Symbol s;
             s.type = type;
             if (global) {
@@ -379,7 +384,7 @@ void ScriptParser::parseVarSection(bool global)
                 s.slot = int(m_routine->slotTypes.size());
                 m_routine->slotTypes.push_back(type);
             }
-            declare(n, std::move(s), global);
+            declare(*n, std::move(s), global);
         }
     } while (tok().kind == TokenKind::Identifier && !isReserved(tok().text));
 }
@@ -485,7 +490,7 @@ void ScriptParser::parseRoutine()
     Symbol rs;
     rs.kind = Symbol::Kind::Routine;
     rs.routine = routine.get();
-    declare(name, rs, true);
+    declare(nameTok, rs, true);
 
     m_routine = routine.get();
     m_locals.clear();

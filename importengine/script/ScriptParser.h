@@ -71,7 +71,7 @@ private:
     std::vector<ScriptParam> parseParams();
     ScriptType parseType();
     ScriptValue parseConstantValue(ScriptType *type);
-    void declare(const QString &name, Symbol symbol, bool global);
+    void declare(const Token &nameTok, Symbol symbol, bool global);
 
     // statements
     std::unique_ptr<BlockStmt> parseStatementList(const char *endWord);
