@@ -1,5 +1,6 @@
 #include "appcore/data/Dataset.h"
 #include "appcore/db/DbError.h"
+#include "appcore/ui/widgets/GridNavigator.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "appcore/ui/widgets/RecordCard.h"
 #include "tests/support/RecordingInteraction.h"
@@ -236,4 +237,47 @@ TEST(Dataset, TheGridAndTheDatasetShareTheCurrentRow)
     QApplication::processEvents();
     EXPECT_EQ(grid.focusedSourceRow(), 1);
     ds.cancel();
+}
+
+TEST(Dataset, TheNavigatorActsOnTheDatasetUnlessItsHandlerTakesTheClick)
+{
+    ZELMO_REQUIRE_PG();
+    test::RecordingInteraction ui;
+    TitlesFixture f;
+    Dataset &ds = f.ds;
+    ds.open();
+    ui::GridNavigator nav;
+    nav.setDataset(&ds);
+    EXPECT_EQ(nav.infoText(), QStringLiteral("1 / 3"));
+    nav.click(ui::GridNavigator::Last);
+    EXPECT_EQ(nav.infoText(), QStringLiteral("3 / 3"));
+
+    // Delete asks first; No keeps the row.
+    ui.answers = {Answer::No, Answer::Yes};
+    nav.click(ui::GridNavigator::Delete);
+    EXPECT_EQ(ds.rowCount(), 3);
+    nav.click(ui::GridNavigator::Delete);
+    EXPECT_EQ(ds.rowCount(), 2);
+    EXPECT_EQ(f.db.connection.selectValue(QStringLiteral("SELECT count(*) FROM titres")).toInt64(), 2);
+
+    // A refused post shows the server's message.
+    nav.click(ui::GridNavigator::Insert);
+    nav.click(ui::GridNavigator::Post);
+    EXPECT_EQ(ui.messages.size(), 1);
+    nav.click(ui::GridNavigator::Cancel);
+    EXPECT_EQ(ds.state(), DatasetState::Browse);
+
+    // The handler takes the click: no standard action. Custom buttons from 16.
+    QList<int> seen;
+    nav.setHandler([&](int index, bool &done) {
+        seen << index;
+        done = true;
+    });
+    const int equalShares = nav.addCustomButton(QStringLiteral("Parts égales"));
+    EXPECT_EQ(equalShares, 16);
+    EXPECT_EQ(nav.addCustomButton(QStringLiteral("Parts égales")), 16);
+    nav.click(ui::GridNavigator::Insert);
+    nav.click(equalShares);
+    EXPECT_EQ(seen, QList<int>({6, 16}));
+    EXPECT_EQ(ds.state(), DatasetState::Browse);
 }
