@@ -137,6 +137,11 @@ ScriptType binaryType(Op op, ScriptType a, ScriptType b, bool *ok)
     const bool variant = a == ScriptType::Variant || b == ScriptType::Variant;
     const bool num = isNumericType(a) && isNumericType(b);
     const bool ints = a == ScriptType::Integer && b == ScriptType::Integer;
+    if (a == ScriptType::Void || b == ScriptType::Void || a == ScriptType::ArrayOfConst ||
+        b == ScriptType::ArrayOfConst) {
+        *ok = false;
+        return ScriptType::Void;
+    }
     switch (op) {
     case Op::Eq:
     case Op::Ne:
@@ -144,15 +149,10 @@ ScriptType binaryType(Op op, ScriptType a, ScriptType b, bool *ok)
     case Op::Le:
     case Op::Gt:
     case Op::Ge:
-        *ok = variant || num || (a == b && a != ScriptType::Void && a != ScriptType::ArrayOfConst);
+        *ok = variant || num || a == b;
         return ScriptType::Boolean;
     default:
         break;
-    }
-    if (a == ScriptType::Void || b == ScriptType::Void || a == ScriptType::ArrayOfConst ||
-        b == ScriptType::ArrayOfConst) {
-        *ok = false;
-        return ScriptType::Void;
     }
     if (variant)
         return ScriptType::Variant;

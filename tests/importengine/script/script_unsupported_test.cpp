@@ -45,6 +45,8 @@ TEST(ScriptUnsupported, OutsideTheLanguageIsACompileError)
         {"begin\n  log(#99999);\nend.", 2, "Invalid character code"},
         {"begin\n  { never closed\nend.", 2, "Unterminated comment"},
         {"begin\n  log('a') ? ;\nend.", 2, "Invalid character '?'"},
+        {"var v: Variant;\nbegin\n  if v = [1] then log('x');\nend.", 3, "Type mismatch"},
+        {"begin\n  if DumpHost = DumpHost then log('x');\nend.", 2, "Type mismatch"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.source);
