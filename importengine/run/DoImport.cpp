@@ -30,6 +30,7 @@ ImportRun::ImportRun(TImporter &imp, TImporterSource &source, bool debugLines)
     : m_imp(imp), m_src(source), m_debug(debugLines)
 {
     for (const TImpZone *z : m_imp.Zones) {
+        m_definedZoneStart.insert(z, z->fStart);
         for (const TImpZoneField *f : z->fFields)
             m_anyFieldHeader = m_anyFieldHeader || !f->fghregex.isEmpty();
     }

@@ -81,6 +81,9 @@ private:
     QSet<const TImpZone *> m_removed;
     QVector<std::pair<TImpZoneField *, Variant>> m_kept;
     mutable QHash<const TImpZoneField *, const ImportRegex *> m_checkRegex;
+    // Each zone's column as the definition gave it: a header found on one
+    // sheet must not fix the column searched on the next.
+    QHash<const TImpZone *, int> m_definedZoneStart;
 };
 
 } // namespace zelmo::importengine

@@ -10,6 +10,7 @@ void ImportRun::resetZones(impResetEvent ire)
     m_imp.SheetSwitchTriggered = false;
     for (TImpZone *z : m_imp.Zones) {
         z->ResetRunTimeData(ire);
+        z->fStart = m_definedZoneStart.value(z, z->fStart);
         for (TImpZoneField *f : z->fFields)
             f->ResetRunTimeData(ire);
     }
