@@ -26,13 +26,21 @@ double fromDateTime(const QDateTime &dt)
     return fromDateAndTime(dt.date(), dt.time());
 }
 
+// Beyond this many days from 1899 no calendar date exists for us (and the
+// conversion to an integer would overflow): such serials give an invalid date.
+constexpr double MaxDays = 1.0e8;
+
 QDate toDate(double days)
 {
+    if (!std::isfinite(days) || std::fabs(days) > MaxDays)
+        return QDate();
     return epoch().addDays(static_cast<qint64>(std::trunc(days)));
 }
 
 QTime toTime(double days)
 {
+    if (!std::isfinite(days))
+        return QTime();
     double fraction = std::fabs(days - std::trunc(days));
     qint64 ms = std::llround(fraction * MillisecondsPerDay);
     if (ms >= 86400000)
@@ -46,6 +54,8 @@ QDateTime toDateTime(double days)
     double fraction = std::fabs(days - std::trunc(days));
     qint64 ms = std::llround(fraction * MillisecondsPerDay);
     QDate d = toDate(days);
+    if (!d.isValid())
+        return QDateTime();
     if (ms >= 86400000) {
         d = d.addDays(days >= 0 ? 1 : -1);
         ms = 0;

@@ -2,6 +2,7 @@
 
 #include "appcore/core/PathRoutines.h"
 #include "appcore/core/UserInteraction.h"
+#include "appcore/core/XmlEncoding.h"
 #include "appcore/db/QueryHelpers.h"
 #include "appcore/startup/StartupValues.h"
 
@@ -81,8 +82,16 @@ void FilterList::loadFolder(const QString &folder, bool overloaded)
 void FilterList::LoadFilterFile(const QString &folder, const QString &name, bool overloaded)
 {
     const QString path = folder + name;
+    // Definitions written in Windows-1252 list their accented names right.
+    QFile file(path);
+    const QByteArray raw = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    bool converted = false;
+    const QByteArray bytes = DefinitionBytesForParsing(raw, &converted);
     pugi::xml_document doc;
-    const pugi::xml_parse_result parsed = doc.load_file(QFile::encodeName(path).constData());
+    const pugi::xml_parse_result parsed =
+        file.isOpen() ? doc.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()), pugi::parse_default,
+                                        converted ? pugi::encoding_utf8 : pugi::encoding_auto)
+                      : doc.load_file(QFile::encodeName(path).constData());
     if (!parsed) {
         userInteraction().showMessage(folder + name + QStringLiteral(": ") +
                                           QString::fromUtf8(parsed.description()),

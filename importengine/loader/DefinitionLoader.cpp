@@ -1,7 +1,7 @@
 #include "importengine/loader/DefinitionLoader.h"
 
 #include "appcore/core/UserInteraction.h"
-#include "importengine/loader/DefinitionEncoding.h"
+#include "appcore/core/XmlEncoding.h"
 #include "importengine/loader/XmlAttributes.h"
 #include "importengine/model/EImporterException.h"
 #include "importengine/model/NameComparison.h"

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using zelmo::Money;
 using zelmo::Variant;
 
@@ -81,4 +83,7 @@ TEST(DateTimeValue, CountsDaysFrom1899)
     EXPECT_EQ(toDateTime(-1.25), QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
     EXPECT_EQ(toDate(45000.5), QDate(2023, 3, 15));
     EXPECT_EQ(toTime(45000.5), QTime(12, 0));
+    EXPECT_FALSE(toDate(1e300).isValid());
+    EXPECT_FALSE(toDateTime(-1e19).isValid());
+    EXPECT_FALSE(toDate(std::nan("")).isValid());
 }

@@ -118,3 +118,16 @@ TEST(FilterListTest, LongPathsAreKeptWhole)
     ASSERT_EQ(f.list.rowCount(), 1);
     EXPECT_EQ(f.list.vtFiltres()[0].Filename, deep + QStringLiteral("/x.zelmosalesfilter"));
 }
+
+TEST(FilterListTest, AccentedNamesOfWindows1252DefinitionsListRight)
+{
+    ZELMO_REQUIRE_PG();
+    FilterListFixture f;
+    f.write(f.programFilters(), QStringLiteral("c.zelmosalesfilter"),
+            QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?>"
+                       "<filters><filter name=\"Distributeur \xE9t\xE9\" comment=\"Relev\xE9\"/></filters>"));
+    f.list.RefreshFilterList();
+    ASSERT_EQ(f.list.vtFiltres().size(), 1u);
+    EXPECT_EQ(f.list.vtFiltres().front().Name, QStringLiteral("Distributeur été"));
+    EXPECT_EQ(f.list.vtFiltres().front().comment, QStringLiteral("Relevé"));
+}

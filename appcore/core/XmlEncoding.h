@@ -2,14 +2,14 @@
 
 #include <QByteArray>
 
-namespace zelmo::importengine
+namespace zelmo
 {
 
-// The bytes of a definition file as UTF-8 when its XML declaration names a
+// The bytes of an XML file (import definitions and their list) as UTF-8 when its XML declaration names a
 // Western single-byte encoding (windows-1252, ISO-8859-1 or -15, latin1),
 // which the XML reader does not read by itself; otherwise the bytes as they
 // are, for the reader to detect (UTF-8, UTF-16 with its mark). `converted`
 // tells which.
 QByteArray DefinitionBytesForParsing(const QByteArray &bytes, bool *converted);
 
-} // namespace zelmo::importengine
+} // namespace zelmo

@@ -1,10 +1,10 @@
-#include "importengine/loader/DefinitionEncoding.h"
+#include "appcore/core/XmlEncoding.h"
 
 #include "appcore/core/Cp1252Codec.h"
 
 #include <QRegularExpression>
 
-namespace zelmo::importengine
+namespace zelmo
 {
 
 QByteArray DefinitionBytesForParsing(const QByteArray &bytes, bool *converted)
@@ -24,4 +24,4 @@ QByteArray DefinitionBytesForParsing(const QByteArray &bytes, bool *converted)
     return Cp1252Codec::decodeStrict(bytes).toUtf8();
 }
 
-} // namespace zelmo::importengine
+} // namespace zelmo
