@@ -3,38 +3,16 @@
 #include "appcore/services/DataModuleServices.h"
 #include "appcore/startup/StartupValues.h"
 #include "appcore/startup/TDM.h"
+#include "appcore/ui/dialogs/TDMGlyphs.h"
 #include "appcore/ui/dialogs/TFInfo.h"
+#include "appcore/ui/main/TFMain.h"
 #include "appcore/ui/widgets/QtUserInteraction.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QMainWindow>
 
 #include <exception>
 #include <memory>
-
-namespace
-{
-
-// Stands in for the main window until it exists: the caption and whether
-// the database is reachable.
-std::unique_ptr<QMainWindow> createMainWindow(const zelmo::TDM &dm)
-{
-    auto window = std::make_unique<QMainWindow>();
-    const zelmo::StartupValues &v = dm.values();
-    window->setWindowTitle(QStringLiteral("Zelmo ") + v.AppFullVersion);
-    auto *label = new QLabel(window.get());
-    label->setAlignment(Qt::AlignCenter);
-    label->setText(
-        dm.isConnected()
-            ? QStringLiteral("Connecté à %1 sur %2 (schéma %3)").arg(v.DbName, v.DbServer, v.DbSchema)
-            : QStringLiteral("Pas de connexion à la base de données"));
-    window->setCentralWidget(label);
-    window->resize(1024, 700);
-    return window;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -47,10 +25,9 @@ int main(int argc, char *argv[])
     interaction.install();
     zelmo::initialiseStartupValues(zelmo::startupValues());
 
-    std::unique_ptr<QMainWindow> mainWindow;
+    std::unique_ptr<zelmo::TFMain> mainWindow;
     auto dm = std::make_unique<zelmo::TDM>();
     zelmo::DM = dm.get();
-    zelmo::installDataModuleServices(*dm);
     zelmo::installDataModuleServices(*dm);
     try {
         auto splash = std::make_unique<zelmo::TFInfo>();
@@ -62,6 +39,8 @@ int main(int argc, char *argv[])
         }
         splash->show();
         QCoreApplication::processEvents();
+        glyphs = std::make_unique<zelmo::TDMGlyphs>();
+        zelmo::DMGlyphs = glyphs.get();
 
         dm->setProgress(splash.get());
         try {
@@ -70,9 +49,10 @@ int main(int argc, char *argv[])
             interaction.showMessage(QString::fromUtf8(e.what()), zelmo::MessageKind::Error, QString());
         }
         dm->setProgress(nullptr);
-        mainWindow = createMainWindow(*dm);
+        mainWindow = std::make_unique<zelmo::TFMain>(*dm);
         interaction.setMainWindow(mainWindow.get());
-        mainWindow->show();
+        splash.reset();
+        mainWindow->showMaximized();
     } catch (const std::exception &e) {
         interaction.showMessage(QString::fromUtf8(e.what()), zelmo::MessageKind::Error, QString());
         return 1;
