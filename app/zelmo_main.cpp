@@ -3,7 +3,6 @@
 #include "appcore/services/DataModuleServices.h"
 #include "appcore/startup/StartupValues.h"
 #include "appcore/startup/TDM.h"
-#include "appcore/ui/dialogs/TDMGlyphs.h"
 #include "appcore/ui/dialogs/TFInfo.h"
 #include "appcore/ui/main/TFMain.h"
 #include "appcore/ui/widgets/QtUserInteraction.h"
@@ -39,8 +38,6 @@ int main(int argc, char *argv[])
         }
         splash->show();
         QCoreApplication::processEvents();
-        glyphs = std::make_unique<zelmo::TDMGlyphs>();
-        zelmo::DMGlyphs = glyphs.get();
 
         dm->setProgress(splash.get());
         try {
