@@ -147,7 +147,8 @@ double typedReader(const QString &path, const QString &definition)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QString big = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/sales-data/sales_1m.csv");
+    const QString big =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/sales-data/sales_1m.csv");
     const QString small =
         argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("/tmp/sales-data/sales_100k.csv");
     for (const QString &p : {big, small}) {
@@ -156,7 +157,8 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/zelmo-import-check");
+    const QString tool =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/zelmo-import-check");
     if (!QFileInfo::exists(tool)) {
         std::fprintf(stderr, "%s missing: build the zelmo-import-check target\n", qPrintable(tool));
         return 2;

@@ -16,7 +16,7 @@ void TImporter::DumpZones()
                                  (f->fStart == 0 && f->fCol != QLatin1String("0"));
             if (!missing)
                 continue;
-            const QString mark = f->fStart == 0   ? QStringLiteral("{NotFound}")
+            const QString mark = f->fStart == 0    ? QStringLiteral("{NotFound}")
                                  : f->fWasDisabled ? QStringLiteral("{ok}")
                                                    : QStringLiteral("{ERR}");
             problems << f->Name() + mark;
@@ -34,9 +34,10 @@ void TImporter::DumpZones()
                 if (l->AtLeastOneZoneForThisLevel && !l->AtLeastOneZoneOk)
                     missingLevels << QStringLiteral("level %1 has no valid zone").arg(l->fname);
             }
-            const QString note = missingLevels.isEmpty()
-                                     ? QString()
-                                     : QStringLiteral(" (") + missingLevels.join(QLatin1Char(',')) + QStringLiteral(")");
+            const QString note =
+                missingLevels.isEmpty()
+                    ? QString()
+                    : QStringLiteral(" (") + missingLevels.join(QLatin1Char(',')) + QStringLiteral(")");
             Log(QStringLiteral("  Zone \"%1\" valide%2").arg(z->fname, note));
         }
     }

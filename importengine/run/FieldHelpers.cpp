@@ -319,9 +319,8 @@ Variant backToEntryType(Variant::Type entry, const Variant &value)
 
 const ImportRegex &CachedImportRegex(const QString &text, ImportRegex::Prefixes prefixes)
 {
-    const QString key = (prefixes == ImportRegex::Prefixes::Exclusive ? QStringLiteral("X")
-                                                                       : QStringLiteral("C")) +
-                        text;
+    const QString key =
+        (prefixes == ImportRegex::Prefixes::Exclusive ? QStringLiteral("X") : QStringLiteral("C")) + text;
     auto it = regexCache().constFind(key);
     if (it != regexCache().constEnd())
         return *it;

@@ -139,7 +139,9 @@ void ImportRun::searchFieldHeaders(TImpZone *zone, int &columnCount)
                 f->ghfound = true;
                 f->fStart = col;
                 if (m_debug)
-                    m_imp.Log(QStringLiteral("  field %1.%2 header found @col %3").arg(zone->fname, f->Name()).arg(col),
+                    m_imp.Log(QStringLiteral("  field %1.%2 header found @col %3")
+                                  .arg(zone->fname, f->Name())
+                                  .arg(col),
                               true);
                 break;
             }
@@ -147,7 +149,8 @@ void ImportRun::searchFieldHeaders(TImpZone *zone, int &columnCount)
                 m_imp.Log(QStringLiteral("  field %1.%2 header NOT found @%3 : expecting ")
                                   .arg(zone->fname, f->Name())
                                   .arg(col) +
-                              QStringLiteral("\"%1\", found \"%2\"").arg(regex, CellTestText(m_src, col, f->fLength, 0)),
+                              QStringLiteral("\"%1\", found \"%2\"")
+                                  .arg(regex, CellTestText(m_src, col, f->fLength, 0)),
                           true);
         }
     }

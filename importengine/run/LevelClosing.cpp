@@ -49,7 +49,9 @@ void ImportRun::closeLevel(TImpLevel *level, int depth)
     if (!level->MustBeClosed || depth > m_imp.Levels.Count())
         return;
     if (m_debug)
-        m_imp.Log(QString(depth * 2, QLatin1Char(' ')) + QStringLiteral("* CloseLevel %1 *").arg(level->fname), true);
+        m_imp.Log(QString(depth * 2, QLatin1Char(' ')) +
+                      QStringLiteral("* CloseLevel %1 *").arg(level->fname),
+                  true);
     for (TImpZone *z : m_imp.Zones) {
         if (z->isvalid && z->fLevel && z->fLevel->fParent == level && z->fLevel != level)
             closeLevel(z->fLevel, depth + 1);

@@ -33,8 +33,8 @@ void ImportRun::analyzeLine(TImpZone *zone)
                 m_imp.Log(QStringLiteral("  SheetSwitch triggered on zone %1").arg(zone->fname));
             }
         }
-        if ((!isNoneLevel(zone) || zone->fZoneType == ztTable || zone->fZoneType == ztNone) && !m_imp.UserAbort &&
-            !m_imp.FatalError)
+        if ((!isNoneLevel(zone) || zone->fZoneType == ztTable || zone->fZoneType == ztNone) &&
+            !m_imp.UserAbort && !m_imp.FatalError)
             fillZoneWithData(zone, false);
     }
     for (TImpZone *child : m_imp.Zones) {
@@ -110,8 +110,8 @@ bool ImportRun::conditionMet(TImpZone *zone, const TImpNewrecCondition &c)
     if (!f)
         return false;
     if (!f->fIsActiveRegex.isEmpty() &&
-        !MatchCellRegex(m_src, zone, f->fIsActiveRegex, f->fIsActiveStart, f->fIsActiveLength, f->fIsActiveRowDelta,
-                        hwBeforeCheckActive, &f->fHelpers))
+        !MatchCellRegex(m_src, zone, f->fIsActiveRegex, f->fIsActiveStart, f->fIsActiveLength,
+                        f->fIsActiveRowDelta, hwBeforeCheckActive, &f->fHelpers))
         return false;
     if (c.fType == nrctRegex)
         return MatchCellRegex(m_src, zone, c.fregex, f->fStart, f->fLength, 0, hwAfterRead, &f->fHelpers);

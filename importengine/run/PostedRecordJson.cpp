@@ -113,9 +113,18 @@ void appendDate(Out &out, double days)
         appendJsonString(out, VariantToLogText(Variant::fromDateTime(days)));
         return;
     }
-    const char text[] = {'"', char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10),
-                         char('0' + y % 10), '-', char('0' + m / 10), char('0' + m % 10), '-',
-                         char('0' + d / 10), char('0' + d % 10), '"'};
+    const char text[] = {'"',
+                         char('0' + y / 1000),
+                         char('0' + y / 100 % 10),
+                         char('0' + y / 10 % 10),
+                         char('0' + y % 10),
+                         '-',
+                         char('0' + m / 10),
+                         char('0' + m % 10),
+                         '-',
+                         char('0' + d / 10),
+                         char('0' + d % 10),
+                         '"'};
     out.append(text, sizeof text);
 }
 
@@ -152,7 +161,11 @@ void appendValue(Out &out, const Variant &v)
 
 QString ZoneIdentifier(const TImporter &imp, const TImpZone &zone)
 {
-    return QStringLiteral("%1|%2|%3|%4").arg(imp.currFilenumber).arg(imp.status_tabname).arg(imp.SubSheetIndex).arg(zone.fname);
+    return QStringLiteral("%1|%2|%3|%4")
+        .arg(imp.currFilenumber)
+        .arg(imp.status_tabname)
+        .arg(imp.SubSheetIndex)
+        .arg(zone.fname);
 }
 
 QByteArray PostedRecordJson(const TImporter &imp, const TImpZone &zone)
@@ -162,8 +175,8 @@ QByteArray PostedRecordJson(const TImporter &imp, const TImpZone &zone)
     static const TImpZone *lastZone = nullptr;
     static int lastFile = -1, lastSub = -1;
     static QString lastTab, lastName;
-    if (lastZone != &zone || lastName != zone.fname || lastFile != imp.currFilenumber || lastSub != imp.SubSheetIndex ||
-        lastTab != imp.status_tabname) {
+    if (lastZone != &zone || lastName != zone.fname || lastFile != imp.currFilenumber ||
+        lastSub != imp.SubSheetIndex || lastTab != imp.status_tabname) {
         lastId = ZoneIdentifier(imp, zone);
         lastZone = &zone;
         lastName = zone.fname;

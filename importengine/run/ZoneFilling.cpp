@@ -109,7 +109,8 @@ bool ImportRun::applyFailAction(TImpZone *zone, TImpZoneField *f, Variant &value
                 zone->fLevel->Serial = zone->fLevel->LastSerialPosted;
         }
         if (m_debug)
-            m_imp.Log(QStringLiteral("CurrZ.IgnoreCurrentRec:=true; (faIgnoreRec sur %1.%2)").arg(zone->fname, f->Name()),
+            m_imp.Log(QStringLiteral("CurrZ.IgnoreCurrentRec:=true; (faIgnoreRec sur %1.%2)")
+                          .arg(zone->fname, f->Name()),
                       true);
         zone->IgnoreCurrentRec = true;
     };
@@ -234,7 +235,8 @@ void ImportRun::storeValue(TImpZone *zone, TImpZoneField *f, Variant value, bool
     if (!zone->IgnoreCurrentRec && zone->fHasStorableFields && zone->fLevel) {
         ++zone->fLevel->Serial;
         if (m_debug)
-            m_imp.Log(QStringLiteral("Serial++ %1.%2").arg(zone->fLevel->fname).arg(zone->fLevel->Serial), true);
+            m_imp.Log(QStringLiteral("Serial++ %1.%2").arg(zone->fLevel->fname).arg(zone->fLevel->Serial),
+                      true);
     }
     zone->isopen = true;
     if (zone->OnOpenProg)

@@ -26,7 +26,8 @@ namespace
 
 int usage()
 {
-    std::fputs("usage: zelmo-import-check [--debug] [--max-lines N] [--check-only] DEFINITION FILE...\n", stderr);
+    std::fputs("usage: zelmo-import-check [--debug] [--max-lines N] [--check-only] DEFINITION FILE...\n",
+               stderr);
     return 2;
 }
 
@@ -71,7 +72,8 @@ int main(int argc, char **argv)
         const auto onLog = [debug](TImporter *sender, const QString &message, bool isDebug, int) {
             if (isDebug && !debug)
                 return;
-            const QString line = sender ? QStringLiteral("%1: %2").arg(sender->currligne + 1).arg(message) : message;
+            const QString line =
+                sender ? QStringLiteral("%1: %2").arg(sender->currligne + 1).arg(message) : message;
             std::fprintf(stderr, "%s\n", line.toUtf8().constData());
         };
         const auto onPost = [&sales](TImporter *sender, TImpZone *zone) {

@@ -139,7 +139,9 @@ TEST(FieldHelpers, LookupMissingKeyIsLoggedAndKeptOnlyWithKeep)
     h.fKeepIfLookupFail = true;
     EXPECT_EQ(b.apply(Variant(QStringLiteral("Suisse"))), Variant(QStringLiteral("Suisse")));
     ASSERT_EQ(b.log.size(), 2);
-    EXPECT_EQ(b.log[1], QStringLiteral("6: Zone Ventes : correspondance non trouvée dans \"Pays\" pour la valeur \"Suisse\""));
+    EXPECT_EQ(b.log[1],
+              QStringLiteral(
+                  "6: Zone Ventes : correspondance non trouvée dans \"Pays\" pour la valeur \"Suisse\""));
 }
 
 TEST(FieldHelpers, PadConcatAndLog)
@@ -195,17 +197,15 @@ TEST(CellTest, PrefixesAndTrimming)
         int col;
         bool expected;
     } cases[] = {
-        {"", 2, true},
-        {"!^$", 3, true},
-        {"!^$", 2, false},
-        {"/i/^total", 1, true},
-        {"^total", 1, false},
-        {"^TOTAL general$", 1, true}, // blanks around the cell are not part of it
-        {"!/i/^total", 1, true},      // "/i/" stays in the negated pattern, which never matches
-        {"b", 3, true},               // found anywhere in the cell
+        {"", 2, true},           {"!^$", 3, true},
+        {"!^$", 2, false},       {"/i/^total", 1, true},
+        {"^total", 1, false},    {"^TOTAL general$", 1, true}, // blanks around the cell are not part of it
+        {"!/i/^total", 1, true}, // "/i/" stays in the negated pattern, which never matches
+        {"b", 3, true},          // found anywhere in the cell
     };
     for (const Case &c : cases)
-        EXPECT_EQ(MatchCellRegex(src, nullptr, QString::fromUtf8(c.regex), c.col, 0, 0, hwNone, nullptr), c.expected)
+        EXPECT_EQ(MatchCellRegex(src, nullptr, QString::fromUtf8(c.regex), c.col, 0, 0, hwNone, nullptr),
+                  c.expected)
             << c.regex << " col " << c.col;
 }
 

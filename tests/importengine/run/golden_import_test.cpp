@@ -54,8 +54,8 @@ QStringList readLines(const QString &path)
 std::vector<std::string> caseNames()
 {
     std::vector<std::string> names;
-    for (const QString &n :
-         QDir(zelmo::test::fixturePath(QStringLiteral("import"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    for (const QString &n : QDir(zelmo::test::fixturePath(QStringLiteral("import")))
+                                .entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         names.push_back(n.toStdString());
     return names;
 }

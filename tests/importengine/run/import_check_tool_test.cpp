@@ -38,8 +38,9 @@ QString caseFile(const QString &caseName, const QString &file)
 
 TEST(ImportCheckTool, PrintsRecordsOnStdoutAndTheLogOnStderr)
 {
-    const ToolRun r = runTool({caseFile(QStringLiteral("cp1252_semicolon"), QStringLiteral("definition.xml")),
-                               caseFile(QStringLiteral("cp1252_semicolon"), QStringLiteral("statement.csv"))});
+    const ToolRun r =
+        runTool({caseFile(QStringLiteral("cp1252_semicolon"), QStringLiteral("definition.xml")),
+                 caseFile(QStringLiteral("cp1252_semicolon"), QStringLiteral("statement.csv"))});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     QFile expected(caseFile(QStringLiteral("cp1252_semicolon"), QStringLiteral("expected.jsonl")));
     ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
@@ -51,13 +52,15 @@ TEST(ImportCheckTool, PrintsRecordsOnStdoutAndTheLogOnStderr)
 
 TEST(ImportCheckTool, ExitStatusSaysHowTheRunEnded)
 {
-    const ToolRun fatal = runTool({caseFile(QStringLiteral("fail_fatalerror"), QStringLiteral("definition.xml")),
-                                   caseFile(QStringLiteral("fail_fatalerror"), QStringLiteral("statement.csv"))});
+    const ToolRun fatal =
+        runTool({caseFile(QStringLiteral("fail_fatalerror"), QStringLiteral("definition.xml")),
+                 caseFile(QStringLiteral("fail_fatalerror"), QStringLiteral("statement.csv"))});
     EXPECT_EQ(fatal.exitCode, 1);
     EXPECT_TRUE(fatal.err.endsWith("Erreur fatale\n"));
 
-    const ToolRun broken = runTool({caseFile(QStringLiteral("fail_fatalerror"), QStringLiteral("statement.csv")),
-                                    caseFile(QStringLiteral("fail_fatalerror"), QStringLiteral("statement.csv"))});
+    const ToolRun broken =
+        runTool({caseFile(QStringLiteral("fail_fatalerror"), QStringLiteral("statement.csv")),
+                 caseFile(QStringLiteral("fail_fatalerror"), QStringLiteral("statement.csv"))});
     EXPECT_EQ(broken.exitCode, 2);
     EXPECT_TRUE(broken.out.isEmpty());
 
@@ -69,7 +72,8 @@ TEST(ImportCheckTool, ExitStatusSaysHowTheRunEnded)
 TEST(ImportCheckTool, DebugShowsTheDetailLines)
 {
     const ToolRun r =
-        runTool({QStringLiteral("--debug"), caseFile(QStringLiteral("cp1252_semicolon"), QStringLiteral("definition.xml")),
+        runTool({QStringLiteral("--debug"),
+                 caseFile(QStringLiteral("cp1252_semicolon"), QStringLiteral("definition.xml")),
                  caseFile(QStringLiteral("cp1252_semicolon"), QStringLiteral("statement.csv"))});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.err.contains("SearchHeaders"));

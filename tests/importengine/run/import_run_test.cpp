@@ -42,9 +42,10 @@ QByteArray lines(int count, const QByteArray &prefix, int from = 0)
     return out;
 }
 
-const QByteArray simpleZone = "<zone name=\"Ventes\" level=\"sales\" col=\"A\" ghregex=\"^ISRC$\">"
-                              "<field name=\"isrc\" col=\"A\"/><field name=\"units\" col=\"B\" ghregex=\"^Qte$\"/>"
-                              "<newrec><condition type=\"always\"/></newrec></zone>\n";
+const QByteArray simpleZone =
+    "<zone name=\"Ventes\" level=\"sales\" col=\"A\" ghregex=\"^ISRC$\">"
+    "<field name=\"isrc\" col=\"A\"/><field name=\"units\" col=\"B\" ghregex=\"^Qte$\"/>"
+    "<newrec><condition type=\"always\"/></newrec></zone>\n";
 
 } // namespace
 
@@ -74,7 +75,8 @@ TEST(ImportRun, HeadersAreSearchedOnTheFirstMaxHeaderLinesOnly)
             EXPECT_EQ(result, prsHeadersNotFound);
             EXPECT_EQ(h.imp->status_action, QStringLiteral("En-têtes non trouvés"));
             EXPECT_TRUE(h.userLog().contains(QStringLiteral("Niveau sans zone : sales")));
-            EXPECT_TRUE(h.userLog().contains(QStringLiteral("  Zone \"Ventes\" invalide: ZoneGhRegex not found - units{ERR}")));
+            EXPECT_TRUE(h.userLog().contains(
+                QStringLiteral("  Zone \"Ventes\" invalide: ZoneGhRegex not found - units{ERR}")));
             EXPECT_EQ(h.imp->currligne, 19);
         }
     }
@@ -121,7 +123,8 @@ TEST(ImportRun, AnUnreadableFileIsNeverASuccess)
         ImportRunHarness h;
         EXPECT_EQ(h.run(def, {missing, good}), prsFileLoadError);
         EXPECT_EQ(h.records.size(), 2); // the readable file is still read
-        EXPECT_TRUE(h.imp->status_action.startsWith(QStringLiteral("Erreur de lecture du fichier : missing.csv")));
+        EXPECT_TRUE(
+            h.imp->status_action.startsWith(QStringLiteral("Erreur de lecture du fichier : missing.csv")));
         EXPECT_EQ(h.log.last(), h.imp->status_action);
     }
     {
@@ -152,8 +155,10 @@ TEST(ImportRun, NewRecordConditions)
     {
         // A change of key posts the record gathered so far.
         ImportRunHarness h;
-        h.run(s.definition("<zone name=\"V\" level=\"sales\" col=\"A\" ghregex=\"^ISRC$\"><field name=\"isrc\" col=\"A\"/>"
-                           "<field name=\"units\" col=\"B\"/><newrec><condition type=\"change\" field=\"isrc\"/></newrec></zone>"),
+        h.run(s.definition("<zone name=\"V\" level=\"sales\" col=\"A\" ghregex=\"^ISRC$\"><field "
+                           "name=\"isrc\" col=\"A\"/>"
+                           "<field name=\"units\" col=\"B\"/><newrec><condition type=\"change\" "
+                           "field=\"isrc\"/></newrec></zone>"),
               {csv});
         ASSERT_EQ(h.records.size(), 3);
         EXPECT_TRUE(h.records[0].contains(QStringLiteral("\"isrc\":\"A\",\"units\":2")));
@@ -163,7 +168,8 @@ TEST(ImportRun, NewRecordConditions)
     {
         // Every third data line starts a record.
         ImportRunHarness h;
-        h.run(s.definition("<zone name=\"V\" level=\"sales\" col=\"A\" ghregex=\"^ISRC$\"><field name=\"units\" col=\"B\"/>"
+        h.run(s.definition("<zone name=\"V\" level=\"sales\" col=\"A\" ghregex=\"^ISRC$\"><field "
+                           "name=\"units\" col=\"B\"/>"
                            "<newrec><condition type=\"everynthline\" nthline=\"3\"/></newrec></zone>"),
               {csv});
         ASSERT_EQ(h.records.size(), 3);
@@ -178,11 +184,12 @@ TEST(ImportRun, SaveRegexMismatchDropsTheRecordQuietly)
     Scratch s;
     const QString csv = s.write(QStringLiteral("s.csv"), "ISRC;Qte\nFR1;1\nXX2;2\n");
     ImportRunHarness h;
-    EXPECT_EQ(h.run(s.definition("<zone name=\"V\" level=\"sales\" col=\"A\" ghregex=\"^ISRC$\">"
-                                 "<field name=\"isrc\" col=\"A\" saveif=\"^FR\"/><field name=\"units\" col=\"B\"/>"
-                                 "<newrec><condition type=\"always\"/></newrec></zone>"),
-                    {csv}),
-              prsOk);
+    EXPECT_EQ(
+        h.run(s.definition("<zone name=\"V\" level=\"sales\" col=\"A\" ghregex=\"^ISRC$\">"
+                           "<field name=\"isrc\" col=\"A\" saveif=\"^FR\"/><field name=\"units\" col=\"B\"/>"
+                           "<newrec><condition type=\"always\"/></newrec></zone>"),
+              {csv}),
+        prsOk);
     EXPECT_EQ(h.records.size(), 1);
     EXPECT_TRUE(h.log.contains(QStringLiteral("D Zone V : SaveRegex fail")));
     EXPECT_EQ(h.imp->status_lastresult, prsOk);
@@ -221,7 +228,8 @@ TEST(ImportRun, ColumnReferencesFoundByTheHeaderSearch)
     EXPECT_TRUE(h.records[0].contains(
         QStringLiteral("\"units\":1,\"isrc\":\"FR1\",\"str1\":\"c3\",\"str2\":\"d4\",\"str3\":\"f6\"")))
         << h.records[0].toStdString();
-    EXPECT_TRUE(h.userLog().contains(QStringLiteral("  field V.str4 : invalid negative column reference -3")));
+    EXPECT_TRUE(
+        h.userLog().contains(QStringLiteral("  field V.str4 : invalid negative column reference -3")));
     // The span is searched in its own columns only.
     const QString all = h.log.join(QLatin1Char('\n'));
     EXPECT_TRUE(all.contains(QStringLiteral("field V.str3 header NOT found @3 ")));
@@ -235,9 +243,9 @@ TEST(ImportRun, ProgressEventsOfAPass)
     const QString csv = s.write(QStringLiteral("s.csv"), "ISRC;Qte\nFR1;1\n");
     ImportRunHarness h;
     h.run(s.definition(simpleZone), {csv});
-    const QList<impProgressEventType> expected = {petStatusupdate, petNewfile, petNewtab, petNewline,
-                                                  petHeadersFound, petNewline, petEndTab, petEndFile,
-                                                  petStatusupdate};
+    const QList<impProgressEventType> expected = {petStatusupdate, petNewfile,      petNewtab,
+                                                  petNewline,      petHeadersFound, petNewline,
+                                                  petEndTab,       petEndFile,      petStatusupdate};
     EXPECT_EQ(h.events, expected);
 }
 

@@ -21,18 +21,20 @@ TEST(ImportLevels, ChildRecordsPostBeforeTheirParent)
         f.write(text);
         return dir.filePath(name);
     };
-    const QString def = write(
-        QStringLiteral("d.xml"),
-        "<?xml version=\"1.0\"?><importdefinition>"
-        "<filter name=\"t\" type=\"csv\" engine=\"fileread.utf8\" delim=\"$59\"/><zones>"
-        "<zone name=\"Entete\" level=\"stmt\" col=\"A\">"
-        "<field name=\"period\" col=\"B\" isactivecol=\"A\" isactiveregex=\"^Période$\"/>"
-        "<newrec><condition type=\"regex\" field=\"period\" regex=\".\"/></newrec></zone>"
-        "<zone name=\"Detail\" level=\"sales\" parent=\"Entete\" col=\"A\" isactivecol=\"A\" isactiveregex=\"!^Période$\">"
-        "<field name=\"isrc\" col=\"A\"/><field name=\"units\" col=\"B\"/>"
-        "<newrec><condition type=\"always\"/></newrec></zone>"
-        "</zones></importdefinition>");
-    const QString csv = write(QStringLiteral("s.csv"), "Période;2024-01\nFR1;1\nFR2;2\nPériode;2024-02\nFR3;3\n");
+    const QString def =
+        write(QStringLiteral("d.xml"),
+              "<?xml version=\"1.0\"?><importdefinition>"
+              "<filter name=\"t\" type=\"csv\" engine=\"fileread.utf8\" delim=\"$59\"/><zones>"
+              "<zone name=\"Entete\" level=\"stmt\" col=\"A\">"
+              "<field name=\"period\" col=\"B\" isactivecol=\"A\" isactiveregex=\"^Période$\"/>"
+              "<newrec><condition type=\"regex\" field=\"period\" regex=\".\"/></newrec></zone>"
+              "<zone name=\"Detail\" level=\"sales\" parent=\"Entete\" col=\"A\" isactivecol=\"A\" "
+              "isactiveregex=\"!^Période$\">"
+              "<field name=\"isrc\" col=\"A\"/><field name=\"units\" col=\"B\"/>"
+              "<newrec><condition type=\"always\"/></newrec></zone>"
+              "</zones></importdefinition>");
+    const QString csv =
+        write(QStringLiteral("s.csv"), "Période;2024-01\nFR1;1\nFR2;2\nPériode;2024-02\nFR3;3\n");
 
     TImporter imp;
     int link = 0;
