@@ -179,6 +179,37 @@ TEST(ImportRun, NewRecordConditions)
     }
 }
 
+TEST(ImportRun, RecordsGatheredOverSeveralLines)
+{
+    Scratch s;
+    const QString csv = s.write(QStringLiteral("s.csv"), "ISRC;Qte;Titre;Etat\n"
+                                                         "A;5;x;OK\nA;bad;*NULL*;OK\n"
+                                                         "B;1;y;OK\nB;2;z;OK\nB;3;w;KO\n"
+                                                         "C;4;v;OK\n");
+    ImportRunHarness h;
+    EXPECT_EQ(
+        h.run(
+            s.definition(
+                "<zone name=\"V\" level=\"sales\" col=\"A\" ghregex=\"^ISRC$\">"
+                "<field name=\"isrc\" col=\"A\"/>"
+                "<field name=\"units\" col=\"B\" checktype=\"regex\" checkregex=\"^\\d+$\" onfail=\"null\"/>"
+                "<field name=\"title\" col=\"C\"/>"
+                "<field name=\"str1\" col=\"D\" acceptif=\"^OK$\"/>"
+                "<newrec><condition type=\"change\" field=\"isrc\"/></newrec></zone>"),
+            {csv}),
+        prsOk);
+    // A keeps the quantity of its first line, and "*NULL*" posts an empty title;
+    // B fails on its third line and is dropped whole, giving its number back.
+    const QStringList expected = {
+        QStringLiteral("{\"_zone\":\"V\",\"_zoneid\":\"0||0|V\",\"_serial\":1,\"_line\":3,"
+                       "\"isrc\":\"A\",\"units\":5,\"title\":\"\",\"str1\":\"OK\"}"),
+        QStringLiteral("{\"_zone\":\"V\",\"_zoneid\":\"0||0|V\",\"_serial\":2,\"_line\":6,"
+                       "\"isrc\":\"C\",\"units\":4,\"title\":\"v\",\"str1\":\"OK\"}"),
+    };
+    EXPECT_EQ(h.records, expected);
+    EXPECT_TRUE(h.log.contains(QStringLiteral("D Zone V : IgnoreCurrentRec")));
+}
+
 TEST(ImportRun, SaveRegexMismatchDropsTheRecordQuietly)
 {
     Scratch s;
