@@ -1,18 +1,18 @@
-// What an on-post script of ten statements adds to an import. Each line of a
-// sales statement fills the fields of a zone (split, values parsed, record
-// closed) as the run does; the same pass is timed without a script (the
-// floor) and with the script run before each record closes. The target is a
-// ratio of at most 1.5.
+// What an on-post script of ten statements adds to an import run: the
+// delimited sales statement of gen_sales.py imported with DoImport under a
+// realistic definition (twelve fields found by their headers, helpers, a
+// check), once without a script (the floor) and once with an on-post script
+// on its zone, in the same process. Goal: a ratio of at most 1.5.
 //
-//   bench_script_onpost [sales.csv]   (from /work/shared/bench/gen_sales.py;
-//                                      without it, 1 000 000 generated lines)
-#include "importengine/model/TImpZoneField.h"
+//   bench_script_onpost [sales_1m.csv]   (default /tmp/sales-data/sales_1m.csv)
 #include "importengine/model/TImporter.h"
-#include "importengine/model/ValueParsing.h"
+#include "importengine/run/SalesRecordDeclaration.h"
 #include "importengine/script/ImportScriptCompiler.h"
 
+#include <QCoreApplication>
 #include <QFile>
-#include <QStringList>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,147 +25,128 @@ using namespace zelmo::importengine;
 namespace
 {
 
-const char *const onPost = R"(var
+const char *definitionHead = R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<importdefinition>
+  <filter name="Digital distributor (bench)" type="csv" engine="stream.utf8" delim="$59" strsep="&quot;" maxheader="5"/>
+  <zones>
+    <zone name="Sales" level="sales" col="A" ghregex="^Reporting Date$">
+      <field name="saledate" col="auto" ghregex="^Reporting Date$"/>
+      <field name="str1" col="auto" ghregex="^Sale Month$"/>
+      <field name="source" col="auto" ghregex="^Store$"/>
+      <field name="artists" col="auto" ghregex="^Artist$"/>
+      <field name="title" col="auto" ghregex="^Title$"><helper type="trim" when="afterread"/></field>
+      <field name="isrc" col="auto" ghregex="^ISRC$" optional="1"/>
+      <field name="upc" col="auto" ghregex="^UPC$"><helper type="lpad" when="afterread" fill="0" length="13"/></field>
+      <field name="units" col="auto" ghregex="^Quantity$" checktype="regex" checkregex="^-?\d+$" onfail="null"/>
+      <field name="str2" col="auto" ghregex="^Song/Album$"/>
+      <field name="country" col="auto" ghregex="^Country of Sale$"><helper type="uppercase" when="afterread"/></field>
+      <field name="drm" col="auto" ghregex="^Songwriter Royalties Withheld$"/>
+      <field name="amount" col="auto" ghregex="^Earnings"/>
+      <newrec><condition type="always"/></newrec>
+)xml";
+
+const char *definitionTail = R"xml(    </zone>
+  </zones>
+</importdefinition>
+)xml";
+
+// Ten statements of the kind definitions hold: field variables read and
+// written, engine and text routines, script globals, a rare log line.
+const char *onPost = R"xml(      <onpost>var
   total: Double;
   lines: Integer;
 begin
   title := Trim(title);
-  if qty = 0 then qty := 1;
-  amount := price * qty;
+  if units = 0 then units := 1;
+  amount := Round(amount * 100000000) / 100000000;
   if Length(isrc) = 12 then PutString('isrc.codetype', 'ISRC');
-  country := UpperCase(country);
   if country = 'UK' then country := 'GB';
+  artists := StringReplace(artists, ' feat. ', ', ', []);
   total := total + amount;
   lines := lines + 1;
-  if amount < 0 then debug('return: ' + title);
-  store := Copy(store, 1, 20);
-end.)";
+  if not (amount &gt;= 0) then debug('return: ' + title);
+  source := Copy(source, 1, 20);
+end.</onpost>
+)xml";
 
-QStringList readLines(int argc, char **argv)
+qint64 cpuMs()
 {
-    QStringList lines;
-    if (argc > 1) {
-        QFile f(QString::fromLocal8Bit(argv[1]));
-        if (!f.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "cannot read %s\n", argv[1]);
-            std::exit(1);
-        }
-        lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        lines.removeFirst(); // header
-        return lines;
-    }
-    const char *stores[] = {"Spotify", "Apple Music", "Deezer", "YouTube (Ads)"};
-    const char *countries[] = {"FR", "uk", "DE", "US", "BE"};
-    for (int i = 0; i < 1000000; ++i) {
-        lines << QStringLiteral(
-                     "2024-03-31;2024-02;%1;Artist %2;  Title %3 ;FR%4;3700000000000;%5;1;Song;%6;0;0,%7")
-                     .arg(QLatin1String(stores[i % 4]))
-                     .arg(i % 3000)
-                     .arg(i % 37000)
-                     .arg(1000000000 + i % 37000)
-                     .arg(i % 97 == 0 ? -1 : i % 7 + 1)
-                     .arg(QLatin1String(countries[i % 5]))
-                     .arg(789993 + i % 1000, 8, 10, QLatin1Char('0'));
-    }
-    return lines;
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-struct Workload {
-    TImporter imp;
-    TImpZone *zone = nullptr;
-    QList<QPair<int, TImpZoneField *>> columns; // source column, field
-
-    Workload()
-    {
-        imp.setScriptCompiler(std::make_shared<ImportScriptCompiler>());
-        TImpLevel *sales = imp.AddLevel(nullptr, QStringLiteral("sales"));
-        auto z = std::make_unique<TImpZone>();
-        z->fname = QStringLiteral("Sales");
-        z->fLevel = sales;
-        z->fImporter = &imp;
-        const struct {
-            const char *name;
-            impFieldType type;
-            int column;
-        } fields[] = {{"store", iftString, 2}, {"artist", iftString, 3}, {"title", iftString, 4},
-                      {"isrc", iftString, 5},  {"qty", iftInteger, 7},   {"country", iftString, 10},
-                      {"price", iftFloat, 12}, {"amount", iftFloat, -1}};
-        for (const auto &f : fields) {
-            TImpFieldDef *def = imp.AddFieldDef(sales, QLatin1String(f.name), f.type, nullptr, 0);
-            auto field = std::make_unique<TImpZoneField>();
-            field->fFieldDef = def;
-            field->fZone = z.get();
-            columns.append({f.column, field.get()});
-            z->fFields.Add(std::move(field));
-        }
-        zone = z.get();
-        imp.Zones.Add(std::move(z));
-        CurrentImporter = &imp;
-        CurrentZone = zone;
-    }
-
-    // One pass over the lines; returns the processor time it took in
-    // milliseconds (less disturbed than the wall clock on a busy machine).
-    qint64 pass(const QStringList &lines, TImpCompiledScript *script, int *failures)
-    {
-        const qint64 start = cpuMs();
-        for (const QString &line : lines) {
-            const QStringList cells = line.split(QLatin1Char(';'));
-            for (const auto &[column, field] : columns) {
-                if (column < 0 || column >= cells.size())
-                    continue;
-                const QString &text = cells.at(column);
-                switch (field->fFieldDef->ftype) {
-                case iftInteger:
-                    field->Value = ParseIntegerValue(text);
-                    break;
-                case iftFloat:
-                    field->Value = ParseFloatValue(text);
-                    break;
-                default:
-                    field->Value = Variant(text);
-                    break;
-                }
-                field->IsPostable = true;
-            }
-            if (script && !RunImportScript(script).ok)
-                ++*failures;
-            zone->CloseRecord(false);
-        }
-        return cpuMs() - start;
-    }
-
-    static qint64 cpuMs()
-    {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-    }
+struct RunFigures {
+    qint64 ms = 0;
+    qint64 records = 0;
+    int scriptFailures = 0;
 };
+
+RunFigures importOnce(const QString &definition, const QString &statement)
+{
+    TImporter imp;
+    SalesRecordDeclaration sales(imp);
+    imp.LoadFilter(definition);
+    imp.AddFileName(statement);
+    RunFigures r;
+    const auto onLog = [&r](TImporter *, const QString &message, bool isDebug, int) {
+        if (!isDebug && message.contains(QLatin1String(" at Main.")))
+            ++r.scriptFailures;
+    };
+    const auto onPost = [&r](TImporter *, TImpZone *) { ++r.records; };
+    const qint64 start = cpuMs();
+    imp.DoImport(false, 0, onLog, nullptr, onPost, nullptr, nullptr);
+    r.ms = cpuMs() - start;
+    return r;
+}
+
+bool writeFile(const QString &path, const QByteArray &text)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const QStringList lines = readLines(argc, argv);
-    Workload w;
-    TImpCompiledScript *script =
-        w.imp.CompileScript(QStringLiteral("la zone Sales.OnPost"), QString::fromUtf8(onPost));
-    int failures = 0;
-    w.pass(lines, nullptr, &failures); // warm-up
-    // Alternate the two passes and keep the best of each.
-    qint64 floorMs = std::numeric_limits<qint64>::max(), withScriptMs = floorMs;
-    for (int round = 0; round < 3; ++round) {
-        floorMs = std::min(floorMs, w.pass(lines, nullptr, &failures));
-        withScriptMs = std::min(withScriptMs, w.pass(lines, script, &failures));
+    QCoreApplication app(argc, argv);
+    const QString statement =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/sales-data/sales_1m.csv");
+    if (!QFileInfo::exists(statement)) {
+        std::fprintf(stderr, "%s missing: run gen_sales.py first\n", qPrintable(statement));
+        return 2;
     }
-    failures /= 3;
-    std::printf("records: %lld\n", static_cast<long long>(lines.size()));
-    std::printf("floor (fill and close, no script): %lld ms\n", static_cast<long long>(floorMs));
-    std::printf("with a ten-statement on-post script: %lld ms\n", static_cast<long long>(withScriptMs));
-    std::printf("script cost per record: %.3f us\n",
-                lines.isEmpty() ? 0.0 : 1000.0 * double(withScriptMs - floorMs) / double(lines.size()));
-    std::printf("failed script runs: %d\n", failures);
-    std::printf("ratio: %.2f (target <= 1.50)\n", floorMs > 0 ? double(withScriptMs) / double(floorMs) : 0.0);
+    installImportScriptCompiler();
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("plain.xml"));
+    const QString scripted = dir.filePath(QStringLiteral("scripted.xml"));
+    if (!writeFile(plain, QByteArray(definitionHead) + definitionTail) ||
+        !writeFile(scripted, QByteArray(definitionHead) + onPost + definitionTail))
+        return 2;
+
+    // Alternate the two runs and keep the best of each: processor time, which
+    // a busy machine disturbs less than the wall clock.
+    RunFigures floor, withScript;
+    floor.ms = withScript.ms = std::numeric_limits<qint64>::max();
+    for (int round = 0; round < 2; ++round) {
+        const RunFigures a = importOnce(plain, statement);
+        const RunFigures b = importOnce(scripted, statement);
+        if (a.ms < floor.ms)
+            floor = a;
+        if (b.ms < withScript.ms)
+            withScript = b;
+    }
+    std::printf("file                         %s\n", qPrintable(statement));
+    std::printf("records posted               %lld (with the script: %lld)\n",
+                static_cast<long long>(floor.records), static_cast<long long>(withScript.records));
+    std::printf("run without a script (floor) %8lld ms\n", static_cast<long long>(floor.ms));
+    std::printf("run with the on-post script  %8lld ms\n", static_cast<long long>(withScript.ms));
+    std::printf("script cost per record       %8.3f us\n",
+                withScript.records ? 1000.0 * double(withScript.ms - floor.ms) / double(withScript.records)
+                                   : 0.0);
+    std::printf("failed script runs           %d\n", withScript.scriptFailures);
+    std::printf("ratio                        %8.2f (goal <= 1.50)\n",
+                floor.ms > 0 ? double(withScript.ms) / double(floor.ms) : 0.0);
     return 0;
 }
