@@ -143,6 +143,10 @@ void ImportRun::processFile(const QString &fileName, bool checkOnly, int maxLign
     m_imp.AbortFile = false;
     m_imp.StartAtLine = -1;
     runFileScript(m_imp.OnBOFProg);
+    // A text's line count is learned once: the stream engine counts by reading
+    // to the end and rewinding, which a pass resumed after a sheet switch
+    // cannot afford (it reads on from the switching line).
+    const int textLastLine = m_imp.RealFileType == ftExcel ? -1 : m_src.LastLineIndex();
     while ((m_imp.SheetIndex <= m_imp.MaxSheetIndex || m_imp.StartAtLine >= 0) && !m_imp.UserAbort &&
            !m_imp.FatalError) {
         if (m_imp.RealFileType == ftExcel) {
@@ -151,7 +155,7 @@ void ImportRun::processFile(const QString &fileName, bool checkOnly, int maxLign
         } else {
             m_imp.status_tabname.clear();
         }
-        m_imp.MaxLigne = m_src.LastLineIndex();
+        m_imp.MaxLigne = m_imp.RealFileType == ftExcel ? m_src.LastLineIndex() : textLastLine;
         m_imp.RunState->tabName = Variant(m_imp.status_tabname);
         // A line limit never reads past the end of the sheet.
         if (maxLigne > 0)
