@@ -14,7 +14,7 @@
 #include "importengine/script/ImportScriptApi.h"
 #include "importengine/script/ImportScriptCompiler.h"
 
-#include <QHash>
+#include <unordered_map>
 
 namespace zelmo::importengine
 {
@@ -24,10 +24,12 @@ namespace
 
 const QString zgTag = QStringLiteral("%zg%");
 
-QHash<QString, ImportRegex> &regexCache()
+// Node-based, so that references to compiled patterns stay valid while the
+// cache grows (a cell test holds one while its helpers compile others).
+std::unordered_map<QString, ImportRegex> &regexCache()
 {
     // Runs never overlap (CurrentImporter is unit-level), so one cache serves.
-    static QHash<QString, ImportRegex> cache;
+    static std::unordered_map<QString, ImportRegex> cache;
     return cache;
 }
 
@@ -36,16 +38,16 @@ const ImportRegex &remember(const QString &key, ImportRegex re)
     if (!re.isValid())
         throw EImporterException(QStringLiteral("Expression régulière incorrecte \"%1\" : %2")
                                      .arg(re.pattern(), re.errorString()));
-    return *regexCache().insert(key, std::move(re));
+    return regexCache().insert_or_assign(key, std::move(re)).first->second;
 }
 
 // A helper's find text: no prefixes, single-line mode.
 const ImportRegex &plainRegex(const QString &pattern)
 {
     const QString key = QStringLiteral("P") + pattern;
-    auto it = regexCache().constFind(key);
-    if (it != regexCache().constEnd())
-        return *it;
+    auto it = regexCache().find(key);
+    if (it != regexCache().end())
+        return it->second;
     return remember(key, ImportRegex::plain(pattern));
 }
 
@@ -321,9 +323,9 @@ const ImportRegex &CachedImportRegex(const QString &text, ImportRegex::Prefixes 
 {
     const QString key =
         (prefixes == ImportRegex::Prefixes::Exclusive ? QStringLiteral("X") : QStringLiteral("C")) + text;
-    auto it = regexCache().constFind(key);
-    if (it != regexCache().constEnd())
-        return *it;
+    auto it = regexCache().find(key);
+    if (it != regexCache().end())
+        return it->second;
     return remember(key, ImportRegex::fromDefinition(text, prefixes));
 }
 
