@@ -7,29 +7,37 @@ namespace zelmo
 
 QStringList CleanupOrphans(QueryHelpers &helpers)
 {
-    static const QList<LabelledStatement> statements = {
-        {QStringLiteral("titrecontrat"),
-         QStringLiteral("DELETE FROM titrecontrat WHERE idtitre not in (select idtitre from titres) or "
-                        "idcontrat not in (select idcontrat from contrats); ")},
-        {QStringLiteral("benefcontrats"),
-         QStringLiteral("DELETE FROM benefcontrats WHERE idbeneficiaire not in (select idbeneficiaire from "
-                        "beneficiaires) or idcontrat not in (select idcontrat from contrats); ")},
-        {QStringLiteral("titresupport"),
-         QStringLiteral("DELETE FROM titresupport WHERE idtitre not in (select idtitre from titres) or "
-                        "idsupport not in (select idsupport from supports); ")},
-        {QStringLiteral("codes"),
-         QStringLiteral("DELETE from codes WHERE (idsupport not in (select idsupport from supports)) or "
-                        "(idtitre not in (select idtitre from titres)); ")},
-        {QStringLiteral("castings"),
-         QStringLiteral("DELETE FROM castings WHERE idsupport NOT IN (SELECT idsupport FROM supports)")},
-        {QStringLiteral("ventesprojets"),
-         QStringLiteral("DELETE FROM ventesprojets WHERE idprojet NOT IN (SELECT idprojet FROM projets) OR "
-                        "idcontrat NOT IN (SELECT idcontrat FROM contrats)")},
-        {QStringLiteral("canauxvente"),
-         QStringLiteral("DELETE FROM canauxvente WHERE idcontrat NOT IN (SELECT idcontrat FROM contrats)")},
-        {QStringLiteral("coffrets"),
-         QStringLiteral("DELETE FROM coffrets WHERE idcoffret NOT IN (SELECT idsupport FROM supports) OR "
-                        "idsupport NOT IN (SELECT idsupport FROM supports)")},
+    // A null link never makes a row an orphan, also when the table it
+    // points to is empty (where "NULL NOT IN (empty)" would be true).
+    auto orphan = [](const QString &column, const QString &table, const QString &key) {
+        return QStringLiteral("(%1 IS NOT NULL AND %1 NOT IN (SELECT %3 FROM %2))").arg(column, table, key);
+    };
+    auto deleteWhere = [](const QString &table, const QString &a, const QString &b = QString()) {
+        return LabelledStatement{table, QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") +
+                                            a + (b.isEmpty() ? QString() : QStringLiteral(" OR ") + b)};
+    };
+    const QString titres = QStringLiteral("titres"), supports = QStringLiteral("supports"),
+                  contrats = QStringLiteral("contrats"), idtitre = QStringLiteral("idtitre"),
+                  idsupport = QStringLiteral("idsupport"), idcontrat = QStringLiteral("idcontrat");
+    const QList<LabelledStatement> statements = {
+        deleteWhere(QStringLiteral("titrecontrat"), orphan(idtitre, titres, idtitre),
+                    orphan(idcontrat, contrats, idcontrat)),
+        deleteWhere(QStringLiteral("benefcontrats"),
+                    orphan(QStringLiteral("idbeneficiaire"), QStringLiteral("beneficiaires"),
+                           QStringLiteral("idbeneficiaire")),
+                    orphan(idcontrat, contrats, idcontrat)),
+        deleteWhere(QStringLiteral("titresupport"), orphan(idtitre, titres, idtitre),
+                    orphan(idsupport, supports, idsupport)),
+        deleteWhere(QStringLiteral("codes"), orphan(idsupport, supports, idsupport),
+                    orphan(idtitre, titres, idtitre)),
+        deleteWhere(QStringLiteral("castings"), orphan(idsupport, supports, idsupport)),
+        deleteWhere(QStringLiteral("ventesprojets"),
+                    orphan(QStringLiteral("idprojet"), QStringLiteral("projets"), QStringLiteral("idprojet")),
+                    orphan(idcontrat, contrats, idcontrat)),
+        deleteWhere(QStringLiteral("canauxvente"), orphan(idcontrat, contrats, idcontrat)),
+        // Both the box set and the release it holds are releases.
+        deleteWhere(QStringLiteral("coffrets"), orphan(QStringLiteral("idcoffret"), supports, idsupport),
+                    orphan(idsupport, supports, idsupport)),
     };
     const QStringList failed = runEachStatement(helpers, statements);
     toastOutcome(QStringLiteral("Nettoyage"), QStringLiteral("Nettoyage effectué"), failed);
