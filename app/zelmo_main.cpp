@@ -3,12 +3,14 @@
 #include "appcore/services/DataModuleServices.h"
 #include "appcore/startup/StartupValues.h"
 #include "appcore/startup/TDM.h"
+#include "appcore/ui/dialogs/TDMGlyphs.h"
 #include "appcore/ui/dialogs/TFInfo.h"
 #include "appcore/ui/main/TFMain.h"
 #include "appcore/ui/widgets/QtUserInteraction.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QScreen>
 
 #include <exception>
 #include <memory>
@@ -25,6 +27,7 @@ int main(int argc, char *argv[])
     zelmo::initialiseStartupValues(zelmo::startupValues());
 
     std::unique_ptr<zelmo::TFMain> mainWindow;
+    std::unique_ptr<zelmo::TDMGlyphs> glyphs;
     auto dm = std::make_unique<zelmo::TDM>();
     zelmo::DM = dm.get();
     zelmo::installDataModuleServices(*dm);
@@ -38,6 +41,8 @@ int main(int argc, char *argv[])
         }
         splash->show();
         QCoreApplication::processEvents();
+        glyphs = std::make_unique<zelmo::TDMGlyphs>();
+        zelmo::DMGlyphs = glyphs.get();
 
         dm->setProgress(splash.get());
         try {
@@ -49,6 +54,10 @@ int main(int argc, char *argv[])
         mainWindow = std::make_unique<zelmo::TFMain>(*dm);
         interaction.setMainWindow(mainWindow.get());
         splash.reset();
+        // Without a window manager (a bare X server) maximising does nothing:
+        // start with the screen's size all the same.
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            mainWindow->setGeometry(screen->availableGeometry());
         mainWindow->showMaximized();
     } catch (const std::exception &e) {
         interaction.showMessage(QString::fromUtf8(e.what()), zelmo::MessageKind::Error, QString());
@@ -56,6 +65,8 @@ int main(int argc, char *argv[])
     }
     const int rc = app.exec();
     mainWindow.reset();
+    zelmo::DMGlyphs = nullptr;
+    glyphs.reset();
     zelmo::DM = nullptr;
     dm.reset();
     return rc;

@@ -1,5 +1,7 @@
 #include "appcore/ui/dialogs/SmallDialogLayout.h"
 
+#include "appcore/ui/dialogs/TDMGlyphs.h"
+
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -24,7 +26,7 @@ void layOutSmallDialog(QDialog *dialog, QLabel **prompt, QWidget *editor, QPushB
     layout->addWidget(*prompt);
     layout->addWidget(editor);
     *validate = new QPushButton(QStringLiteral("Validate"), dialog);
-    (*validate)->setIcon(dialog->style()->standardIcon(QStyle::SP_DialogOkButton));
+    (*validate)->setIcon(glyph(TDMGlyphs::Ok));
     (*validate)->setDefault(true);
     layout->addWidget(*validate);
     QObject::connect(*validate, &QPushButton::clicked, dialog, &QDialog::accept);

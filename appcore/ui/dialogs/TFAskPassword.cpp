@@ -1,5 +1,7 @@
 #include "appcore/ui/dialogs/TFAskPassword.h"
 
+#include "appcore/ui/dialogs/TDMGlyphs.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,15 +23,20 @@ TFAskPassword::TFAskPassword(QWidget *parent) : QDialog(parent)
     EPassword = new QLineEdit(this);
     EPassword->setEchoMode(QLineEdit::Password);
     liPassword->setBuddy(EPassword);
-    layout->addWidget(liPassword);
+    auto *promptRow = new QHBoxLayout;
+    auto *picture = new QLabel(this);
+    picture->setPixmap(glyph(TDMGlyphs::Password).pixmap(24, 24));
+    promptRow->addWidget(picture);
+    promptRow->addWidget(liPassword, 1);
+    layout->addLayout(promptRow);
     layout->addWidget(EPassword);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     bCancel = new QPushButton(QStringLiteral("Annuler"), this);
-    bCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    bCancel->setIcon(glyph(TDMGlyphs::Cancel));
     bOk = new QPushButton(QStringLiteral("Ok"), this);
-    bOk->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    bOk->setIcon(glyph(TDMGlyphs::Ok));
     bOk->setDefault(true);
     buttons->addWidget(bCancel);
     buttons->addWidget(bOk);

@@ -1,5 +1,7 @@
 #include "appcore/ui/dialogs/TFQelShowMessage.h"
 
+#include "appcore/ui/dialogs/TDMGlyphs.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,7 +27,7 @@ TFQelShowMessage::TFQelShowMessage(QWidget *parent) : QDialog(parent)
     Label1->setOpenExternalLinks(true);
     layout->addWidget(Label1, 1);
     BOk = new QPushButton(QStringLiteral("Ok"), this);
-    BOk->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    BOk->setIcon(glyph(TDMGlyphs::Ok));
     BOk->setDefault(true);
     auto *row = new QHBoxLayout;
     row->addStretch();

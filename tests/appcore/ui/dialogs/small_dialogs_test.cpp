@@ -1,3 +1,4 @@
+#include "appcore/ui/dialogs/TDMGlyphs.h"
 #include "appcore/ui/dialogs/TFAskAmount.h"
 #include "appcore/ui/dialogs/TFAskDate.h"
 #include "appcore/ui/dialogs/TFAskPassword.h"
@@ -184,6 +185,26 @@ TEST(FormattedMessage, MarkupBecomesRichTextAndNothingElseDoes)
         d->BOk->click();
     });
     ShowFormattedMessage(QStringLiteral("[B]x[/B]"));
+}
+
+} // namespace
+} // namespace zelmo
+
+namespace zelmo
+{
+namespace
+{
+
+TEST(TDMGlyphs, FixedPositionsHoldPictures)
+{
+    TDMGlyphs glyphs;
+    for (int index : {int(TDMGlyphs::Ok), int(TDMGlyphs::Cancel), int(TDMGlyphs::Password)}) {
+        EXPECT_FALSE(glyphs.general(index).pixmap(16, 16).isNull()) << index;
+        EXPECT_FALSE(glyphs.large(index).pixmap(24, 24).isNull()) << index;
+    }
+    EXPECT_TRUE(glyphs.general(TDMGlyphs::Count).isNull());
+    EXPECT_TRUE(glyphs.general(-1).isNull());
+    EXPECT_FALSE(glyph(TDMGlyphs::Ok).isNull()); // without the program's instance too
 }
 
 } // namespace
