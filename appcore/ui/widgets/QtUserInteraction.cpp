@@ -84,8 +84,13 @@ Answer QtUserInteraction::ask(const QString &question, Buttons buttons, const QS
 bool QtUserInteraction::askPassword(const QString &caption, const QString &prompt, QString *answer)
 {
     bool ok = false;
-    const QString text =
-        QInputDialog::getText(m_window, caption, prompt, QLineEdit::Password, QString(), &ok);
+    QString text;
+    if (m_askPassword) {
+        text = m_askPassword(caption, prompt);
+        ok = !text.isEmpty();
+    } else {
+        text = QInputDialog::getText(m_window, caption, prompt, QLineEdit::Password, QString(), &ok);
+    }
     if (answer)
         *answer = ok ? text : QString();
     return ok;

@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class QWidget;
 
 namespace zelmo::ui
@@ -25,6 +27,10 @@ public:
     ToastManager &toasts() { return m_toasts; }
     // Installs this interaction until it is destroyed.
     void install();
+    // The dialog that asks for a secret; by default a plain masked input box.
+    // Zelmo puts its own pass-phrase window here.
+    using PasswordAsker = std::function<QString(const QString &caption, const QString &prompt)>;
+    void setPasswordAsker(PasswordAsker asker) { m_askPassword = std::move(asker); }
 
     void showMessage(const QString &text, MessageKind kind, const QString &caption) override;
     Answer ask(const QString &question, Buttons buttons, const QString &caption) override;
@@ -34,6 +40,7 @@ public:
 private:
     QPointer<QWidget> m_window;
     ToastManager m_toasts;
+    PasswordAsker m_askPassword;
     bool m_installed = false;
     UserInteraction *m_previous = nullptr;
 };
