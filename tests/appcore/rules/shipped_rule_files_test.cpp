@@ -116,6 +116,8 @@ TEST(ShippedRuleFiles, EveryRepairBringsItsTestToZero)
     ASSERT_TRUE(checker.runTests());
     for (const RuleTestRow &row : checker.tests())
         EXPECT_EQ(row.result, 0) << row.test.name.toStdString();
+    // The equivalence without contract (9002) names nothing and stays.
+    soundRows["equivalences"] += 1;
     for (const QString &table : linkTables)
         EXPECT_EQ(pg.connection.selectValue("SELECT count(*) FROM " + table).toInt(), soundRows[table])
             << table.toStdString();
