@@ -19,7 +19,8 @@ QString serverVersionText(const db::Connection &connection)
     if (!connection.isOpen())
         return QString();
     const char *version = PQparameterStatus(connection.handle(), "server_version");
-    return version ? QString::fromUtf8(version) : QString();
+    // Packagers append their build ("15.4 (Debian 15.4-1)"): the number is what matters.
+    return version ? QString::fromUtf8(version).section(QLatin1Char(' '), 0, 0) : QString();
 }
 
 bool connectionUsesTls(const db::Connection &connection)

@@ -41,7 +41,21 @@ public:
     }
 
     void large(RibbonGroup *g, const char *name) { followVisibility(g->addLargeAction(a(name)), a(name)); }
-    void small(RibbonGroup *g, const char *name) { followVisibility(g->addSmallAction(a(name)), a(name)); }
+    void small(RibbonGroup *g, const char *name)
+    {
+        QToolButton *button = followVisibility(g->addSmallAction(a(name)), a(name));
+        // Squeezed, a small button would show its icon and a few letters.
+        button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    }
+    void splitLarge(RibbonGroup *g, const char *name, const char *beside)
+    {
+        QToolButton *button = followVisibility(g->addLargeAction(a(name)), a(name));
+        auto *m = new QMenu(button);
+        m->addAction(a(name));
+        m->addAction(a(beside));
+        button->setMenu(m);
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+    }
     QToolButton *menuButton(RibbonGroup *g, QMenu *m, bool isLarge = false)
     {
         return followVisibility(g->addMenu(m, isLarge), m->menuAction());
@@ -72,18 +86,22 @@ MainRibbonParts buildMainRibbon(Ribbon &ribbon, const QHash<QString, QAction *> 
 
     const int main = ribbon.addTab(QStringLiteral("Fonctions principales"));
     RibbonGroup *db = ribbon.addGroup(main, QStringLiteral("Base de données"));
-    for (const char *n : {"aListeBenef", "AListeContrats", "aListeAD", "aListeTitres", "aListeSupports"})
+    for (const char *n : {"aListeBenef", "AListeContrats", "aListeAD"})
         b.large(db, n);
-    for (const char *n : {"aEditCorrespTitres", "aEditCorrespSupports", "aListeProjets", "aCampagnesPubs",
-                          "aGestionCorrespondancesPays", "aListeRules"})
+    // The correspondences sit beside their list, in its drop-down, so the
+    // ribbon stays readable on a 1366-pixel screen.
+    b.splitLarge(db, "aListeTitres", "aEditCorrespTitres");
+    b.splitLarge(db, "aListeSupports", "aEditCorrespSupports");
+    b.large(db, "aListeProjets");
+    for (const char *n : {"aCampagnesPubs", "aGestionCorrespondancesPays", "aListeRules"})
         b.small(db, n);
     b.menuButton(db, imports);
     b.menuButton(db, reports);
     b.menuButton(db, checks);
 
     RibbonGroup *period = ribbon.addGroup(main, QStringLiteral("Période"));
-    b.large(period, "aListeVentes");
-    b.large(period, "aStatements");
+    b.small(period, "aListeVentes");
+    b.small(period, "aStatements");
     b.small(period, "aVentesSPPF");
 
     RibbonGroup *system = ribbon.addGroup(main, QStringLiteral("Système"));

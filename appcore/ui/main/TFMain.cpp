@@ -33,6 +33,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
@@ -92,9 +93,8 @@ void TFMain::showVersionAndConnection()
 {
     const StartupValues &v = m_dm.values();
     db::Connection &connection = m_dm.PgConnection1();
-    m_parts.bsPostgres->setText(m_dm.isConnected()
-                                    ? QStringLiteral("PostgreSQL ") + serverVersionText(connection)
-                                    : QStringLiteral("Non connecté"));
+    m_parts.bsPostgres->setText(m_dm.isConnected() ? serverVersionText(connection)
+                                                   : QStringLiteral("Non connecté"));
     m_parts.bsPostgres->setToolTip(QStringLiteral("%1@%2").arg(v.DbUser, v.DbServer));
     const bool tls = connectionUsesTls(connection);
     m_parts.bsDB->setProperty("tls", tls);
@@ -128,6 +128,7 @@ void TFMain::FormShow()
     const StartupValues &v = m_dm.values();
     m_ribbon->setCurrentTab(0);
     setWindowTitle(mainWindowCaption(v));
+    fitRibbonToScreen();
 
     QueryHelpers *helpers = m_dm.isConnected() ? &m_dm.helpers() : nullptr;
     try {
@@ -156,6 +157,21 @@ void TFMain::FormShow()
 
     if (m_dm.isConnected())
         CheckUnvalidatedConstraints(m_dm.helpers(), m_dm.helpers().schema(), unattended);
+}
+
+void TFMain::fitRibbonToScreen()
+{
+    const QScreen *display = screen();
+    if (!display)
+        return;
+    // On a narrow screen (1366 pixels) the buttons would be cut to a few
+    // letters: a slightly smaller font keeps every caption whole.
+    const int available = display->availableGeometry().width();
+    QFont font = m_ribbon->font();
+    while (m_ribbon->minimumSizeHint().width() > available && font.pointSizeF() > 7.0) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+        m_ribbon->setFont(font);
+    }
 }
 
 void TFMain::runOnDatabase(const std::function<void()> &work)

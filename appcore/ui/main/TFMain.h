@@ -51,6 +51,7 @@ protected:
 private:
     void FormCreate();
     void showVersionAndConnection();
+    void fitRibbonToScreen();
     void applyRights();
     void connectActions();
     void connectMaintenanceActions();

@@ -80,8 +80,10 @@ TEST_F(MainWindow, CaptionAndConnectionStatus)
     EXPECT_FALSE(bsDB->property("tls").toBool());
     auto *bsPostgres = w.findChild<QLabel *>(QStringLiteral("bsPostgres"));
     ASSERT_TRUE(bsPostgres);
-    EXPECT_TRUE(
-        bsPostgres->text().contains(c().selectValue(QStringLiteral("SHOW server_version")).toString()));
+    // The number, without a packager's suffix such as "(Debian 15.4-1)".
+    EXPECT_EQ(
+        bsPostgres->text(),
+        c().selectValue(QStringLiteral("SHOW server_version")).toString().section(QLatin1Char(' '), 0, 0));
     EXPECT_EQ(bsPostgres->toolTip(), values.DbUser + QStringLiteral("@") + test::pgServer().host);
     EXPECT_TRUE(interaction.questions.isEmpty());
 }
