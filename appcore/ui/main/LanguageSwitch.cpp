@@ -1,35 +1,14 @@
 #include "appcore/ui/main/LanguageSwitch.h"
 
 #include "appcore/db/UserConfig.h"
+#include "appcore/translation/LanguageController.h"
 
 namespace zelmo
 {
 
-namespace
-{
-
-LanguageChangeHandler &handler()
-{
-    static LanguageChangeHandler h;
-    return h;
-}
-
-QString &current()
-{
-    static QString code = QStringLiteral("fr");
-    return code;
-}
-
-} // namespace
-
-void setLanguageChangeHandler(LanguageChangeHandler h)
-{
-    handler() = std::move(h);
-}
-
 QString interfaceLanguage()
 {
-    return current();
+    return LanguageController::instance().language();
 }
 
 QString storedInterfaceLanguage()
@@ -39,11 +18,8 @@ QString storedInterfaceLanguage()
 
 void applyInterfaceLanguage(const QString &code)
 {
-    if (code.isEmpty())
-        return;
-    current() = code;
-    if (handler())
-        handler()(code);
+    if (!code.isEmpty())
+        LanguageController::instance().setLanguage(code);
 }
 
 void switchInterfaceLanguage(const QString &code)
