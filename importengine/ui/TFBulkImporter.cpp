@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -213,12 +214,7 @@ void TFBulkImporter::LoadPreviewGrid()
     vtOriginal->setRows({});
     vtOriginal->setFields({});
 
-    bulk::BulkSourceOptions options;
-    options.type = bulk::BulkFileTypeFromText(EType->currentText());
-    options.headerLine = EHeaderH->text().trimmed().toInt();
-    options.delimiter = EDelim->text();
-    options.unquote = cbUnQuote->isChecked();
-    options.sheetName = EXlsTab->currentText();
+    const bulk::BulkSourceOptions options = sourceOptions();
     const int maxLine = EMaxLine->text().trimmed().toInt();
     if (options.type == bulk::BulkFileType::Fix)
         return;
@@ -281,6 +277,17 @@ void TFBulkImporter::LoadPreviewGrid()
     }
 }
 
+bulk::BulkSourceOptions TFBulkImporter::sourceOptions() const
+{
+    bulk::BulkSourceOptions options;
+    options.type = bulk::BulkFileTypeFromText(EType->currentText());
+    options.headerLine = EHeaderH->text().trimmed().toInt();
+    options.delimiter = EDelim->text();
+    options.unquote = cbUnQuote->isChecked();
+    options.sheetName = EXlsTab->currentText();
+    return options;
+}
+
 QStringList TFBulkImporter::headerNames() const
 {
     QStringList names;
@@ -302,12 +309,7 @@ void TFBulkImporter::MakeHeadersUnique()
 
 void TFBulkImporter::bImportClick()
 {
-    bulk::BulkSourceOptions options;
-    options.type = bulk::BulkFileTypeFromText(EType->currentText());
-    options.headerLine = EHeaderH->text().trimmed().toInt();
-    options.delimiter = EDelim->text();
-    options.unquote = cbUnQuote->isChecked();
-    options.sheetName = EXlsTab->currentText();
+    const bulk::BulkSourceOptions options = sourceOptions();
 
     // The whole file is sent, not only the lines of the preview.
     std::unique_ptr<bulk::BulkSource> source;
@@ -320,6 +322,10 @@ void TFBulkImporter::bImportClick()
         showError(errorText(e));
         return;
     }
+    // The run lets the window process events; a second click must not start
+    // another import inside this one.
+    bImport->setEnabled(false);
+    const auto enableAgain = qScopeGuard([this] { bImport->setEnabled(true); });
     int sent = 0;
     try {
         sent = bulk::RunBulkImport(this, EFilename->text(), *source, options.headerLine, headerNames(),

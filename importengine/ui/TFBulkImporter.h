@@ -1,6 +1,7 @@
 #pragma once
 
 #include "importengine/bulk/BulkImportRun.h"
+#include "importengine/bulk/BulkSource.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -76,6 +77,7 @@ private:
     void saveSettings() const;
     void setTypeFromFileName();
     void showError(const QString &message);
+    bulk::BulkSourceOptions sourceOptions() const;
     // Record 0's names of the source columns (without Col_NumLigne).
     QStringList headerNames() const;
 
