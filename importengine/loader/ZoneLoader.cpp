@@ -212,8 +212,13 @@ TImpZoneField &TImpDefinitionLoader::NewField(TImpZone &zone, const pugi::xml_no
     }
 
     zone.fFields.Add(std::move(owned));
-    if (TImpFieldDef *hostDef = m_importer.FieldDefs.findByName(lowerName))
-        field.fFieldDef = hostDef;
+    // A table zone's field keeps its own definition, also when the host has a
+    // field of the same name: table lookups find its column as
+    // "<zone>.<field>", and the table's rows never reach the host.
+    if (zone.fZoneType != ztTable) {
+        if (TImpFieldDef *hostDef = m_importer.FieldDefs.findByName(lowerName))
+            field.fFieldDef = hostDef;
+    }
     if (field.fFieldDef && field.fFieldDef->flevel != zone.fLevel && !isLevelNone(zone))
         throw EImporterException(
             QStringLiteral("Niveau incorrect pour le champ %1 dans la zone %2").arg(lowerName, zone.fname));

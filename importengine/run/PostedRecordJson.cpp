@@ -157,6 +157,12 @@ void appendValue(Out &out, const Variant &v)
     }
 }
 
+bool isTypedCodeField(const QString &name)
+{
+    return name == QLatin1String("rcode1") || name == QLatin1String("rcode2") || name == QLatin1String("rcode3") ||
+           name == QLatin1String("tcode1");
+}
+
 } // namespace
 
 QString ZoneIdentifier(const TImporter &imp, const TImpZone &zone)
@@ -201,6 +207,15 @@ QByteArray PostedRecordJson(const TImporter &imp, const TImpZone &zone)
         appendJsonString(out, f->fFieldDef->fname);
         out += ':';
         appendValue(out, f->Value);
+    }
+    // The code types the sales import keeps with its reference codes.
+    for (const TImpZoneField *f : zone.fFields) {
+        if (f->fCodeType.isEmpty() || !f->fFieldDef || !isTypedCodeField(f->fFieldDef->fname))
+            continue;
+        out += ',';
+        appendJsonString(out, f->fFieldDef->fname + QLatin1String("type"));
+        out += ':';
+        appendJsonString(out, f->fCodeType);
     }
     out += '}';
     return QByteArray(out.data(), static_cast<qsizetype>(out.size()));

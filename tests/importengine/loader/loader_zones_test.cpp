@@ -394,9 +394,10 @@ TEST(DefinitionLoaderZones, ZoneKindsAndTables)
     EXPECT_EQ(code->flevel, nullptr);
     EXPECT_EQ(imp.FieldDefs.findByName(QStringLiteral("codes.label"))->fMaxLength, 30);
     EXPECT_EQ(imp.FieldDefs.findByName(QStringLiteral("codes.rate"))->ftype, iftFloat);
-    EXPECT_EQ(codes->fFields.GetItem(3)->fFieldDef, imp.FieldDefs.findByName(QStringLiteral("title")))
-        << "a host definition of the same name replaces the table's own";
-    EXPECT_TRUE(codes->fHasStorableFields);
+    EXPECT_EQ(codes->fFields.GetItem(3)->fFieldDef, imp.FieldDefs.findByName(QStringLiteral("codes.title")))
+        << "a host field of the same name does not take the table's column";
+    EXPECT_EQ(imp.FieldDefs.findByName(QStringLiteral("codes.title"))->ftype, iftInteger);
+    EXPECT_FALSE(codes->fHasStorableFields) << "its rows stay in its table";
 
     // Codes and its two clones; a table zone without fields has none.
     ASSERT_EQ(imp.Tables.Count(), 3);

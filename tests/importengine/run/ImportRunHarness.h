@@ -6,16 +6,22 @@
 #include "importengine/run/TImporterRunState.h"
 #include "importengine/script/ImportScriptCompiler.h"
 
+#include <QHash>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 namespace zelmo::importengine::test
 {
 
 // One run of the engine as the sales import drives it, with what it said:
 // the posted records as JSON lines, the log ("D " before detail lines) and
-// the progress events.
+// the progress events. Like the sales import, it keeps each sales record's
+// bound fields under the record's serial, so that a script can load a
+// record back into its zone (reload) and write it again (resave); a resaved
+// record's JSON line is replaced, keeping its original serial and line.
 struct ImportRunHarness {
     ImportRunHarness()
     {
@@ -42,12 +48,60 @@ struct ImportRunHarness {
                     sender->UserAbort = true;
             },
             [this](TImporter *sender, TImpZone *zone) {
-                if (zone->fLevel == sales->sales)
+                if (zone->fLevel == sales->sales) {
                     records << QString::fromUtf8(PostedRecordJson(*sender, *zone));
-                else
+                    rows.push_back({zone->fLevel->Serial, int(records.size() - 1), {}});
+                    currentRow = int(rows.size() - 1);
+                    storeRow(rows.back(), *zone);
+                } else {
                     otherRecords << QString::fromUtf8(PostedRecordJson(*sender, *zone));
+                }
             },
-            nullptr, nullptr);
+            [this](TImporter *, TImpZone *zone, int serial) { return reload(*zone, serial); },
+            [this](TImporter *sender, TImpZone *zone) { resave(*sender, *zone); });
+    }
+
+    // A posted sales record as the host holds it.
+    struct HostRow {
+        int serial;
+        int record; // its line in `records`
+        QHash<QString, Variant> values;
+    };
+
+    static void storeRow(HostRow &row, const TImpZone &zone)
+    {
+        for (const TImpZoneField *f : zone.fFields) {
+            if (f->fFieldDef && f->fFieldDef->IsStorable() && !f->Value.isNull())
+                row.values.insert(f->fFieldDef->fname, f->Value);
+        }
+    }
+
+    bool reload(TImpZone &zone, int serial)
+    {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].serial != serial)
+                continue;
+            for (TImpZoneField *f : zone.fFields) {
+                if (f->fFieldDef && f->fFieldDef->IsStorable())
+                    f->Value = rows[i].values.value(f->fFieldDef->fname);
+            }
+            currentRow = int(i);
+            return true;
+        }
+        return false;
+    }
+
+    void resave(const TImporter &sender, const TImpZone &zone)
+    {
+        if (currentRow < 0)
+            return;
+        HostRow &row = rows[std::size_t(currentRow)];
+        storeRow(row, zone);
+        // The new line keeps the record's "_zone" ... "_line" as first posted.
+        static const QRegularExpression header(QStringLiteral("^\\{.*?\"_line\":-?\\d+"));
+        const QString fresh = QString::fromUtf8(PostedRecordJson(sender, zone));
+        const QString original = records[row.record];
+        records[row.record] = header.match(original).captured(0) + fresh.mid(header.match(fresh).capturedEnd());
     }
 
     // Log lines that are not detail lines.
@@ -67,6 +121,8 @@ struct ImportRunHarness {
     QStringList otherRecords;
     QStringList log;
     QList<impProgressEventType> events;
+    std::vector<HostRow> rows;
+    int currentRow = -1;
     int abortAtLine = -1;
 };
 
