@@ -10,7 +10,9 @@
 #include "tests/support/SchemaSetup.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <QStyle>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,8 @@ protected:
     {
         ZELMO_REQUIRE_PG();
         test::prepareTestEnvironment();
+        // Settings of this process alone: other tests run beside it.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
         db = std::make_unique<test::SchemaConnection>();
         helpers = std::make_unique<QueryHelpers>(db->connection);
         clearUserSkin();
@@ -52,6 +56,7 @@ protected:
     std::unique_ptr<QueryHelpers> helpers;
     test::RecordingInteraction interaction;
     QString previousStyle;
+    QTemporaryDir settingsDir;
 };
 
 TEST_F(MainWindowSettings, WorkstationSkinWinsOverTheUsersAndEveryChoiceWritesBoth)

@@ -166,6 +166,23 @@ TEST_F(MainWindow, ActionsWithoutTheirWindowAreDisabledAndSaySo)
     EXPECT_FALSE(w.findChild<QMenu *>(QStringLiteral("bTarmoMenu"))->menuAction()->isVisible());
 }
 
+TEST_F(MainWindow, DeveloperModeShowsTheMaintenanceMenuTheTestButtonAndTheBulkImport)
+{
+    dm->values().DeveloperMode = true;
+    TFMain w(*dm);
+    w.FormShow();
+    EXPECT_TRUE(w.findChild<QMenu *>(QStringLiteral("bTarmoMenu"))->menuAction()->isVisible());
+    QToolButton *test = nullptr;
+    for (QToolButton *b : w.ribbon()->findChildren<QToolButton *>())
+        if (b->defaultAction() && b->defaultAction()->objectName() == QLatin1String("BTest"))
+            test = b;
+    ASSERT_TRUE(test);
+    EXPECT_FALSE(test->isHidden());
+    EXPECT_TRUE(w.action(QStringLiteral("aBulkImport"))->isVisible());
+    // Its storage comes with the bulk importer.
+    EXPECT_FALSE(w.action(QStringLiteral("aBulkImport"))->isEnabled());
+}
+
 TEST_F(MainWindow, OffersToValidateConstraintsWhenShown)
 {
     c().exec(QStringLiteral("CREATE TABLE checked (n integer); INSERT INTO checked VALUES (5);"
