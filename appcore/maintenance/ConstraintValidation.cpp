@@ -3,6 +3,7 @@
 #include "appcore/core/UserInteraction.h"
 #include "appcore/db/DbError.h"
 #include "appcore/db/QueryHelpers.h"
+#include "appcore/translation/ResourceStrings.h"
 
 #include <QStringList>
 
@@ -16,6 +17,18 @@ namespace
 const QString kUnvalidatedFrom = QStringLiteral(
     " FROM pg_constraint co JOIN pg_class cl ON cl.oid=co.conrelid "
     "JOIN pg_namespace ns ON ns.oid=cl.relnamespace WHERE NOT co.convalidated AND ns.nspname=:schemaname");
+
+// The interface texts carry "%d" for each number, in order.
+QString withNumbers(QString text, std::initializer_list<int> numbers)
+{
+    for (int n : numbers) {
+        const qsizetype at = text.indexOf(QLatin1String("%d"));
+        if (at < 0)
+            break;
+        text.replace(at, 2, QString::number(n));
+    }
+    return text;
+}
 
 } // namespace
 
@@ -58,10 +71,9 @@ ConstraintValidationReport ValidateConstraints(QueryHelpers &helpers, const QStr
 
 QString constraintValidationReportText(const ConstraintValidationReport &report)
 {
-    QString text = QStringLiteral("%1 contrainte(s) à valider\r\n%2 validée(s)\r\n%3 non validée(s)")
-                       .arg(report.toValidate)
-                       .arg(report.validated)
-                       .arg(report.failed);
+    QString text =
+        withNumbers(resourceString(QStringLiteral("Main"), QStringLiteral("Msg_ReportConstraintValidation")),
+                    {report.toValidate, report.validated, report.failed});
     if (report.failed > 0)
         text +=
             QStringLiteral("\r\n\r\nPour identifier et corriger le(s) problème(s) qui empêche(nt) de valider "
@@ -77,12 +89,8 @@ void CheckUnvalidatedConstraints(QueryHelpers &helpers, const QString &schema, b
     const int count = CountUnvalidatedConstraints(helpers, schema);
     if (count <= 0)
         return;
-    const QString question =
-        QStringLiteral(
-            "%1 contrainte(s) non validée(s).\r\nLes contraintes rendent votre base de données plus "
-            "sûre, notamment en évitant les données fantôme. \r\nVoulez-vous tenter de valider ces "
-            "contraintes maintenant (cela peut prendre quelques secondes à quelques minutes) ?")
-            .arg(count);
+    const QString question = withNumbers(
+        resourceString(QStringLiteral("Main"), QStringLiteral("Ask_UnvalidatedConstraint")), {count});
     if (userInteraction().ask(question, Buttons::YesNo, QStringLiteral("Database conformity")) != Answer::Yes)
         return;
     userInteraction().showMessage(constraintValidationReportText(ValidateConstraints(helpers, schema)));

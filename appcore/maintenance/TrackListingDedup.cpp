@@ -2,15 +2,15 @@
 
 #include "appcore/core/UserInteraction.h"
 #include "appcore/db/QueryHelpers.h"
+#include "appcore/translation/ResourceStrings.h"
 
 namespace zelmo
 {
 
 bool DedoublonneTitreSupport(QueryHelpers &helpers)
 {
-    const QString question = QStringLiteral(
-        "Cette procédure dédoublonne les titres présents dans les supports (qui apparaissent généralement "
-        "lors des fusions de supports).\r\n\r\nVoulez-vous effectuer cette opération ?");
+    const QString question =
+        resourceString(QStringLiteral("Main"), QStringLiteral("Ask_DedoublonnerTitreSupport"));
     if (userInteraction().ask(question, Buttons::YesCancel) != Answer::Yes)
         return false;
     return helpers.ExecRequete(
