@@ -148,10 +148,11 @@ void TFBulkImporter::showEvent(QShowEvent *event)
     FormShow();
 }
 
-void TFBulkImporter::closeEvent(QCloseEvent *event)
+// Closing by the title bar, Escape or a button all end here.
+void TFBulkImporter::done(int result)
 {
     saveSettings();
-    QDialog::closeEvent(event);
+    QDialog::done(result);
 }
 
 void TFBulkImporter::FormShow()

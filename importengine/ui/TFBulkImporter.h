@@ -64,9 +64,11 @@ public:
     ui::GridView *tvOriginal = nullptr;
     MemoryRowSource *vtOriginal = nullptr;
 
+public:
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
