@@ -10,6 +10,17 @@ namespace zelmo::bulkimport
 
 using db::DbError;
 
+namespace
+{
+
+// The same error, its message saying which step failed.
+DbError withContext(const DbError &e, const QString &step)
+{
+    return DbError(e.kind(), step + e.message(), e.sqlState(), e.detail());
+}
+
+} // namespace
+
 BulkImportStore::BulkImportStore(db::Connection &connection, qint64 spoolMemoryLimit)
     : m_connection(connection), m_spool(spoolMemoryLimit)
 {
@@ -21,18 +32,28 @@ void BulkImportStore::start(const QString &fileName, const QString &tabName)
 {
     if (m_transaction)
         throw DbError(DbError::Kind::Usage, QStringLiteral("Un import en masse est déjà en cours"));
+    // Inside a transaction of someone else's the end would only release a
+    // savepoint, and "Import done" would announce rows that are not stored yet.
+    if (m_connection.inTransaction())
+        throw DbError(
+            DbError::Kind::Usage,
+            QStringLiteral("Import en masse impossible : une transaction est déjà ouverte sur la connexion"));
     m_spool.clear();
     m_idImport = 0;
-    auto transaction = std::make_unique<db::TransactionGuard>(m_connection);
-    // Should the INSERT fail, the guard rolls the transaction back on the way out.
-    const Variant key = m_connection.selectValue(
-        QStringLiteral("INSERT INTO imports (type,filename,tabname) values (:type,:filename,:tabname) "
-                       "RETURNING idimport"),
-        {{QStringLiteral("type"), QStringLiteral("BulkImport")},
-         {QStringLiteral("filename"), fileName},
-         {QStringLiteral("tabname"), tabName}});
-    m_idImport = key.toInt();
-    m_transaction = std::move(transaction);
+    try {
+        auto transaction = std::make_unique<db::TransactionGuard>(m_connection);
+        // Should the INSERT fail, the guard rolls the transaction back on the way out.
+        const Variant key = m_connection.selectValue(
+            QStringLiteral("INSERT INTO imports (type,filename,tabname) values (:type,:filename,:tabname) "
+                           "RETURNING idimport"),
+            {{QStringLiteral("type"), QStringLiteral("BulkImport")},
+             {QStringLiteral("filename"), fileName},
+             {QStringLiteral("tabname"), tabName}});
+        m_idImport = key.toInt();
+        m_transaction = std::move(transaction);
+    } catch (const DbError &e) {
+        throw withContext(e, QStringLiteral("Création de l'import en masse impossible : "));
+    }
 }
 
 void BulkImportStore::post(int rowNumber, const QString &json)
@@ -55,9 +76,14 @@ void BulkImportStore::stop(bool success)
     try {
         load();
         transaction->commit();
+    } catch (const DbError &e) {
+        m_spool.clear();
+        // The guard rolls back as it goes.
+        throw withContext(e, QStringLiteral("Enregistrement des lignes de l'import en masse impossible "
+                                            "(rien n'a été enregistré) : "));
     } catch (...) {
         m_spool.clear();
-        throw; // the guard rolls back as it goes
+        throw;
     }
     m_spool.clear();
 }

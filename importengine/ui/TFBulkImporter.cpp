@@ -240,7 +240,10 @@ void TFBulkImporter::LoadPreviewGrid()
                                  record << Variant(QString::number(number));
                                  for (const QStringView c : cells)
                                      record << Variant(c.toString());
-                                 // Only columns that hold a value somewhere count (the first always does).
+                                 // A sheet shows every used column; a text only the columns
+                                 // that hold a value somewhere (the first always stays).
+                                 if (options.type == bulk::BulkFileType::Xls)
+                                     columns = std::max(columns, qsizetype(cells.size()));
                                  for (qsizetype i = qsizetype(cells.size()); i > 0; --i) {
                                      if (!cells[size_t(i - 1)].isEmpty()) {
                                          columns = std::max(columns, i);

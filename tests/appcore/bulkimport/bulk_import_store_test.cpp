@@ -62,7 +62,13 @@ TEST(BulkImportStore, FailedLoadLeavesNothing)
     store.post(1, QStringLiteral(R"({"a":"1"})"));
     store.post(2, QStringLiteral("{\"a\":\"x") + QChar(0) + QStringLiteral("\"}"));
     store.post(3, QStringLiteral(R"({"a":"3"})"));
-    EXPECT_THROW(store.stop(true), db::DbError);
+    try {
+        store.stop(true);
+        ADD_FAILURE() << "the load should have failed";
+    } catch (const db::DbError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Enregistrement des lignes")))
+            << e.message().toStdString();
+    }
     EXPECT_FALSE(store.isActive());
     EXPECT_FALSE(db.connection.inTransaction());
     EXPECT_EQ(count(db.connection, QStringLiteral("SELECT count(*) FROM imports")), 0);
@@ -107,6 +113,12 @@ TEST(BulkImportStore, FailedStartIsRolledBack)
     EXPECT_FALSE(db.connection.inTransaction());
     EXPECT_THROW(store.post(1, QStringLiteral("{}")), db::DbError);
     EXPECT_EQ(count(db.connection, QStringLiteral("SELECT count(*) FROM imports")), 0);
+
+    // Inside a transaction left open, the end could not be a real commit.
+    db.connection.exec(QStringLiteral("BEGIN"));
+    EXPECT_THROW(store.start(QStringLiteral("f.csv"), QString()), db::DbError);
+    EXPECT_FALSE(store.isActive());
+    db.connection.exec(QStringLiteral("ROLLBACK"));
 }
 
 // Rows past the memory limit go through the temporary file and come back
