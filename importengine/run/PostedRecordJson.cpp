@@ -16,43 +16,40 @@ namespace
 
 using Out = std::string;
 
-void appendUtf8(Out &out, char32_t cp)
+char *writeUtf8(char *w, char32_t cp)
 {
     if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
+        *w++ = static_cast<char>(0xC0 | (cp >> 6));
     } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *w++ = static_cast<char>(0xE0 | (cp >> 12));
+        *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *w++ = static_cast<char>(0xF0 | (cp >> 18));
+        *w++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     }
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+    return w;
 }
 
 void appendJsonString(Out &out, QStringView text)
 {
     static const char hex[] = "0123456789abcdef";
-    out += '"';
     const qsizetype n = text.size();
     const char16_t *p = text.utf16();
-    qsizetype i = 0;
-    while (i < n) {
-        // Plain ASCII goes out in runs.
-        qsizetype j = i;
-        while (j < n && p[j] >= 0x20 && p[j] < 0x80 && p[j] != u'"' && p[j] != u'\\')
-            ++j;
-        if (j > i) {
-            const std::size_t start = out.size();
-            out.resize(start + static_cast<std::size_t>(j - i));
-            for (qsizetype k = i; k < j; ++k)
-                out[start + static_cast<std::size_t>(k - i)] = static_cast<char>(p[k]);
-            i = j;
-            if (i == n)
-                break;
-        }
+    // Room for the worst case (a control character takes six bytes, a UTF-16
+    // unit at most three), written through a pointer and trimmed afterwards:
+    // appending byte by byte costs more than the whole record otherwise.
+    const std::size_t start = out.size();
+    out.resize(start + 6 * static_cast<std::size_t>(n) + 2);
+    char *w = out.data() + start;
+    *w++ = '"';
+    for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = p[i];
+        if (c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\') {
+            *w++ = static_cast<char>(c);
+            continue;
+        }
         if (c >= 0x80) {
             char32_t cp = c;
             if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
@@ -61,37 +58,36 @@ void appendJsonString(Out &out, QStringView text)
             } else if (QChar::isSurrogate(c)) {
                 cp = 0xFFFD; // a lone half of a pair
             }
-            appendUtf8(out, cp);
-            ++i;
+            w = writeUtf8(w, cp);
             continue;
         }
+        *w++ = '\\';
         switch (c) {
         case u'"':
-            out += "\\\"";
+            *w++ = '"';
             break;
         case u'\\':
-            out += "\\\\";
+            *w++ = '\\';
             break;
         case u'\n':
-            out += "\\n";
+            *w++ = 'n';
             break;
         case u'\r':
-            out += "\\r";
+            *w++ = 'r';
             break;
         case u'\t':
-            out += "\\t";
+            *w++ = 't';
             break;
         default:
-            if (c < 0x20) {
-                const char esc[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
-                out.append(esc, 6);
-            } else {
-                out += static_cast<char>(c);
-            }
+            *w++ = 'u';
+            *w++ = '0';
+            *w++ = '0';
+            *w++ = hex[c >> 4];
+            *w++ = hex[c & 15];
         }
-        ++i;
     }
-    out += '"';
+    *w++ = '"';
+    out.resize(static_cast<std::size_t>(w - out.data()));
 }
 
 template <typename T> void appendNumber(Out &out, T value)
@@ -159,8 +155,8 @@ void appendValue(Out &out, const Variant &v)
 
 bool isTypedCodeField(const QString &name)
 {
-    return name == QLatin1String("rcode1") || name == QLatin1String("rcode2") || name == QLatin1String("rcode3") ||
-           name == QLatin1String("tcode1");
+    return name == QLatin1String("rcode1") || name == QLatin1String("rcode2") ||
+           name == QLatin1String("rcode3") || name == QLatin1String("tcode1");
 }
 
 } // namespace

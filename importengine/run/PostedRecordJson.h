@@ -16,10 +16,11 @@ QString ZoneIdentifier(const TImporter &imp, const TImpZone &zone);
 // A posted record as one line of JSON in UTF-8 (no line end): "_zone",
 // "_zoneid", "_serial" (the level's serial) and "_line" (the current line,
 // from 0), then every field of the zone that holds a value, under its
-// definition's name, and for the reference codes rcode1, rcode2, rcode3 and
-// tcode1 their code type, when they have one, as "rcode1type" ... . Texts stay texts, numbers numbers (shortest form that
-// reads back the same), Booleans Booleans, dates "yyyy-mm-dd". Written
-// straight into bytes: a statement posts millions of records.
+// definition's name, then the code type of rcode1, rcode2, rcode3 and
+// tcode1, when they have one, as "rcode1type" ... . Texts stay texts,
+// numbers numbers (shortest form that reads back the same), Booleans
+// Booleans, dates "yyyy-mm-dd". Written straight into bytes: a statement
+// posts millions of records.
 QByteArray PostedRecordJson(const TImporter &imp, const TImpZone &zone);
 
 } // namespace zelmo::importengine

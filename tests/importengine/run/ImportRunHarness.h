@@ -101,7 +101,8 @@ struct ImportRunHarness {
         static const QRegularExpression header(QStringLiteral("^\\{.*?\"_line\":-?\\d+"));
         const QString fresh = QString::fromUtf8(PostedRecordJson(sender, zone));
         const QString original = records[row.record];
-        records[row.record] = header.match(original).captured(0) + fresh.mid(header.match(fresh).capturedEnd());
+        records[row.record] =
+            header.match(original).captured(0) + fresh.mid(header.match(fresh).capturedEnd());
     }
 
     // Log lines that are not detail lines.

@@ -28,7 +28,8 @@ QStringList compiledScriptLabels(const TImporter &imp)
         if (!s)
             return;
         const auto *compiled = dynamic_cast<const ImportCompiledScript *>(s);
-        labels << ((compiled && compiled->compiled()) ? s->Label : QStringLiteral("NOT COMPILED ") + s->Label);
+        labels << ((compiled && compiled->compiled()) ? s->Label
+                                                      : QStringLiteral("NOT COMPILED ") + s->Label);
     };
     add(imp.OnBOFProg);
     add(imp.OnEOFProg);
@@ -63,7 +64,8 @@ TEST(DefinitionScriptsCompile, FixtureDefinitionsCompileTheirScriptsAtLoad)
         auto imp = std::make_unique<TImporter>();
         SalesRecordDeclaration record(*imp);
         try {
-            imp->LoadFilter(zelmo::test::fixturePath(QStringLiteral("definitions/") + QString::fromUtf8(c.file)));
+            imp->LoadFilter(
+                zelmo::test::fixturePath(QStringLiteral("definitions/") + QString::fromUtf8(c.file)));
         } catch (const std::exception &e) {
             ADD_FAILURE() << c.file << ": " << e.what();
             continue;
