@@ -7,6 +7,7 @@
 #include "appcore/ui/dialogs/TFInfo.h"
 #include "appcore/ui/main/TFMain.h"
 #include "appcore/ui/widgets/QtUserInteraction.h"
+#include "importengine/ui/BulkImportAction.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -51,6 +52,8 @@ int main(int argc, char *argv[])
             interaction.showMessage(QString::fromUtf8(e.what()), zelmo::MessageKind::Error, QString());
         }
         dm->setProgress(nullptr);
+        // Windows of the other subsystems hang on the main window's actions.
+        zelmo::importengine::registerBulkImportAction(*dm);
         mainWindow = std::make_unique<zelmo::TFMain>(*dm);
         interaction.setMainWindow(mainWindow.get());
         splash.reset();
