@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <xlsxwriter.h>
 
 using zelmo::importengine::TFBulkImporter;
 
@@ -164,4 +165,40 @@ TEST(TFBulkImporter, FailuresAreShownAndNeverReportedDone)
         EXPECT_EQ(t.interaction.messages.size(), 1);
         EXPECT_EQ(t.w.vtOriginal->rowCount(), 0);
     }
+}
+
+// A workbook: the sheet list, the chosen sheet with every used column and
+// its cells trimmed, and the sheet's name handed to the start.
+TEST(TFBulkImporter, WorkbookSheets)
+{
+    Window t(QByteArray(), QStringLiteral("XLS"));
+    const QString path = t.dir.filePath(QStringLiteral("cat.xlsx"));
+    {
+        lxw_workbook *wb = workbook_new(path.toUtf8().constData());
+        lxw_worksheet *first = workbook_add_worksheet(wb, "Résumé");
+        worksheet_write_string(first, 0, 0, "ignored", nullptr);
+        lxw_worksheet *ws = workbook_add_worksheet(wb, "Titres");
+        worksheet_write_string(ws, 0, 0, "Code", nullptr);
+        worksheet_write_string(ws, 0, 3, "Durée", nullptr);
+        worksheet_write_string(ws, 1, 0, "  A1  ", nullptr);
+        worksheet_write_number(ws, 1, 3, 215, nullptr);
+        worksheet_write_number(ws, 2, 0, 2.25, nullptr);
+        ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    }
+    t.w.EFilename->setText(path);
+    t.w.EXlsTab->setCurrentText(QStringLiteral("Titres"));
+    t.w.LoadPreviewGrid();
+
+    ASSERT_EQ(t.w.EXlsTab->count(), 2);
+    EXPECT_EQ(t.w.EXlsTab->itemText(0), QStringLiteral("Résumé"));
+    EXPECT_EQ(t.w.EXlsTab->currentText(), QStringLiteral("Titres"));
+    ASSERT_EQ(t.w.vtOriginal->fieldCount(), 5); // columns A to D, B and C empty
+    EXPECT_EQ(t.cell(0, 4), QStringLiteral("duree"));
+    EXPECT_EQ(t.cell(2, 1), QStringLiteral("A1"));
+
+    t.w.bImportClick();
+    EXPECT_EQ(t.rec.calls, QStringList({"start cat.xlsx [Titres]", "stop 1"}));
+    ASSERT_EQ(t.rec.rows.size(), 2u);
+    EXPECT_EQ(t.rec.rows[0].second, QStringLiteral(R"({"code":"A1","":"","_2":"","duree":"215"})"));
+    EXPECT_EQ(t.rec.rows[1].second, QStringLiteral(R"({"code":"2.25","":"","_2":"","duree":""})"));
 }
