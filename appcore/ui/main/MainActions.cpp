@@ -94,14 +94,14 @@ const QList<MainActionSpec> &mainActionSpecs()
 QHash<QString, QAction *> createMainActions(QObject *owner)
 {
     QHash<QString, QAction *> actions;
-    for (const MainActionSpec &spec : mainActionSpecs()) {
-        const QString name = QString::fromLatin1(spec.name);
-        auto *action = new QAction(QApplication::style()->standardIcon(spec.icon), spec.caption, owner);
+    for (const MainActionSpec &entry : mainActionSpecs()) {
+        const QString name = QString::fromLatin1(entry.name);
+        auto *action = new QAction(QApplication::style()->standardIcon(entry.icon), entry.caption, owner);
         action->setObjectName(name);
-        if (!spec.shortcut.isEmpty())
-            action->setShortcut(QKeySequence(spec.shortcut));
-        const bool available = spec.kind == MainActionKind::Builtin ||
-                               (spec.kind == MainActionKind::Window && mainActionHandler(name));
+        if (!entry.shortcut.isEmpty())
+            action->setShortcut(QKeySequence(entry.shortcut));
+        const bool available = entry.kind == MainActionKind::Builtin ||
+                               (entry.kind == MainActionKind::Window && mainActionHandler(name));
         action->setEnabled(available);
         if (!available)
             action->setToolTip(kNotYetAvailable);

@@ -187,9 +187,9 @@ void TFMain::runOnDatabase(const std::function<void()> &work)
 
 void TFMain::connectActions()
 {
-    for (const ui::MainActionSpec &spec : ui::mainActionSpecs()) {
-        const QString name = QString::fromLatin1(spec.name);
-        if (spec.kind != ui::MainActionKind::Window || !ui::mainActionHandler(name))
+    for (const ui::MainActionSpec &entry : ui::mainActionSpecs()) {
+        const QString name = QString::fromLatin1(entry.name);
+        if (entry.kind != ui::MainActionKind::Window || !ui::mainActionHandler(name))
             continue;
         connect(action(name), &QAction::triggered, this, [this, name] {
             if (const ui::MainActionHandler *handler = ui::mainActionHandler(name)) {

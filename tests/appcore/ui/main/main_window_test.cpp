@@ -140,19 +140,19 @@ TEST_F(MainWindow, ActionsWithoutTheirWindowAreDisabledAndSaySo)
     ui::registerMainAction(QStringLiteral("aListeRules"), [&](ui::MdiArea &, QWidget *) { ++opened; });
     TFMain w(*dm);
 
-    for (const ui::MainActionSpec &spec : ui::mainActionSpecs()) {
-        const QString name = QString::fromLatin1(spec.name);
+    for (const ui::MainActionSpec &entry : ui::mainActionSpecs()) {
+        const QString name = QString::fromLatin1(entry.name);
         QAction *a = w.action(name);
-        ASSERT_TRUE(a) << spec.name;
+        ASSERT_TRUE(a) << entry.name;
         EXPECT_EQ(a->objectName(), name);
-        EXPECT_EQ(a->text(), spec.caption);
-        if (spec.kind == ui::MainActionKind::Builtin)
+        EXPECT_EQ(a->text(), entry.caption);
+        if (entry.kind == ui::MainActionKind::Builtin)
             continue;
         if (name == QLatin1String("aListeRules")) {
             EXPECT_TRUE(a->isEnabled());
         } else {
-            EXPECT_FALSE(a->isEnabled()) << spec.name;
-            EXPECT_EQ(a->toolTip(), ui::kNotYetAvailable) << spec.name;
+            EXPECT_FALSE(a->isEnabled()) << entry.name;
+            EXPECT_EQ(a->toolTip(), ui::kNotYetAvailable) << entry.name;
         }
     }
     w.action(QStringLiteral("aListeRules"))->trigger();
