@@ -214,6 +214,7 @@ void TFBulkImporter::LoadPreviewGrid()
         return;
     vtOriginal->setRows({});
     vtOriginal->setFields({});
+    m_previewOf.clear();
 
     const bulk::BulkSourceOptions options = sourceOptions();
     const int maxLine = EMaxLine->text().trimmed().toInt();
@@ -276,6 +277,7 @@ void TFBulkImporter::LoadPreviewGrid()
             tvOriginal->gridModel()->setCaption(fields[p + 1].name,
                                                 bulk::PreviewColumnCaption(p, headers.value(p)));
         tvOriginal->view()->header()->resizeSections(QHeaderView::ResizeToContents);
+        m_previewOf = previewKey();
     } catch (const std::exception &e) {
         showError(errorText(e));
     }
@@ -290,6 +292,13 @@ bulk::BulkSourceOptions TFBulkImporter::sourceOptions() const
     options.unquote = cbUnQuote->isChecked();
     options.sheetName = EXlsTab->currentText();
     return options;
+}
+
+QString TFBulkImporter::previewKey() const
+{
+    return QStringList({EFilename->text(), EType->currentText(), EHeaderH->text().trimmed(), EDelim->text(),
+                        EXlsTab->currentText(), cbUnQuote->isChecked() ? QStringLiteral("1") : QString()})
+        .join(QChar(0));
 }
 
 QStringList TFBulkImporter::headerNames() const
@@ -332,8 +341,11 @@ void TFBulkImporter::bImportClick()
     const auto enableAgain = qScopeGuard([this] { bImport->setEnabled(true); });
     int sent = 0;
     try {
-        sent = bulk::RunBulkImport(this, EFilename->text(), *source, options.headerLine, headerNames(),
-                                   m_callbacks, [this](int n) {
+        // The grid's names (perhaps made unique) only when it shows this very
+        // file; otherwise the file's own header.
+        const QStringList names = m_previewOf == previewKey() ? headerNames() : QStringList();
+        sent = bulk::RunBulkImport(this, EFilename->text(), *source, options.headerLine, names, m_callbacks,
+                                   [this](int n) {
                                        if (n % 100 == 0) {
                                            LStatus->setText(QString::number(n));
                                            QApplication::processEvents();
@@ -382,6 +394,7 @@ void TFBulkImporter::loadSettings()
     EFilename->setText(settings->value(QStringLiteral("EFilename")).toString());
     EType->setCurrentText(settings->value(QStringLiteral("EType"), QStringLiteral("XLS")).toString());
     cbUnQuote->setChecked(settings->value(QStringLiteral("cbUnQuote"), false).toBool());
+    restoreGeometry(settings->value(QStringLiteral("Geometry")).toByteArray());
     settings->endGroup();
 }
 
@@ -396,6 +409,7 @@ void TFBulkImporter::saveSettings() const
     settings->setValue(QStringLiteral("EFilename"), EFilename->text());
     settings->setValue(QStringLiteral("EType"), EType->currentText());
     settings->setValue(QStringLiteral("cbUnQuote"), cbUnQuote->isChecked());
+    settings->setValue(QStringLiteral("Geometry"), saveGeometry());
     settings->endGroup();
 }
 

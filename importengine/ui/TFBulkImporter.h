@@ -83,6 +83,10 @@ private:
     // Record 0's names of the source columns (without Col_NumLigne).
     QStringList headerNames() const;
 
+    // What the preview grid was loaded from; empty when it shows nothing.
+    QString previewKey() const;
+    QString m_previewOf;
+
     bulk::BulkImporterCallbacks m_callbacks;
 };
 

@@ -127,6 +127,20 @@ TEST(TFBulkImporter, ImportSendsEveryRowAfterTheHeader)
     t.w.bImportClick();
     ASSERT_FALSE(t.rec.rows.empty());
     EXPECT_EQ(t.rec.rows[0].second, QStringLiteral(R"({"titre":"Un","prixunitaire":"1,5","titre_2":"x"})"));
+
+    // Another file named after the load: its own header, not the grid's names.
+    const QString other = t.dir.filePath(QStringLiteral("autre.csv"));
+    {
+        QFile f(other);
+        f.open(QIODevice::WriteOnly);
+        f.write("Code\tNom\nc1\tn1\n");
+    }
+    t.w.MakeHeadersUnique();
+    t.w.EFilename->setText(other);
+    t.rec.rows.clear();
+    t.w.bImportClick();
+    ASSERT_EQ(t.rec.rows.size(), 1u);
+    EXPECT_EQ(t.rec.rows[0].second, QStringLiteral(R"({"code":"c1","nom":"n1"})"));
 }
 
 TEST(TFBulkImporter, FixedWidthSendsNothing)
