@@ -4,6 +4,7 @@
 #include "appcore/startup/StartupValues.h"
 #include "appcore/startup/TDM.h"
 #include "appcore/ui/dialogs/TDMGlyphs.h"
+#include "appcore/ui/dialogs/TFAskPassword.h"
 #include "appcore/ui/dialogs/TFInfo.h"
 #include "appcore/ui/main/TFMain.h"
 #include "appcore/ui/widgets/QtUserInteraction.h"
@@ -24,6 +25,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Zelmo"));
 
     zelmo::ui::QtUserInteraction interaction;
+    interaction.setPasswordAsker(
+        [](const QString &caption, const QString &prompt) { return zelmo::AskPassword(caption, prompt); });
     interaction.install();
     zelmo::initialiseStartupValues(zelmo::startupValues());
 
