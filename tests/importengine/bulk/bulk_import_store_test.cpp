@@ -42,6 +42,15 @@ std::vector<StoredRow> storedRows(db::Connection &conn)
     return out;
 }
 
+QString writeText(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    return path;
+}
+
 std::string field(const StoredRow &row, const char *name)
 {
     return row.data.at(name).get<std::string>();
@@ -105,15 +114,11 @@ TEST(BulkImportStorage, TabBackslashAndNewlineRoundTrip)
 {
     ZELMO_REQUIRE_PG();
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("odd.csv"));
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("code;texte\n"
-                "1;\"a\tb\"\n"
-                "2;C:\\dossier\\n\n"
-                "3;\"premier\nsecond\"\n");
-    }
+    const QString path = writeText(dir, QStringLiteral("odd.csv"),
+                                   "code;texte\n"
+                                   "1;\"a\tb\"\n"
+                                   "2;C:\\dossier\\n\n"
+                                   "3;\"premier\nsecond\"\n");
     test::SchemaConnection db;
     BulkImportStore store(db.connection);
     BulkSource source(path, BulkSourceOptions{});
@@ -134,12 +139,7 @@ TEST(BulkImportStorage, FailureInTheMiddleLeavesNothing)
 {
     ZELMO_REQUIRE_PG();
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("five.csv"));
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("n\n1\n2\n3\n4\n5\n");
-    }
+    const QString path = writeText(dir, QStringLiteral("five.csv"), "n\n1\n2\n3\n4\n5\n");
     test::SchemaConnection db;
     BulkImportStore store(db.connection);
     BulkImporterCallbacks callbacks = storeCallbacks(store);
