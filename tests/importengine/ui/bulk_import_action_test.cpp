@@ -1,3 +1,7 @@
+#include "appcore/startup/StartupValues.h"
+#include "appcore/startup/TDM.h"
+#include "appcore/ui/main/MainActionRegistry.h"
+#include "appcore/ui/widgets/MdiArea.h"
 #include "importengine/ui/BulkImportAction.h"
 #include "importengine/ui/TFBulkImporter.h"
 #include "tests/support/RecordingInteraction.h"
@@ -56,4 +60,20 @@ TEST(BulkImportAction, StoresWhatTheUserImports)
                                               "rownumber) FROM bulkdata"))
                   .toString(),
               QStringLiteral("Un,Deux"));
+}
+
+// The main window finds the action's handler; without a connection it says
+// so and opens nothing.
+TEST(BulkImportAction, RegisteredForTheMainWindow)
+{
+    test::RecordingInteraction interaction;
+    StartupValues values;
+    TDM dm(values);
+    importengine::registerBulkImportAction(dm);
+    const ui::MainActionHandler *handler = ui::mainActionHandler(QStringLiteral("aBulkImport"));
+    ASSERT_NE(handler, nullptr);
+    ui::MdiArea area;
+    (*handler)(area, nullptr);
+    EXPECT_EQ(interaction.messages, QStringList({"Pas de connexion à la base de données."}));
+    ui::registerMainAction(QStringLiteral("aBulkImport"), {});
 }
