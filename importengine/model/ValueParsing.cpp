@@ -2,7 +2,7 @@
 
 #include "appcore/core/DateTimeValue.h"
 #include "importengine/model/EImporterException.h"
-#include "importengine/model/NameComparison.h"
+#include "importengine/model/ValueParsingFastPaths.h"
 
 #include <QDate>
 
@@ -31,11 +31,43 @@ Variant dateFromParts(int year, int month, int day, const QString &text)
     return Variant::fromDate(datetime::fromDate(d));
 }
 
+// The three date forms; `year`, `month` and `day` give where each part starts.
+struct DateForm {
+    qsizetype year;
+    qsizetype month;
+    qsizetype day;
+};
+
+Variant dateFromForm(const QString &text, const DateForm &form)
+{
+    // Parts made of ASCII digits (nearly every date of a statement) are read
+    // in place; anything else goes through the lenient reader, which decides
+    // what such a part is worth.
+    int year = 0, month = 0, day = 0;
+    if (!ReadAsciiDigits(text, form.year, 4, &year) || !ReadAsciiDigits(text, form.month, 2, &month) ||
+        !ReadAsciiDigits(text, form.day, 2, &day)) {
+        year = StrToIntOrZero(text.mid(form.year, 4));
+        month = StrToIntOrZero(text.mid(form.month, 2));
+        day = StrToIntOrZero(text.mid(form.day, 2));
+    }
+    return dateFromParts(year, month, day, text);
+}
+
 } // namespace
 
 bool IsNullText(const QString &text)
 {
-    return asciiLower(text) == QLatin1String("null");
+    // Compared in place: every typed read of every field asks.
+    if (text.size() != 4)
+        return false;
+    for (qsizetype i = 0; i < 4; ++i) {
+        char16_t c = text.at(i).unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+        if (c != u"null"[i])
+            return false;
+    }
+    return true;
 }
 
 int IntegerFromText(const QString &text)
@@ -48,6 +80,9 @@ int IntegerFromText(const QString &text)
 
 Variant ParseFloatValue(const QString &text)
 {
+    double plain = 0;
+    if (ReadPlainDecimal(text, &plain))
+        return Variant(plain);
     if (IsNullText(text))
         return Variant::null();
     QString t = text;
@@ -85,18 +120,12 @@ Variant ParseDateValue(const QString &text)
 {
     if (IsNullText(text))
         return Variant::null();
-    if (text.size() == 8 && text.startsWith(QLatin1String("20"))) {
-        return dateFromParts(StrToIntOrZero(text.mid(0, 4)), StrToIntOrZero(text.mid(4, 2)),
-                             StrToIntOrZero(text.mid(6, 2)), text);
-    }
-    if (text.size() == 10 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-')) {
-        return dateFromParts(StrToIntOrZero(text.mid(0, 4)), StrToIntOrZero(text.mid(5, 2)),
-                             StrToIntOrZero(text.mid(8, 2)), text);
-    }
-    if (text.size() == 10 && text.at(2) == QLatin1Char('/') && text.at(5) == QLatin1Char('/')) {
-        return dateFromParts(StrToIntOrZero(text.mid(6, 4)), StrToIntOrZero(text.mid(3, 2)),
-                             StrToIntOrZero(text.mid(0, 2)), text);
-    }
+    if (text.size() == 8 && text.startsWith(QLatin1String("20")))
+        return dateFromForm(text, {0, 4, 6});
+    if (text.size() == 10 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-'))
+        return dateFromForm(text, {0, 5, 8});
+    if (text.size() == 10 && text.at(2) == QLatin1Char('/') && text.at(5) == QLatin1Char('/'))
+        return dateFromForm(text, {6, 3, 0});
     return Variant::null();
 }
 

@@ -1,5 +1,7 @@
 #include "importengine/readers/StreamTextSource.h"
 
+#include <cstring>
+
 namespace zelmo::readers
 {
 
@@ -51,39 +53,68 @@ bool StreamTextSource::atEnd() const
     return m_eof && m_pos >= m_buffer.size();
 }
 
-// One line's bytes without its break; false at the end of the file.
-bool StreamTextSource::readRawLine(QByteArray &out)
+// Where the next line break begins at or after `from`, or -1 when the
+// buffer holds none; `scanned` is where a later search can resume.
+qsizetype StreamTextSource::findBreak(qsizetype from, qsizetype &scanned) const
+{
+    const char *data = m_buffer.constData();
+    const qsizetype size = m_buffer.size();
+    if (m_encoding.unitSize() == 1) {
+        scanned = size;
+        if (from >= size)
+            return -1;
+        const void *lf = std::memchr(data + from, '\n', static_cast<size_t>(size - from));
+        const qsizetype end = lf ? static_cast<const char *>(lf) - data : size;
+        const void *cr = std::memchr(data + from, '\r', static_cast<size_t>(end - from));
+        if (cr)
+            return static_cast<const char *>(cr) - data;
+        return lf ? end : -1;
+    }
+    qsizetype scan = from;
+    for (; scan + 2 <= size; scan += 2) {
+        if (data[scan + 1] == 0 && (data[scan] == '\n' || data[scan] == '\r')) {
+            scanned = scan;
+            return scan;
+        }
+    }
+    scanned = scan;
+    return -1;
+}
+
+// One line's bytes without its break, as a place in the buffer that stays
+// valid until the next read; false at the end of the file.
+bool StreamTextSource::readRawLine(qsizetype &start, qsizetype &length)
 {
     const int unit = m_encoding.unitSize();
     qsizetype scan = m_pos;
     for (;;) {
-        while (scan + unit <= m_buffer.size()) {
-            const char c = m_buffer[scan];
-            const bool high = unit == 1 || m_buffer[scan + 1] == 0;
-            if (high && (c == '\n' || c == '\r')) {
-                out = m_buffer.mid(m_pos, scan - m_pos);
-                qsizetype next = scan + unit;
-                if (c == '\r') {
-                    // A CR LF pair may straddle two chunks.
-                    if (next + unit > m_buffer.size()) {
-                        const qsizetype rel = next - m_pos;
-                        fill();
-                        next = m_pos + rel;
-                    }
-                    if (next + unit <= m_buffer.size() && m_buffer[next] == '\n' &&
-                        (unit == 1 || m_buffer[next + 1] == 0))
-                        next += unit;
+        qsizetype scanned = scan;
+        const qsizetype at = findBreak(scan, scanned);
+        if (at >= 0) {
+            start = m_pos;
+            length = at - m_pos;
+            qsizetype next = at + unit;
+            if (m_buffer.at(at) == '\r') {
+                // A CR LF pair may straddle two chunks.
+                if (next + unit > m_buffer.size()) {
+                    const qsizetype rel = next - m_pos;
+                    fill();
+                    start = m_pos;
+                    next = m_pos + rel;
                 }
-                m_pos = next;
-                return true;
+                if (next + unit <= m_buffer.size() && m_buffer.at(next) == '\n' &&
+                    (unit == 1 || m_buffer.at(next + 1) == 0))
+                    next += unit;
             }
-            scan += unit;
+            m_pos = next;
+            return true;
         }
-        const qsizetype rel = scan - m_pos;
+        const qsizetype rel = scanned - m_pos;
         if (!fill()) {
             if (m_pos >= m_buffer.size())
                 return false;
-            out = m_buffer.mid(m_pos);
+            start = m_pos;
+            length = m_buffer.size() - m_pos;
             m_pos = m_buffer.size();
             return true;
         }
@@ -100,9 +131,10 @@ QString StreamTextSource::line(int number)
                                   .arg(m_lastNumber)
                                   .arg(number)
                                   .toStdString());
-    QByteArray raw;
-    if (readRawLine(raw))
-        m_lastLine = m_decoder.decode(raw.constData(), raw.size());
+    qsizetype start = 0;
+    qsizetype length = 0;
+    if (readRawLine(start, length))
+        m_lastLine = m_decoder.decode(m_buffer.constData() + start, length);
     else
         m_lastLine.clear();
     m_lastNumber = number;
@@ -113,8 +145,9 @@ int StreamTextSource::lineCount()
 {
     rewind();
     int count = 0;
-    QByteArray raw;
-    while (readRawLine(raw))
+    qsizetype start = 0;
+    qsizetype length = 0;
+    while (readRawLine(start, length))
         ++count;
     rewind();
     return count;

@@ -26,7 +26,8 @@ public:
     bool atEnd() const;
 
 private:
-    bool readRawLine(QByteArray &out);
+    qsizetype findBreak(qsizetype from, qsizetype &scanned) const;
+    bool readRawLine(qsizetype &start, qsizetype &length);
     bool fill();
 
     QFile m_file;

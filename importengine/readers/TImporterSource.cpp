@@ -247,7 +247,7 @@ Variant TImporterSource::GetStringAtPos(int start, int length, int rowDelta, boo
     if (m_imp.Engine == eeFileRead) {
         if (m_imp.ReconcileLines && value.contains(QChar(1)))
             value.replace(QChar(1), keepCrLf ? QStringLiteral("\r\n") : QStringLiteral(" "));
-        if (m_imp.OnLog)
+        if (m_fieldReadLog && m_imp.OnLog)
             m_imp.Log(QStringLiteral("GetStringAtPos Start=%1 Length=%2 RowDelta=%3 : %4")
                           .arg(start)
                           .arg(length)
@@ -369,7 +369,7 @@ Variant TImporterSource::ValueForZoneField(const TImpZoneField &field)
         const Variant read = GetStringAtPos(field.fStart, field.fLength, 0, field.keepcrlf);
         if (read.isNull())
             return value;
-        QString text = read.toString();
+        const QString text = read.toString();
         qsizetype b = 0;
         qsizetype e = text.size();
         while (b < e && text[b].unicode() <= u' ')

@@ -53,6 +53,9 @@ public:
     // Why the last typed read gave Null, or empty when it did not fail; the
     // run reports it against the line.
     const QString &LastReadError() const { return m_lastReadError; }
+    // The file-read engine logs every field it reads as a detail line; a run
+    // whose host drops detail lines spares the formatting.
+    void SetFieldReadLog(bool on) { m_fieldReadLog = on; }
 
     int CountLineColumns(int lineNumber);
     // The transformed text line; sets the importer's TransformerAction.
@@ -84,6 +87,7 @@ private:
     int m_cutLine = -1;
     bool m_cutHeaderPhase = false;
     QString m_lastReadError;
+    bool m_fieldReadLog = true;
 };
 
 } // namespace zelmo::importengine

@@ -29,6 +29,7 @@ impProcessResultStatus TImporter::DoImport(bool checkOnly, int maxLigne, TImport
 ImportRun::ImportRun(TImporter &imp, TImporterSource &source, bool debugLines)
     : m_imp(imp), m_src(source), m_debug(debugLines)
 {
+    m_src.SetFieldReadLog(m_debug);
     for (const TImpZone *z : m_imp.Zones) {
         m_definedZoneStart.insert(z, z->fStart);
         for (const TImpZoneField *f : z->fFields)

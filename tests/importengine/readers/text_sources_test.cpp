@@ -121,3 +121,29 @@ TEST(MemoryMapTextSource, EmptyFileAndNuls)
         zelmo::test::writeTestFile(dir, QStringLiteral("nuls.txt"), QByteArray("a\0b\r\nc", 6)));
     EXPECT_EQ(allLines(nuls), (QStringList{"ab", "c"}));
 }
+
+TEST(StreamTextSource, LineBreaksAroundTheReadChunkGiveTheSameLinesAsTheWholeText)
+{
+    // Each break kind placed just before, on and just after the end of the
+    // first read chunk (1 MiB), so that a break or a CR LF pair is cut by it.
+    const int chunk = 1 << 20;
+    const char *breaks[] = {"\n", "\r", "\r\n", "\r\r\n", "\n\r", "\n\n", "\r\n\r\n"};
+    QTemporaryDir dir;
+    for (const char *br : breaks) {
+        for (int shift = -1; shift <= 1; ++shift) {
+            QByteArray bytes(chunk + shift, 'a');
+            bytes += QByteArray(br) + "b" + br + "c";
+            for (const bool trailingBreak : {false, true}) {
+                const QByteArray file = trailingBreak ? bytes + br : bytes;
+                const QString path = zelmo::test::writeTestFile(dir, QStringLiteral("chunk.txt"), file);
+                StreamTextSource stream(path, TextEncoding());
+                FileReadTextSource whole(QString::fromLatin1(file));
+                const QStringList expected = allLines(whole);
+                EXPECT_EQ(allLines(stream), expected)
+                    << "break " << QByteArray(br).toHex().constData() << " shift " << shift;
+                // The count is the same after lines were read too.
+                EXPECT_EQ(stream.lineCount(), expected.size());
+            }
+        }
+    }
+}
