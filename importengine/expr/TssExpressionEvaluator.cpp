@@ -34,6 +34,23 @@ struct TempValuesGuard {
     }
 };
 
+// Each parenthesis and function argument reads a nested expression
+// recursively; the text comes from the imported cells, so its depth is bounded
+// well inside the stack.
+constexpr int MaxNesting = 500;
+
+struct NestingGuard {
+    int &depth;
+    explicit NestingGuard(int &d) : depth(d)
+    {
+        if (++depth > MaxNesting) {
+            --depth;
+            throw EssExpressionError(QStringLiteral("Expression nested too deeply"));
+        }
+    }
+    ~NestingGuard() { --depth; }
+};
+
 } // namespace
 
 TssExpressionEvaluator::TssExpressionEvaluator()
@@ -83,6 +100,7 @@ double TssExpressionEvaluator::Value()
     TempValuesGuard guard{FTempVariables};
     try {
         FPtr = 0;
+        FNesting = 0;
         Advance();
         const double result = ReadExpression();
         if (!FLook.isNull())
@@ -157,6 +175,7 @@ double TssExpressionEvaluator::ReadTerm()
 
 double TssExpressionEvaluator::ReadFactor()
 {
+    NestingGuard nesting(FNesting);
     if (FLook == QLatin1Char('(')) {
         Match(QLatin1Char('('));
         const double result = ReadExpression();

@@ -64,6 +64,7 @@ private:
     QChar FLook;
     TssNamedValues FNamedValues;
     int FPtr = 0;
+    int FNesting = 0;
     TssNamedValues FTempVariables;
 };
 

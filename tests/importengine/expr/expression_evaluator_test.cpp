@@ -202,3 +202,21 @@ TEST(ExpressionEvaluator, ChangeNotification)
     EXPECT_FALSE(TssExpressionEvaluator::IsBuiltIn(QString()));
     EXPECT_FALSE(TssExpressionEvaluator::IsBuiltIn(QStringLiteral("Foo")));
 }
+
+// The text comes from cells of the statement being imported: however deep its
+// parentheses, the evaluation ends with a value or an error, never a crash.
+TEST(ExpressionEvaluator, DeeplyNestedTextEndsWithAnError)
+{
+    const int depth = 1000000;
+    const QString open(depth, QLatin1Char('('));
+    const QString close(depth, QLatin1Char(')'));
+    const Outcome balanced = evaluate(open + QStringLiteral("1") + close);
+    EXPECT_FALSE(balanced.value.has_value());
+    EXPECT_EQ(balanced.error, QStringLiteral("Expression nested too deeply"));
+    const Outcome functions = evaluate(QStringLiteral("Abs(").repeated(depth) + QStringLiteral("1"));
+    EXPECT_EQ(functions.error, QStringLiteral("Expression nested too deeply"));
+
+    const QString fine =
+        QString(200, QLatin1Char('(')) + QStringLiteral("2") + QString(200, QLatin1Char(')'));
+    EXPECT_EQ(evaluate(fine).value, 2.0);
+}
