@@ -8,6 +8,10 @@
 #include <charconv>
 #include <string>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace zelmo::importengine
 {
 
@@ -32,6 +36,29 @@ char *writeUtf8(char *w, char32_t cp)
     return w;
 }
 
+// Eight UTF-16 units written as eight bytes when all of them go out as they
+// are (printable ASCII other than '"' and '\\'); false, writing nothing, otherwise.
+bool copyPlainAscii8(const char16_t *p, char *w)
+{
+#ifdef __SSE2__
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    // 0x20 to 0x7F: the unit less 0x20 is at most 0x5F, which a saturating
+    // subtraction of 0x5F turns into zero.
+    const __m128i above = _mm_subs_epu16(_mm_sub_epi16(units, _mm_set1_epi16(0x20)), _mm_set1_epi16(0x5F));
+    const __m128i printable = _mm_cmpeq_epi16(above, _mm_setzero_si128());
+    const __m128i escaped = _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('"')),
+                                         _mm_cmpeq_epi16(units, _mm_set1_epi16('\\')));
+    if (_mm_movemask_epi8(_mm_andnot_si128(escaped, printable)) != 0xFFFF)
+        return false;
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(w), _mm_packus_epi16(units, units));
+    return true;
+#else
+    (void)p;
+    (void)w;
+    return false;
+#endif
+}
+
 void appendJsonString(Out &out, QStringView text)
 {
     static const char hex[] = "0123456789abcdef";
@@ -45,6 +72,11 @@ void appendJsonString(Out &out, QStringView text)
     char *w = out.data() + start;
     *w++ = '"';
     for (qsizetype i = 0; i < n; ++i) {
+        if (i + 8 <= n && copyPlainAscii8(p + i, w)) {
+            w += 8;
+            i += 7;
+            continue;
+        }
         const char16_t c = p[i];
         if (c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\') {
             *w++ = static_cast<char>(c);

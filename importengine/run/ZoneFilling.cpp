@@ -189,7 +189,10 @@ void ImportRun::fillZoneWithData(TImpZone *zone, bool headerMode)
             continue;
         if (!fieldIsActive(f))
             continue;
-        Variant value = ApplyHelpers(m_imp, zone, hwAfterRead, &f->fHelpers, m_src.ValueForZoneField(*f));
+        Variant value = m_src.ValueForZoneField(*f);
+        // Most fields have no helper: the value is not moved through them.
+        if (!f->fHelpers.isEmpty())
+            value = ApplyHelpers(m_imp, zone, hwAfterRead, &f->fHelpers, std::move(value));
         if (!f->defaultvalue.isEmptyOrNull() && VariantToLogText(value).isEmpty())
             value = f->defaultvalue;
         if (!checkPasses(f, value) && applyFailAction(zone, f, value, headerMode))
@@ -210,7 +213,8 @@ void ImportRun::storeValue(TImpZone *zone, TImpZoneField *f, Variant value, bool
     } else {
         if (f->fIsSticky && value.isEmptyOrNull())
             value = f->OldValue;
-        value = ApplyHelpers(m_imp, zone, hwBeforePost, &f->fHelpers, std::move(value));
+        if (!f->fHelpers.isEmpty())
+            value = ApplyHelpers(m_imp, zone, hwBeforePost, &f->fHelpers, std::move(value));
     }
     if (f->ReadAsString && !value.isEmptyOrNull()) {
         try {
