@@ -6,18 +6,23 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <limits>
+
 namespace zelmo::importengine
 {
 
 namespace
 {
 
-// "a-b" gives a and b - a + 1; "a-" gives a and 0.
+// "a-b" gives a and b - a + 1; "a-" gives a and 0. Both ends are any integers
+// a definition writes, so the length is worked out wide and kept in range.
 void rangeForm(const QString &text, qsizetype dash, int &start, int &length)
 {
     start = StrToIntOrZero(text.left(dash));
     const QString rest = text.mid(dash + 1);
-    length = rest.isEmpty() ? 0 : StrToIntOrZero(rest) - start + 1;
+    const qint64 wide = rest.isEmpty() ? 0 : qint64(StrToIntOrZero(rest)) - start + 1;
+    length = int(std::clamp<qint64>(wide, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // "a,b" gives a and b; "a," gives a and 0.

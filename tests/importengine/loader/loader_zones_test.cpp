@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace zelmo;
 using namespace zelmo::importengine;
 using namespace zelmo::importengine::test;
@@ -57,6 +59,35 @@ TEST(DefinitionLoaderZones, FieldColumnForms)
         EXPECT_EQ(f->fCol, QString::fromUtf8(c.col));
         EXPECT_EQ(f->fOriginalStart, c.start) << c.col;
         EXPECT_EQ(f->fLength, c.length) << c.col;
+    }
+}
+
+// A range's ends are whatever integers the definition writes: its length is
+// worked out without overflowing.
+TEST(DefinitionLoaderZones, RangeLengthOfFarApartEnds)
+{
+    struct Case {
+        const char *col;
+        int start;
+        int length;
+    } cases[] = {
+        {"0-2147483647", 0, std::numeric_limits<int>::max()},
+        {"1--2147483648", 1, std::numeric_limits<int>::min()},
+        {"2147483647-0", 2147483647, -2147483646},
+    };
+    for (const Case &c : cases) {
+        SalesImporter s;
+        load(*s.importer,
+             definition(
+                 QStringLiteral("<zones><zone name=\"V\" level=\"sales\" col=\"C\">"
+                                "<field name=\"qty\" col=\"1\"/>"
+                                "<field name=\"title\" col=\"%1\" isactivecol=\"%1\" isactiveregex=\"x\"/>%2"
+                                "</zone></zones>")
+                     .arg(QString::fromUtf8(c.col), QString::fromUtf8(always))));
+        const TImpZoneField *f = s.importer->Zones.GetItem(0)->FindFieldByName(QStringLiteral("title"));
+        EXPECT_EQ(f->fOriginalStart, c.start) << c.col;
+        EXPECT_EQ(f->fLength, c.length) << c.col;
+        EXPECT_EQ(f->fIsActiveLength, c.length) << c.col;
     }
 }
 
