@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace zelmo {
+namespace zelmo
+{
 
-namespace {
+namespace
+{
 
 constexpr std::int64_t pow10(int n)
 {
@@ -78,6 +80,11 @@ std::optional<Money> Money::parse(std::string_view text)
     __int128 value;
     if (decimals <= 4) {
         value = digits * pow10(4 - decimals);
+    } else if (decimals - 4 > 30) {
+        // The digits stay within 2^100, below 10^31: so many decimals past
+        // the fourth leave less than half a unit, and 10^(decimals - 4)
+        // would not fit the divisor.
+        value = 0;
     } else {
         __int128 div = 1;
         for (int i = 4; i < decimals; ++i)
@@ -131,8 +138,8 @@ std::string Money::toString(int decimals) const
     const std::int64_t step = pow10(4 - decimals);
     const std::int64_t scaled = divideHalfEven(m_raw, step);
     const bool negative = scaled < 0;
-    const unsigned long long absval = negative ? 0ULL - static_cast<unsigned long long>(scaled)
-                                               : static_cast<unsigned long long>(scaled);
+    const unsigned long long absval =
+        negative ? 0ULL - static_cast<unsigned long long>(scaled) : static_cast<unsigned long long>(scaled);
     const unsigned long long unit = static_cast<unsigned long long>(pow10(decimals));
     std::string out = negative ? "-" : "";
     out += std::to_string(absval / unit);

@@ -15,7 +15,7 @@ TEST(Money, ParsesAndRoundsHalfEvenOnTheCount)
         const char *text;
         const char *cents;
     } cases[] = {
-        {"1.005", "1.00"}, {"1.015", "1.02"}, {"2.675", "2.68"}, {"-1.005", "-1.00"},
+        {"1.005", "1.00"},   {"1.015", "1.02"}, {"2.675", "2.68"},   {"-1.005", "-1.00"},
         {"-2.675", "-2.68"}, {"12,5", "12.50"}, {"0.00499", "0.00"},
     };
     for (const auto &c : cases) {
@@ -28,6 +28,31 @@ TEST(Money, ParsesAndRoundsHalfEvenOnTheCount)
     EXPECT_EQ(Money::parse("1.23456")->raw(), 12346);
     EXPECT_EQ(Money::parse("1.23455")->raw(), 12346);
     EXPECT_EQ(Money::parse("1.23445")->raw(), 12344);
+}
+
+TEST(Money, ParsesTextWithManyDecimals)
+{
+    // Numeric values of a large scale come back from the server with every
+    // decimal written; a file may hold them too.
+    const std::string zeros(150, '0');
+    struct Case {
+        std::string text;
+        std::int64_t raw;
+    } cases[] = {
+        {"0." + zeros, 0},
+        {"0." + zeros + "1", 0},
+        {"-0." + zeros + "9", 0},
+        {"0." + std::string(50, '0') + "7", 0},
+        {"0.0000" + std::string(30, '0') + "9", 0},
+        {"0.00005" + std::string(29, '0'), 0},
+        {"0.00006" + std::string(29, '0'), 1},
+        {"-0.00006" + std::string(29, '0'), -1},
+    };
+    for (const auto &c : cases) {
+        const auto m = Money::parse(c.text);
+        ASSERT_TRUE(m) << c.text;
+        EXPECT_EQ(m->raw(), c.raw) << c.text;
+    }
 }
 
 TEST(Money, FromDoubleTakesTheShortestDecimal)
