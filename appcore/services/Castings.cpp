@@ -1,6 +1,7 @@
 #include "appcore/services/Castings.h"
 
 #include "appcore/db/QueryHelpers.h"
+#include "appcore/db/TransactionGuard.h"
 
 namespace zelmo
 {
@@ -42,8 +43,13 @@ void RecalculCastings(QueryHelpers &helpers, int idsup)
     Q_UNUSED(idsup);
     SkipAuditScope audit(helpers);
     db::Connection &connection = helpers.connection();
+    // The delete and the insert stand or fall together: a failed insert must
+    // not leave the computed castings deleted. Inside the caller's
+    // transaction this is a savepoint.
+    db::TransactionGuard rebuild(connection);
     connection.exec(QStringLiteral("DELETE FROM castings WHERE coalesce(nbtitres,0)>0"));
     connection.exec(QLatin1String(kInsertComputedCastings));
+    rebuild.commit();
 }
 
 } // namespace zelmo

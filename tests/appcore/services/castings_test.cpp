@@ -76,6 +76,27 @@ TEST(CastingsTest, RunsInTheCallersTransactionAndTurnsTheAuditBackOnAfterAnError
     EXPECT_EQ(f.skipAudit(), QStringLiteral("FALSE"));
 }
 
+TEST(CastingsTest, AFailedRebuildKeepsTheComputedRows)
+{
+    ZELMO_REQUIRE_PG();
+    CastingsFixture f;
+    f.connection.exec(QLatin1String(kFixture));
+    const QStringList before = f.castings();
+    // The rebuilt prorata of release 1 (75) breaks this; the stored rows do not.
+    f.connection.exec(QStringLiteral("ALTER TABLE castings ADD CONSTRAINT small CHECK (proratan < 50)"));
+
+    EXPECT_THROW(RecalculCastings(f.helpers), db::DbError);
+    EXPECT_EQ(f.castings(), before);
+
+    // Inside a transaction of the caller the failure leaves that transaction usable.
+    db::TransactionGuard guard(f.connection);
+    EXPECT_THROW(RecalculCastings(f.helpers), db::DbError);
+    EXPECT_EQ(f.castings(), before);
+    EXPECT_EQ(f.skipAudit(), QStringLiteral("FALSE"));
+    guard.commit();
+    EXPECT_EQ(f.castings(), before);
+}
+
 TEST(SequenceRepairTest, EverySequenceMovesPastItsTablesKeys)
 {
     ZELMO_REQUIRE_PG();
