@@ -1,9 +1,9 @@
 #include "appcore/core/LenientNumbers.h"
 #include "importengine/model/EImporterException.h"
+#include "importengine/regex/ImportRegex.h"
 #include "importengine/script/ImportScriptFunctions.h"
 
 #include <QHash>
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -14,21 +14,20 @@ namespace
 {
 
 // Scripts run once per record with the same few patterns: keep them compiled.
-const QRegularExpression &cachedRegex(const QString &expression, const QString &options)
+const ImportRegex &cachedRegex(const QString &expression, const QString &options)
 {
-    static QHash<QString, QRegularExpression> cache;
+    static QHash<QString, ImportRegex> cache;
     const bool ignoreCase = options.contains(QLatin1Char('i'));
     const QString key = (ignoreCase ? QStringLiteral("i:") : QStringLiteral("s:")) + expression;
     auto it = cache.find(key);
     if (it == cache.end()) {
         if (cache.size() > 256)
             cache.clear();
-        QRegularExpression re(expression, ignoreCase ? QRegularExpression::CaseInsensitiveOption
-                                                     : QRegularExpression::DotMatchesEverythingOption);
-        if (!re.isValid())
+        const ImportRegex fresh = ImportRegex::plain(expression, ignoreCase);
+        if (!fresh.isValid())
             throw EImporterException(QStringLiteral("Expression régulière invalide \"%1\" : %2")
-                                         .arg(expression, re.errorString()));
-        it = cache.insert(key, re);
+                                         .arg(expression, fresh.errorString()));
+        it = cache.insert(key, fresh);
     }
     return it.value();
 }
@@ -64,14 +63,13 @@ double ScriptPower(double value, int exponent)
 
 bool ScriptTestRegex(const QString &str, const QString &expression, const QString &options)
 {
-    return cachedRegex(expression, options).match(str).hasMatch();
+    return cachedRegex(expression, options).found(str);
 }
 
 QString ScriptReplaceRegex(const QString &str, const QString &expression, const QString &replaceWith,
                            const QString &options)
 {
-    QString s = str;
-    return s.replace(cachedRegex(expression, options), replaceWith);
+    return cachedRegex(expression, options).replaceAll(str, replaceWith, ImportRegex::GroupRefs::Backslash);
 }
 
 } // namespace zelmo::importengine

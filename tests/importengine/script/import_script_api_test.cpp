@@ -5,6 +5,7 @@
 #include "importengine/model/TImporter.h"
 #include "importengine/script/ImportScriptApi.h"
 #include "importengine/script/ImportScriptCompiler.h"
+#include "importengine/script/ImportScriptFunctions.h"
 #include "tests/importengine/script/QStringPrinter.h"
 #include "tests/support/RecordingInteraction.h"
 
@@ -253,6 +254,28 @@ TEST_F(ImportScriptApi, TextAndNumberFunctions)
                           QStringLiteral("L:03/05/2024"), QStringLiteral("L:---"), QStringLiteral("L:7 0")}));
     EXPECT_EQ(run(QStringLiteral("begin if TestRegex('a', '(', '') then log('x'); end.")).left(13),
               QStringLiteral("Expression ré"));
+}
+
+// Scripts write group references as \1 and a backslash itself as \\, as the
+// definitions' own patterns do with "$"; \0 is the whole match.
+TEST(ImportScriptRegex, ReplacementGroupReferences)
+{
+    struct Case {
+        const char *str, *expression, *replaceWith, *options, *expected;
+    } cases[] = {
+        {"2024-05-03", "(\\d+)-(\\d+)-(\\d+)", "\\3/\\2/\\1", "", "03/05/2024"},
+        {"a-b", "-", "\\\\", "", "a\\b"},
+        {"ab", "(a)b", "<\\0|\\1>", "", "<ab|a>"},
+        {"ab", "(a)", "\\12", "", "a2b"},
+        {"aAa", "a", "-", "i", "---"},
+        {"a\nb", "a.b", "x", "", "x"},
+        {"abc", "", "-", "", "-a-b-c-"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ScriptReplaceRegex(QString::fromUtf8(c.str), QString::fromUtf8(c.expression),
+                                     QString::fromUtf8(c.replaceWith), QString::fromUtf8(c.options)),
+                  QString::fromUtf8(c.expected))
+            << c.str << " " << c.expression << " " << c.replaceWith;
 }
 
 TEST_F(ImportScriptApi, ReloadFindsTheZoneByItsExactNameAndMakesItCurrent)
