@@ -14,22 +14,23 @@ psql_db() {
 }
 
 # One transaction, in the start-up's order; tables are put under audit
-# except debug, pays, sprd and the work tables (tmp*).
-psql_db >/dev/null <<SQL
+# except debug, pays, sprd and the work tables (tmp*). Run from the
+# resources folder: \i takes a path up to the first blank.
+(cd "$R" && psql_db >/dev/null) <<SQL
 BEGIN;
 SELECT set_config('myvars.owner', current_user, false), set_config('myvars.schema', 'public', false);
-\i $R/qelCommonFunctions.sql
-\i $R/sql-functions.sql
-\i $R/upgradedb-zelmo.sql
+\i qelCommonFunctions.sql
+\i sql-functions.sql
+\i upgradedb-zelmo.sql
 SELECT upgradedb();
-\i $R/qelaudittrail.sql
+\i qelaudittrail.sql
 SELECT addaudittrailsupport();
 SELECT audit.audit_table(tablename)
 FROM (SELECT tablename FROM pg_tables WHERE schemaname = 'public'
       EXCEPT SELECT auditedtable FROM audit.tableslist) t
 WHERE tablename NOT IN ('debug', 'pays', 'sprd') AND tablename NOT LIKE 'tmp%';
-\i $R/decomptes-1.0.sql
-\i $R/decomptes-new.sql
+\i decomptes-1.0.sql
+\i decomptes-new.sql
 COMMIT;
 SQL
 

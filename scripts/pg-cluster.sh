@@ -28,12 +28,20 @@ pg_init_cluster() {
   pg_as_owner "$PG_BINDIR/initdb" -D "$dir" -U postgres --auth=trust -E UTF8 --locale=C.UTF-8 >/dev/null
 }
 
+# pg_sh_quote TEXT: TEXT as one single-quoted word of a /bin/sh command line.
+pg_sh_quote() {
+  local quote="'" escaped="'\\''"
+  printf "'%s'" "${1//$quote/$escaped}"
+}
+
 # pg_start_cluster DIR PORT: starts the cluster on 127.0.0.1:PORT, socket in DIR.
 pg_start_cluster() {
   local dir=$1 port=$2
   if pg_as_owner "$PG_BINDIR/pg_ctl" -D "$dir" status >/dev/null 2>&1; then return 0; fi
+  # pg_ctl hands -o to a shell: the folder is quoted so a blank in it stays.
   pg_as_owner "$PG_BINDIR/pg_ctl" -D "$dir" -w -t 60 -l "$dir/server.log" \
-    -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=300" start >/dev/null
+    -o "-p $port -k $(pg_sh_quote "$dir") -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=300" \
+    start >/dev/null
 }
 
 pg_stop_cluster() {
