@@ -19,7 +19,9 @@ pg_init_cluster "$ROOT/.local/pg"
 pg_start_cluster "$ROOT/.local/pg" "$PORT"
 
 export PGPORT=$PORT
-if ! psql -h 127.0.0.1 -U postgres -d postgres -tAc "SELECT 1 FROM pg_database WHERE datname='$DB'" | grep -q 1; then
+# The name goes in as a psql variable, quoted by psql.
+if ! psql -X -h 127.0.0.1 -U postgres -d postgres -tA -v db="$DB" <<<"SELECT 1 FROM pg_database WHERE datname = :'db'" |
+  grep -q 1; then
   createdb -h 127.0.0.1 -U postgres "$DB"
   if [ -x scripts/load-demo.sh ]; then scripts/load-demo.sh "$DB"; fi
 fi
