@@ -7,6 +7,8 @@
 
 #include <charconv>
 #include <string>
+#include <utility>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -204,11 +206,13 @@ QString ZoneIdentifier(const TImporter &imp, const TImpZone &zone)
 
 QByteArray PostedRecordJson(const TImporter &imp, const TImpZone &zone)
 {
-    // The identifier only changes with the file, sheet, sub-sheet or zone.
+    // The zone's name and identifier only change with the file, sheet,
+    // sub-sheet or zone: the record's head is written once for them.
     static QString lastId;
     static const TImpZone *lastZone = nullptr;
     static int lastFile = -1, lastSub = -1;
     static QString lastTab, lastName;
+    static Out head;
     if (lastZone != &zone || lastName != zone.fname || lastFile != imp.currFilenumber ||
         lastSub != imp.SubSheetIndex || lastTab != imp.status_tabname) {
         lastId = ZoneIdentifier(imp, zone);
@@ -217,23 +221,33 @@ QByteArray PostedRecordJson(const TImporter &imp, const TImpZone &zone)
         lastFile = imp.currFilenumber;
         lastSub = imp.SubSheetIndex;
         lastTab = imp.status_tabname;
+        head = "{\"_zone\":";
+        appendJsonString(head, zone.fname);
+        head += ",\"_zoneid\":";
+        appendJsonString(head, lastId);
+        head += ",\"_serial\":";
     }
+    // Each field's key, written once and kept by the field's place in the zone.
+    thread_local std::vector<std::pair<QString, Out>> keys;
     thread_local Out out;
-    out.clear();
-    out += "{\"_zone\":";
-    appendJsonString(out, zone.fname);
-    out += ",\"_zoneid\":";
-    appendJsonString(out, lastId);
-    out += ",\"_serial\":";
+    out = head;
     appendNumber(out, zone.fLevel ? zone.fLevel->Serial : 0);
     out += ",\"_line\":";
     appendNumber(out, imp.currligne);
-    for (const TImpZoneField *f : zone.fFields) {
+    for (int i = 0; i < zone.fFields.Count(); ++i) {
+        const TImpZoneField *f = zone.fFields.GetItem(i);
         if (f->Value.isEmptyOrNull() || !f->fFieldDef)
             continue;
-        out += ',';
-        appendJsonString(out, f->fFieldDef->fname);
-        out += ':';
+        if (keys.size() <= static_cast<std::size_t>(i))
+            keys.resize(static_cast<std::size_t>(i) + 1);
+        auto &[name, key] = keys[static_cast<std::size_t>(i)];
+        if (key.empty() || name != f->fFieldDef->fname) {
+            name = f->fFieldDef->fname;
+            key = ",";
+            appendJsonString(key, name);
+            key += ':';
+        }
+        out += key;
         appendValue(out, f->Value);
     }
     // The code types the sales import keeps with its reference codes.
