@@ -33,40 +33,41 @@ QString formatExportFloat(double value)
     return text;
 }
 
-bool TExportField::booleanValue() const
+namespace
+{
+
+// The value through one of the Variant's conversions, or the conversion
+// error naming `typeName`.
+template <typename T>
+T convertedOrThrow(const Variant &value, T (Variant::*convert)(bool *) const, const char *typeName)
 {
     bool ok = true;
-    const bool b = FValue.toBool(&ok);
+    const T converted = (value.*convert)(&ok);
     if (!ok)
-        ThrowVariantConversionError(FValue, "Boolean");
-    return b;
+        ThrowVariantConversionError(value, typeName);
+    return converted;
+}
+
+} // namespace
+
+bool TExportField::booleanValue() const
+{
+    return convertedOrThrow(FValue, &Variant::toBool, "Boolean");
 }
 
 double TExportField::dateTimeValue() const
 {
-    bool ok = true;
-    const double days = FValue.toDateTime(&ok);
-    if (!ok)
-        ThrowVariantConversionError(FValue, "Date");
-    return days;
+    return convertedOrThrow(FValue, &Variant::toDateTime, "Date");
 }
 
 double TExportField::floatValue() const
 {
-    bool ok = true;
-    const double d = FValue.toDouble(&ok);
-    if (!ok)
-        ThrowVariantConversionError(FValue, "Double");
-    return d;
+    return convertedOrThrow(FValue, &Variant::toDouble, "Double");
 }
 
 int TExportField::integerValue() const
 {
-    bool ok = true;
-    const int i = FValue.toInt(&ok);
-    if (!ok)
-        ThrowVariantConversionError(FValue, "Integer");
-    return i;
+    return convertedOrThrow(FValue, &Variant::toInt, "Integer");
 }
 
 QString TExportField::Write() const
