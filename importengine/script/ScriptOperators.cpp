@@ -53,7 +53,9 @@ ScriptValue arithmetic(Op op, const ScriptValue &a, const ScriptValue &b)
         case Op::IntDiv:
             if (ib == 0)
                 divisionByZero();
-            return ScriptValue::fromInt(ib == -1 ? -ia : ia / ib);
+            // Negated through unsigned, as + and - do: the lowest integer
+            // divided by -1 wraps to itself.
+            return ScriptValue::fromInt(ib == -1 ? qint64(0 - quint64(ia)) : ia / ib);
         case Op::Mod:
             if (ib == 0)
                 divisionByZero();
