@@ -89,7 +89,7 @@ QString formatText(const QString &format, const std::vector<ScriptValue> &args)
         case 'u':
             if (!isInt)
                 badFormat(format);
-            text = QString::number(arg.i < 0 ? -arg.i : arg.i);
+            text = QString::number(arg.i < 0 ? 0 - quint64(arg.i) : quint64(arg.i));
             if (precision > 0 && text.size() < precision)
                 text = QString(precision - text.size(), QLatin1Char('0')) + text;
             if (arg.i < 0)
