@@ -31,28 +31,6 @@ Variant dateFromParts(int year, int month, int day, const QString &text)
     return Variant::fromDate(datetime::fromDate(d));
 }
 
-// The three date forms; `year`, `month` and `day` give where each part starts.
-struct DateForm {
-    qsizetype year;
-    qsizetype month;
-    qsizetype day;
-};
-
-Variant dateFromForm(const QString &text, const DateForm &form)
-{
-    // Parts made of ASCII digits (nearly every date of a statement) are read
-    // in place; anything else goes through the lenient reader, which decides
-    // what such a part is worth.
-    int year = 0, month = 0, day = 0;
-    if (!ReadAsciiDigits(text, form.year, 4, &year) || !ReadAsciiDigits(text, form.month, 2, &month) ||
-        !ReadAsciiDigits(text, form.day, 2, &day)) {
-        year = StrToIntOrZero(text.mid(form.year, 4));
-        month = StrToIntOrZero(text.mid(form.month, 2));
-        day = StrToIntOrZero(text.mid(form.day, 2));
-    }
-    return dateFromParts(year, month, day, text);
-}
-
 } // namespace
 
 bool IsNullText(const QString &text)
@@ -118,14 +96,23 @@ Variant ParseBooleanValue(const QString &text)
 
 Variant ParseDateValue(const QString &text)
 {
+    double days = 0;
+    if (ReadPlainDate(text, &days))
+        return Variant::fromDate(days);
     if (IsNullText(text))
         return Variant::null();
-    if (text.size() == 8 && text.startsWith(QLatin1String("20")))
-        return dateFromForm(text, {0, 4, 6});
-    if (text.size() == 10 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-'))
-        return dateFromForm(text, {0, 5, 8});
-    if (text.size() == 10 && text.at(2) == QLatin1Char('/') && text.at(5) == QLatin1Char('/'))
-        return dateFromForm(text, {6, 3, 0});
+    if (text.size() == 8 && text.startsWith(QLatin1String("20"))) {
+        return dateFromParts(StrToIntOrZero(text.mid(0, 4)), StrToIntOrZero(text.mid(4, 2)),
+                             StrToIntOrZero(text.mid(6, 2)), text);
+    }
+    if (text.size() == 10 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-')) {
+        return dateFromParts(StrToIntOrZero(text.mid(0, 4)), StrToIntOrZero(text.mid(5, 2)),
+                             StrToIntOrZero(text.mid(8, 2)), text);
+    }
+    if (text.size() == 10 && text.at(2) == QLatin1Char('/') && text.at(5) == QLatin1Char('/')) {
+        return dateFromParts(StrToIntOrZero(text.mid(6, 4)), StrToIntOrZero(text.mid(3, 2)),
+                             StrToIntOrZero(text.mid(0, 2)), text);
+    }
     return Variant::null();
 }
 

@@ -1,5 +1,9 @@
 #include "importengine/model/ValueParsingFastPaths.h"
 
+#include "appcore/core/DateTimeValue.h"
+
+#include <QDate>
+
 #include <cstdint>
 
 namespace zelmo::importengine
@@ -22,6 +26,19 @@ bool addDigits(const char16_t *p, qsizetype n, qsizetype &i, std::uint64_t &mant
             return false;
         mantissa = mantissa * 10 + (p[i] - u'0');
     }
+    return true;
+}
+
+bool readAsciiDigits(QStringView text, qsizetype from, qsizetype count, int *out)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (!isAsciiDigit(c))
+            return false;
+        value = value * 10 + (c - u'0');
+    }
+    *out = value;
     return true;
 }
 
@@ -67,16 +84,29 @@ bool ReadPlainDecimal(QStringView text, double *out)
     return true;
 }
 
-bool ReadAsciiDigits(QStringView text, qsizetype from, qsizetype count, int *out)
+bool ReadPlainDate(QStringView text, double *days)
 {
-    int value = 0;
-    for (qsizetype i = from; i < from + count; ++i) {
-        const char16_t c = text.utf16()[i];
-        if (!isAsciiDigit(c))
-            return false;
-        value = value * 10 + (c - u'0');
+    qsizetype year = 0, month = 0, day = 0;
+    if (text.size() == 8 && text.startsWith(u"20")) {
+        month = 4;
+        day = 6;
+    } else if (text.size() == 10 && text[4] == u'-' && text[7] == u'-') {
+        month = 5;
+        day = 8;
+    } else if (text.size() == 10 && text[2] == u'/' && text[5] == u'/') {
+        year = 6;
+        month = 3;
+    } else {
+        return false;
     }
-    *out = value;
+    int y = 0, m = 0, d = 0;
+    if (!readAsciiDigits(text, year, 4, &y) || !readAsciiDigits(text, month, 2, &m) ||
+        !readAsciiDigits(text, day, 2, &d))
+        return false;
+    const QDate date(y, m, d);
+    if (!date.isValid())
+        return false;
+    *days = datetime::fromDate(date);
     return true;
 }
 

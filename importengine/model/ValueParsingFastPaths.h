@@ -15,7 +15,8 @@ namespace zelmo::importengine
 // as the general decimal reader rounds it.
 bool ReadPlainDecimal(QStringView text, double *out);
 
-// `count` ASCII digits from `from` as a number; false when one is no digit.
-bool ReadAsciiDigits(QStringView text, qsizetype from, qsizetype count, int *out);
+// "yyyymmdd" (beginning with 20), "yyyy-mm-dd" or "dd/mm/yyyy" made of ASCII
+// digits and naming a day that exists: its day number.
+bool ReadPlainDate(QStringView text, double *days);
 
 } // namespace zelmo::importengine

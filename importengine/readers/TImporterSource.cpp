@@ -6,6 +6,7 @@
 #include "importengine/model/TImpZoneField.h"
 #include "importengine/model/TImporter.h"
 #include "importengine/model/ValueParsing.h"
+#include "importengine/model/ValueParsingFastPaths.h"
 #include "importengine/readers/CsvDelimiter.h"
 #include "importengine/readers/FileReadTextSource.h"
 #include "importengine/readers/MemoryMapTextSource.h"
@@ -207,6 +208,37 @@ QString TImporterSource::transformedLine(int lineNumber)
                                                             : RawLine(lineNumber));
 }
 
+// Delimited text: each line is cut once, then its fields are read.
+QStringView TImporterSource::delimitedField(int line, int start)
+{
+    const bool headerPhase = m_imp.FirstLineNumberAfterHeaders < 0;
+    if (line != m_cutLine || headerPhase != m_cutHeaderPhase) {
+        if (m_imp.Engine != eeStreamReader && m_transformers->isEmpty()) {
+            m_imp.TransformerAction = itaNone;
+            m_cutter.cut(m_text->lineView(line, m_lineScratch), m_imp.csvDelim, m_imp.strsep);
+        } else {
+            // The cut fields point into the line: it is kept until the next cut.
+            m_lineScratch = transformedLine(line);
+            m_cutter.cut(m_lineScratch, m_imp.csvDelim, m_imp.strsep);
+        }
+        m_cutLine = line;
+        m_cutHeaderPhase = headerPhase;
+    }
+    return m_cutter.field(start - 1);
+}
+
+// The field of the current line as it stands in the cut line, where reading
+// it as text would give the same characters to a plain number or date: no
+// unquoting and no read log. (The line repair's marks never sit in those.)
+bool TImporterSource::plainDelimitedField(int start, QStringView &field)
+{
+    if (m_imp.RealFileType == ftExcel || m_imp.RealFileType == ftFix || !m_text || m_imp.currligne < 0 ||
+        m_imp.Unquote || (m_imp.Engine == eeFileRead && m_fieldReadLog && m_imp.OnLog))
+        return false;
+    field = delimitedField(m_imp.currligne, start);
+    return true;
+}
+
 Variant TImporterSource::GetStringAtPos(int start, int length, int rowDelta, bool keepCrLf,
                                         const Variant &handedIn)
 {
@@ -227,21 +259,7 @@ Variant TImporterSource::GetStringAtPos(int start, int length, int rowDelta, boo
             start >= 1 ? (length > 0 ? text.mid(start - 1, length) : text.mid(start - 1)) : QString();
         return Variant(readers::UnquoteValue(part, m_imp.Unquote));
     }
-    // Delimited text: each line is cut once, then its fields are read.
-    const bool headerPhase = m_imp.FirstLineNumberAfterHeaders < 0;
-    if (line != m_cutLine || headerPhase != m_cutHeaderPhase) {
-        if (m_imp.Engine != eeStreamReader && m_transformers->isEmpty()) {
-            m_imp.TransformerAction = itaNone;
-            m_cutter.cut(m_text->lineView(line, m_lineScratch), m_imp.csvDelim, m_imp.strsep);
-        } else {
-            // The cut fields point into the line: it is kept until the next cut.
-            m_lineScratch = transformedLine(line);
-            m_cutter.cut(m_lineScratch, m_imp.csvDelim, m_imp.strsep);
-        }
-        m_cutLine = line;
-        m_cutHeaderPhase = headerPhase;
-    }
-    QString value = m_cutter.field(start - 1).toString();
+    QString value = delimitedField(line, start).toString();
     if (m_imp.Unquote)
         value = readers::UnquoteValue(value, true);
     if (m_imp.Engine == eeFileRead) {
@@ -327,6 +345,17 @@ Variant TImporterSource::typedRead(Typed kind, int start, int length)
 {
     m_lastReadError.clear();
     if (m_imp.RealFileType != ftExcel) {
+        // Plain numbers and dates, nearly every one of a statement, are read
+        // where they stand; the rest go through the text and its parsers.
+        QStringView field;
+        if ((kind == Typed::Float || kind == Typed::Date) && plainDelimitedField(start, field)) {
+            const QStringView trimmed = field.trimmed();
+            double v = 0;
+            if (kind == Typed::Float && ReadPlainDecimal(trimmed, &v))
+                return Variant(v);
+            if (kind == Typed::Date && ReadPlainDate(trimmed, &v))
+                return Variant::fromDate(v);
+        }
         const Variant text = GetStringAtPos(start, length, 0, false);
         if (text.isNull())
             return kind == Typed::Boolean ? Variant(false) : Variant::null();

@@ -69,6 +69,8 @@ public:
 private:
     enum class Typed { Integer, Float, Date, Boolean };
     Variant typedRead(Typed kind, int start, int length);
+    QStringView delimitedField(int line, int start);
+    bool plainDelimitedField(int start, QStringView &field);
     Variant typedFromText(Typed kind, const QString &text);
     Variant typedFromCell(Typed kind, const readers::CellValue &cell);
     QString transformedLine(int lineNumber);

@@ -177,6 +177,12 @@ TEST(ValueParsingFastPaths, DatePartsReadInPlaceOrByTheLenientReader)
         {"2025-00-10", nullptr},
         {"00/01/2025", nullptr},
     };
+    double days = 0;
+    for (const char *t : {"20250105", "05/01/2025", "2024-02-29"})
+        EXPECT_TRUE(ReadPlainDate(QString::fromUtf8(t), &days)) << t;
+    // Parts that are no plain digits, and days that do not exist, are left to the general reader.
+    for (const char *t : {"2025-+1-05", "2025- 1-05", "2023-02-29", "19990503", " 2025-01-05", "2025-01-٠٥"})
+        EXPECT_FALSE(ReadPlainDate(QString::fromUtf8(t), &days)) << t;
     for (const Case &c : cases) {
         const QString text = QString::fromUtf8(c.text);
         if (!c.same) {
