@@ -93,6 +93,17 @@ TEST(ValuesTest, TypedValuesComeBackWithTheirKinds)
     EXPECT_THROW(rs.value(1, 0), DbError);
 }
 
+// The server writes every decimal of a numeric's scale.
+TEST(ValuesTest, ANumericOfALargeScaleReads)
+{
+    ZELMO_REQUIRE_PG();
+    ScratchConnection sc;
+    const ResultSet rs =
+        sc.connection.exec(QStringLiteral("SELECT round(0, 150) AS zero, round(1.5, 200) AS amount"));
+    EXPECT_TRUE(rs.value(0, "zero") == Variant(Money())) << rs.value(0, "zero").toString().toStdString();
+    EXPECT_EQ(rs.value(0, "amount").toDouble(), 1.5);
+}
+
 TEST(ValuesTest, MacrosAndParametersInOneQuery)
 {
     ZELMO_REQUIRE_PG();
