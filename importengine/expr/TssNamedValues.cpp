@@ -1,28 +1,13 @@
 #include "importengine/expr/TssNamedValues.h"
 
 #include "importengine/expr/SsExpEvalErrors.h"
+#include "importengine/model/NameComparison.h"
 
 namespace zelmo::importengine
 {
 
 namespace
 {
-
-bool sameAsciiCaseBlind(const QString &a, const QString &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        ushort x = a.at(i).unicode(), y = b.at(i).unicode();
-        if (x >= 'a' && x <= 'z')
-            x -= 32;
-        if (y >= 'a' && y <= 'z')
-            y -= 32;
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 QString noSuchName(const QString &name)
 {
@@ -74,7 +59,7 @@ int TssNamedValues::IndexOf(const QString &aName) const
 {
     for (size_t i = 0; i < FValueList.size(); ++i) {
         const QString &n = FValueList[i]->FName;
-        if (n == aName || (!FCaseSensitive && sameAsciiCaseBlind(n, aName)))
+        if (n == aName || (!FCaseSensitive && sameNameAsciiFolded(n, aName)))
             return static_cast<int>(i);
     }
     return -1;
