@@ -4,8 +4,6 @@
 #include "importengine/model/EImporterException.h"
 #include "importengine/model/ValueParsing.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <limits>
 
@@ -49,12 +47,6 @@ EImporterException error(const QString &format, const QString &a, const QString 
 }
 
 } // namespace
-
-bool IsRelativeToField(const QString &text)
-{
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9]+\\+\\d+$"));
-    return re.match(text).hasMatch();
-}
 
 int ZoneColumnFromText(const QString &text, bool hasHeader, const QString &zone)
 {

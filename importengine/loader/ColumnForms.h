@@ -24,7 +24,4 @@ void FieldColumnFromText(const QString &text, bool hasHeader, const QString &zon
 void FieldIsActiveColumnFromText(const QString &text, bool hasHeader, const QString &zone,
                                  const QString &field, int &start, int &length);
 
-// "name+n": another field's column plus n.
-bool IsRelativeToField(const QString &text);
-
 } // namespace zelmo::importengine

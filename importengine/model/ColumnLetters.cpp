@@ -18,4 +18,10 @@ int ColumnLettersToIndex(const QString &text)
     return 26 * (upper.at(0).unicode() - 'A' + 1) + (upper.at(1).unicode() - 'A' + 1);
 }
 
+bool IsRelativeToField(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9]+\\+\\d+$"));
+    return re.match(text).hasMatch();
+}
+
 } // namespace zelmo::importengine

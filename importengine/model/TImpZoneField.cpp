@@ -1,8 +1,7 @@
 #include "importengine/model/TImpZoneField.h"
 
+#include "importengine/model/ColumnLetters.h"
 #include "importengine/model/TImpFieldDef.h"
-
-#include <QRegularExpression>
 
 namespace zelmo::importengine
 {
@@ -14,13 +13,12 @@ QString TImpZoneField::Name() const
 
 void TImpZoneField::ResetRunTimeData(impResetEvent)
 {
-    static const QRegularExpression relativeColumn(QStringLiteral("^[A-Za-z0-9]+\\+\\d+$"));
     ghfound = fghregex.isEmpty();
     IsPostable = false;
     fWasDisabled = false;
     fStart = fOriginalStart;
     // "name+n": resolved again by each header search.
-    if (relativeColumn.match(fIsActiveCol).hasMatch())
+    if (IsRelativeToField(fIsActiveCol))
         fIsActiveStart = -2;
     Value = Variant::null();
     OldValue = Variant::null();
