@@ -1,6 +1,7 @@
 #include "importengine/script/ScriptDateText.h"
 
 #include "appcore/core/DateTimeValue.h"
+#include "importengine/script/ScriptErrors.h"
 
 #include <QRegularExpression>
 
@@ -22,6 +23,14 @@ const char *const longDays[] = {"lundi", "mardi", "mercredi", "jeudi", "vendredi
 QString pad(int v, int width)
 {
     return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0'));
+}
+
+// Day and month names exist only for a date the calendar can hold.
+QString nameOf(const char *const names[], int number)
+{
+    if (number < 1)
+        throw ScriptError(QStringLiteral("Invalid argument to date encode"));
+    return QString::fromUtf8(names[number - 1]);
 }
 
 int runLength(const QString &f, int i, QChar c)
@@ -97,9 +106,9 @@ QString formatDateTime(const QString &f, double days)
             if (n == 1 || n == 2)
                 out += pad(date.day(), n);
             else if (n == 3)
-                out += QString::fromUtf8(shortDays[date.dayOfWeek() - 1]);
+                out += nameOf(shortDays, date.dayOfWeek());
             else if (n == 4)
-                out += QString::fromUtf8(longDays[date.dayOfWeek() - 1]);
+                out += nameOf(longDays, date.dayOfWeek());
             else if (n == 5)
                 out += dateToText(days);
             else
@@ -111,9 +120,9 @@ QString formatDateTime(const QString &f, double days)
             else if (n <= 2)
                 out += pad(date.month(), n);
             else if (n == 3)
-                out += QString::fromUtf8(shortMonths[date.month() - 1]);
+                out += nameOf(shortMonths, date.month());
             else
-                out += QString::fromUtf8(longMonths[date.month() - 1]);
+                out += nameOf(longMonths, date.month());
             lastWasHour = false;
         } else if (lc == QLatin1Char('y')) {
             out += n <= 2 ? pad(date.year() % 100, 2) : pad(date.year(), 4);
