@@ -69,8 +69,15 @@ void BulkRowSpool::spill()
     m_buffer.clear();
 }
 
-void BulkRowSpool::forEach(const std::function<void(int, const QString &)> &onRow)
+void BulkRowSpool::forEach(const std::function<void(int, const QString &)> &rowHandler)
 {
+    // Every row kept aside must come back: a read that stops early would
+    // otherwise store part of the file and report success.
+    qint64 delivered = 0;
+    const std::function<void(int, const QString &)> onRow = [&](int n, const QString &json) {
+        ++delivered;
+        rowHandler(n, json);
+    };
     if (m_file) {
         if (!m_file->flush() || !m_file->seek(0))
             throw std::runtime_error(QStringLiteral("Lecture du fichier temporaire impossible : %1")
@@ -84,11 +91,16 @@ void BulkRowSpool::forEach(const std::function<void(int, const QString &)> &onRo
             pending += block;
             pending.remove(0, readRecords(pending, 0, onRow));
         }
-        if (!pending.isEmpty())
+        if (!pending.isEmpty() || m_file->pos() != m_file->size())
             throw std::runtime_error("Fichier temporaire des lignes tronqué");
         m_file->seek(m_file->size());
     }
     readRecords(m_buffer, 0, onRow);
+    if (delivered != m_count)
+        throw std::runtime_error(QStringLiteral("Lignes perdues en relisant le fichier temporaire : %1 sur %2")
+                                     .arg(delivered)
+                                     .arg(m_count)
+                                     .toStdString());
 }
 
 void BulkRowSpool::clear()
