@@ -23,6 +23,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
+
 using namespace zelmo;
 using namespace zelmo::importengine;
 
@@ -52,8 +54,32 @@ const char *definitionText = R"xml(<?xml version="1.0" encoding="UTF-8"?>
 </importdefinition>
 )xml";
 
-struct ChildRun {
+// Wall time and processor time: on a shared, loaded machine the processor
+// time is the steadier of the two.
+struct Timing {
     double seconds = 0;
+    double cpuSeconds = 0;
+};
+
+double processCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+class Stopwatch
+{
+public:
+    Stopwatch() : m_cpu(processCpuSeconds()) { m_wall.start(); }
+    Timing elapsed() const { return {m_wall.nsecsElapsed() / 1e9, processCpuSeconds() - m_cpu}; }
+
+private:
+    QElapsedTimer m_wall;
+    double m_cpu;
+};
+
+struct ChildRun : Timing {
     double peakMb = 0;
 };
 
@@ -81,6 +107,8 @@ ChildRun runChild(const QString &program, const QStringList &args)
     wait4(pid, &status, 0, &usage);
     ChildRun r;
     r.seconds = timer.nsecsElapsed() / 1e9;
+    r.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     r.peakMb = usage.ru_maxrss / 1024.0;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s failed (status %d)\n", qPrintable(program), status);
@@ -90,10 +118,9 @@ ChildRun runChild(const QString &program, const QStringList &args)
 }
 
 // The reader alone: every field of every line read by the importer's source.
-double readerAlone(const QString &path)
+Timing readerAlone(const QString &path)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const Stopwatch watch;
     TImporter imp;
     imp.FileType = ftCSV;
     imp.Engine = eeStreamReader;
@@ -111,15 +138,14 @@ double readerAlone(const QString &path)
     }
     if (chars == 0)
         std::fprintf(stderr, "nothing read\n");
-    return timer.nsecsElapsed() / 1e9;
+    return watch.elapsed();
 }
 
 // The reader giving the definition's twelve values with their types, as the
 // run asks for them (ValueForZoneField), without any of the run's work.
-double typedReader(const QString &path, const QString &definition)
+Timing typedReader(const QString &path, const QString &definition)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const Stopwatch watch;
     TImporter imp;
     SalesRecordDeclaration sales(imp);
     imp.LoadFilter(definition);
@@ -139,7 +165,7 @@ double typedReader(const QString &path, const QString &definition)
     }
     if (values == 0)
         std::fprintf(stderr, "nothing read\n");
-    return timer.nsecsElapsed() / 1e9;
+    return watch.elapsed();
 }
 
 } // namespace
@@ -170,17 +196,22 @@ int main(int argc, char **argv)
         return 2;
     def.close();
 
-    const double reader = readerAlone(big);
-    const double typed = typedReader(big, definition);
+    const Timing reader = readerAlone(big);
+    const Timing typed = typedReader(big, definition);
     const ChildRun run = runChild(tool, {definition, big});
     const ChildRun runSmall = runChild(tool, {definition, small});
 
     std::printf("file                 %s\n", qPrintable(big));
-    std::printf("reader alone         %8.3f s\n", reader);
-    std::printf("reader, typed values %8.3f s (the twelve values as the run reads them)\n", typed);
-    std::printf("zelmo-import-check   %8.3f s (peak %.1f MB)\n", run.seconds, run.peakMb);
-    std::printf("ratio to reader      %8.2fx (goal <= 3)\n", run.seconds / reader);
-    std::printf("ratio to typed reader%8.2fx\n", run.seconds / typed);
+    std::printf("                         wall    processor\n");
+    std::printf("reader alone         %8.3f s %8.3f s\n", reader.seconds, reader.cpuSeconds);
+    std::printf("reader, typed values %8.3f s %8.3f s (the twelve values as the run reads them)\n",
+                typed.seconds, typed.cpuSeconds);
+    std::printf("zelmo-import-check   %8.3f s %8.3f s (peak %.1f MB)\n", run.seconds, run.cpuSeconds,
+                run.peakMb);
+    std::printf("ratio to reader      %8.2fx  %8.2fx (goal <= 3)\n", run.seconds / reader.seconds,
+                run.cpuSeconds / reader.cpuSeconds);
+    std::printf("ratio to typed reader%8.2fx  %8.2fx\n", run.seconds / typed.seconds,
+                run.cpuSeconds / typed.cpuSeconds);
     std::printf("peak memory 100k     %8.1f MB (1m/100k %.2f, goal about 1)\n", runSmall.peakMb,
                 run.peakMb / runSmall.peakMb);
     return 0;
