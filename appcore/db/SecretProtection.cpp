@@ -4,9 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+
+#include <cerrno>
+#include <unistd.h>
 
 #include <memory>
 
@@ -38,12 +42,15 @@ std::optional<QByteArray> readKey(const QString &keyFile, bool create)
     if (RAND_bytes(reinterpret_cast<unsigned char *>(key.data()), KeySize) != 1)
         return std::nullopt;
     QDir().mkpath(QFileInfo(keyFile).absolutePath());
-    // Created with the owner's rights only before the key goes in.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    // The key is written whole to a file of its own (owner's rights only),
+    // then linked under its name: link() never replaces an existing file, so
+    // of two programs starting together one wins and the other reads the
+    // winner's key instead of failing and losing what it was saving.
+    QTemporaryFile temp(keyFile + QStringLiteral(".XXXXXX"));
+    if (!temp.open() || temp.write(key) != KeySize || !temp.flush())
         return std::nullopt;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(key) != KeySize)
-        return std::nullopt;
+    if (::link(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(keyFile).constData()) != 0)
+        return errno == EEXIST ? readKey(keyFile, false) : std::nullopt;
     return key;
 }
 
