@@ -107,7 +107,7 @@ void addImportScriptFunctions(script::ScriptEnvironment &env)
                    [](ScriptCall &c) { c.result = ScriptValue::fromDouble(ScriptDEval(c.string(0))); });
     env.addRoutine(
         QStringLiteral("function power(value:double; exponent:Integer):Double;"),
-        [](ScriptCall &c) { c.result = ScriptValue::fromDouble(ScriptPower(c.real(0), int(c.integer(1)))); });
+        [](ScriptCall &c) { c.result = ScriptValue::fromDouble(ScriptPower(c.real(0), c.integer(1))); });
     env.addRoutine(QStringLiteral("function IsNull(name:String):Boolean;"),
                    [](ScriptCall &c) { c.result = ScriptValue::fromBool(ScriptIsNull(c.string(0))); });
     env.addRoutine(

@@ -35,7 +35,7 @@ void ScriptWriteField(impFieldType type, TImpZoneField &field, const QString &na
 int ScriptGetLastSerial(const QString &level);
 int ScriptEval(const QString &text);
 double ScriptDEval(const QString &text);
-double ScriptPower(double value, int exponent);
+double ScriptPower(double value, qint64 exponent);
 bool ScriptTestRegex(const QString &str, const QString &expression, const QString &options);
 QString ScriptReplaceRegex(const QString &str, const QString &expression, const QString &replaceWith,
                            const QString &options);

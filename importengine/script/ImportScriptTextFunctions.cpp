@@ -44,14 +44,14 @@ double ScriptDEval(const QString &text)
     return StrToFloatOrZero(text);
 }
 
-double ScriptPower(double value, int exponent)
+double ScriptPower(double value, qint64 exponent)
 {
     // Repeated multiplication, as definitions expect; beyond a few hundred
     // factors the result is 0 or infinite anyway, so pow() saves the loop.
-    const long long n = std::llabs(static_cast<long long>(exponent));
+    const quint64 n = exponent < 0 ? 0 - quint64(exponent) : quint64(exponent);
     double r = 1;
     if (n <= 1024) {
-        for (long long i = 0; i < n; ++i)
+        for (quint64 i = 0; i < n; ++i)
             r *= value;
     } else {
         r = std::pow(value, double(n));

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace zelmo;
 using namespace zelmo::importengine;
 
@@ -276,6 +278,29 @@ TEST(ImportScriptRegex, ReplacementGroupReferences)
                                      QString::fromUtf8(c.replaceWith), QString::fromUtf8(c.options)),
                   QString::fromUtf8(c.expected))
             << c.str << " " << c.expression << " " << c.replaceWith;
+}
+
+// Script integers are 64 bits: an exponent beyond 32 bits keeps its size.
+TEST(ImportScriptPower, ExponentsOfEverySize)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double value;
+        qint64 exponent;
+        double expected;
+    } cases[] = {
+        {2, 10, 1024},
+        {2, -2, 0.25},
+        {5, 0, 1},
+        {2, 4294967296LL, inf},
+        {0.5, 4294967296LL, 0},
+        {-1, 4294967297LL, -1},
+        {2, std::numeric_limits<qint64>::max(), inf},
+        {-1, std::numeric_limits<qint64>::min(), 1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ScriptPower(c.value, c.exponent), c.expected) << c.value << "^" << c.exponent;
+    EXPECT_THROW(ScriptPower(0, -4294967296LL), EImporterException);
 }
 
 TEST_F(ImportScriptApi, ReloadFindsTheZoneByItsExactNameAndMakesItCurrent)
