@@ -146,7 +146,7 @@ void addImportScriptFunctions(script::ScriptEnvironment &env)
                    [](ScriptCall &c) { c.result = fromVariant(ScriptLookupGet(c.string(0), c.string(1))); });
     env.addRoutine(QStringLiteral("function Lookup_GetKey(ALookupname:String; indice:Integer):String;"),
                    [](ScriptCall &c) {
-                       c.result = ScriptValue::fromString(ScriptLookupGetKey(c.string(0), int(c.integer(1))));
+                       c.result = ScriptValue::fromString(ScriptLookupGetKey(c.string(0), c.integer(1)));
                    });
     env.addRoutine(QStringLiteral("procedure Lookup_Set(ALookupname,AKey:String; AValue:Variant);"),
                    [](ScriptCall &c) { ScriptLookupSet(c.string(0), c.string(1), c.variant(2)); });

@@ -52,7 +52,7 @@ int ScriptLookupCount(const QString &table);
 void ScriptLookupClear(const QString &table);
 bool ScriptLookupHasKey(const QString &table, const QString &key);
 Variant ScriptLookupGet(const QString &table, const QString &key);
-QString ScriptLookupGetKey(const QString &table, int index);
+QString ScriptLookupGetKey(const QString &table, qint64 index);
 void ScriptLookupSet(const QString &table, const QString &key, const Variant &value);
 void ScriptLookupDump(const QString &table);
 

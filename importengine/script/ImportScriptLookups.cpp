@@ -52,7 +52,7 @@ Variant ScriptLookupGet(const QString &table, const QString &key)
     return t ? t->GetValue(key) : Variant(-1);
 }
 
-QString ScriptLookupGetKey(const QString &table, int index)
+QString ScriptLookupGetKey(const QString &table, qint64 index)
 {
     const TImpLookupTable *t = findTable(table, "codeLookup_GetKey");
     if (!t)
@@ -66,7 +66,7 @@ QString ScriptLookupGetKey(const QString &table, int index)
                                               .arg(t->GetCount() - 1));
         return QString();
     }
-    const QString key = t->GetKey(index);
+    const QString key = t->GetKey(int(index));
     const int eq = int(key.indexOf(QLatin1Char('=')));
     return eq >= 0 ? key.left(eq) : key;
 }

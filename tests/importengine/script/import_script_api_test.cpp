@@ -408,6 +408,15 @@ TEST_F(ImportScriptApi, LookupTables)
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Lookup_GetKey hors limite : [Countries] 2 (max=1)")});
 }
 
+TEST_F(ImportScriptApi, LookupKeyPositionBeyond32BitsIsOutOfRange)
+{
+    EXPECT_EQ(run(QStringLiteral("begin log('[' + Lookup_GetKey('Countries', 4294967296) + ']'); end.")),
+              QString());
+    EXPECT_EQ(log, QStringList{QStringLiteral("L:[]")});
+    EXPECT_EQ(ui.messages,
+              QStringList{QStringLiteral("Lookup_GetKey hors limite : [Countries] 4294967296 (max=1)")});
+}
+
 TEST_F(ImportScriptApi, CompileErrorsNameTheLineAndShowIt)
 {
     try {
