@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPixmap>
 
 class QTabBar;
