@@ -43,6 +43,8 @@ public:
     // Conversions. Null and Empty give 0, "" or false; `ok` (when given)
     // tells whether the value could be converted.
     QString toString() const;
+    // The text held by a Text value, without copying it; null for any other kind.
+    const QString *textIf() const { return m_type == Type::Text ? std::get_if<QString>(&m_data) : nullptr; }
     qint64 toInt64(bool *ok = nullptr) const;
     int toInt(bool *ok = nullptr) const;
     double toDouble(bool *ok = nullptr) const;

@@ -5,6 +5,8 @@
 #include "importengine/model/TImpTable.h"
 #include "importengine/model/TImporter.h"
 
+#include <utility>
+
 namespace zelmo::importengine
 {
 
@@ -125,10 +127,11 @@ void TImpZone::CloseRecord(bool keepValues)
     if (keepValues)
         return;
     for (TImpZoneField *f : fFields) {
-        f->OldValue = f->Value;
-        const bool emptyText = f->Value.type() == Variant::Type::Text && f->Value.toString().isEmpty();
+        const QString *text = f->Value.textIf();
+        const bool emptyText = text && text->isEmpty();
         if (!f->Value.isEmptyOrNull() && !emptyText)
             f->LastNonEmptyValue = f->Value;
+        f->OldValue = std::move(f->Value);
         f->Value = Variant::null();
     }
 }

@@ -175,7 +175,10 @@ void appendValue(Out &out, const Variant &v)
         out += v.toMoney().toString();
         break;
     case Variant::Type::Text:
-        appendJsonString(out, v.toString());
+        if (const QString *text = v.textIf())
+            appendJsonString(out, *text);
+        else
+            appendJsonString(out, v.toString());
         break;
     case Variant::Type::Date:
     case Variant::Type::DateTime:
