@@ -66,7 +66,8 @@ bool isText(const Variant &v)
 
 bool isEmptyText(const Variant &v)
 {
-    return isText(v) && v.toString().isEmpty();
+    const QString *text = v.textIf();
+    return text && text->isEmpty();
 }
 
 QString trimmedBelow33(const QString &text)

@@ -62,9 +62,10 @@ void ImportRun::closeLevel(TImpLevel *level, int depth)
         for (TImpZoneField *f : z->fFields) {
             if (f->fIsSticky && f->Value.isEmptyOrNull())
                 f->Value = f->OldValue;
-            if (f->fFieldDef && f->fFieldDef->ftype == iftString && f->Value.type() == Variant::Type::Text &&
-                f->Value.toString() == QLatin1String("*NULL*"))
-                f->Value = Variant(QString());
+            if (f->fFieldDef && f->fFieldDef->ftype == iftString) {
+                if (const QString *text = f->Value.textIf(); text && *text == QLatin1String("*NULL*"))
+                    f->Value = Variant(QString());
+            }
         }
         if (z->isopen && parentsOpen(z) && !z->IgnoreCurrentRec && z->isvalid) {
             postRecord(z);

@@ -16,7 +16,10 @@ namespace
 
 bool isEmptyValue(const Variant &v)
 {
-    return v.isEmptyOrNull() || (v.type() == Variant::Type::Text && v.toString().isEmpty());
+    if (v.isEmptyOrNull())
+        return true;
+    const QString *text = v.textIf();
+    return text && text->isEmpty();
 }
 
 impFieldType typeOf(const TImpZoneField *f)
@@ -231,8 +234,10 @@ void ImportRun::storeValue(TImpZone *zone, TImpZoneField *f, Variant value, bool
     if (m_debug)
         m_imp.Log(QStringLiteral("%1.%2 : %3").arg(zone->fname, f->Name(), VariantToLogText(value)), true);
     const int maxLength = f->fFieldDef ? f->fFieldDef->fMaxLength : 0;
-    if (maxLength > 0 && value.type() == Variant::Type::Text && value.toString().size() > maxLength)
-        value = Variant(value.toString().left(maxLength));
+    if (maxLength > 0) {
+        if (const QString *text = value.textIf(); text && text->size() > maxLength)
+            value = Variant(text->left(maxLength));
+    }
     f->Value = std::move(value);
     if (headerMode || zone->isopen)
         return;
