@@ -209,6 +209,12 @@ QString ZoneIdentifier(const TImporter &imp, const TImpZone &zone)
 
 QByteArray PostedRecordJson(const TImporter &imp, const TImpZone &zone)
 {
+    const std::string_view json = PostedRecordJsonView(imp, zone);
+    return QByteArray(json.data(), static_cast<qsizetype>(json.size()));
+}
+
+std::string_view PostedRecordJsonView(const TImporter &imp, const TImpZone &zone)
+{
     // The zone's name and identifier only change with the file, sheet,
     // sub-sheet or zone: the record's head is written once for them.
     static QString lastId;
@@ -263,7 +269,7 @@ QByteArray PostedRecordJson(const TImporter &imp, const TImpZone &zone)
         appendJsonString(out, f->fCodeType);
     }
     out += '}';
-    return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
+    return out;
 }
 
 } // namespace zelmo::importengine

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string_view>
+
 namespace zelmo::importengine
 {
 
@@ -22,5 +24,8 @@ QString ZoneIdentifier(const TImporter &imp, const TImpZone &zone);
 // Booleans, dates "yyyy-mm-dd". Written straight into bytes: a statement
 // posts millions of records.
 QByteArray PostedRecordJson(const TImporter &imp, const TImpZone &zone);
+// The same bytes without a copy: they stay valid until the thread's next
+// call of either function.
+std::string_view PostedRecordJsonView(const TImporter &imp, const TImpZone &zone);
 
 } // namespace zelmo::importengine

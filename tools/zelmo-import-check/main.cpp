@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <string_view>
 
 using namespace zelmo::importengine;
 
@@ -79,8 +80,8 @@ int main(int argc, char **argv)
         const auto onPost = [&sales](TImporter *sender, TImpZone *zone) {
             if (zone->fLevel != sales.sales)
                 return;
-            const QByteArray json = PostedRecordJson(*sender, *zone);
-            std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
+            const std::string_view json = PostedRecordJsonView(*sender, *zone);
+            std::fwrite(json.data(), 1, json.size(), stdout);
             std::fputc('\n', stdout);
         };
         const impProcessResultStatus result =
