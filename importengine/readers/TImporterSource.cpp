@@ -398,7 +398,9 @@ Variant TImporterSource::ValueForZoneField(const TImpZoneField &field)
         const Variant read = GetStringAtPos(field.fStart, field.fLength, 0, field.keepcrlf);
         if (read.isNull())
             return value;
-        const QString text = read.toString();
+        const QString *held = read.textIf();
+        const QString converted = held ? QString() : read.toString();
+        const QString &text = held ? *held : converted;
         qsizetype b = 0;
         qsizetype e = text.size();
         while (b < e && text[b].unicode() <= u' ')

@@ -250,7 +250,7 @@ std::string_view PostedRecordJsonView(const TImporter &imp, const TImpZone &zone
         if (keys.size() <= static_cast<std::size_t>(i))
             keys.resize(static_cast<std::size_t>(i) + 1);
         auto &[name, key] = keys[static_cast<std::size_t>(i)];
-        if (key.empty() || name != f->fFieldDef->fname) {
+        if (key.empty() || (!name.isSharedWith(f->fFieldDef->fname) && name != f->fFieldDef->fname)) {
             name = f->fFieldDef->fname;
             key = ",";
             appendJsonString(key, name);
