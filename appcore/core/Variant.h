@@ -45,6 +45,7 @@ public:
     QString toString() const;
     // The text held by a Text value, without copying it; null for any other kind.
     const QString *textIf() const { return m_type == Type::Text ? std::get_if<QString>(&m_data) : nullptr; }
+    QString *textIf() { return m_type == Type::Text ? std::get_if<QString>(&m_data) : nullptr; }
     qint64 toInt64(bool *ok = nullptr) const;
     int toInt(bool *ok = nullptr) const;
     double toDouble(bool *ok = nullptr) const;

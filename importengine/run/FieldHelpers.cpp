@@ -246,7 +246,11 @@ Variant applyOne(TImporter &imp, const TImpHelper &h, TImpZone *zone, Variant va
     switch (h.fType) {
     case htLower:
     case htUpper:
-        return isText(value) ? Variant(asciiCase(value.toString(), h.fType == htUpper)) : value;
+        // The text is moved out of the value, which is not used again: an
+        // unshared text changes case in place.
+        if (QString *text = value.textIf())
+            return Variant(asciiCase(std::move(*text), h.fType == htUpper));
+        return value;
     case htTrim:
         return isText(value) ? Variant(trimmedBelow33(value.toString())) : value;
     case htRound2:
