@@ -1,5 +1,7 @@
 #include "appcore/core/TextRoutines.h"
 
+#include <algorithm>
+
 namespace zelmo
 {
 
@@ -41,8 +43,10 @@ QString cutOrPad(const QString &text, QChar pad, int length, bool padLeft)
         return QString();
     if (text.size() >= length)
         return text.left(length);
-    const QString padding(length - text.size(), pad);
-    return padLeft ? padding + text : text + padding;
+    // One text of the final length, the padding already in place.
+    QString out(length, pad);
+    std::copy(text.cbegin(), text.cend(), out.begin() + (padLeft ? length - text.size() : 0));
+    return out;
 }
 
 } // namespace
