@@ -7,6 +7,7 @@
 //   goal: the run takes at most 3 times the reader alone, and its peak memory
 //   does not grow with the number of lines (compared with the 100k file).
 
+#include "bench/SalesBenchDefinition.h"
 #include "ReadBenchSupport.h"
 
 #include "importengine/model/TImporter.h"
@@ -31,28 +32,6 @@ using namespace zelmo::importengine;
 namespace
 {
 
-const char *definitionText = R"xml(<?xml version="1.0" encoding="UTF-8"?>
-<importdefinition>
-  <filter name="Digital distributor (bench)" type="csv" engine="stream.utf8" delim="$59" strsep="&quot;" maxheader="5"/>
-  <zones>
-    <zone name="Sales" level="sales" col="A" ghregex="^Reporting Date$">
-      <field name="saledate" col="auto" ghregex="^Reporting Date$"/>
-      <field name="str1" col="auto" ghregex="^Sale Month$"/>
-      <field name="source" col="auto" ghregex="^Store$"/>
-      <field name="artists" col="auto" ghregex="^Artist$"/>
-      <field name="title" col="auto" ghregex="^Title$"><helper type="trim" when="afterread"/></field>
-      <field name="isrc" col="auto" ghregex="^ISRC$" optional="1"/>
-      <field name="upc" col="auto" ghregex="^UPC$"><helper type="lpad" when="afterread" fill="0" length="13"/></field>
-      <field name="units" col="auto" ghregex="^Quantity$" checktype="regex" checkregex="^-?\d+$" onfail="null"/>
-      <field name="str2" col="auto" ghregex="^Song/Album$"/>
-      <field name="country" col="auto" ghregex="^Country of Sale$"><helper type="uppercase" when="afterread"/></field>
-      <field name="drm" col="auto" ghregex="^Songwriter Royalties Withheld$"/>
-      <field name="amount" col="auto" ghregex="^Earnings"/>
-      <newrec><condition type="always"/></newrec>
-    </zone>
-  </zones>
-</importdefinition>
-)xml";
 
 // Wall time and processor time: on a shared, loaded machine the processor
 // time is the steadier of the two.
@@ -192,7 +171,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString definition = dir.filePath(QStringLiteral("bench_sales.xml"));
     QFile def(definition);
-    if (!def.open(QIODevice::WriteOnly) || def.write(definitionText) < 0)
+    if (!def.open(QIODevice::WriteOnly) || def.write(QByteArray(salesbench::definitionHead) + salesbench::definitionTail) < 0)
         return 2;
     def.close();
 

@@ -5,6 +5,7 @@
 // on its zone, in the same process. Goal: a ratio of at most 1.5.
 //
 //   bench_script_onpost [sales_1m.csv]   (default /tmp/sales-data/sales_1m.csv)
+#include "bench/SalesBenchDefinition.h"
 #include "importengine/model/TImporter.h"
 #include "importengine/run/SalesRecordDeclaration.h"
 #include "importengine/script/ImportScriptCompiler.h"
@@ -25,30 +26,6 @@ using namespace zelmo::importengine;
 namespace
 {
 
-const char *definitionHead = R"xml(<?xml version="1.0" encoding="UTF-8"?>
-<importdefinition>
-  <filter name="Digital distributor (bench)" type="csv" engine="stream.utf8" delim="$59" strsep="&quot;" maxheader="5"/>
-  <zones>
-    <zone name="Sales" level="sales" col="A" ghregex="^Reporting Date$">
-      <field name="saledate" col="auto" ghregex="^Reporting Date$"/>
-      <field name="str1" col="auto" ghregex="^Sale Month$"/>
-      <field name="source" col="auto" ghregex="^Store$"/>
-      <field name="artists" col="auto" ghregex="^Artist$"/>
-      <field name="title" col="auto" ghregex="^Title$"><helper type="trim" when="afterread"/></field>
-      <field name="isrc" col="auto" ghregex="^ISRC$" optional="1"/>
-      <field name="upc" col="auto" ghregex="^UPC$"><helper type="lpad" when="afterread" fill="0" length="13"/></field>
-      <field name="units" col="auto" ghregex="^Quantity$" checktype="regex" checkregex="^-?\d+$" onfail="null"/>
-      <field name="str2" col="auto" ghregex="^Song/Album$"/>
-      <field name="country" col="auto" ghregex="^Country of Sale$"><helper type="uppercase" when="afterread"/></field>
-      <field name="drm" col="auto" ghregex="^Songwriter Royalties Withheld$"/>
-      <field name="amount" col="auto" ghregex="^Earnings"/>
-      <newrec><condition type="always"/></newrec>
-)xml";
-
-const char *definitionTail = R"xml(    </zone>
-  </zones>
-</importdefinition>
-)xml";
 
 // Ten statements of the kind definitions hold: field variables read and
 // written, engine and text routines, script globals, a rare log line.
@@ -121,8 +98,8 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString plain = dir.filePath(QStringLiteral("plain.xml"));
     const QString scripted = dir.filePath(QStringLiteral("scripted.xml"));
-    if (!writeFile(plain, QByteArray(definitionHead) + definitionTail) ||
-        !writeFile(scripted, QByteArray(definitionHead) + onPost + definitionTail))
+    if (!writeFile(plain, QByteArray(salesbench::definitionHead) + salesbench::definitionTail) ||
+        !writeFile(scripted, QByteArray(salesbench::definitionHead) + onPost + salesbench::definitionTail))
         return 2;
 
     // Alternate the two runs and keep the best of each: processor time, which
