@@ -28,22 +28,11 @@ LineTransformers::LineTransformers(const TImpTransformerList &transformers)
         const TImpTransformer *t = transformers.GetItem(i);
         if (t->AFind.isEmpty())
             continue;
-        QString pattern = t->AFind;
-        bool negated = false;
-        QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption;
-        if (pattern.startsWith(u'!')) {
-            negated = true;
-            pattern = pattern.mid(1);
-            options |= QRegularExpression::DotMatchesEverythingOption;
-        } else if (pattern.startsWith(QLatin1String("/i/"))) {
-            pattern = pattern.mid(3);
-            options |= QRegularExpression::CaseInsensitiveOption;
-        } else {
-            options |= QRegularExpression::DotMatchesEverythingOption;
-        }
-        const QString replacePattern = negated ? t->AFind : pattern;
-        m_rules.push_back({t, QRegularExpression(pattern, options), negated,
-                           QRegularExpression(replacePattern, options), groupReferences(t->AReplace)});
+        const ImportRegex test = ImportRegex::fromDefinition(t->AFind);
+        // A negated test replaces with its whole text, "!" included.
+        const QRegularExpression replace =
+            test.isNegated() ? ImportRegex::plain(t->AFind).expression() : test.expression();
+        m_rules.push_back({t, test, replace, groupReferences(t->AReplace)});
     }
 }
 
@@ -57,7 +46,7 @@ QString LineTransformers::apply(const QString &line, bool headerPhase, impTransf
             section == istHeadersOrBody || (headerPhase ? section == istHeaders : section == istBody);
         if (!applies)
             continue;
-        if (rule.test.match(out).hasMatch() == rule.negated)
+        if (rule.test.found(out) == rule.test.isNegated())
             continue;
         if (rule.transformer->Action != itaNone)
             action = rule.transformer->Action;

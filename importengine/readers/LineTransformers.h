@@ -1,5 +1,6 @@
 #pragma once
 
+#include "importengine/regex/ImportRegex.h"
 #include "importengine/model/TImpTransformer.h"
 
 #include <QRegularExpression>
@@ -26,8 +27,7 @@ public:
 private:
     struct Rule {
         const TImpTransformer *transformer;
-        QRegularExpression test;
-        bool negated;
+        ImportRegex test;
         QRegularExpression replace; // the pattern with a leading "!" kept
         QString replacement;        // group references as \1
     };
