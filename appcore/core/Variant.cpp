@@ -37,13 +37,6 @@ bool parseDoubleText(const QString &text, double *out)
 
 } // namespace
 
-Variant Variant::null()
-{
-    Variant v;
-    v.m_type = Type::Null;
-    return v;
-}
-
 Variant Variant::fromDateTime(double days)
 {
     Variant v(days);
@@ -101,27 +94,27 @@ QString Variant::toString() const
     case Type::Null:
         return QString();
     case Type::Boolean:
-        return std::get<bool>(m_data) ? QStringLiteral("True") : QStringLiteral("False");
+        return m_u.boolean ? QStringLiteral("True") : QStringLiteral("False");
     case Type::Integer:
     case Type::Int64:
-        return QString::number(std::get<qint64>(m_data));
+        return QString::number(m_u.integer);
     case Type::Float:
-        return floatText(std::get<double>(m_data));
+        return floatText(m_u.real);
     case Type::Currency:
-        return moneyText(std::get<Money>(m_data));
+        return moneyText(m_u.money);
     case Type::Date:
-        return datetime::toDate(std::get<double>(m_data)).toString(QStringLiteral("yyyy-MM-dd"));
+        return datetime::toDate(m_u.real).toString(QStringLiteral("yyyy-MM-dd"));
     case Type::DateTime: {
-        const QDateTime dt = datetime::toDateTime(std::get<double>(m_data));
+        const QDateTime dt = datetime::toDateTime(m_u.real);
         if (dt.time().msecsSinceStartOfDay() == 0)
             return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
         return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
     case Type::Text:
-        return std::get<QString>(m_data);
+        return m_u.text;
     case Type::IntArray: {
         QStringList parts;
-        for (qint64 v : std::get<QVector<qint64>>(m_data))
+        for (qint64 v : m_u.array)
             parts << QString::number(v);
         return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
     }
@@ -138,22 +131,22 @@ double Variant::toDouble(bool *ok) const
     case Type::Null:
         break;
     case Type::Boolean:
-        r = std::get<bool>(m_data) ? -1 : 0; // Delphi's True is -1 as a number
+        r = m_u.boolean ? -1 : 0; // Delphi's True is -1 as a number
         break;
     case Type::Integer:
     case Type::Int64:
-        r = static_cast<double>(std::get<qint64>(m_data));
+        r = static_cast<double>(m_u.integer);
         break;
     case Type::Float:
     case Type::Date:
     case Type::DateTime:
-        r = std::get<double>(m_data);
+        r = m_u.real;
         break;
     case Type::Currency:
-        r = std::get<Money>(m_data).toDouble();
+        r = m_u.money.toDouble();
         break;
     case Type::Text:
-        good = parseDoubleText(std::get<QString>(m_data), &r);
+        good = parseDoubleText(m_u.text, &r);
         if (!good)
             r = 0;
         break;
@@ -173,19 +166,19 @@ qint64 Variant::toInt64(bool *ok) const
     switch (m_type) {
     case Type::Integer:
     case Type::Int64:
-        r = std::get<qint64>(m_data);
+        r = m_u.integer;
         break;
     case Type::Text: {
-        r = std::get<QString>(m_data).trimmed().toLongLong(&good);
+        r = m_u.text.trimmed().toLongLong(&good);
         if (!good) {
             double d = 0;
-            good = parseDoubleText(std::get<QString>(m_data), &d) && std::fabs(d) < 9.2e18;
+            good = parseDoubleText(m_u.text, &d) && std::fabs(d) < 9.2e18;
             r = good ? std::llround(d) : 0;
         }
         break;
     }
     case Type::Currency:
-        r = divideHalfEven(std::get<Money>(m_data).raw(), Money::Scale);
+        r = divideHalfEven(m_u.money.raw(), Money::Scale);
         break;
     default: {
         const double d = toDouble(&good);
@@ -219,14 +212,14 @@ Money Variant::toMoney(bool *ok) const
         r = Money();
         break;
     case Type::Currency:
-        r = std::get<Money>(m_data);
+        r = m_u.money;
         break;
     case Type::Integer:
     case Type::Int64:
-        r = Money::fromUnits(std::get<qint64>(m_data));
+        r = Money::fromUnits(m_u.integer);
         break;
     case Type::Text:
-        r = Money::parse(std::get<QString>(m_data).toStdString());
+        r = Money::parse(m_u.text.toStdString());
         break;
     default: {
         bool good = false;
@@ -247,10 +240,10 @@ bool Variant::toBool(bool *ok) const
     bool r = false;
     switch (m_type) {
     case Type::Boolean:
-        r = std::get<bool>(m_data);
+        r = m_u.boolean;
         break;
     case Type::Text: {
-        const QString t = std::get<QString>(m_data).trimmed().toLower();
+        const QString t = m_u.text.trimmed().toLower();
         if (t == QLatin1String("true") || t == QLatin1String("t") || t == QLatin1String("1")
             || t == QLatin1String("yes") || t == QLatin1String("oui") || t == QLatin1String("-1"))
             r = true;
@@ -276,7 +269,7 @@ bool Variant::toBool(bool *ok) const
 double Variant::toDateTime(bool *ok) const
 {
     if (m_type == Type::Text) {
-        const QString t = std::get<QString>(m_data).trimmed();
+        const QString t = m_u.text.trimmed();
         QDateTime dt = QDateTime::fromString(t, Qt::ISODate);
         if (!dt.isValid())
             dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -295,7 +288,7 @@ double Variant::toDateTime(bool *ok) const
 QVector<qint64> Variant::toIntArray() const
 {
     if (m_type == Type::IntArray)
-        return std::get<QVector<qint64>>(m_data);
+        return m_u.array;
     return {};
 }
 
@@ -303,7 +296,27 @@ bool Variant::operator==(const Variant &other) const
 {
     if (m_type != other.m_type)
         return false;
-    return m_data == other.m_data;
+    switch (m_type) {
+    case Type::Empty:
+    case Type::Null:
+        return true;
+    case Type::Boolean:
+        return m_u.boolean == other.m_u.boolean;
+    case Type::Integer:
+    case Type::Int64:
+        return m_u.integer == other.m_u.integer;
+    case Type::Float:
+    case Type::Date:
+    case Type::DateTime:
+        return m_u.real == other.m_u.real;
+    case Type::Currency:
+        return m_u.money == other.m_u.money;
+    case Type::Text:
+        return m_u.text == other.m_u.text;
+    case Type::IntArray:
+        return m_u.array == other.m_u.array;
+    }
+    return false;
 }
 
 } // namespace zelmo

@@ -5,7 +5,10 @@
 #include <QString>
 #include <QVector>
 
-#include <variant>
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <utility>
 
 namespace zelmo {
 
@@ -15,18 +18,43 @@ class Variant {
 public:
     enum class Type { Empty, Null, Boolean, Integer, Int64, Float, Currency, Date, DateTime, Text, IntArray };
 
-    Variant() = default;
-    Variant(bool v) : m_type(Type::Boolean), m_data(v) {}
-    Variant(int v) : m_type(Type::Integer), m_data(static_cast<qint64>(v)) {}
-    Variant(qint64 v) : m_type(Type::Int64), m_data(v) {}
-    Variant(double v) : m_type(Type::Float), m_data(v) {}
-    Variant(Money v) : m_type(Type::Currency), m_data(v) {}
-    Variant(const QString &v) : m_type(Type::Text), m_data(v) {}
-    Variant(const char *v) : m_type(Type::Text), m_data(QString::fromUtf8(v)) {}
-    Variant(QChar v) : m_type(Type::Text), m_data(QString(v)) {}
-    Variant(const QVector<qint64> &v) : m_type(Type::IntArray), m_data(v) {}
+    Variant() { m_u.integer = 0; }
+    Variant(bool v) : m_type(Type::Boolean) { m_u.integer = 0; m_u.boolean = v; }
+    Variant(int v) : m_type(Type::Integer) { m_u.integer = v; }
+    Variant(qint64 v) : m_type(Type::Int64) { m_u.integer = v; }
+    Variant(double v) : m_type(Type::Float) { m_u.real = v; }
+    Variant(Money v) : m_type(Type::Currency) { new (&m_u.money) Money(v); }
+    Variant(const QString &v) : m_type(Type::Text) { new (&m_u.text) QString(v); }
+    Variant(QString &&v) : m_type(Type::Text) { new (&m_u.text) QString(std::move(v)); }
+    Variant(const char *v) : m_type(Type::Text) { new (&m_u.text) QString(QString::fromUtf8(v)); }
+    Variant(QChar v) : m_type(Type::Text) { new (&m_u.text) QString(v); }
+    Variant(const QVector<qint64> &v) : m_type(Type::IntArray) { new (&m_u.array) QVector<qint64>(v); }
 
-    static Variant null();
+    // Values are copied and moved often (a statement line passes each of its
+    // fields through several of them): plain kinds are copied as bytes, and
+    // only texts and arrays go through their own copy and move.
+    Variant(const Variant &other) : m_type(other.m_type) { constructFrom(other); }
+    Variant(Variant &&other) noexcept : m_type(other.m_type) { constructFrom(std::move(other)); }
+    Variant &operator=(const Variant &other)
+    {
+        if (this != &other)
+            assignFrom(other);
+        return *this;
+    }
+    Variant &operator=(Variant &&other) noexcept
+    {
+        if (this != &other)
+            assignFrom(std::move(other));
+        return *this;
+    }
+    ~Variant() { destroy(); }
+
+    static Variant null()
+    {
+        Variant v;
+        v.m_type = Type::Null;
+        return v;
+    }
     // Days since 1899-12-30; a date keeps only the whole days.
     static Variant fromDateTime(double days);
     static Variant fromDate(double days);
@@ -44,8 +72,8 @@ public:
     // tells whether the value could be converted.
     QString toString() const;
     // The text held by a Text value, without copying it; null for any other kind.
-    const QString *textIf() const { return m_type == Type::Text ? std::get_if<QString>(&m_data) : nullptr; }
-    QString *textIf() { return m_type == Type::Text ? std::get_if<QString>(&m_data) : nullptr; }
+    const QString *textIf() const { return m_type == Type::Text ? &m_u.text : nullptr; }
+    QString *textIf() { return m_type == Type::Text ? &m_u.text : nullptr; }
     qint64 toInt64(bool *ok = nullptr) const;
     int toInt(bool *ok = nullptr) const;
     double toDouble(bool *ok = nullptr) const;
@@ -58,8 +86,68 @@ public:
     bool operator!=(const Variant &other) const { return !(*this == other); }
 
 private:
+    // Which member of the storage a kind uses: Integer and Int64 share the
+    // integer, Float, Date and DateTime the real, Empty and Null none.
+    union Storage {
+        Storage() {}
+        ~Storage() {}
+        bool boolean;
+        qint64 integer;
+        double real;
+        Money money;
+        QString text;
+        QVector<qint64> array;
+    };
+
+    static_assert(std::is_trivially_copyable_v<Money> && sizeof(Money) <= sizeof(qint64));
+
+    static bool ownsMemory(Type t) { return t == Type::Text || t == Type::IntArray; }
+
+    void destroy() noexcept
+    {
+        if (m_type == Type::Text)
+            m_u.text.~QString();
+        else if (m_type == Type::IntArray)
+            m_u.array.~QVector<qint64>();
+    }
+
+    // Builds the storage for m_type (already set to other's kind).
+    void constructFrom(const Variant &other)
+    {
+        if (m_type == Type::Text)
+            new (&m_u.text) QString(other.m_u.text);
+        else if (m_type == Type::IntArray)
+            new (&m_u.array) QVector<qint64>(other.m_u.array);
+        else
+            std::memcpy(static_cast<void *>(&m_u), static_cast<const void *>(&other.m_u), sizeof(qint64));
+    }
+    void constructFrom(Variant &&other) noexcept
+    {
+        if (m_type == Type::Text)
+            new (&m_u.text) QString(std::move(other.m_u.text));
+        else if (m_type == Type::IntArray)
+            new (&m_u.array) QVector<qint64>(std::move(other.m_u.array));
+        else
+            std::memcpy(static_cast<void *>(&m_u), static_cast<const void *>(&other.m_u), sizeof(qint64));
+    }
+
+    template <typename Source>
+    void assignFrom(Source &&other)
+    {
+        if (m_type == other.m_type && ownsMemory(m_type)) {
+            if (m_type == Type::Text)
+                m_u.text = std::forward<Source>(other).m_u.text;
+            else
+                m_u.array = std::forward<Source>(other).m_u.array;
+            return;
+        }
+        destroy();
+        m_type = other.m_type;
+        constructFrom(std::forward<Source>(other));
+    }
+
     Type m_type = Type::Empty;
-    std::variant<std::monostate, bool, qint64, double, Money, QString, QVector<qint64>> m_data;
+    Storage m_u;
 };
 
 } // namespace zelmo

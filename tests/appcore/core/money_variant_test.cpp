@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using zelmo::Money;
 using zelmo::Variant;
@@ -98,6 +99,59 @@ TEST(Variant, ConvertsBetweenKinds)
     EXPECT_FALSE(ok);
     EXPECT_EQ(Variant(qint64(3000000000LL)).toInt(&ok), 0);
     EXPECT_FALSE(ok);
+}
+
+// Every pair of kinds assigned over each other, by copy and by move: the
+// value and kind arrive whole, the source keeps its own (or, moved, stays a
+// valid value), and texts and arrays share nothing afterwards.
+TEST(Variant, CopiesAndMovesBetweenAllKinds)
+{
+    const std::vector<Variant> samples = {
+        Variant(),
+        Variant::null(),
+        Variant(true),
+        Variant(7),
+        Variant(qint64(1) << 40),
+        Variant(2.5),
+        Variant(*Money::parse("-12.3456")),
+        Variant::fromDate(45000),
+        Variant::fromDateTime(45000.25),
+        Variant(QStringLiteral("été")),
+        Variant(QVector<qint64>{1, 2, 3}),
+    };
+    for (const Variant &from : samples) {
+        for (const Variant &over : samples) {
+            Variant copied = over;
+            copied = from;
+            EXPECT_EQ(copied, from) << qPrintable(from.typeName()) << " over " << qPrintable(over.typeName());
+            EXPECT_EQ(copied.type(), from.type());
+
+            Variant source = from;
+            Variant moved = over;
+            moved = std::move(source);
+            EXPECT_EQ(moved, from);
+            EXPECT_EQ(moved.type(), from.type());
+            source = Variant(5); // a moved-from value can be reused
+            EXPECT_EQ(source.toInt(), 5);
+
+            Variant constructed(std::move(moved));
+            EXPECT_EQ(constructed, from);
+        }
+    }
+
+    Variant text(QStringLiteral("abc"));
+    Variant other = text;
+    other.textIf()->append(QLatin1Char('d'));
+    EXPECT_EQ(text.toString(), "abc");
+    EXPECT_EQ(other.toString(), "abcd");
+
+    Variant self(QVector<qint64>{4, 5});
+    const Variant &alias = self;
+    self = alias;
+    EXPECT_EQ(self.toIntArray(), (QVector<qint64>{4, 5}));
+
+    EXPECT_NE(Variant(7), Variant(qint64(7))); // same number, other kind
+    EXPECT_NE(Variant(2.0), Variant::fromDate(2));
 }
 
 TEST(DateTimeValue, CountsDaysFrom1899)
