@@ -1,6 +1,7 @@
 #pragma once
 
 #include "importengine/model/TImporter.h"
+#include "importengine/regex/RememberedRegexTest.h"
 
 #include <QHash>
 #include <QSet>
@@ -12,7 +13,6 @@ namespace zelmo::importengine
 {
 
 class TImporterSource;
-class ImportRegex;
 
 // One DoImport: the file, sheet and line loops over an importer and the
 // zone work done on each line. The importer keeps the state the host and
@@ -80,7 +80,7 @@ private:
     int m_passStart = -1;
     QSet<const TImpZone *> m_removed;
     QVector<std::pair<TImpZoneField *, Variant>> m_kept;
-    mutable QHash<const TImpZoneField *, const ImportRegex *> m_checkRegex;
+    mutable QHash<const TImpZoneField *, RememberedRegexTest> m_checkRegex;
     // Each zone's column as the definition gave it: a header found on one
     // sheet must not fix the column searched on the next.
     QHash<const TImpZone *, int> m_definedZoneStart;

@@ -83,10 +83,11 @@ bool ImportRun::checkPasses(const TImpZoneField *f, const Variant &value) const
 {
     switch (f->fCheckType) {
     case ctRegex: {
-        const ImportRegex *&re = m_checkRegex[f];
-        if (!re)
-            re = &CachedImportRegex(f->fCheckRegex, ImportRegex::Prefixes::Combined);
-        return re->test(VariantToLogText(value));
+        auto it = m_checkRegex.find(f);
+        if (it == m_checkRegex.end())
+            it = m_checkRegex.insert(
+                f, RememberedRegexTest(CachedImportRegex(f->fCheckRegex, ImportRegex::Prefixes::Combined)));
+        return it->test(VariantToLogText(value));
     }
     case ctChange:
         return !(value == f->OldValue);

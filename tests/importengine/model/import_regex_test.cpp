@@ -1,4 +1,5 @@
 #include "importengine/regex/ImportRegex.h"
+#include "importengine/regex/RememberedRegexTest.h"
 
 #include <gtest/gtest.h>
 
@@ -75,4 +76,24 @@ TEST(ImportRegex, ScriptOptions)
                      .test(QStringLiteral("ABC")));
     EXPECT_TRUE(
         ImportRegex::withScriptOptions(QStringLiteral("a.c"), QString()).test(QStringLiteral("a\nc")));
+}
+
+// The remembered test answers as the pattern does, asked once or many times,
+// for short and long texts, negated or not, and after its memory starts over.
+TEST(ImportRegex, RememberedTestAnswersAsThePattern)
+{
+    const ImportRegex digits = ImportRegex::fromDefinition(QStringLiteral("^-?\\d+$"), ImportRegex::Prefixes::Combined);
+    const ImportRegex notDigits = ImportRegex::fromDefinition(QStringLiteral("!^-?\\d+$"), ImportRegex::Prefixes::Combined);
+    RememberedRegexTest rememberedDigits(digits);
+    RememberedRegexTest rememberedNot(notDigits);
+    QStringList subjects = {QStringLiteral("12"), QStringLiteral("-3"), QStringLiteral("1.5"), QString(),
+                            QStringLiteral("x"), QString(200, QLatin1Char('7')), QString(200, QLatin1Char('7')) + u'a'};
+    for (int i = 0; i < 5000; ++i) // more texts than it keeps: it starts over on the way
+        subjects << QString::number(i) << QStringLiteral("n%1").arg(i);
+    for (int round = 0; round < 2; ++round) {
+        for (const QString &s : subjects) {
+            ASSERT_EQ(rememberedDigits.test(s), digits.test(s)) << qPrintable(s.left(20));
+            ASSERT_EQ(rememberedNot.test(s), !digits.test(s)) << qPrintable(s.left(20));
+        }
+    }
 }
