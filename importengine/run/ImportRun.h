@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include <utility>
+#include <vector>
 
 namespace zelmo::importengine
 {
@@ -79,7 +80,8 @@ private:
     bool m_dataPhaseReached = false;
     int m_passStart = -1;
     QSet<const TImpZone *> m_removed;
-    QVector<std::pair<TImpZoneField *, Variant>> m_kept;
+    // The values a line gives its zone, stored once every field has been read.
+    std::vector<std::pair<TImpZoneField *, Variant>> m_kept;
     mutable QHash<const TImpZoneField *, RememberedRegexTest> m_checkRegex;
     // Each zone's column as the definition gave it: a header found on one
     // sheet must not fix the column searched on the next.

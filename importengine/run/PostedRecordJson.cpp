@@ -5,7 +5,10 @@
 #include "importengine/model/TImporter.h"
 #include "importengine/readers/VariantToLogText.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,7 +23,80 @@ namespace zelmo::importengine
 namespace
 {
 
-using Out = std::string;
+// The record's bytes, written through a pointer: room is made first and the
+// end set where the writing stopped. (A std::string would fill the room with
+// zeros before each text is written; a statement posts millions of records.)
+class Out
+{
+public:
+    Out() = default;
+    Out(const Out &other) { append(other.data(), other.size()); }
+    Out &operator=(const Out &other)
+    {
+        if (this != &other) {
+            m_size = 0;
+            append(other.data(), other.size());
+        }
+        return *this;
+    }
+    Out &operator=(std::string_view text)
+    {
+        m_size = 0;
+        append(text.data(), text.size());
+        return *this;
+    }
+    Out &operator+=(std::string_view text)
+    {
+        append(text.data(), text.size());
+        return *this;
+    }
+    Out &operator+=(const Out &other)
+    {
+        append(other.data(), other.size());
+        return *this;
+    }
+    Out &operator+=(char c)
+    {
+        *room(1) = c;
+        ++m_size;
+        return *this;
+    }
+
+    // At least `n` writable bytes at the end; setEnd() then keeps what was written.
+    char *room(std::size_t n)
+    {
+        if (m_size + n > m_capacity)
+            grow(m_size + n);
+        return m_data.get() + m_size;
+    }
+    void setEnd(const char *end) { m_size = static_cast<std::size_t>(end - m_data.get()); }
+    void append(const char *bytes, std::size_t n)
+    {
+        if (n == 0)
+            return;
+        std::memcpy(room(n), bytes, n);
+        m_size += n;
+    }
+
+    const char *data() const { return m_data.get(); }
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+
+private:
+    void grow(std::size_t needed)
+    {
+        const std::size_t capacity = std::max({needed, 2 * m_capacity, std::size_t(256)});
+        auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+        if (m_size)
+            std::memcpy(bigger.get(), m_data.get(), m_size);
+        m_data = std::move(bigger);
+        m_capacity = capacity;
+    }
+
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
 
 char *writeUtf8(char *w, char32_t cp)
 {
@@ -69,9 +145,7 @@ void appendJsonString(Out &out, QStringView text)
     // Room for the worst case (a control character takes six bytes, a UTF-16
     // unit at most three), written through a pointer and trimmed afterwards:
     // appending byte by byte costs more than the whole record otherwise.
-    const std::size_t start = out.size();
-    out.resize(start + 6 * static_cast<std::size_t>(n) + 2);
-    char *w = out.data() + start;
+    char *w = out.room(6 * static_cast<std::size_t>(n) + 2);
     *w++ = '"';
     for (qsizetype i = 0; i < n; ++i) {
         if (i + 8 <= n && copyPlainAscii8(p + i, w)) {
@@ -121,14 +195,16 @@ void appendJsonString(Out &out, QStringView text)
         }
     }
     *w++ = '"';
-    out.resize(static_cast<std::size_t>(w - out.data()));
+    out.setEnd(w);
 }
 
 template <typename T> void appendNumber(Out &out, T value)
 {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value);
-    out.append(buf, r.ptr - buf);
+    // The longest shortest form of a double ("-2.2250738585072014e-308") or
+    // a long long takes at most 24 characters.
+    constexpr std::size_t room = 32;
+    char *w = out.room(room);
+    out.setEnd(std::to_chars(w, w + room, value).ptr);
 }
 
 void appendDate(Out &out, double days)
@@ -269,7 +345,7 @@ std::string_view PostedRecordJsonView(const TImporter &imp, const TImpZone &zone
         appendJsonString(out, f->fCodeType);
     }
     out += '}';
-    return out;
+    return {out.data(), out.size()};
 }
 
 } // namespace zelmo::importengine

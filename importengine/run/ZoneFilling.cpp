@@ -184,9 +184,9 @@ void ImportRun::fillZoneWithData(TImpZone *zone, bool headerMode)
             break;
         if (f->fStart < 1) {
             if (!f->forcedvalue.isEmptyOrNull())
-                m_kept.append({f, f->forcedvalue});
+                m_kept.emplace_back(f, f->forcedvalue);
             else if (!f->defaultvalue.isEmptyOrNull())
-                m_kept.append({f, f->defaultvalue});
+                m_kept.emplace_back(f, f->defaultvalue);
             continue;
         }
         if (headerMode && !f->FillBeforeHeadersFound)
@@ -201,11 +201,11 @@ void ImportRun::fillZoneWithData(TImpZone *zone, bool headerMode)
             value = f->defaultvalue;
         if (!checkPasses(f, value) && applyFailAction(zone, f, value, headerMode))
             continue;
-        m_kept.append({f, std::move(value)});
+        m_kept.emplace_back(f, std::move(value));
     }
     if (m_imp.AbortTab || m_imp.AbortFile || !(zone->isvalid || headerMode))
         return;
-    for (qsizetype i = 0; i < m_kept.size(); ++i)
+    for (std::size_t i = 0; i < m_kept.size(); ++i)
         storeValue(zone, m_kept[i].first, std::move(m_kept[i].second), headerMode);
 }
 
