@@ -273,7 +273,7 @@ Variant TImporterSource::GetStringAtPos(int start, int length, int rowDelta, boo
                           .arg(value),
                       true);
     }
-    return Variant(value);
+    return Variant(std::move(value));
 }
 
 Variant TImporterSource::typedFromText(Typed kind, const QString &text)
@@ -395,7 +395,7 @@ Variant TImporterSource::ValueForZoneField(const TImpZoneField &field)
     const impFieldType type = field.fFieldDef ? field.fFieldDef->ftype : iftString;
     Variant value = field.defaultvalue;
     if (field.ReadAsString || type == iftString) {
-        const Variant read = GetStringAtPos(field.fStart, field.fLength, 0, field.keepcrlf);
+        Variant read = GetStringAtPos(field.fStart, field.fLength, 0, field.keepcrlf);
         if (read.isNull())
             return value;
         const QString *held = read.textIf();
@@ -407,6 +407,8 @@ Variant TImporterSource::ValueForZoneField(const TImpZoneField &field)
             ++b;
         while (e > b && text[e - 1].unicode() <= u' ')
             --e;
+        if (held && b == 0 && e == text.size())
+            return read; // nearly every field: nothing to trim, the text goes on as read
         return Variant(text.mid(b, e - b));
     }
     switch (type) {

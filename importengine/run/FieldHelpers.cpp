@@ -252,7 +252,12 @@ Variant applyOne(TImporter &imp, const TImpHelper &h, TImpZone *zone, Variant va
             return Variant(asciiCase(std::move(*text), h.fType == htUpper));
         return value;
     case htTrim:
-        return isText(value) ? Variant(trimmedBelow33(value.toString())) : value;
+        if (const QString *text = value.textIf()) {
+            QString trimmed = trimmedBelow33(*text);
+            if (!trimmed.isSharedWith(*text))
+                return Variant(std::move(trimmed));
+        }
+        return value;
     case htRound2:
         if (value.type() == Variant::Type::Float) {
             const auto m = Money::fromDouble(value.toDouble());
@@ -282,9 +287,13 @@ Variant applyOne(TImporter &imp, const TImpHelper &h, TImpZone *zone, Variant va
         return Variant(result);
     }
     case htLeftPad:
-        return isText(value) ? Variant(PadLeftTo(value.toString(), h.fPadChar, h.fPadLength)) : value;
+        if (const QString *text = value.textIf())
+            return Variant(PadLeftTo(*text, h.fPadChar, h.fPadLength));
+        return value;
     case htRightPad:
-        return isText(value) ? Variant(PadRightTo(value.toString(), h.fPadChar, h.fPadLength)) : value;
+        if (const QString *text = value.textIf())
+            return Variant(PadRightTo(*text, h.fPadChar, h.fPadLength));
+        return value;
     case htConcat:
         return concatHelper(h, value);
     case htCode:
