@@ -18,8 +18,8 @@ class Variant {
 public:
     enum class Type { Empty, Null, Boolean, Integer, Int64, Float, Currency, Date, DateTime, Text, IntArray };
 
-    Variant() { m_u.integer = 0; }
-    Variant(bool v) : m_type(Type::Boolean) { m_u.integer = 0; m_u.boolean = v; }
+    Variant() = default;
+    Variant(bool v) : m_type(Type::Boolean) { m_u.boolean = v; }
     Variant(int v) : m_type(Type::Integer) { m_u.integer = v; }
     Variant(qint64 v) : m_type(Type::Int64) { m_u.integer = v; }
     Variant(double v) : m_type(Type::Float) { m_u.real = v; }
@@ -89,7 +89,8 @@ private:
     // Which member of the storage a kind uses: Integer and Int64 share the
     // integer, Float, Date and DateTime the real, Empty and Null none.
     union Storage {
-        Storage() {}
+        // Zeroed whole, so a plain kind never leaves bytes that a copy reads unset.
+        Storage() { std::memset(static_cast<void *>(this), 0, sizeof(Storage)); }
         ~Storage() {}
         bool boolean;
         qint64 integer;

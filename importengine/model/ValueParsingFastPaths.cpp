@@ -103,10 +103,10 @@ bool ReadPlainDate(QStringView text, double *days)
     if (!readAsciiDigits(text, year, 4, &y) || !readAsciiDigits(text, month, 2, &m) ||
         !readAsciiDigits(text, day, 2, &d))
         return false;
-    const QDate date(y, m, d);
-    if (!date.isValid())
+    qint64 serial = 0;
+    if (!datetime::daysFromCivil(y, m, d, &serial))
         return false;
-    *days = datetime::fromDate(date);
+    *days = static_cast<double>(serial);
     return true;
 }
 

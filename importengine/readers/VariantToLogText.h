@@ -12,4 +12,24 @@ namespace zelmo::importengine
 // "true"/"false", dates as "yyyy-mm-dd"; Null and empty give "".
 QString VariantToLogText(const Variant &value);
 
+// The same text, borrowed from a text value instead of copied: checks and
+// conversions run on every field of every line.
+class LogText
+{
+public:
+    explicit LogText(const Variant &value) : m_held(value.textIf())
+    {
+        if (!m_held)
+            m_made = VariantToLogText(value);
+    }
+    LogText(const LogText &) = delete;
+    LogText &operator=(const LogText &) = delete;
+
+    const QString &text() const { return m_held ? *m_held : m_made; }
+
+private:
+    const QString *m_held;
+    QString m_made;
+};
+
 } // namespace zelmo::importengine

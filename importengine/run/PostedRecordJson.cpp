@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -214,8 +215,7 @@ void appendDate(Out &out, double days)
         return;
     }
     int y = 0, m = 0, d = 0;
-    datetime::toDate(days).getDate(&y, &m, &d);
-    if (y < 1 || y > 9999) {
+    if (!datetime::civilFromDays(static_cast<qint64>(std::trunc(days)), &y, &m, &d)) {
         appendJsonString(out, VariantToLogText(Variant::fromDateTime(days)));
         return;
     }

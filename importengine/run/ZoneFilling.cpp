@@ -30,7 +30,8 @@ impFieldType typeOf(const TImpZoneField *f)
 // The text of a value read as text, in the type of its field definition.
 Variant converted(impFieldType type, const Variant &v)
 {
-    const QString text = VariantToLogText(v);
+    const LogText logText(v);
+    const QString &text = logText.text();
     switch (type) {
     case iftInteger:
         return ParseIntegerValue(text);
@@ -87,7 +88,7 @@ bool ImportRun::checkPasses(const TImpZoneField *f, const Variant &value) const
         if (it == m_checkRegex.end())
             it = m_checkRegex.insert(
                 f, RememberedRegexTest(CachedImportRegex(f->fCheckRegex, ImportRegex::Prefixes::Combined)));
-        return it->test(VariantToLogText(value));
+        return it->test(LogText(value).text());
     }
     case ctChange:
         return !(value == f->OldValue);
@@ -197,7 +198,7 @@ void ImportRun::fillZoneWithData(TImpZone *zone, bool headerMode)
         // Most fields have no helper: the value is not moved through them.
         if (!f->fHelpers.isEmpty())
             value = ApplyHelpers(m_imp, zone, hwAfterRead, &f->fHelpers, std::move(value));
-        if (!f->defaultvalue.isEmptyOrNull() && VariantToLogText(value).isEmpty())
+        if (!f->defaultvalue.isEmptyOrNull() && LogText(value).text().isEmpty())
             value = f->defaultvalue;
         if (!checkPasses(f, value) && applyFailAction(zone, f, value, headerMode))
             continue;

@@ -166,3 +166,32 @@ TEST(DateTimeValue, CountsDaysFrom1899)
     EXPECT_FALSE(toDateTime(-1e19).isValid());
     EXPECT_FALSE(toDate(std::nan("")).isValid());
 }
+
+// The arithmetic agrees with QDate on every day from year 1 to 9999, and
+// refuses the dates QDate refuses.
+TEST(DateTimeValue, CivilArithmeticAgreesWithQDate)
+{
+    using namespace zelmo::datetime;
+    const QDate first(1, 1, 1);
+    const qint64 firstSerial = static_cast<qint64>(fromDate(first));
+    const qint64 lastSerial = static_cast<qint64>(fromDate(QDate(9999, 12, 31)));
+    for (qint64 serial = firstSerial; serial <= lastSerial; ++serial) {
+        const QDate date = first.addDays(serial - firstSerial);
+        int y = 0, m = 0, d = 0;
+        ASSERT_TRUE(civilFromDays(serial, &y, &m, &d)) << serial;
+        ASSERT_EQ(QDate(y, m, d), date) << serial;
+        qint64 back = 0;
+        ASSERT_TRUE(daysFromCivil(date.year(), date.month(), date.day(), &back));
+        ASSERT_EQ(back, serial);
+    }
+    int y = 0, m = 0, d = 0;
+    EXPECT_FALSE(civilFromDays(firstSerial - 1, &y, &m, &d));
+    EXPECT_FALSE(civilFromDays(lastSerial + 1, &y, &m, &d));
+    qint64 serial = 0;
+    const struct { int y, m, d; } refused[] = {{2023, 2, 29}, {1900, 2, 29}, {2024, 4, 31}, {2024, 13, 1},
+                                               {2024, 0, 10}, {2024, 1, 0},  {0, 1, 1},     {10000, 1, 1}};
+    for (const auto &r : refused)
+        EXPECT_FALSE(daysFromCivil(r.y, r.m, r.d, &serial)) << r.y << '-' << r.m << '-' << r.d;
+    EXPECT_TRUE(daysFromCivil(2000, 2, 29, &serial));
+    EXPECT_EQ(serial, 36585);
+}
