@@ -34,7 +34,7 @@ public:
     // fields through several of them): plain kinds are copied as bytes, and
     // only texts and arrays go through their own copy and move.
     Variant(const Variant &other) : m_type(other.m_type) { constructFrom(other); }
-    Variant(Variant &&other) noexcept : m_type(other.m_type) { constructFrom(std::move(other)); }
+    Variant(Variant &&other) noexcept : m_type(other.m_type) { relocateFrom(other); }
     Variant &operator=(const Variant &other)
     {
         if (this != &other)
@@ -43,8 +43,11 @@ public:
     }
     Variant &operator=(Variant &&other) noexcept
     {
-        if (this != &other)
-            assignFrom(std::move(other));
+        if (this != &other) {
+            destroy();
+            m_type = other.m_type;
+            relocateFrom(other);
+        }
         return *this;
     }
     ~Variant() { destroy(); }
@@ -101,6 +104,7 @@ private:
     };
 
     static_assert(std::is_trivially_copyable_v<Money> && sizeof(Money) <= sizeof(qint64));
+    static_assert(QTypeInfo<QString>::isRelocatable && QTypeInfo<QVector<qint64>>::isRelocatable);
 
     static bool ownsMemory(Type t) { return t == Type::Text || t == Type::IntArray; }
 
@@ -122,29 +126,29 @@ private:
         else
             std::memcpy(static_cast<void *>(&m_u), static_cast<const void *>(&other.m_u), sizeof(qint64));
     }
-    void constructFrom(Variant &&other) noexcept
+    // Takes over other's storage (m_type already set to other's kind), as a
+    // move does: QString and QVector are relocatable (Qt moves them in its
+    // own containers by copying their bytes), and all-zero bytes are their
+    // null value, which the moved-from text or array keeps.
+    void relocateFrom(Variant &other) noexcept
     {
-        if (m_type == Type::Text)
-            new (&m_u.text) QString(std::move(other.m_u.text));
-        else if (m_type == Type::IntArray)
-            new (&m_u.array) QVector<qint64>(std::move(other.m_u.array));
-        else
-            std::memcpy(static_cast<void *>(&m_u), static_cast<const void *>(&other.m_u), sizeof(qint64));
+        std::memcpy(static_cast<void *>(&m_u), static_cast<const void *>(&other.m_u), sizeof(Storage));
+        if (ownsMemory(m_type))
+            std::memset(static_cast<void *>(&other.m_u), 0, sizeof(Storage));
     }
 
-    template <typename Source>
-    void assignFrom(Source &&other)
+    void assignFrom(const Variant &other)
     {
         if (m_type == other.m_type && ownsMemory(m_type)) {
             if (m_type == Type::Text)
-                m_u.text = std::forward<Source>(other).m_u.text;
+                m_u.text = other.m_u.text;
             else
-                m_u.array = std::forward<Source>(other).m_u.array;
+                m_u.array = other.m_u.array;
             return;
         }
         destroy();
         m_type = other.m_type;
-        constructFrom(std::forward<Source>(other));
+        constructFrom(other);
     }
 
     Type m_type = Type::Empty;

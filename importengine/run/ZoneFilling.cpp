@@ -192,7 +192,8 @@ void ImportRun::fillZoneWithData(TImpZone *zone, bool headerMode)
         }
         if (headerMode && !f->FillBeforeHeadersFound)
             continue;
-        if (!fieldIsActive(f))
+        // Most fields read every line: the test is only run for those that ask.
+        if ((f->fSubZone || !f->fIsActiveRegex.isEmpty()) && !fieldIsActive(f))
             continue;
         Variant value = m_src.ValueForZoneField(*f);
         // Most fields have no helper: the value is not moved through them.
