@@ -393,11 +393,10 @@ Variant TImporterSource::ValueForZoneField(const TImpZoneField &field)
     if (!field.forcedvalue.isNull())
         return field.forcedvalue;
     const impFieldType type = field.fFieldDef ? field.fFieldDef->ftype : iftString;
-    Variant value = field.defaultvalue;
     if (field.ReadAsString || type == iftString) {
         Variant read = GetStringAtPos(field.fStart, field.fLength, 0, field.keepcrlf);
         if (read.isNull())
-            return value;
+            return field.defaultvalue;
         const QString *held = read.textIf();
         const QString converted = held ? QString() : read.toString();
         const QString &text = held ? *held : converted;
@@ -411,6 +410,7 @@ Variant TImporterSource::ValueForZoneField(const TImpZoneField &field)
             return read; // nearly every field: nothing to trim, the text goes on as read
         return Variant(text.mid(b, e - b));
     }
+    Variant value;
     switch (type) {
     case iftInteger:
         value = GetIntegerAtPos(field.fStart, field.fLength);

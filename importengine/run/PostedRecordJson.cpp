@@ -148,6 +148,20 @@ void appendJsonString(Out &out, QStringView text)
     // appending byte by byte costs more than the whole record otherwise.
     char *w = out.room(6 * static_cast<std::size_t>(n) + 2);
     *w++ = '"';
+    if (n >= 8) {
+        // Most texts go out as they are: eight units at a time, the last
+        // eight overlapping the ones before (the bytes written there are the
+        // same). Any other text is written again, unit by unit, below.
+        qsizetype i = 0;
+        while (i + 8 <= n && copyPlainAscii8(p + i, w + i))
+            i += 8;
+        if (i == n || (i + 8 > n && copyPlainAscii8(p + n - 8, w + n - 8))) {
+            w += n;
+            *w++ = '"';
+            out.setEnd(w);
+            return;
+        }
+    }
     for (qsizetype i = 0; i < n; ++i) {
         if (i + 8 <= n && copyPlainAscii8(p + i, w)) {
             w += 8;
