@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 
 using namespace zelmo;
@@ -175,12 +176,26 @@ int main(int argc, char **argv)
         return 2;
     def.close();
 
-    const Timing reader = readerAlone(big);
-    const Timing typed = typedReader(big, definition);
-    const ChildRun run = runChild(tool, {definition, big});
+    // Best of three for each: the machine may be shared, and the quickest
+    // pass is the one least disturbed.
+    constexpr int passes = 3;
+    Timing reader{1e9, 1e9}, typed{1e9, 1e9};
+    ChildRun run;
+    run.seconds = run.cpuSeconds = 1e9;
+    const auto keepBest = [](auto &best, const auto &pass) {
+        best.seconds = std::min(best.seconds, pass.seconds);
+        best.cpuSeconds = std::min(best.cpuSeconds, pass.cpuSeconds);
+    };
+    for (int pass = 0; pass < passes; ++pass) {
+        keepBest(reader, readerAlone(big));
+        keepBest(typed, typedReader(big, definition));
+        const ChildRun r = runChild(tool, {definition, big});
+        keepBest(run, r);
+        run.peakMb = std::max(run.peakMb, r.peakMb);
+    }
     const ChildRun runSmall = runChild(tool, {definition, small});
 
-    std::printf("file                 %s\n", qPrintable(big));
+    std::printf("file                 %s (best of %d passes)\n", qPrintable(big), passes);
     std::printf("                         wall    processor\n");
     std::printf("reader alone         %8.3f s %8.3f s\n", reader.seconds, reader.cpuSeconds);
     std::printf("reader, typed values %8.3f s %8.3f s (the twelve values as the run reads them)\n",
