@@ -3,53 +3,34 @@
 namespace zelmo::importengine
 {
 
+namespace
+{
+
+// The value a global field starts from: a variant holds it as it is, a typed
+// variable takes its conversion (empty text, zero, false).
+Variant initialValue(impFieldType type)
+{
+    switch (type) {
+    case iftString:
+        return Variant(QString());
+    case iftInteger:
+    case iftDate:
+        return Variant(0);
+    case iftFloat:
+        return Variant(Money());
+    case iftBoolean:
+        return Variant(false);
+    case iftNull:
+        break;
+    }
+    return Variant::null();
+}
+
+} // namespace
+
 void TImpGlobalField::InitValue()
 {
-    if (!fValuePtr)
-        return;
-    if (IsVariant) {
-        Variant &v = *static_cast<Variant *>(fValuePtr);
-        switch (ftype) {
-        case iftString:
-            v = Variant(QString());
-            break;
-        case iftInteger:
-            v = Variant(0);
-            break;
-        case iftFloat:
-            v = Variant(Money());
-            break;
-        case iftBoolean:
-            v = Variant(false);
-            break;
-        case iftDate:
-            v = Variant(0);
-            break;
-        case iftNull:
-            v = Variant::null();
-            break;
-        }
-        return;
-    }
-    switch (ftype) {
-    case iftString:
-        *static_cast<QString *>(fValuePtr) = QString();
-        break;
-    case iftInteger:
-        *static_cast<int *>(fValuePtr) = 0;
-        break;
-    case iftFloat:
-        *static_cast<double *>(fValuePtr) = 0.0;
-        break;
-    case iftBoolean:
-        *static_cast<bool *>(fValuePtr) = false;
-        break;
-    case iftDate:
-        *static_cast<double *>(fValuePtr) = 0.0;
-        break;
-    case iftNull:
-        break; // no typed variable of that kind exists
-    }
+    SetValue(initialValue(ftype));
 }
 
 Variant TImpGlobalField::GetValue() const
