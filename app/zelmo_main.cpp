@@ -8,7 +8,11 @@
 #include "appcore/ui/dialogs/TFInfo.h"
 #include "appcore/ui/main/TFMain.h"
 #include "appcore/ui/widgets/QtUserInteraction.h"
+#include "entitylists/ui/EntityListsRegistration.h"
 #include "importengine/ui/BulkImportAction.h"
+#include "royaltystatements/ui/RoyaltyStatementsRegistration.h"
+#include "salesimports/ui/SalesImportsRegistration.h"
+#include "sqladmin/ui/SqlAdminRegistration.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -57,6 +61,10 @@ int main(int argc, char *argv[])
         dm->setProgress(nullptr);
         // Windows of the other subsystems hang on the main window's actions.
         zelmo::importengine::registerBulkImportAction(*dm);
+        zelmo::entitylists::registerEntityLists(*dm);
+        zelmo::salesimports::registerSalesImports(*dm);
+        zelmo::royaltystatements::installRoyaltyStatements(*dm);
+        zelmo::sqladmin::registerSqlAdmin(*dm);
         mainWindow = std::make_unique<zelmo::TFMain>(*dm);
         interaction.setMainWindow(mainWindow.get());
         splash.reset();

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace zelmo
+{
+class TDM;
+}
+
+namespace zelmo::royaltystatements
+{
+
+// Gives the main window's actions of this subsystem their handlers and
+// registers its card and report openers. To be called once, before the main
+// window is created.
+void installRoyaltyStatements(TDM &dm);
+
+} // namespace zelmo::royaltystatements
