@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <exception>
 #include <string_view>
 
 namespace zelmo::readers
@@ -20,12 +21,14 @@ inline std::string_view xmlLocalName(const XML_Char *name)
 // A thin owner of an expat parser that calls the element and text handlers
 // of `Handler` (startElement(localName, attrs), endElement(localName),
 // text(data, len)). Names lose their namespace prefix ("x:c" is "c").
+// An exception from a handler never crosses expat's C frames: the parser is
+// stopped and feed() raises it once XML_Parse has returned.
 template <class Handler> class ExpatParser
 {
 public:
-    explicit ExpatParser(Handler &handler) : m_parser(XML_ParserCreate(nullptr))
+    explicit ExpatParser(Handler &handler) : m_handler(handler), m_parser(XML_ParserCreate(nullptr))
     {
-        XML_SetUserData(m_parser, &handler);
+        XML_SetUserData(m_parser, this);
         XML_SetElementHandler(m_parser, &ExpatParser::onStart, &ExpatParser::onEnd);
         XML_SetCharacterDataHandler(m_parser, &ExpatParser::onText);
     }
@@ -33,26 +36,48 @@ public:
     ExpatParser(const ExpatParser &) = delete;
     ExpatParser &operator=(const ExpatParser &) = delete;
 
-    // False on malformed XML; error() then tells why.
+    // False on malformed XML; error() then tells why. Raises what a handler raised.
     bool feed(const char *data, std::size_t size, bool last)
     {
-        return XML_Parse(m_parser, data, static_cast<int>(size), last ? 1 : 0) != XML_STATUS_ERROR;
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        const bool ok = XML_Parse(m_parser, data, static_cast<int>(size), last ? 1 : 0) != XML_STATUS_ERROR;
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        return ok;
     }
     const char *error() const { return XML_ErrorString(XML_GetErrorCode(m_parser)); }
     XML_Parser raw() const { return m_parser; }
 
 private:
+    template <class Call> static void guarded(void *data, Call call)
+    {
+        auto *self = static_cast<ExpatParser *>(data);
+        if (self->m_failure)
+            return;
+        try {
+            call(self->m_handler);
+        } catch (...) {
+            self->m_failure = std::current_exception();
+            XML_StopParser(self->m_parser, XML_FALSE);
+        }
+    }
     static void onStart(void *data, const XML_Char *name, const XML_Char **attrs)
     {
-        static_cast<Handler *>(data)->startElement(xmlLocalName(name), attrs);
+        guarded(data, [&](Handler &h) { h.startElement(xmlLocalName(name), attrs); });
     }
     static void onEnd(void *data, const XML_Char *name)
     {
-        static_cast<Handler *>(data)->endElement(xmlLocalName(name));
+        guarded(data, [&](Handler &h) { h.endElement(xmlLocalName(name)); });
     }
-    static void onText(void *data, const XML_Char *s, int len) { static_cast<Handler *>(data)->text(s, len); }
+    static void onText(void *data, const XML_Char *s, int len)
+    {
+        guarded(data, [&](Handler &h) { h.text(s, len); });
+    }
 
+    Handler &m_handler;
     XML_Parser m_parser;
+    std::exception_ptr m_failure;
 };
 
 // The value of attribute `name` (compared without its prefix), or nullptr.

@@ -51,7 +51,7 @@ FreexlWorkbook::~FreexlWorkbook()
         freexl_close(m_handle);
 }
 
-std::unique_ptr<SheetStore> FreexlWorkbook::readSheet(int index)
+std::unique_ptr<SheetStore> FreexlWorkbook::readSheet(int index, CellBudget &budget)
 {
     int rc = freexl_select_active_worksheet(m_handle, static_cast<unsigned short>(index));
     unsigned int rows = 0;
@@ -60,7 +60,7 @@ std::unique_ptr<SheetStore> FreexlWorkbook::readSheet(int index)
         rc = freexl_worksheet_dimensions(m_handle, &rows, &columns);
     if (rc != FREEXL_OK)
         throw SourceReadError(freexlError(rc));
-    auto store = std::make_unique<SheetStore>();
+    auto store = std::make_unique<SheetStore>(nullptr, &budget);
     for (unsigned int r = 0; r < rows && r < static_cast<unsigned int>(SheetStore::MaxRows); ++r) {
         store->beginRow(static_cast<int>(r));
         for (unsigned short c = 0; c < columns; ++c) {

@@ -23,7 +23,7 @@ public:
     QString sheetName(int index) const override { return m_names.value(index); }
 
 protected:
-    std::unique_ptr<SheetStore> readSheet(int index) override;
+    std::unique_ptr<SheetStore> readSheet(int index, CellBudget &budget) override;
 
 private:
     const void *m_handle = nullptr;

@@ -53,9 +53,13 @@ double parseDuration(const char *v)
 }
 
 struct ContentHandler {
-    ContentHandler(QStringList &n, std::vector<std::unique_ptr<SheetStore>> &s) : names(n), sheets(s) {}
+    ContentHandler(QStringList &n, std::vector<std::unique_ptr<SheetStore>> &s, CellBudget &b)
+        : names(n), sheets(s), budget(b)
+    {
+    }
     QStringList &names;
     std::vector<std::unique_ptr<SheetStore>> &sheets;
+    CellBudget &budget;
 
     SheetStore *sheet = nullptr;
     int row = 0;    // next row number of the sheet
@@ -96,7 +100,7 @@ struct ContentHandler {
         if (name == "table") {
             const char *n = xmlAttribute(attrs, "name");
             names.append(QString::fromUtf8(n ? n : ""));
-            sheets.push_back(std::make_unique<SheetStore>());
+            sheets.push_back(std::make_unique<SheetStore>(nullptr, &budget));
             sheet = sheets.back().get();
             row = 0;
         } else if (!sheet) {
@@ -211,43 +215,41 @@ struct ContentHandler {
 
     void endRow()
     {
-        if (rowCells.empty()) {
-            // Blank rows, often repeated a million times to fill the sheet, are only counted.
-            row = static_cast<int>(std::min<long>(rowFirst + rowRepeat, SheetStore::MaxRows));
-            return;
-        }
-        for (long r = 0; r < rowRepeat && rowFirst + r < SheetStore::MaxRows; ++r) {
-            if (!sheet->beginRow(static_cast<int>(rowFirst + r)))
-                break;
+        const long end = std::min<long>(rowFirst + rowRepeat, SheetStore::MaxRows);
+        // Blank rows, often repeated a million times to fill the sheet, are
+        // only counted; a repeated row or cell holding a value is stored once.
+        if (!rowCells.empty() && sheet->beginRow(rowFirst)) {
             for (const PendingCell &c : rowCells)
-                for (long k = 0; k < c.repeat && c.column + k < SheetStore::MaxColumns; ++k)
-                    addCell(static_cast<int>(c.column + k), c);
+                addCell(c);
+            sheet->repeatRow(static_cast<int>(end - rowFirst - 1));
         }
-        row = static_cast<int>(std::min<long>(rowFirst + rowRepeat, SheetStore::MaxRows));
+        row = static_cast<int>(end);
     }
 
-    void addCell(int col, const PendingCell &c)
+    void addCell(const PendingCell &c)
     {
         const std::uint8_t f = c.formula ? SheetStore::Formula : 0;
+        const int col = c.column;
+        const int span = static_cast<int>(std::min<long>(c.repeat, SheetStore::MaxColumns));
         switch (c.type) {
         case Type::Float:
-            sheet->addNumber(col, c.number, f);
+            sheet->addNumber(col, c.number, f, span);
             break;
         case Type::Percent:
-            sheet->addNumber(col, c.number, f | SheetStore::Percent);
+            sheet->addNumber(col, c.number, f | SheetStore::Percent, span);
             break;
         case Type::Date:
         case Type::Time:
-            sheet->addNumber(col, c.number, f | SheetStore::Date);
+            sheet->addNumber(col, c.number, f | SheetStore::Date, span);
             break;
         case Type::Boolean:
-            sheet->addBoolean(col, c.number != 0, f);
+            sheet->addBoolean(col, c.number != 0, f, span);
             break;
         case Type::String:
-            sheet->addText(col, c.text, f);
+            sheet->addText(col, c.text, f, span);
             break;
         case Type::Error:
-            sheet->addError(col, c.text.isEmpty() ? QStringLiteral("#VALUE!") : c.text, f);
+            sheet->addError(col, c.text.isEmpty() ? QStringLiteral("#VALUE!") : c.text, f, span);
             break;
         case Type::None:
             break;
@@ -266,16 +268,20 @@ struct ContentHandler {
 OdsWorkbook::OdsWorkbook(const QString &path)
 {
     ZipArchive zip(path);
-    ContentHandler handler(m_names, m_sheets);
+    ContentHandler handler(m_names, m_sheets, m_budget);
     ExpatParser<ContentHandler> parser(handler);
-    const bool found = zip.stream(QStringLiteral("content.xml"), [&](const char *data, std::size_t size) {
-        if (!parser.feed(data, size, false))
+    try {
+        const bool found = zip.stream(QStringLiteral("content.xml"), [&](const char *data, std::size_t size) {
+            if (!parser.feed(data, size, false))
+                throw SourceReadError(std::string("content.xml: ") + parser.error());
+        });
+        if (!found)
+            throw SourceReadError("Missing part content.xml");
+        if (!parser.feed(nullptr, 0, true))
             throw SourceReadError(std::string("content.xml: ") + parser.error());
-    });
-    if (!found)
-        throw SourceReadError("Missing part content.xml");
-    if (!parser.feed(nullptr, 0, true))
-        throw SourceReadError(std::string("content.xml: ") + parser.error());
+    } catch (const TooManyCells &) {
+        throw tooManyCellsIn(m_names.value(m_names.size() - 1), m_budget);
+    }
     for (auto &s : m_sheets)
         s->finish();
 }

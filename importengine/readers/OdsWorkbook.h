@@ -12,7 +12,8 @@ namespace zelmo::readers
 
 // An OpenDocument spreadsheet. content.xml holds every sheet, so it streams
 // through expat once when the file is opened and fills one compact store per
-// sheet; repeated rows and cells are expanded only where they hold a value.
+// sheet; a repeated row or cell that holds a value is stored once, blank
+// ones are only counted, and all the sheets share one cell budget.
 class OdsWorkbook : public Workbook
 {
 public:
@@ -24,6 +25,7 @@ public:
     const SheetStore &sheet(int index) override;
 
 private:
+    CellBudget m_budget;
     QStringList m_names;
     std::vector<std::unique_ptr<SheetStore>> m_sheets;
 };

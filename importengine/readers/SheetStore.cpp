@@ -43,58 +43,113 @@ bool textHoldsData(QStringView text)
 
 } // namespace
 
+SourceReadError tooManyCellsIn(const QString &sheetName, const CellBudget &budget)
+{
+    return SourceReadError(QStringLiteral("The sheet \"%1\" takes the workbook past %2 cells")
+                               .arg(sheetName)
+                               .arg(budget.total())
+                               .toStdString());
+}
+
 bool SheetStore::beginRow(int row)
 {
     if (row < 0 || row >= MaxRows || row <= m_currentRow)
         return false;
     closeRow();
-    // Rows without cells in between start where the next one starts.
-    while (static_cast<int>(m_rowStart.size()) <= row)
-        m_rowStart.push_back(static_cast<std::uint32_t>(m_cells.size()));
+    // Rows without cells in between are empty.
+    const auto next = static_cast<std::uint32_t>(m_cells.size());
+    while (static_cast<int>(m_rows.size()) <= row)
+        m_rows.push_back({next, next});
     m_currentRow = row;
+    m_rowCells = 0;
+    m_rowHoldsData = false;
     return true;
 }
 
 void SheetStore::closeRow()
 {
-    if (m_currentRow < 0 || m_rowSorted)
+    if (m_currentRow < 0)
         return;
-    auto first = m_cells.begin() + m_rowStart[static_cast<size_t>(m_currentRow)];
-    std::stable_sort(first, m_cells.end(), [](const Cell &a, const Cell &b) { return a.column < b.column; });
-    m_rowSorted = true;
+    Row &r = m_rows[static_cast<size_t>(m_currentRow)];
+    if (!m_rowSorted) {
+        std::stable_sort(m_cells.begin() + r.first, m_cells.end(),
+                         [](const Cell &a, const Cell &b) { return a.column < b.column; });
+        m_rowSorted = true;
+    }
+    if (r.end < m_cells.size())
+        r.end = static_cast<std::uint32_t>(m_cells.size());
 }
 
-void SheetStore::push(int column, Kind kind, std::uint32_t payload, std::uint8_t flags, bool holdsData)
+void SheetStore::repeatRow(int count)
 {
-    if (m_currentRow < 0 || column < 0 || column >= MaxColumns)
+    if (m_currentRow < 0 || count <= 0)
         return;
-    if (m_cells.size() >= MaxCells)
-        throw SourceReadError("The sheet holds too many cells");
-    const std::uint32_t rowFirst = m_rowStart[static_cast<size_t>(m_currentRow)];
-    if (m_cells.size() > rowFirst && m_cells.back().column >= column)
-        m_rowSorted = false;
-    m_cells.push_back({payload, static_cast<std::uint16_t>(column), kind, flags});
-    m_lastRow = m_currentRow;
-    m_lastColumn = std::max(m_lastColumn, column);
-    if (holdsData)
+    closeRow();
+    count = std::min(count, MaxRows - 1 - m_currentRow);
+    if (count <= 0)
+        return;
+    const std::size_t cells = m_rowCells * static_cast<std::size_t>(count);
+    if (cells > 0) {
+        m_budget->charge(cells);
+        m_charged += cells;
+    }
+    const Row r = m_rows[static_cast<size_t>(m_currentRow)];
+    for (int i = 0; i < count; ++i)
+        m_rows.push_back(r);
+    m_currentRow += count;
+    if (r.end > r.first)
+        m_lastRow = m_currentRow;
+    if (m_rowHoldsData)
         m_lastDataRow = m_currentRow;
 }
 
-void SheetStore::addNumber(int column, double value, std::uint8_t flags)
+void SheetStore::push(int column, Kind kind, std::uint32_t payload, std::uint8_t flags, bool holdsData,
+                      int span)
 {
+    if (m_currentRow < 0 || column < 0 || column >= MaxColumns || span < 1)
+        return;
+    span = std::min(span, MaxColumns - column);
+    m_budget->charge(static_cast<std::size_t>(span));
+    m_charged += static_cast<std::size_t>(span);
+    m_rowCells += static_cast<std::size_t>(span);
+    const std::uint32_t rowFirst = m_rows[static_cast<size_t>(m_currentRow)].first;
+    if (m_cells.size() > rowFirst && m_cells.back().column >= column)
+        m_rowSorted = false;
+    if (span > 1) {
+        m_spans.push_back({payload, static_cast<std::uint16_t>(column + span - 1)});
+        payload = static_cast<std::uint32_t>(m_spans.size() - 1);
+        flags |= Spanned;
+    }
+    m_cells.push_back({payload, static_cast<std::uint16_t>(column), kind, flags});
+    m_lastRow = m_currentRow;
+    m_lastColumn = std::max(m_lastColumn, column + span - 1);
+    if (holdsData) {
+        m_lastDataRow = m_currentRow;
+        m_rowHoldsData = true;
+    }
+}
+
+void SheetStore::addNumber(int column, double value, std::uint8_t flags, int span)
+{
+    // A number cell holding NaN or an infinity (a damaged or hostile file)
+    // is no number: it reads as an error cell.
+    if (!std::isfinite(value)) {
+        addError(column, u"#NUM!", flags, span);
+        return;
+    }
     const double whole = std::trunc(value);
     if (whole == value && std::fabs(value) < 2147483648.0 && !(value == 0 && std::signbit(value))) {
         push(column, Kind::SmallInt, static_cast<std::uint32_t>(static_cast<std::int32_t>(value)), flags,
-             true);
+             true, span);
         return;
     }
     m_numbers.push_back(value);
-    push(column, Kind::Number, static_cast<std::uint32_t>(m_numbers.size() - 1), flags, true);
+    push(column, Kind::Number, static_cast<std::uint32_t>(m_numbers.size() - 1), flags, true, span);
 }
 
-void SheetStore::addText(int column, QStringView text, std::uint8_t flags)
+void SheetStore::addText(int column, QStringView text, std::uint8_t flags, int span)
 {
-    push(column, Kind::Text, m_texts.add(text), flags, textHoldsData(text));
+    push(column, Kind::Text, m_texts.add(text), flags, textHoldsData(text), span);
 }
 
 void SheetStore::addSharedText(int column, std::uint32_t index, std::uint8_t flags)
@@ -103,14 +158,14 @@ void SheetStore::addSharedText(int column, std::uint32_t index, std::uint8_t fla
     push(column, Kind::SharedText, index, flags, data);
 }
 
-void SheetStore::addBoolean(int column, bool value, std::uint8_t flags)
+void SheetStore::addBoolean(int column, bool value, std::uint8_t flags, int span)
 {
-    push(column, Kind::Boolean, value ? 1 : 0, flags, true);
+    push(column, Kind::Boolean, value ? 1 : 0, flags, true, span);
 }
 
-void SheetStore::addError(int column, QStringView code, std::uint8_t flags)
+void SheetStore::addError(int column, QStringView code, std::uint8_t flags, int span)
 {
-    push(column, Kind::Error, m_texts.add(code), flags, true);
+    push(column, Kind::Error, m_texts.add(code), flags, true, span);
 }
 
 void SheetStore::finish()
@@ -118,48 +173,57 @@ void SheetStore::finish()
     if (m_finished)
         return;
     closeRow();
-    m_rowStart.push_back(static_cast<std::uint32_t>(m_cells.size()));
     m_finished = true;
 }
 
 bool SheetStore::cell(int row, int column, CellValue &out) const
 {
     out = CellValue();
-    if (!m_finished || row < 0 || row + 1 >= static_cast<int>(m_rowStart.size()))
+    if (!m_finished || row < 0 || row >= static_cast<int>(m_rows.size()))
         return false;
-    const auto first = m_cells.begin() + m_rowStart[static_cast<size_t>(row)];
-    const auto last = m_cells.begin() + m_rowStart[static_cast<size_t>(row) + 1];
-    const auto it =
-        std::lower_bound(first, last, column, [](const Cell &c, int col) { return c.column < col; });
-    if (it == last || it->column != column)
+    const Row &r = m_rows[static_cast<size_t>(row)];
+    const auto first = m_cells.begin() + r.first;
+    const auto last = m_cells.begin() + r.end;
+    auto it = std::upper_bound(first, last, column, [](int col, const Cell &c) { return col < c.column; });
+    if (it == first)
         return false;
+    --it;
+    std::uint32_t payload = it->payload;
+    if (it->flags & Spanned) {
+        const Span &span = m_spans[payload];
+        if (column > span.lastColumn)
+            return false;
+        payload = span.payload;
+    } else if (it->column != column) {
+        return false;
+    }
     out.percent = it->flags & Percent;
     out.date = it->flags & Date;
     out.formula = it->flags & Formula;
     switch (it->kind) {
     case Kind::Number:
         out.kind = CellValue::Kind::Number;
-        out.number = m_numbers[it->payload];
+        out.number = m_numbers[payload];
         break;
     case Kind::SmallInt:
         out.kind = CellValue::Kind::Number;
-        out.number = static_cast<std::int32_t>(it->payload);
+        out.number = static_cast<std::int32_t>(payload);
         break;
     case Kind::SharedText:
         out.kind = CellValue::Kind::Text;
-        out.text = m_shared ? m_shared->at(it->payload).toString() : QString();
+        out.text = m_shared ? m_shared->at(payload).toString() : QString();
         break;
     case Kind::Text:
         out.kind = CellValue::Kind::Text;
-        out.text = m_texts.at(it->payload).toString();
+        out.text = m_texts.at(payload).toString();
         break;
     case Kind::Boolean:
         out.kind = CellValue::Kind::Boolean;
-        out.number = it->payload;
+        out.number = payload;
         break;
     case Kind::Error:
         out.kind = CellValue::Kind::Error;
-        out.text = m_texts.at(it->payload).toString();
+        out.text = m_texts.at(payload).toString();
         break;
     }
     return true;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "importengine/readers/CellValue.h"
+#include "importengine/readers/TextSource.h"
 
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -26,30 +28,78 @@ private:
     std::vector<std::uint64_t> m_ends;
 };
 
+// Raised when a workbook holds more cells than its CellBudget allows.
+class TooManyCells : public SourceReadError
+{
+public:
+    TooManyCells() : SourceReadError("The workbook holds too many cells") {}
+};
+
+// The cells a whole workbook may hold over all its sheets, a repeated cell
+// counting once per place it fills: a guard against small files that claim
+// absurd repeat counts, and against many large sheets.
+class CellBudget
+{
+public:
+    static constexpr std::size_t DefaultCells = 50'000'000;
+    explicit CellBudget(std::size_t cells = DefaultCells) : m_left(cells), m_total(cells) {}
+    // Throws TooManyCells when fewer than `cells` are left.
+    void charge(std::size_t cells)
+    {
+        if (cells > m_left)
+            throw TooManyCells();
+        m_left -= cells;
+    }
+    // Gives back what a sheet read again had charged.
+    void refund(std::size_t cells) { m_left = std::min(m_total, m_left + cells); }
+    std::size_t total() const { return m_total; }
+    std::size_t left() const { return m_left; }
+
+private:
+    std::size_t m_left;
+    std::size_t m_total;
+};
+
+// The error a reader raises for TooManyCells met in sheet `sheetName`.
+SourceReadError tooManyCellsIn(const QString &sheetName, const CellBudget &budget);
+
 // The cells of one sheet, filled row by row while its XML streams past and
 // kept compact (8 bytes a cell, plus 8 for a number that is not a small
-// integer), so that a sheet of a million rows can be read in any order.
+// integer), so that a sheet of a million rows can be read in any order. A
+// value repeated over columns or rows is stored once.
 class SheetStore
 {
 public:
     enum Flag : std::uint8_t { Percent = 1, Date = 2, Formula = 4 };
     static constexpr int MaxColumns = 16384;
     static constexpr int MaxRows = 1048576;
-    // A guard against files that claim absurd repeat counts.
-    static constexpr std::size_t MaxCells = 50'000'000;
 
-    explicit SheetStore(const StringPool *sharedStrings = nullptr) : m_shared(sharedStrings) {}
+    // Cells are charged to `budget` (the workbook's), or to a budget of the
+    // sheet's own when none is given.
+    explicit SheetStore(const StringPool *sharedStrings = nullptr, CellBudget *budget = nullptr)
+        : m_shared(sharedStrings), m_budget(budget ? budget : &m_ownBudget)
+    {
+    }
+    SheetStore(const SheetStore &) = delete;
+    SheetStore &operator=(const SheetStore &) = delete;
 
     // Rows come in increasing order (a smaller row number is ignored, since
     // readers then cannot tell which value wins); columns are 0-based.
+    // A cell added with `span` > 1 fills that many columns with one value.
     bool beginRow(int row);
-    void addNumber(int column, double value, std::uint8_t flags);
-    void addText(int column, QStringView text, std::uint8_t flags = 0);
+    void addNumber(int column, double value, std::uint8_t flags, int span = 1);
+    void addText(int column, QStringView text, std::uint8_t flags = 0, int span = 1);
     void addSharedText(int column, std::uint32_t index, std::uint8_t flags = 0);
-    void addBoolean(int column, bool value, std::uint8_t flags = 0);
-    void addError(int column, QStringView code, std::uint8_t flags = 0);
+    void addBoolean(int column, bool value, std::uint8_t flags = 0, int span = 1);
+    void addError(int column, QStringView code, std::uint8_t flags = 0, int span = 1);
+    // The row begun last is repeated on the `count` rows that follow it
+    // (fewer at the sheet's end), without storing its cells again.
+    void repeatRow(int count);
     // Closes the last row; to be called once the sheet is read.
     void finish();
+
+    // What this sheet charged to its budget.
+    std::size_t chargedCells() const { return m_charged; }
 
     // Last row holding any cell, -1 for an empty sheet.
     int lastRow() const { return m_lastRow; }
@@ -60,24 +110,41 @@ public:
     // The cell at `row`, `column` (0-based); false (and a blank cell) when there is none.
     bool cell(int row, int column, CellValue &out) const;
 
+    // Cells stored (a repeated value counts once).
     std::size_t cellCount() const { return m_cells.size(); }
 
 private:
     enum class Kind : std::uint8_t { Number, SmallInt, SharedText, Text, Boolean, Error };
+    // Set on a cell whose payload indexes m_spans.
+    static constexpr std::uint8_t Spanned = 0x80;
     struct Cell {
         std::uint32_t payload;
         std::uint16_t column;
         Kind kind;
         std::uint8_t flags;
     };
-    void push(int column, Kind kind, std::uint32_t payload, std::uint8_t flags, bool holdsData);
+    struct Span {
+        std::uint32_t payload;
+        std::uint16_t lastColumn;
+    };
+    struct Row {
+        std::uint32_t first; // its cells are [first, end) of m_cells
+        std::uint32_t end;
+    };
+    void push(int column, Kind kind, std::uint32_t payload, std::uint8_t flags, bool holdsData, int span = 1);
     void closeRow();
 
     const StringPool *m_shared;
+    CellBudget m_ownBudget;
+    CellBudget *m_budget;
+    std::size_t m_charged = 0;
+    std::size_t m_rowCells = 0; // places the current row fills
+    bool m_rowHoldsData = false;
     StringPool m_texts;
     std::vector<Cell> m_cells;
+    std::vector<Span> m_spans;
     std::vector<double> m_numbers;
-    std::vector<std::uint32_t> m_rowStart; // first cell of each row number; one past the last row at the end
+    std::vector<Row> m_rows;
     int m_currentRow = -1;
     int m_lastRow = -1;
     int m_lastDataRow = -1;

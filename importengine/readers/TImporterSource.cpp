@@ -320,6 +320,10 @@ Variant TImporterSource::typedFromCell(Typed kind, const CellValue &cell)
         m_lastReadError = QStringLiteral("Cellule booléenne lue comme nombre");
         return Variant::null();
     case CellValue::Kind::Number:
+        if (!std::isfinite(cell.number)) {
+            m_lastReadError = QStringLiteral("Nombre non valide : %1").arg(cell.number);
+            return Variant::null();
+        }
         break;
     }
     switch (kind) {

@@ -50,7 +50,16 @@ const SheetStore &OneSheetAtATimeWorkbook::sheet(int index)
         throw SourceReadError(QStringLiteral("No sheet %1").arg(index).toStdString());
     m_loaded.reset();
     m_loadedIndex = -1;
-    m_loaded = readSheet(index);
+    m_charged.resize(static_cast<size_t>(sheetCount()), 0);
+    std::size_t &charged = m_charged[static_cast<size_t>(index)];
+    m_budget.refund(charged);
+    charged = 0;
+    try {
+        m_loaded = readSheet(index, m_budget);
+    } catch (const TooManyCells &) {
+        throw tooManyCellsIn(sheetName(index), m_budget);
+    }
+    charged = m_loaded->chargedCells();
     m_loadedIndex = index;
     return *m_loaded;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace zelmo::readers
 {
@@ -23,18 +24,22 @@ public:
 
 // A workbook that reads one sheet when it is asked for and keeps only the
 // last one read, so that a file of many large sheets costs one sheet of memory.
+// The sheets read share one cell budget; a sheet read again is charged once.
 class OneSheetAtATimeWorkbook : public Workbook
 {
 public:
     const SheetStore &sheet(int index) final;
 
 protected:
-    // Reads sheet `index` (in range); throws SourceReadError.
-    virtual std::unique_ptr<SheetStore> readSheet(int index) = 0;
+    // Reads sheet `index` (in range) into a store charging `budget`; throws
+    // SourceReadError (TooManyCells past the budget).
+    virtual std::unique_ptr<SheetStore> readSheet(int index, CellBudget &budget) = 0;
 
 private:
     int m_loadedIndex = -1;
     std::unique_ptr<SheetStore> m_loaded;
+    CellBudget m_budget;
+    std::vector<std::size_t> m_charged; // by sheet index
 };
 
 // Opens an xlsx/xltx, ods or xls file by what its bytes hold, whatever its

@@ -320,9 +320,8 @@ void XlsWorkbook::readGlobals()
     }
 }
 
-std::unique_ptr<SheetStore> XlsWorkbook::readSheet(int index)
+std::unique_ptr<SheetStore> XlsWorkbook::readSheet(int index, CellBudget &budget)
 {
-
     auto flagsOf = [this](quint16 xf) -> std::uint8_t { return xf < m_xfFlags.size() ? m_xfFlags[xf] : 0; };
     std::vector<PendingCell> cells;
     auto addNumber = [&](quint16 row, quint16 col, quint16 xf, double v, std::uint8_t extra) {
@@ -339,6 +338,10 @@ std::unique_ptr<SheetStore> XlsWorkbook::readSheet(int index)
     int depth = 1;
     PendingCell *awaitingString = nullptr;
     while (depth > 0 && reader.next(r)) {
+        // The cells wait here before the store charges them: stop as soon
+        // as they could not fit.
+        if (cells.size() >= budget.left())
+            throw TooManyCells();
         const QByteArrayView d = r.data;
         switch (r.type) {
         case Bof:
@@ -453,7 +456,7 @@ std::unique_ptr<SheetStore> XlsWorkbook::readSheet(int index)
     std::stable_sort(cells.begin(), cells.end(), [](const PendingCell &a, const PendingCell &b) {
         return a.row != b.row ? a.row < b.row : a.column < b.column;
     });
-    auto store = std::make_unique<SheetStore>();
+    auto store = std::make_unique<SheetStore>(nullptr, &budget);
     int row = -1;
     for (const PendingCell &c : cells) {
         if (c.row != row) {

@@ -37,7 +37,7 @@ public:
     }
 
 protected:
-    std::unique_ptr<SheetStore> readSheet(int index) override;
+    std::unique_ptr<SheetStore> readSheet(int index, CellBudget &budget) override;
 
 private:
     struct SheetEntry {

@@ -386,9 +386,9 @@ void XlsxWorkbook::readSharedStrings()
         throw SourceReadError(std::string("sharedStrings.xml: ") + parser.error());
 }
 
-std::unique_ptr<SheetStore> XlsxWorkbook::readSheet(int index)
+std::unique_ptr<SheetStore> XlsxWorkbook::readSheet(int index, CellBudget &budget)
 {
-    auto store = std::make_unique<SheetStore>(&m_sharedStrings);
+    auto store = std::make_unique<SheetStore>(&m_sharedStrings, &budget);
     SheetHandler handler(*store, m_styleFlags, m_date1904);
     ExpatParser<SheetHandler> parser(handler);
     const QString part = m_sheetParts.at(index);

@@ -27,7 +27,7 @@ public:
     bool uses1904Dates() const { return m_date1904; }
 
 protected:
-    std::unique_ptr<SheetStore> readSheet(int index) override;
+    std::unique_ptr<SheetStore> readSheet(int index, CellBudget &budget) override;
 
 private:
     void readWorkbook();

@@ -188,7 +188,7 @@ void ImportRun::runZoneScript(TImpZone *zone, TImpCompiledScript *script)
     CurrentZone = nullptr;
     if (!result.ok) {
         m_imp.Log(result.text());
-        if (m_imp.RunState->scriptFailure.isEmpty())
+        if (!result.interrupted && m_imp.RunState->scriptFailure.isEmpty())
             m_imp.RunState->scriptFailure = result.text();
     }
 }

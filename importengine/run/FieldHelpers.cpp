@@ -206,7 +206,7 @@ Variant codeHelper(TImporter &imp, const TImpHelper &h, TImpZone *zone, const Va
     CurrentZone = previousZone;
     if (!result.ok) {
         imp.Log(result.text());
-        if (imp.RunState && imp.RunState->scriptFailure.isEmpty())
+        if (!result.interrupted && imp.RunState && imp.RunState->scriptFailure.isEmpty())
             imp.RunState->scriptFailure = result.text();
     }
     return shared;

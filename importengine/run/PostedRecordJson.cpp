@@ -259,7 +259,11 @@ void appendValue(Out &out, const Variant &v)
         appendNumber(out, static_cast<long long>(v.toInt64()));
         break;
     case Variant::Type::Float:
-        appendNumber(out, v.toDouble());
+        // JSON has no NaN or infinity: such a value is no number at all.
+        if (std::isfinite(v.toDouble()))
+            appendNumber(out, v.toDouble());
+        else
+            out += "null";
         break;
     case Variant::Type::Currency:
         out += v.toMoney().toString();

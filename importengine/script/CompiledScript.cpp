@@ -2,6 +2,7 @@
 
 #include "importengine/script/ScriptErrors.h"
 #include "importengine/script/ScriptParser.h"
+#include "importengine/script/ScriptStackLimit.h"
 
 namespace zelmo::script
 {
@@ -46,12 +47,15 @@ void CompiledScript::resetGlobals()
     m_globals = m_program->globals;
 }
 
-ScriptRunResult CompiledScript::run()
+ScriptRunResult CompiledScript::run(const std::function<bool()> &shouldStop)
 {
     ValueStack &stack = threadStack();
     Runtime rt;
     rt.globals = m_globals.data();
     rt.stack = &stack;
+    rt.stackLimit = scriptStackLimit(currentStackPosition());
+    if (shouldStop)
+        rt.shouldStop = &shouldStop;
     const int top = stack.top;
     ScriptRunResult result;
     try {
@@ -60,6 +64,7 @@ ScriptRunResult CompiledScript::run()
         result.ok = false;
         result.message = e.bareMessage();
         result.where = e.where();
+        result.interrupted = e.interrupted();
     }
     stack.top = top;
     return result;

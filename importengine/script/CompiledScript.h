@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,8 +15,9 @@ struct ScriptProgram;
 
 struct ScriptRunResult {
     bool ok = true;
-    QString message; // the error alone
-    QString where;   // "<routine>.<line>:<column>"
+    QString message;          // the error alone
+    QString where;            // "<routine>.<line>:<column>"
+    bool interrupted = false; // stopped by the host's shouldStop, not failed
     // "<message> at <routine>.<line>:<column>", empty when the run succeeded.
     QString text() const { return ok ? QString() : message + QStringLiteral(" at ") + where; }
 };
@@ -31,7 +33,9 @@ public:
 
     const QString &label() const { return m_label; }
     // Runs the main block. An error ends this run only and is returned.
-    ScriptRunResult run();
+    // `shouldStop`, when given, is asked every few thousand loop turns; true
+    // ends the run as interrupted.
+    ScriptRunResult run(const std::function<bool()> &shouldStop = {});
     // Puts every global variable back to its value at load.
     void resetGlobals();
 

@@ -42,7 +42,16 @@ script::ScriptRunResult RunImportScript(TImpCompiledScript *script)
     auto *s = dynamic_cast<ImportCompiledScript *>(script);
     if (!s || !s->compiled())
         return {};
-    return s->compiled()->run();
+    TImporter *imp = CurrentImporter;
+    if (!imp)
+        return s->compiled()->run();
+    // A script that loops for a long time lets the host show progress and
+    // take the person's "Interrompre".
+    return s->compiled()->run([imp] {
+        if (imp->OnProgress)
+            imp->OnProgress(imp, petStatusupdate);
+        return imp->UserAbort;
+    });
 }
 
 } // namespace zelmo::importengine

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "importengine/script/ScriptEnvironment.h"
+#include "importengine/script/ScriptErrors.h"
 #include "importengine/script/ScriptValue.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +31,19 @@ struct Runtime {
     const Stmt *current = nullptr; // the statement the current frame is executing
     ValueStack *stack = nullptr;
     int depth = 0;
+    // Below this stack address a routine call fails with "Stack overflow".
+    const char *stackLimit = nullptr;
+    // Asked every few thousand loop turns; true stops the run.
+    const std::function<bool()> *shouldStop = nullptr;
+    unsigned loopTurns = 0;
+
+    // Called on every turn of a loop, so that a script that loops for ever
+    // can be interrupted.
+    void loopTurn()
+    {
+        if (shouldStop && (++loopTurns & 0x3FFF) == 0 && (*shouldStop)())
+            throw ScriptInterrupted();
+    }
 };
 
 // ---- Expressions ----------------------------------------------------------

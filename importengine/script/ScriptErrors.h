@@ -22,6 +22,14 @@ private:
     QString m_message;
 };
 
+// Raised when the host asks a running script to stop (the person
+// interrupted the import).
+class ScriptInterrupted : public ScriptError
+{
+public:
+    ScriptInterrupted() : ScriptError(QStringLiteral("Interrupted")) {}
+};
+
 // A script that does not compile. `text()` is the report shown to the
 // person who loads the definition.
 class ScriptCompileError : public std::runtime_error
@@ -58,16 +66,20 @@ namespace zelmo::script
 class ScriptLocatedError : public ScriptError
 {
 public:
-    ScriptLocatedError(const QString &message, const QString &where)
-        : ScriptError(message + QStringLiteral(" at ") + where), m_bare(message), m_where(where)
+    ScriptLocatedError(const QString &message, const QString &where, bool interrupted = false)
+        : ScriptError(message + QStringLiteral(" at ") + where), m_bare(message), m_where(where),
+          m_interrupted(interrupted)
     {
     }
     const QString &bareMessage() const { return m_bare; }
     const QString &where() const { return m_where; }
+    // The host stopped the run (ScriptInterrupted); it did not fail.
+    bool interrupted() const { return m_interrupted; }
 
 private:
     QString m_bare;
     QString m_where;
+    bool m_interrupted;
 };
 
 } // namespace zelmo::script

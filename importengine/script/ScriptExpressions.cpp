@@ -1,5 +1,6 @@
 #include "importengine/script/ScriptAst.h"
 #include "importengine/script/ScriptErrors.h"
+#include "importengine/script/ScriptStackLimit.h"
 
 namespace zelmo::script
 {
@@ -195,7 +196,7 @@ ScriptValue UserCallExpr::eval(Runtime &rt) const
 {
     const Routine &r = *routine;
     const int n = int(r.slotTypes.size());
-    if (rt.depth >= MaxCallDepth)
+    if (rt.depth >= MaxCallDepth || currentStackPosition() < rt.stackLimit)
         throw ScriptError(QStringLiteral("Stack overflow"));
     const StackFrame stackFrame(*rt.stack, n);
     ScriptValue *frame = stackFrame.values();
@@ -262,7 +263,7 @@ void Routine::invoke(Runtime &rt, ScriptValue *frame, ScriptValue **refs) const
     } catch (const ScriptError &e) {
         const QString at = where();
         restore();
-        throw ScriptLocatedError(e.message(), at);
+        throw ScriptLocatedError(e.message(), at, dynamic_cast<const ScriptInterrupted *>(&e) != nullptr);
     } catch (const std::exception &e) {
         const QString at = where();
         restore();
