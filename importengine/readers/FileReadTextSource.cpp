@@ -1,6 +1,7 @@
 #include "importengine/readers/FileReadTextSource.h"
 
 #include "importengine/readers/TextRepair.h"
+#include "importengine/readers/WholeFileRead.h"
 
 #include <QFile>
 
@@ -14,13 +15,13 @@ FileReadTextSource::FileReadTextSource(const QString &path, const TextEncoding &
     if (!file.open(QIODevice::ReadOnly))
         throw SourceReadError(QStringLiteral("%1 : %2").arg(path, file.errorString()).toStdString());
     if (encoding.kind == TextEncoding::Kind::Utf8 && !removeNulls && repair == LineRepair::None) {
-        m_bytes = file.readAll();
+        m_bytes = readWholeFile(file, path);
         m_index.build(m_bytes.constData(), m_bytes.size());
         m_utf8 = true;
         return;
     }
     {
-        const QByteArray bytes = file.readAll();
+        const QByteArray bytes = readWholeFile(file, path);
         m_text = decodeText(bytes, encoding);
     }
     if (removeNulls)

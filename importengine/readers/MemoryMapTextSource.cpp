@@ -1,27 +1,37 @@
 #include "importengine/readers/MemoryMapTextSource.h"
 
 #include "importengine/readers/TextRepair.h"
+#include "importengine/readers/WholeFileRead.h"
+
+#include <QFile>
 
 namespace zelmo::readers
 {
 
-MemoryMapTextSource::MemoryMapTextSource(const QString &path) : m_file(path)
+namespace
 {
-    if (!m_file.open(QIODevice::ReadOnly))
-        throw SourceReadError(QStringLiteral("%1 : %2").arg(path, m_file.errorString()).toStdString());
-    m_size = m_file.size();
-    if (m_size == 0)
-        return;
-    m_data = reinterpret_cast<const char *>(m_file.map(0, m_size));
-    if (!m_data)
-        throw SourceReadError(QStringLiteral("%1 : %2").arg(path, m_file.errorString()).toStdString());
-    m_index.build(m_data, m_size);
+
+QFile &opened(QFile &file)
+{
+    if (!file.open(QIODevice::ReadOnly))
+        throw SourceReadError(
+            QStringLiteral("%1 : %2").arg(file.fileName(), file.errorString()).toStdString());
+    return file;
 }
 
-MemoryMapTextSource::~MemoryMapTextSource()
+} // namespace
+
+MemoryMapTextSource::MemoryMapTextSource(const QString &path)
 {
-    if (m_data)
-        m_file.unmap(reinterpret_cast<uchar *>(const_cast<char *>(m_data)));
+    QFile file(path);
+    m_bytes = readWholeFile(opened(file), path);
+    m_index.build(m_bytes.constData(), m_bytes.size());
+}
+
+MemoryMapTextSource::MemoryMapTextSource(QIODevice &file, const QString &name)
+    : m_bytes(readWholeFile(file, name))
+{
+    m_index.build(m_bytes.constData(), m_bytes.size());
 }
 
 QString MemoryMapTextSource::line(int number)

@@ -147,3 +147,56 @@ TEST(StreamTextSource, LineBreaksAroundTheReadChunkGiveTheSameLinesAsTheWholeTex
         }
     }
 }
+
+namespace
+{
+
+// A file that another program cuts to `keep` bytes once the first piece of
+// it has been read.
+class FileCutWhileRead : public QFile
+{
+public:
+    FileCutWhileRead(const QString &path, qint64 keep) : QFile(path), m_keep(keep) {}
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = QFile::readData(data, std::min<qint64>(maxSize, 4096));
+        if (!m_cut) {
+            m_cut = true;
+            QFile::resize(fileName(), m_keep);
+        }
+        return n;
+    }
+
+private:
+    qint64 m_keep;
+    bool m_cut = false;
+};
+
+} // namespace
+
+TEST(MemoryMapTextSource, AFileCutByAnotherProgramIsAReadErrorNeverACrash)
+{
+    QTemporaryDir dir;
+    QByteArray content;
+    for (int i = 0; i < 200000; ++i)
+        content += "FR" + QByteArray::number(i) + ";12,5;2024-03-15\n";
+    const QString path = zelmo::test::writeTestFile(dir, QStringLiteral("s.txt"), content);
+    {
+        // Cut once loaded: the lines read are those of the file as it was.
+        MemoryMapTextSource source(path);
+        QFile::resize(path, 100);
+        EXPECT_EQ(source.lineCount(), 200000);
+        EXPECT_EQ(source.line(199999), QStringLiteral("FR199999;12,5;2024-03-15"));
+    }
+    zelmo::test::writeTestFile(dir, QStringLiteral("s.txt"), content);
+    FileCutWhileRead file(path, 10000);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    try {
+        MemoryMapTextSource source(file, QStringLiteral("s.txt"));
+        FAIL() << "a cut file was read whole";
+    } catch (const SourceReadError &e) {
+        EXPECT_STREQ(e.what(), "s.txt : le fichier a été raccourci pendant sa lecture");
+    }
+}
