@@ -5,6 +5,7 @@
 
 #include <libpq-fe.h>
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 
@@ -210,41 +211,39 @@ ResultSet Connection::execText(const QString &sql)
     return runStatement(*this, sql, {});
 }
 
-qint64 Connection::forEachRow(const QString &sql, const Params &params,
-                              const std::function<bool(const ResultSet &row)> &onRow)
+namespace
 {
-    const ParsedStatement parsed = rewriteNamedParameters(sql);
-    const std::vector<BoundValue> bound = bindParsed(parsed, namedValues(parsed, params));
-    std::vector<Oid> types;
-    std::vector<const char *> data;
-    for (const BoundValue &v : bound) {
-        types.push_back(v.typeOid);
-        data.push_back(v.text ? v.text->constData() : nullptr);
-    }
-    PGconn *conn = requireHandle();
-    if (!PQsendQueryParams(conn, parsed.text.toUtf8().constData(), static_cast<int>(bound.size()),
-                           types.data(), data.data(), nullptr, nullptr, 0))
-        throw DbError(DbError::Kind::Connection, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
-    PQsetSingleRowMode(conn);
 
+// What a statement sent in single-row mode gave: its rows went to onRow
+// until it asked to stop.
+struct RowStream {
     qint64 rows = 0;
     bool stopped = false;
+};
+
+// Reads every result of the statement under way on `conn`, handing its rows
+// to `onRow` until it returns false; `onStop` runs once then (a cancel for a
+// statement whose remaining rows are not wanted). Throws the statement's
+// error, unless it is the cancel that `onStop` asked for.
+void readRows(PGconn *conn, const std::function<bool(const ResultSet &)> &onRow, RowStream &stream,
+              const std::function<void()> &onStop, bool stopIsCancel)
+{
     std::optional<DbError> error;
     while (PGresult *r = PQgetResult(conn)) {
         const ExecStatusType status = PQresultStatus(r);
         if (status == PGRES_SINGLE_TUPLE) {
             const ResultSet row(r); // owns r
-            if (stopped || error)
+            if (stream.stopped || error)
                 continue;
-            ++rows;
+            ++stream.rows;
             try {
                 if (!onRow(row)) {
-                    stopped = true;
-                    cancel();
+                    stream.stopped = true;
+                    onStop();
                 }
             } catch (...) {
                 // Drain first, or the session stays busy for ever.
-                cancel();
+                onStop();
                 while (PGresult *rest = PQgetResult(conn))
                     PQclear(rest);
                 throw;
@@ -257,9 +256,67 @@ qint64 Connection::forEachRow(const QString &sql, const Params &params,
             PQclear(r);
         }
     }
-    if (error && !(stopped && error->isCancelled()))
+    if (error && !(stream.stopped && stopIsCancel && error->isCancelled()))
         throw *error;
-    return rows;
+}
+
+void sendInSingleRowMode(PGconn *conn, const QByteArray &sql, const std::vector<BoundValue> &bound)
+{
+    std::vector<Oid> types;
+    std::vector<const char *> data;
+    for (const BoundValue &v : bound) {
+        types.push_back(v.typeOid);
+        data.push_back(v.text ? v.text->constData() : nullptr);
+    }
+    if (!PQsendQueryParams(conn, sql.constData(), static_cast<int>(bound.size()), types.data(), data.data(),
+                           nullptr, nullptr, 0))
+        throw DbError(DbError::Kind::Connection, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+    PQsetSingleRowMode(conn);
+}
+
+} // namespace
+
+qint64 Connection::forEachRow(const QString &sql, const Params &params,
+                              const std::function<bool(const ResultSet &row)> &onRow)
+{
+    const ParsedStatement parsed = rewriteNamedParameters(sql);
+    const std::vector<BoundValue> bound = bindParsed(parsed, namedValues(parsed, params));
+    PGconn *conn = requireHandle();
+    RowStream stream;
+    if (transactionStatus() != TransactionStatus::InTransaction) {
+        sendInSingleRowMode(conn, parsed.text.toUtf8(), bound);
+        readRows(
+            conn, onRow, stream, [this] { cancel(); }, true);
+        return stream.rows;
+    }
+
+    // A cancelled statement would leave the caller's transaction failed:
+    // inside one, the rows come through a cursor, fetched a batch at a time,
+    // and stopping early only stops fetching.
+    static std::atomic<int> cursors{0};
+    const QString cursor = QStringLiteral("zelmo_rows_%1").arg(++cursors);
+    constexpr int Batch = 1000;
+    sendInSingleRowMode(conn, "DECLARE " + cursor.toUtf8() + " NO SCROLL CURSOR FOR " + parsed.text.toUtf8(),
+                        bound);
+    readRows(
+        conn, onRow, stream, [] {}, false);
+    const QByteArray fetch = "FETCH FORWARD " + QByteArray::number(Batch) + " FROM " + cursor.toUtf8();
+    try {
+        for (;;) {
+            const qint64 before = stream.rows;
+            sendInSingleRowMode(conn, fetch, {});
+            readRows(
+                conn, onRow, stream, [] {}, false);
+            if (stream.stopped || stream.rows - before < Batch)
+                break;
+        }
+    } catch (...) {
+        if (transactionStatus() == TransactionStatus::InTransaction)
+            execText(QStringLiteral("CLOSE ") + cursor);
+        throw;
+    }
+    execText(QStringLiteral("CLOSE ") + cursor);
+    return stream.rows;
 }
 
 Variant Connection::selectValue(const QString &sql, const Params &params)

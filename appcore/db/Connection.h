@@ -73,7 +73,9 @@ public:
     ResultSet execText(const QString &sql);
     // Streams the rows of a large result one at a time instead of holding
     // them all in memory; `onRow` gets a one-row ResultSet and returns false
-    // to stop early (the statement is then cancelled). Returns the rows seen.
+    // to stop early. Returns the rows seen. Outside a transaction a stop
+    // cancels the statement; inside one the statement must be a query: it is
+    // read through a cursor, so that stopping leaves the transaction usable.
     qint64 forEachRow(const QString &sql, const Params &params,
                       const std::function<bool(const ResultSet &row)> &onRow);
 

@@ -1,4 +1,5 @@
 #include "appcore/db/BackgroundStatement.h"
+#include "appcore/db/TransactionGuard.h"
 #include "tests/support/ScratchConnection.h"
 
 #include <QSignalSpy>
@@ -82,6 +83,33 @@ TEST(ForEachRowTest, StreamsRowsAndStopsEarly)
         sc.connection.forEachRow(QStringLiteral("SELECT 1/0"), {}, [](const ResultSet &) { return true; }),
         DbError);
     EXPECT_EQ(sc.connection.selectValue(QStringLiteral("SELECT 5")).toInt(), 5);
+}
+
+// The caller's writes before and after an early stop are all kept.
+TEST(ForEachRowTest, StoppingEarlyInsideATransactionLeavesItUsable)
+{
+    ZELMO_REQUIRE_PG();
+    ScratchConnection sc;
+    sc.connection.exec(QStringLiteral("CREATE TEMP TABLE kept (n int)"));
+    {
+        TransactionGuard tx(sc.connection);
+        sc.connection.exec(QStringLiteral("INSERT INTO kept VALUES (1)"));
+        qint64 sum = 0;
+        const qint64 seen =
+            sc.connection.forEachRow(QStringLiteral("SELECT g FROM generate_series(1, :last) g"),
+                                     {{"last", 5000}}, [&](const ResultSet &row) {
+                                         sum += row.value(0, 0).toInt();
+                                         return row.value(0, 0).toInt() < 2500;
+                                     });
+        EXPECT_EQ(seen, 2500);
+        EXPECT_EQ(sum, 2500 * 2501 / 2);
+        EXPECT_EQ(sc.connection.forEachRow(QStringLiteral("SELECT g FROM generate_series(1, 3) g"), {},
+                                           [](const ResultSet &) { return true; }),
+                  3);
+        sc.connection.exec(QStringLiteral("INSERT INTO kept VALUES (2)"));
+        tx.commit();
+    }
+    EXPECT_EQ(sc.connection.selectValue(QStringLiteral("SELECT sum(n) FROM kept")).toInt(), 3);
 }
 
 } // namespace
