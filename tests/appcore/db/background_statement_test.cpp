@@ -97,7 +97,7 @@ TEST(ForEachRowTest, StoppingEarlyInsideATransactionLeavesItUsable)
         qint64 sum = 0;
         const qint64 seen =
             sc.connection.forEachRow(QStringLiteral("SELECT g FROM generate_series(1, :last) g"),
-                                     {{"last", 5000}}, [&](const ResultSet &row) {
+                                     {{"last", 5000000}}, [&](const ResultSet &row) {
                                          sum += row.value(0, 0).toInt();
                                          return row.value(0, 0).toInt() < 2500;
                                      });
