@@ -1,3 +1,4 @@
+#include "appcore/core/QtDialogTexts.h"
 #include "appcore/ui/widgets/QtUserInteraction.h"
 #include "csrtool/BorvikSettings.h"
 #include "csrtool/ui/BorvikWindow.h"
@@ -9,7 +10,10 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Borvik"));
     QApplication::setOrganizationName(QStringLiteral("Qel"));
-    zelmo::borvik::BorvikWindow window(zelmo::borvik::BorvikSettings::load(QCoreApplication::applicationDirPath()));
+    // Borvik speaks French: so do Qt's own buttons.
+    zelmo::installQtDialogTexts(QStringLiteral("fr"));
+    zelmo::borvik::BorvikWindow window(
+        zelmo::borvik::BorvikSettings::load(QCoreApplication::applicationDirPath()));
     zelmo::ui::QtUserInteraction interaction;
     interaction.setMainWindow(&window);
     interaction.install();

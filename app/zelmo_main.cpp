@@ -1,4 +1,5 @@
 // Zelmo: splash, data module (database preparation), main window.
+#include "appcore/core/QtDialogTexts.h"
 #include "appcore/core/UserInteraction.h"
 #include "appcore/services/DataModuleServices.h"
 #include "appcore/startup/StartupValues.h"
@@ -6,6 +7,7 @@
 #include "appcore/ui/dialogs/TDMGlyphs.h"
 #include "appcore/ui/dialogs/TFAskPassword.h"
 #include "appcore/ui/dialogs/TFInfo.h"
+#include "appcore/ui/main/LanguageSwitch.h"
 #include "appcore/ui/main/TFMain.h"
 #include "appcore/ui/widgets/QtUserInteraction.h"
 #include "entitylists/ui/EntityListsRegistration.h"
@@ -27,6 +29,9 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Qel"));
     QApplication::setApplicationName(QStringLiteral("Zelmo"));
     QApplication::setApplicationDisplayName(QStringLiteral("Zelmo"));
+    // Qt's buttons in the stored language (French by default) from the very
+    // first question, which may come before the main window exists.
+    zelmo::installQtDialogTexts(zelmo::storedInterfaceLanguage());
 
     zelmo::ui::QtUserInteraction interaction;
     interaction.setPasswordAsker(

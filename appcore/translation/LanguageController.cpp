@@ -4,19 +4,9 @@
 #include "appcore/translation/ResourceStrings.h"
 
 #include <QCoreApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
 
 namespace zelmo
 {
-
-QString qtTranslationFile(const QString &language)
-{
-    if (language.compare(QLatin1String("en"), Qt::CaseInsensitive) == 0)
-        return QString();
-    return QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_") +
-           language.toLower() + QStringLiteral(".qm");
-}
 
 LanguageController::LanguageController(QObject *parent) : QObject(parent)
 {
@@ -33,27 +23,10 @@ QString LanguageController::language() const
     return LanguageManager::instance().language();
 }
 
-void LanguageController::installQtTranslations(const QString &language)
-{
-    if (m_qtTranslator) {
-        QCoreApplication::removeTranslator(m_qtTranslator);
-        delete m_qtTranslator;
-        m_qtTranslator = nullptr;
-    }
-    const QString file = qtTranslationFile(language);
-    if (file.isEmpty())
-        return;
-    auto *translator = new QTranslator(this);
-    if (translator->load(file) && QCoreApplication::installTranslator(translator))
-        m_qtTranslator = translator;
-    else
-        delete translator;
-}
-
 bool LanguageController::setLanguage(const QString &language)
 {
     // Qt's own dialog texts first, as message boxes built from here on read them.
-    installQtTranslations(language);
+    installQtDialogTexts(language.isEmpty() ? QStringLiteral("en") : language);
     const bool found = LanguageManager::instance().setLanguage(language);
     UpdateResourceStrings();
     emit languageChanged(LanguageManager::instance().language());

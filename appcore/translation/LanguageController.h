@@ -1,9 +1,9 @@
 #pragma once
 
+#include "appcore/core/QtDialogTexts.h"
+
 #include <QObject>
 #include <QString>
-
-class QTranslator;
 
 namespace zelmo
 {
@@ -28,13 +28,6 @@ signals:
 
 private:
     explicit LanguageController(QObject *parent = nullptr);
-    void installQtTranslations(const QString &language);
-
-    QTranslator *m_qtTranslator = nullptr;
 };
-
-// Qt is written in English; French needs Qt's French translation.
-// The path of Qt's translation of its own texts for `language`, empty for English.
-QString qtTranslationFile(const QString &language);
 
 } // namespace zelmo
