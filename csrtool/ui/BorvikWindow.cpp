@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -15,7 +17,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-namespace zelmo::borvik {
+namespace zelmo::borvik
+{
 
 BorvikWindow::BorvikWindow(BorvikSettings settings, QWidget *parent)
     : QWidget(parent), m_settings(std::move(settings))
@@ -55,8 +58,11 @@ BorvikWindow::BorvikWindow(BorvikSettings settings, QWidget *parent)
     EMotDePasse->setObjectName(QStringLiteral("EMotDePasse"));
     EFileName->setObjectName(QStringLiteral("EFileName"));
 
-    // FormCreate: the desktop as destination, every other field empty.
-    EDest->setText(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    // FormCreate: the desktop as destination, every other field empty. Qt
+    // names a Desktop folder whether or not it exists: without one, the
+    // home folder.
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    EDest->setText(QFileInfo(desktop).isDir() ? desktop : QDir::homePath());
     ESociete->setFocus();
 
     m_openFolder = [](const QString &folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
@@ -68,7 +74,8 @@ BorvikWindow::BorvikWindow(BorvikSettings settings, QWidget *parent)
 
 void BorvikWindow::chooseFolder()
 {
-    const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("Dossier de destination"), EDest->text());
+    const QString dir =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("Dossier de destination"), EDest->text());
     if (!dir.isEmpty())
         EDest->setText(dir);
 }
@@ -88,8 +95,9 @@ void BorvikWindow::bGenerer2Click()
     const QString passphrase = EMotDePasse->text();
     if (passphrase.isEmpty()) {
         const Answer a = userInteraction().ask(
-            QStringLiteral("Vous n'avez pas indiqué de mot de passe ce qui est une faille de sécurité MAJEURE et "
-                           "votre certificat ne sera pas compatible RGPD\r\nSouhaitez-vous continuer malgré tout ?"),
+            QStringLiteral(
+                "Vous n'avez pas indiqué de mot de passe ce qui est une faille de sécurité MAJEURE et "
+                "votre certificat ne sera pas compatible RGPD\r\nSouhaitez-vous continuer malgré tout ?"),
             Buttons::YesCancel);
         if (a != Answer::Yes)
             return;
@@ -113,10 +121,11 @@ void BorvikWindow::bGenerer2Click()
     }
     if (m_openFolder)
         m_openFolder(input.destinationFolder);
-    userInteraction().showMessage(QStringLiteral("Votre demande de certificat est prête\r\nElle se trouve dane le "
-                                                 "fichier \"%1\"\r\nMerci de nous envoyer ce fichier (et "
-                                                 "seulement celui-là) à\r\n%2")
-                                      .arg(outcome.csrPath, m_settings.supportAddress));
+    userInteraction().showMessage(
+        QStringLiteral("Votre demande de certificat est prête\r\nElle se trouve dane le "
+                       "fichier \"%1\"\r\nMerci de nous envoyer ce fichier (et "
+                       "seulement celui-là) à\r\n%2")
+            .arg(outcome.csrPath, m_settings.supportAddress));
     close();
 }
 

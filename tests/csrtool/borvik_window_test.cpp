@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,18 @@ TEST(BorvikWindow, FullNameIsFoldedAndGivesTheFileName)
     w.EFullNameExit();
     EXPECT_EQ(w.EFullName->text(), "Elodie Francoise");
     EXPECT_EQ(w.EFileName->text(), "ElodieFrancoise");
+}
+
+// Each test process has a home of its own, without a Desktop folder until
+// the test makes one.
+TEST(BorvikWindow, TheDestinationIsTheDesktopWhenThereIsOneAndTheHomeFolderOtherwise)
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    QDir(desktop).removeRecursively();
+    EXPECT_EQ(BorvikWindow{BorvikSettings()}.EDest->text(), QDir::homePath());
+    ASSERT_TRUE(QDir().mkpath(desktop));
+    EXPECT_EQ(BorvikWindow{BorvikSettings()}.EDest->text(), desktop);
+    QDir(desktop).removeRecursively();
 }
 
 TEST(BorvikWindow, EmptyPassphraseAsksAndCancelChangesNothing)
@@ -61,10 +74,11 @@ TEST(BorvikWindow, GenerateLeavesKeyAndRequestAndSaysWhereTheyAre)
 
     ASSERT_EQ(rec.messages.size(), 1);
     const QString csr = dir.path() + QStringLiteral("/with blank/JeanDupont.csr");
-    EXPECT_EQ(rec.messages[0], QStringLiteral("Votre demande de certificat est prête\r\nElle se trouve dane le fichier \"")
-                                   + csr
-                                   + QStringLiteral("\"\r\nMerci de nous envoyer ce fichier (et seulement celui-là) "
-                                                    "à\r\ncerts@example.org"));
+    EXPECT_EQ(rec.messages[0],
+              QStringLiteral("Votre demande de certificat est prête\r\nElle se trouve dane le fichier \"") +
+                  csr +
+                  QStringLiteral("\"\r\nMerci de nous envoyer ce fichier (et seulement celui-là) "
+                                 "à\r\ncerts@example.org"));
     EXPECT_EQ(opened, dir.path() + QStringLiteral("/with blank/"));
     EXPECT_EQ(QDir(dir.path() + QStringLiteral("/with blank")).entryList(QDir::Files),
               QStringList({"JeanDupont.csr", "JeanDupont.key"}));
