@@ -44,7 +44,14 @@ std::int64_t divideHalfEven(__int128 numerator, __int128 denominator)
     if (twice > denominator || (twice == denominator && (q % 2 != 0))) {
         q += numerator < 0 ? -1 : 1;
     }
+    if (q > INT64_MAX || q < INT64_MIN)
+        throw MoneyOverflow();
     return static_cast<std::int64_t>(q);
+}
+
+void Money::throwOverflow()
+{
+    throw MoneyOverflow();
 }
 
 std::optional<Money> Money::parse(std::string_view text)
@@ -116,7 +123,7 @@ Money Money::roundedHalfEven(int decimals) const
     if (decimals < 0)
         decimals = 0;
     const std::int64_t step = pow10(4 - decimals);
-    return Money(divideHalfEven(m_raw, step) * step);
+    return Money(divideHalfEven(m_raw, step)) * step;
 }
 
 Money Money::truncated(int decimals) const

@@ -10,11 +10,13 @@
 #include <type_traits>
 #include <utility>
 
-namespace zelmo {
+namespace zelmo
+{
 
 // The tagged value shared by the database layer, the import engine and its
 // host. Empty (never assigned) and Null (assigned "no value") stay apart.
-class Variant {
+class Variant
+{
 public:
     enum class Type { Empty, Null, Boolean, Integer, Int64, Float, Currency, Date, DateTime, Text, IntArray };
 
@@ -34,7 +36,7 @@ public:
     // fields through several of them): plain kinds are copied as bytes, and
     // only texts and arrays go through their own copy and move.
     Variant(const Variant &other) : m_type(other.m_type) { constructFrom(other); }
-    Variant(Variant &&other) noexcept : m_type(other.m_type) { relocateFrom(other); }
+    Variant(Variant &&other) noexcept : m_type(other.m_type) { moveFrom(other); }
     Variant &operator=(const Variant &other)
     {
         if (this != &other)
@@ -46,7 +48,7 @@ public:
         if (this != &other) {
             destroy();
             m_type = other.m_type;
-            relocateFrom(other);
+            moveFrom(other);
         }
         return *this;
     }
@@ -104,7 +106,6 @@ private:
     };
 
     static_assert(std::is_trivially_copyable_v<Money> && sizeof(Money) <= sizeof(qint64));
-    static_assert(QTypeInfo<QString>::isRelocatable && QTypeInfo<QVector<qint64>>::isRelocatable);
 
     static bool ownsMemory(Type t) { return t == Type::Text || t == Type::IntArray; }
 
@@ -126,15 +127,17 @@ private:
         else
             std::memcpy(static_cast<void *>(&m_u), static_cast<const void *>(&other.m_u), sizeof(qint64));
     }
-    // Takes over other's storage (m_type already set to other's kind), as a
-    // move does: QString and QVector are relocatable (Qt moves them in its
-    // own containers by copying their bytes), and all-zero bytes are their
-    // null value, which the moved-from text or array keeps.
-    void relocateFrom(Variant &other) noexcept
+    // Takes over other's storage (m_type already set to other's kind): a
+    // text or an array through Qt's own move, which leaves other a valid
+    // empty one; a plain kind as its bytes.
+    void moveFrom(Variant &other) noexcept
     {
-        std::memcpy(static_cast<void *>(&m_u), static_cast<const void *>(&other.m_u), sizeof(Storage));
-        if (ownsMemory(m_type))
-            std::memset(static_cast<void *>(&other.m_u), 0, sizeof(Storage));
+        if (m_type == Type::Text)
+            new (&m_u.text) QString(std::move(other.m_u.text));
+        else if (m_type == Type::IntArray)
+            new (&m_u.array) QVector<qint64>(std::move(other.m_u.array));
+        else
+            std::memcpy(static_cast<void *>(&m_u), static_cast<const void *>(&other.m_u), sizeof(qint64));
     }
 
     void assignFrom(const Variant &other)

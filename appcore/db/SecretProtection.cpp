@@ -62,7 +62,9 @@ QString protectSecret(const QString &plain, const QString &keyFile)
     if (!key)
         return QString(); // better nothing than the secret in the clear
     QByteArray iv(IvSize, '\0');
-    RAND_bytes(reinterpret_cast<unsigned char *>(iv.data()), IvSize);
+    // Never encrypt under a nonce that is not random (all zeros on failure).
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(iv.data()), IvSize) != 1)
+        return QString();
     const QByteArray in = plain.toUtf8();
     QByteArray out(in.size() + 16, '\0');
     QByteArray tag(TagSize, '\0');

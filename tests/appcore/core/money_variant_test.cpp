@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 using zelmo::Money;
@@ -73,6 +74,34 @@ TEST(Money, ArithmeticIsExact)
     EXPECT_EQ(Money::parse("3")->dividedBy(*Money::parse("7"))->toString(), "0.4286");
     EXPECT_EQ(Money::parse("1.5")->multipliedBy(*Money::parse("0.3333")).toString(), "0.5000");
     EXPECT_FALSE(a.dividedBy(Money()));
+}
+
+// Past about ±922 trillion an amount no longer fits: a clear error, never a
+// silently wrapped figure.
+TEST(Money, ArithmeticPastTheRangeIsAnError)
+{
+    const Money top = Money::fromRaw(INT64_MAX);
+    const Money bottom = Money::fromRaw(INT64_MIN);
+    const Money one = Money::fromRaw(1);
+    const std::vector<std::function<Money()>> overflows = {
+        [&] { return top + one; },
+        [&] { return bottom - one; },
+        [&] { return -bottom; },
+        [&] { return top * 2; },
+        [&] { return Money::fromUnits(INT64_MAX / 1000); },
+        [&] { return top.multipliedBy(Money::fromUnits(2)); },
+        [&] { return top.dividedBy(Money::fromRaw(5000)).value(); },
+        [&] { return top.roundedHalfEven(0); },
+        [&] {
+            Money m = top;
+            m += one;
+            return m;
+        },
+    };
+    for (size_t i = 0; i < overflows.size(); ++i)
+        EXPECT_THROW(overflows[i](), zelmo::MoneyOverflow) << i;
+    EXPECT_EQ((top - one + one).raw(), INT64_MAX);
+    EXPECT_EQ((-top).raw(), -INT64_MAX);
 }
 
 TEST(Variant, KeepsNullAndEmptyApart)
@@ -188,8 +217,10 @@ TEST(DateTimeValue, CivilArithmeticAgreesWithQDate)
     EXPECT_FALSE(civilFromDays(firstSerial - 1, &y, &m, &d));
     EXPECT_FALSE(civilFromDays(lastSerial + 1, &y, &m, &d));
     qint64 serial = 0;
-    const struct { int y, m, d; } refused[] = {{2023, 2, 29}, {1900, 2, 29}, {2024, 4, 31}, {2024, 13, 1},
-                                               {2024, 0, 10}, {2024, 1, 0},  {0, 1, 1},     {10000, 1, 1}};
+    const struct {
+        int y, m, d;
+    } refused[] = {{2023, 2, 29}, {1900, 2, 29}, {2024, 4, 31}, {2024, 13, 1},
+                   {2024, 0, 10}, {2024, 1, 0},  {0, 1, 1},     {10000, 1, 1}};
     for (const auto &r : refused)
         EXPECT_FALSE(daysFromCivil(r.y, r.m, r.d, &serial)) << r.y << '-' << r.m << '-' << r.d;
     EXPECT_TRUE(daysFromCivil(2000, 2, 29, &serial));

@@ -34,3 +34,37 @@ TEST(SecretProtection, ConcurrentFirstUsesShareOneKey)
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("sub"))).entryList(QDir::Files),
               QStringList{QStringLiteral("secret.key")});
 }
+
+// The random generator fails once the key exists: nothing is written rather
+// than a secret under an all-zero nonce.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/rand.h>
+
+namespace
+{
+
+int failingBytes(unsigned char *, int)
+{
+    return 0;
+}
+int failingStatus()
+{
+    return 0;
+}
+
+} // namespace
+
+TEST(SecretProtection, AFailedRandomNonceSavesNothing)
+{
+    QTemporaryDir dir;
+    const QString keyFile = dir.filePath(QStringLiteral("secret.key"));
+    ASSERT_TRUE(protectSecret(QStringLiteral("first"), keyFile).startsWith(QStringLiteral("enc1:")));
+    RAND_METHOD failing{};
+    failing.bytes = failingBytes;
+    failing.status = failingStatus;
+    const RAND_METHOD *previous = RAND_get_rand_method();
+    RAND_set_rand_method(&failing);
+    const QString stored = protectSecret(QStringLiteral("second"), keyFile);
+    RAND_set_rand_method(previous);
+    EXPECT_EQ(stored, QString());
+}
