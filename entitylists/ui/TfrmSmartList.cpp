@@ -187,7 +187,7 @@ TfrmSmartList::TfrmSmartList(QWidget *AOwner, db::Connection *connection)
     m_vList->gridModel()->setStyleRule([this](int row, int column) {
         using ui::TextStyle;
         TextStyle style = TextStyle::None;
-        for (const StyleEntry &e : m_styles) {
+        for (const StyleEntry &e : std::as_const(m_styles)) {
             if (e.disable >= 0) {
                 if (isTrue(m_listSource->value(row, e.disable)))
                     style = TextStyle::DisableLine;
@@ -199,7 +199,7 @@ TfrmSmartList::TfrmSmartList(QWidget *AOwner, db::Connection *connection)
                 break;
             }
         }
-        for (const StyleEntry &e : m_styles) {
+        for (const StyleEntry &e : std::as_const(m_styles)) {
             const int flag = e.grey >= 0 ? e.grey : (!e.hasGreyName ? e.error : -1);
             if (flag >= 0 && column == e.field && isTrue(m_listSource->value(row, flag))) {
                 style = e.grey >= 0 ? TextStyle::GreyOut : TextStyle::Error;
@@ -220,6 +220,10 @@ TfrmSmartList::TfrmSmartList(QWidget *AOwner, db::Connection *connection)
 TfrmSmartList::~TfrmSmartList()
 {
     m_instanciated = false;
+    // The grids go first: their paint and signal handlers read this frame's members.
+    disconnect(&LanguageController::instance(), nullptr, this, nullptr);
+    m_vList->gridModel()->setStyleRule({});
+    delete m_stack;
 }
 
 void TfrmSmartList::checkInstanciated() const
