@@ -366,14 +366,16 @@ void TfrmSmartList::SetupList(int idListTemplate, TSLTablePtr ASLTable, const QS
         built = BuildAndOpenQuery(*m_qList, idListTemplate, head->maintable, m_primarykey, CBAddField,
                                   CBAddFilter, maintablealias, DoDistinct, QString());
     } catch (...) {
+        forgetStyles();
         m_listSource->setResult(db::ResultSet());
-        prepareStyles();
         updateOpenState();
         throw;
     }
     if (!built)
         return;
 
+    // The styles name columns of the old result until they are resolved again.
+    forgetStyles();
     m_listSource->setResult(m_qList->result());
     updateOpenState();
     prepareStyles();
@@ -391,8 +393,21 @@ void TfrmSmartList::SetupList(int idListTemplate, TSLTablePtr ASLTable, const QS
     fitColumnsToWidth(m_vList);
 }
 
+void TfrmSmartList::resetColumns(ui::GridView *view)
+{
+    // Every build starts from fresh columns: what was hidden, moved or sized
+    // since the last saved layout does not outlive it.
+    QHeaderView *header = view->view()->header();
+    for (int c = 0; c < header->count(); ++c) {
+        header->setSectionHidden(c, false);
+        header->moveSection(header->visualIndex(c), c);
+        header->resizeSection(c, header->defaultSectionSize());
+    }
+}
+
 void TfrmSmartList::setupColumns()
 {
+    resetColumns(m_vList);
     // The stored layout (with the filter row's flag) comes first.
     {
         auto settings = ui::openUserSettings();
@@ -423,6 +438,12 @@ void TfrmSmartList::setupColumns()
     m_abiResizeAllColumns = AddNavButton(frameText("Msg_ResizeAllColumns"), 69);
     if (!m_RowButtons.isEmpty())
         buildRowButtonColumn();
+}
+
+void TfrmSmartList::forgetStyles()
+{
+    m_styles.clear();
+    m_highlightColumn = -1;
 }
 
 void TfrmSmartList::prepareStyles()
@@ -516,6 +537,7 @@ void TfrmSmartList::SetupListDetail(int idListTemplate, const QString &Aprimaryk
     m_detailRows->setFields(QVector<FieldDef>(fieldsOfResult(m_qList2->result())));
     m_vList2->show();
     showDetailOfFocusedRow();
+    resetColumns(m_vList2);
     {
         auto settings = ui::openUserSettings();
         m_vList2->restoreLayout(*settings, detailLayoutKey());

@@ -150,7 +150,9 @@ private:
                            const TAddFilterCallback &addFilter, const QString &alias, bool distinct,
                            const QString &orderField);
     void setupColumns();
+    void resetColumns(ui::GridView *view);
     void prepareStyles();
+    void forgetStyles();
     void buildRowButtonColumn();
     void applyCaptions(ui::GridView *view, const QString &prefix);
     void focusKey(int key);
