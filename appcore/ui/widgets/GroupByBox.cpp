@@ -34,7 +34,12 @@ GroupByBox::GroupByBox(GridView *grid, QWidget *parent)
 
 void GroupByBox::refresh()
 {
-    qDeleteAll(m_buttons);
+    // Later: the button that ungroups is still in its click handler.
+    for (QToolButton *b : std::as_const(m_buttons)) {
+        b->hide();
+        m_layout->removeWidget(b);
+        b->deleteLater();
+    }
     m_buttons.clear();
     const QStringList fields = m_grid->groupColumns();
     m_hint->setVisible(fields.isEmpty());
