@@ -1,5 +1,6 @@
 #include "appcore/db/DbError.h"
 #include "appcore/ui/widgets/GridNavigator.h"
+#include "appcore/ui/widgets/UserSettings.h"
 #include "smart_list_fixture.h"
 
 #include <QApplication>
@@ -249,4 +250,42 @@ TEST_F(SmartListFixture, TheGridDragsItsRowsWithEveryResultColumn)
     EXPECT_EQ(dragged.keys(QStringLiteral("idtl")).size(), 2);
     // A hidden style column travels too.
     EXPECT_TRUE(dragged.hasColumn(QStringLiteral("sommeil")));
+}
+
+TEST_F(SmartListFixture, TheDetailLevelShowsTheRowsOfTheFocusedMasterRow)
+{
+    conn->exec(QStringLiteral("CREATE TABLE tld (iddetail integer PRIMARY KEY, idtl integer, libelle text)"));
+    conn->exec(QStringLiteral("INSERT INTO tld VALUES (1, 12, 'a1'), (2, 5, 'b1'), (3, 12, 'a2')"));
+    const int master = addTemplate(QStringLiteral("Maître"), {"prenom"});
+    const int detail = addTemplate(QStringLiteral("Détail"), {"libelle"}, QStringLiteral("tld"));
+    setup(master);
+    frame->SetupListDetail(-1, QStringLiteral("iddetail"), QStringLiteral("d"), {}, {}, {},
+                           QStringLiteral("slh_ad"), QStringLiteral("idtl"), QStringLiteral("idtl"), false);
+    EXPECT_FALSE(frame->vList2()->isVisibleTo(frame.get()));
+    frame->SetupListDetail(detail, QStringLiteral("iddetail"), QStringLiteral("d"), {}, {}, {},
+                           QStringLiteral("slh_ad"), QStringLiteral("idtl"), QStringLiteral("idtl"), false);
+    EXPECT_EQ(frame->LTNamedetail(), QStringLiteral("Détail"));
+    EXPECT_TRUE(frame->vList2()->isVisibleTo(frame.get()));
+    RowSource *rows = frame->vList2()->source();
+    auto libelles = [rows] {
+        QStringList out;
+        for (int r = 0; r < rows->rowCount(); ++r)
+            out << rows->value(r, QStringLiteral("libelle")).toString();
+        out.sort();
+        return out;
+    };
+    grid().focusSourceRow(rowOfKey(12));
+    EXPECT_EQ(libelles(), QStringList({"a1", "a2"}));
+    grid().focusSourceRow(rowOfKey(40));
+    EXPECT_TRUE(libelles().isEmpty());
+    grid().focusSourceRow(rowOfKey(5));
+    EXPECT_EQ(libelles(), QStringList({"b1"}));
+    // The master's statement lists stay as built.
+    EXPECT_TRUE(frame->qList().sql().contains(QStringLiteral("FROM tl t")));
+
+    // The save button stores both levels.
+    frame->navigator()->click(frame->abiSaveCustomization() + 16);
+    auto settings = ui::openUserSettings();
+    EXPECT_TRUE(settings->contains(QStringLiteral("ListeTest/vlist2|Détail/columns")));
+    EXPECT_TRUE(settings->contains(QStringLiteral("ListeTest/vlist|Maître/columns")));
 }
