@@ -141,6 +141,7 @@ TfrmSmartList::TfrmSmartList(QWidget *AOwner, db::Connection *connection)
     for (ui::GridView *view : {m_vList, m_vList2}) {
         view->setReadOnly(true);
         view->setMultiSelect(true);
+        view->setCellHints(true);
         view->setDragEnabled(true);
         view->view()->setTabKeyNavigation(true);
         view->view()->viewport()->installEventFilter(this);
@@ -431,6 +432,7 @@ void TfrmSmartList::setupColumns()
         }
         if (styleNames.contains(name))
             m_vList->setColumnHidden(name, true);
+        m_vList->setFilterOperator(name, ui::GridFilterModel::FilterOperator::Contains);
         if (m_CBSetupColumn)
             m_CBSetupColumn(this, name);
     }

@@ -103,6 +103,7 @@ GridView::GridView(QWidget *parent)
     layout->addWidget(m_footer);
 
     connect(m_filterRow, &HeaderStrip::textEdited, m_filter, &GridFilterModel::setFilterText);
+    connect(m_filterRow, &HeaderStrip::menuRequested, this, &GridView::showFilterOperatorMenu);
     connect(m_view->header(), &QHeaderView::customContextMenuRequested, this, &GridView::showHeaderMenu);
     connect(m_footer, &HeaderStrip::menuRequested, this, &GridView::footerMenuRequested);
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &GridView::keepStateAcrossReset);
@@ -335,6 +336,8 @@ GridFilterCriteria GridView::filterCriteria() const
         const QSet<QString> values = m_filter->valueFilter(c);
         if (!values.isEmpty())
             out.values.insert(name, values);
+        if (m_filter->filterOperator(c) != GridFilterModel::FilterOperator::Contains)
+            out.operators.insert(name, m_filter->filterOperator(c));
     }
     return out;
 }
@@ -346,6 +349,34 @@ void GridView::setFilterCriteria(const GridFilterCriteria &criteria)
         setFilterText(it.key(), it.value());
     for (auto it = criteria.values.cbegin(); it != criteria.values.cend(); ++it)
         setColumnValueFilter(it.key(), it.value());
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        m_filter->setFilterOperator(c, criteria.operators.value(m_model->fieldName(c).toLower(),
+                                                                GridFilterModel::FilterOperator::Contains));
+}
+
+void GridView::setFilterOperator(const QString &field, GridFilterModel::FilterOperator op)
+{
+    const int c = m_model->columnOf(field);
+    if (c >= 0)
+        m_filter->setFilterOperator(c, op);
+}
+
+void GridView::setCellHints(bool on)
+{
+    m_model->setCellHints(on);
+}
+
+void GridView::showFilterOperatorMenu(int column, const QPoint &globalPos)
+{
+    using Op = GridFilterModel::FilterOperator;
+    QMenu menu(this);
+    for (Op op : {Op::Contains, Op::Equal, Op::NotEqual, Op::BeginsWith, Op::EndsWith}) {
+        QAction *a = menu.addAction(GridFilterModel::operatorCaption(op), this,
+                                    [this, column, op] { m_filter->setFilterOperator(column, op); });
+        a->setCheckable(true);
+        a->setChecked(m_filter->filterOperator(column) == op);
+    }
+    menu.exec(globalPos);
 }
 
 void GridView::clearFilters()

@@ -37,7 +37,8 @@ class GroupByBox;
 struct GridFilterCriteria {
     QHash<QString, QString> texts;
     QHash<QString, QSet<QString>> values;
-    bool isEmpty() const { return texts.isEmpty() && values.isEmpty(); }
+    QHash<QString, GridFilterModel::FilterOperator> operators; // other than "contains"
+    bool isEmpty() const { return texts.isEmpty() && values.isEmpty() && operators.isEmpty(); }
 };
 
 // The data grid of every window: a row source shown through GridModel,
@@ -82,6 +83,10 @@ public:
     bool isFilterRowVisible() const;
     void setFilterText(const QString &field, const QString &text);
     void setColumnValueFilter(const QString &field, const QSet<QString> &values);
+    // The filter row's operator of a column (a right click on its cell offers them).
+    void setFilterOperator(const QString &field, GridFilterModel::FilterOperator op);
+    // Each data cell's tooltip repeats its text.
+    void setCellHints(bool on);
     void clearFilters();
     GridFilterCriteria filterCriteria() const;
     // Replaces every filter; names the grid lacks are ignored.
@@ -161,6 +166,7 @@ private:
     void connectSelection();
     void followFocusedRow(int sourceRow);
     void showViewMenu(const QPoint &pos);
+    void showFilterOperatorMenu(int column, const QPoint &globalPos);
     void keepStateAcrossReset();
     bool eventFilter(QObject *watched, QEvent *event) override;
 

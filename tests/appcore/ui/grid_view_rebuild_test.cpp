@@ -45,6 +45,9 @@ TEST(GridViewRebuild, FiltersSortGroupingAndTotalsFollowTheirFieldIntoANewResult
     ASSERT_EQ(grid.visibleRowCount(), 2);
 
     reorderColumns(*src);
+    QVector<QVector<Variant>> rowsCopy;
+    for (int r = 0; r < src->rowCount(); ++r)
+        rowsCopy << QVector<Variant>{src->value(r, 0), src->value(r, 1), src->value(r, 2), src->value(r, 3)};
     const GridFilterCriteria kept = grid.filterCriteria();
     EXPECT_EQ(kept.texts, (QHash<QString, QString>{{QStringLiteral("nom"), QStringLiteral("ALPHA")}}));
     EXPECT_EQ(kept.values.value(QStringLiteral("idtitre")), QSet<QString>({"1", "3"}));
@@ -57,6 +60,17 @@ TEST(GridViewRebuild, FiltersSortGroupingAndTotalsFollowTheirFieldIntoANewResult
     EXPECT_EQ(grid.footerValue(QStringLiteral("montant")).toString(), QStringLiteral("11.5"));
     EXPECT_EQ(grid.groupSummary(QStringLiteral("idtitre")), SummaryKind::Count);
 
+    // The filter row's operator is the column's and follows it too.
+    grid.setFilterOperator(QStringLiteral("nom"), GridFilterModel::FilterOperator::Equal);
+    EXPECT_EQ(grid.visibleRowCount(), 1);
+    src->setRows(rowsCopy);
+    EXPECT_EQ(grid.filterCriteria().operators.value(QStringLiteral("nom")),
+              GridFilterModel::FilterOperator::Equal);
+    EXPECT_EQ(grid.visibleRowCount(), 1);
+    grid.setFilterOperator(QStringLiteral("nom"), GridFilterModel::FilterOperator::BeginsWith);
+    EXPECT_EQ(grid.visibleRowCount(), 2);
+    grid.setFilterOperator(QStringLiteral("nom"), GridFilterModel::FilterOperator::Contains);
+
     // Criteria put back by name; a field the grid lacks is ignored.
     GridFilterCriteria other;
     other.texts.insert(QStringLiteral("absent"), QStringLiteral("x"));
@@ -64,6 +78,11 @@ TEST(GridViewRebuild, FiltersSortGroupingAndTotalsFollowTheirFieldIntoANewResult
     grid.setFilterCriteria(other);
     EXPECT_EQ(grid.visibleRowCount(), 1);
     EXPECT_TRUE(grid.filterCriteria().texts.isEmpty());
+    // Cell hints repeat the shown text.
+    EXPECT_FALSE(grid.gridModel()->index(0, 2).data(Qt::ToolTipRole).isValid());
+    grid.setCellHints(true);
+    EXPECT_EQ(grid.gridModel()->index(0, 2).data(Qt::ToolTipRole).toString(),
+              grid.gridModel()->index(0, 2).data().toString());
 }
 
 TEST(GridViewRebuild, GroupFooterLinesCarryTheGroupTotalsAndAreNoDataRows)
