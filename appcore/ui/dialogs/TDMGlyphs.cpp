@@ -42,6 +42,20 @@ TDMGlyphs::TDMGlyphs() : m_icons(Count)
     m_icons[Ok] = style->standardIcon(QStyle::SP_DialogOkButton);
     m_icons[Cancel] = style->standardIcon(QStyle::SP_DialogCancelButton);
     m_icons[Password] = keyIcon();
+    // The list frame's pictures: navigator, create button and menus.
+    const std::pair<int, QStyle::StandardPixmap> listFrame[] = {
+        {2, QStyle::SP_FileDialogNewFolder},     // add
+        {3, QStyle::SP_DirOpenIcon},             // open / modify
+        {4, QStyle::SP_TrashIcon},               // delete
+        {5, QStyle::SP_BrowserReload},           // refresh
+        {22, QStyle::SP_FileDialogListView},     // columns
+        {48, QStyle::SP_DialogSaveButton},       // save the column layout
+        {50, QStyle::SP_FileDialogContentsView}, // filter row
+        {65, QStyle::SP_FileIcon},               // workbook export
+        {69, QStyle::SP_TitleBarMaxButton},      // fit column widths
+    };
+    for (const auto &[index, pixmap] : listFrame)
+        m_icons[index] = style->standardIcon(pixmap);
 }
 
 QIcon TDMGlyphs::general(int index) const

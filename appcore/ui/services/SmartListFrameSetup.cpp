@@ -1,22 +1,33 @@
 #include "appcore/ui/services/SmartListFrameSetup.h"
 
+#include "appcore/ui/dialogs/TDMGlyphs.h"
+
 #include <QAbstractButton>
-#include <QApplication>
-#include <QIcon>
-#include <QStyle>
+#include <QAction>
 
 namespace zelmo::ui
 {
 
+namespace
+{
+constexpr int kCustomizeColumnsPicture = 22;
+constexpr int kExportPicture = 65;
+} // namespace
+
 void SetupSmartListFrame(QAbstractButton *bCustomizeColumns, QAbstractButton *bExportListToXLS)
 {
-    QStyle *style = QApplication::style();
     if (bCustomizeColumns)
-        bCustomizeColumns->setIcon(QIcon::fromTheme(QStringLiteral("view-list-details"),
-                                                    style->standardIcon(QStyle::SP_FileDialogDetailedView)));
+        bCustomizeColumns->setIcon(glyph(kCustomizeColumnsPicture));
     if (bExportListToXLS)
-        bExportListToXLS->setIcon(QIcon::fromTheme(QStringLiteral("x-office-spreadsheet"),
-                                                   style->standardIcon(QStyle::SP_DialogSaveButton)));
+        bExportListToXLS->setIcon(glyph(kExportPicture));
+}
+
+void SetupSmartListFrameMenu(QAction *bCustomizeColumns, QAction *bExportListToXLS)
+{
+    if (bCustomizeColumns)
+        bCustomizeColumns->setIcon(glyph(kCustomizeColumnsPicture));
+    if (bExportListToXLS)
+        bExportListToXLS->setIcon(glyph(kExportPicture));
 }
 
 } // namespace zelmo::ui

@@ -14,37 +14,39 @@ void WriteGridToExporter(TQelExporter &writer, const GridView &grid)
         return;
     struct Column {
         int field;
-        QString caption;
+        QString token;
     };
     QList<Column> declared;
     for (int c : grid.visibleColumns()) {
         const QString caption = grid.gridModel()->caption(c);
+        // Writer columns are keyed by position: two columns may share a caption.
+        const QString token = QStringLiteral("c%1").arg(declared.size());
         switch (source->field(c).type) {
         case Variant::Type::Text:
-            writer.AddString(caption, caption);
+            writer.AddString(token, caption);
             break;
         case Variant::Type::Integer:
         case Variant::Type::Int64:
-            writer.AddInteger(caption, caption);
+            writer.AddInteger(token, caption);
             break;
         case Variant::Type::Boolean:
-            writer.AddBoolean(caption, caption);
+            writer.AddBoolean(token, caption);
             break;
         // Amounts are numbers to whoever reads the workbook.
         case Variant::Type::Float:
         case Variant::Type::Currency:
-            writer.AddFloat(caption, caption);
+            writer.AddFloat(token, caption);
             break;
         case Variant::Type::Date:
         case Variant::Type::DateTime:
-            writer.AddDate(caption, caption);
+            writer.AddDate(token, caption);
             break;
         default:
             userInteraction().showMessage(
                 QStringLiteral("Unknown field type %1 ").arg(int(source->field(c).type)));
             continue;
         }
-        declared.append({c, caption});
+        declared.append({c, token});
     }
     if (declared.isEmpty())
         return;
@@ -52,7 +54,7 @@ void WriteGridToExporter(TQelExporter &writer, const GridView &grid)
     for (int row : grid.visibleSourceRows()) {
         writer.NewLine();
         for (const Column &col : declared)
-            writer.SetValue(col.caption, source->value(row, col.field));
+            writer.SetValue(col.token, source->value(row, col.field));
     }
 }
 

@@ -23,6 +23,34 @@ void GridFilterModel::setFilterText(int column, const QString &text)
     emit filtersChanged();
 }
 
+QString GridFilterModel::operatorCaption(FilterOperator op)
+{
+    switch (op) {
+    case FilterOperator::Contains:
+        return QStringLiteral("Contient");
+    case FilterOperator::Equal:
+        return QStringLiteral("Égal à");
+    case FilterOperator::NotEqual:
+        return QStringLiteral("Différent de");
+    case FilterOperator::BeginsWith:
+        return QStringLiteral("Commence par");
+    case FilterOperator::EndsWith:
+        return QStringLiteral("Se termine par");
+    }
+    return QString();
+}
+
+void GridFilterModel::setFilterOperator(int column, FilterOperator op)
+{
+    if (op == FilterOperator::Contains)
+        m_operators.remove(column);
+    else
+        m_operators.insert(column, op);
+    if (m_texts.contains(column))
+        invalidateRowsFilter();
+    emit filtersChanged();
+}
+
 void GridFilterModel::setValueFilter(int column, const QSet<QString> &values)
 {
     if (values.isEmpty())
@@ -48,7 +76,25 @@ bool GridFilterModel::acceptsExcept(int sourceRow, int skippedColumn) const
         if (it.key() == skippedColumn)
             continue;
         const QString shown = src->index(sourceRow, it.key()).data(GridModel::TextRole).toString();
-        if (!shown.contains(it.value(), Qt::CaseInsensitive))
+        bool match = false;
+        switch (filterOperator(it.key())) {
+        case FilterOperator::Contains:
+            match = shown.contains(it.value(), Qt::CaseInsensitive);
+            break;
+        case FilterOperator::Equal:
+            match = shown.compare(it.value(), Qt::CaseInsensitive) == 0;
+            break;
+        case FilterOperator::NotEqual:
+            match = shown.compare(it.value(), Qt::CaseInsensitive) != 0;
+            break;
+        case FilterOperator::BeginsWith:
+            match = shown.startsWith(it.value(), Qt::CaseInsensitive);
+            break;
+        case FilterOperator::EndsWith:
+            match = shown.endsWith(it.value(), Qt::CaseInsensitive);
+            break;
+        }
+        if (!match)
             return false;
     }
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {

@@ -15,10 +15,20 @@ class GridFilterModel : public QSortFilterProxyModel
 {
     Q_OBJECT
 public:
+    // How the filter row's text of a column is matched against the shown
+    // text (case ignored); "contains" unless chosen otherwise.
+    enum class FilterOperator { Contains, Equal, NotEqual, BeginsWith, EndsWith };
+    static QString operatorCaption(FilterOperator op);
+
     explicit GridFilterModel(QObject *parent = nullptr);
 
     void setFilterText(int column, const QString &text);
     QString filterText(int column) const { return m_texts.value(column); }
+    void setFilterOperator(int column, FilterOperator op);
+    FilterOperator filterOperator(int column) const
+    {
+        return m_operators.value(column, FilterOperator::Contains);
+    }
     // An empty set lifts the column's value filter.
     void setValueFilter(int column, const QSet<QString> &values);
     QSet<QString> valueFilter(int column) const { return m_values.value(column); }
@@ -40,6 +50,7 @@ private:
     bool acceptsExcept(int sourceRow, int skippedColumn) const;
 
     QHash<int, QString> m_texts;
+    QHash<int, FilterOperator> m_operators;
     QHash<int, QSet<QString>> m_values;
 };
 

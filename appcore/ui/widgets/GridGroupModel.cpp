@@ -11,9 +11,11 @@
 namespace zelmo::ui
 {
 
-// A group (children non-empty or rows non-empty) or a data row (flatRow >= 0).
+// A group (children non-empty or rows non-empty), a data row (flatRow >= 0)
+// or a group's footer line (footer, the group's totals in `summaries`).
 struct GridGroupModel::Node {
     Node *parent = nullptr;
+    bool footer = false;
     int indexInParent = 0;
     int flatRow = -1;
     QString text;
@@ -64,6 +66,14 @@ void GridGroupModel::setGroupSummary(int column, SummaryKind kind)
     rebuild();
 }
 
+void GridGroupModel::setGroupFooterRows(bool visible)
+{
+    if (m_footerRows == visible)
+        return;
+    m_footerRows = visible;
+    rebuild();
+}
+
 void GridGroupModel::rebuild()
 {
     beginResetModel();
@@ -94,6 +104,7 @@ void GridGroupModel::build(Node *node, const std::vector<int> &rows, int level)
             leaf->flatRow = r;
             node->children.push_back(std::move(leaf));
         }
+        addFooter(node, level);
         return;
     }
     const int column = m_groupColumns.at(level);
@@ -116,6 +127,19 @@ void GridGroupModel::build(Node *node, const std::vector<int> &rows, int level)
         child->text = QStringLiteral("%1 : %2 (%3)").arg(caption, group.first).arg(child->count);
         node->children.push_back(std::move(child));
     }
+    addFooter(node, level);
+}
+
+void GridGroupModel::addFooter(Node *node, int level)
+{
+    if (!m_footerRows || level == 0)
+        return;
+    auto footer = std::make_unique<Node>();
+    footer->parent = node;
+    footer->indexInParent = int(node->children.size());
+    footer->footer = true;
+    footer->summaries = node->summaries;
+    node->children.push_back(std::move(footer));
 }
 
 GridGroupModel::Node *GridGroupModel::nodeOf(const QModelIndex &index) const
@@ -125,7 +149,12 @@ GridGroupModel::Node *GridGroupModel::nodeOf(const QModelIndex &index) const
 
 bool GridGroupModel::isGroupRow(const QModelIndex &index) const
 {
-    return index.isValid() && nodeOf(index)->flatRow < 0;
+    return index.isValid() && nodeOf(index)->flatRow < 0 && !nodeOf(index)->footer;
+}
+
+bool GridGroupModel::isGroupFooterRow(const QModelIndex &index) const
+{
+    return index.isValid() && nodeOf(index)->footer;
 }
 
 int GridGroupModel::flatRow(const QModelIndex &index) const
@@ -177,7 +206,7 @@ QVariant GridGroupModel::data(const QModelIndex &index, int role) const
     const Node *n = nodeOf(index);
     if (n->flatRow >= 0)
         return m_flat->index(n->flatRow, index.column()).data(role);
-    if (index.column() == 0 && role == Qt::DisplayRole) {
+    if (index.column() == 0 && role == Qt::DisplayRole && !n->footer) {
         const Variant s = n->summaries.value(0, Variant::null());
         if (s.isNull())
             return n->text;
@@ -185,7 +214,8 @@ QVariant GridGroupModel::data(const QModelIndex &index, int role) const
     }
     if (role == Qt::FontRole) {
         QFont f;
-        f.setBold(true);
+        f.setBold(!n->footer);
+        f.setItalic(n->footer);
         return f;
     }
     if (role == Qt::DisplayRole || role == GridModel::RawValueRole) {
@@ -217,6 +247,8 @@ Qt::ItemFlags GridGroupModel::flags(const QModelIndex &index) const
     const Node *n = nodeOf(index);
     if (n->flatRow >= 0)
         return m_flat->index(n->flatRow, index.column()).flags();
+    if (n->footer)
+        return Qt::ItemIsEnabled;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 

@@ -42,6 +42,11 @@ public:
     const QHash<int, SummaryKind> &groupSummaries() const { return m_summaries; }
 
     bool isGroupRow(const QModelIndex &index) const;
+    // A line under each group's rows showing the group's totals in their
+    // columns (the group footer), when switched on.
+    void setGroupFooterRows(bool visible);
+    bool groupFooterRows() const { return m_footerRows; }
+    bool isGroupFooterRow(const QModelIndex &index) const;
     // Row of the flat model behind a data row; -1 for a group row.
     int flatRow(const QModelIndex &index) const;
     // The group summary of `column` for a group row (Null otherwise).
@@ -59,6 +64,7 @@ private:
     struct Node;
     void rebuild();
     void build(Node *node, const std::vector<int> &rows, int level);
+    void addFooter(Node *node, int level);
     Node *nodeOf(const QModelIndex &index) const;
 
     QPointer<QAbstractItemModel> m_flat;
@@ -66,6 +72,7 @@ private:
     QHash<int, SummaryKind> m_summaries;
     std::unique_ptr<Node> m_root;
     ValueFormatter m_formatter;
+    bool m_footerRows = false;
 };
 
 } // namespace zelmo::ui

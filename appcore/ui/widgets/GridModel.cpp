@@ -193,6 +193,8 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         return checkBox ? QVariant() : QVariant(displayText(row, column));
     case TextRole:
         return displayText(row, column);
+    case Qt::ToolTipRole:
+        return m_cellHints && !checkBox ? QVariant(displayText(row, column)) : QVariant();
     case Qt::CheckStateRole:
         if (!checkBox)
             return QVariant();

@@ -54,6 +54,8 @@ public:
     void setLookup(const QString &fieldName, LookupList *lookup);
     LookupList *lookup(int column) const;
     void setReadOnly(bool readOnly);
+    // Each data cell's tooltip repeats its shown text.
+    void setCellHints(bool on) { m_cellHints = on; }
 
     // The row takes the style named by this column's value.
     void setRowStyleColumn(const QString &fieldName);
@@ -92,6 +94,7 @@ private:
     int m_styleColumn = -1;
     StyleRule m_styleRule;
     bool m_readOnly = false;
+    bool m_cellHints = false;
 };
 
 } // namespace zelmo::ui

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QStyle>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <exception>
 
@@ -82,7 +83,19 @@ void GridNavigator::setDataset(Dataset *dataset)
 
 void GridNavigator::setGrid(GridView *grid)
 {
+    if (m_grid)
+        disconnect(m_grid, nullptr, this, nullptr);
     m_grid = grid;
+    if (grid) {
+        // Over a plain result (no dataset) the info follows the grid itself.
+        connect(grid, &GridView::currentSourceRowChanged, this, &GridNavigator::updateInfo);
+        QAbstractItemModel *rows = grid->filterModel();
+        connect(rows, &QAbstractItemModel::modelReset, this, &GridNavigator::updateInfo);
+        connect(rows, &QAbstractItemModel::layoutChanged, this, &GridNavigator::updateInfo);
+        connect(rows, &QAbstractItemModel::rowsInserted, this, &GridNavigator::updateInfo);
+        connect(rows, &QAbstractItemModel::rowsRemoved, this, &GridNavigator::updateInfo);
+    }
+    updateInfo();
 }
 
 void GridNavigator::setVisibleButtons(const QList<int> &indexes)
@@ -133,8 +146,18 @@ QString GridNavigator::infoText() const
 
 void GridNavigator::updateInfo()
 {
-    const int count = m_dataset ? m_dataset->rowCount() : 0;
-    const int current = m_dataset ? m_dataset->currentRow() : -1;
+    int count = m_dataset ? m_dataset->rowCount() : 0;
+    int current = m_dataset ? m_dataset->currentRow() : -1;
+    if (!m_dataset && m_grid) {
+        count = m_grid->visibleRowCount();
+        const int focused = m_grid->focusedSourceRow();
+        if (focused < 0)
+            current = -1;
+        else if (m_grid->view()->model() == m_grid->filterModel())
+            current = m_grid->view()->currentIndex().row();
+        else
+            current = m_grid->visibleSourceRows().indexOf(focused);
+    }
     m_info->setText(QStringLiteral("%1 / %2").arg(current + 1).arg(count));
 }
 

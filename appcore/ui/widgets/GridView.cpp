@@ -3,6 +3,7 @@
 #include "appcore/core/UserInteraction.h"
 #include "appcore/data/Dataset.h"
 #include "appcore/ui/widgets/GridItemDelegate.h"
+#include "appcore/ui/widgets/GroupByBox.h"
 #include "appcore/ui/widgets/HeaderStrip.h"
 #include "appcore/ui/widgets/UserSettings.h"
 
@@ -12,6 +13,7 @@
 #include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QTimer>
 #include <QTreeView>
@@ -54,6 +56,8 @@ const QString kFooter = QStringLiteral("footer");
 const QString kFooterVisible = QStringLiteral("footerVisible");
 const QString kGroupFooter = QStringLiteral("groupFooter");
 const QString kFilterBox = QStringLiteral("ViewFilterBox");
+const QString kGroupFooterVisible = QStringLiteral("groupFooterVisible");
+const QString kGroupByBox = QStringLiteral("groupByBox");
 
 } // namespace
 
@@ -85,18 +89,26 @@ GridView::GridView(QWidget *parent)
     m_footer = new HeaderStrip(HeaderStrip::Kind::Labels, m_view->header(), m_view, this);
     m_filterRow->hide();
     m_footer->hide();
+    m_groupBox = new GroupByBox(this, this);
+    m_groupBox->hide();
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_view->header()->viewport()->installEventFilter(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(m_groupBox);
     layout->addWidget(m_filterRow);
     layout->addWidget(m_view, 1);
     layout->addWidget(m_footer);
 
     connect(m_filterRow, &HeaderStrip::textEdited, m_filter, &GridFilterModel::setFilterText);
+    connect(m_filterRow, &HeaderStrip::menuRequested, this, &GridView::showFilterOperatorMenu);
     connect(m_view->header(), &QHeaderView::customContextMenuRequested, this, &GridView::showHeaderMenu);
     connect(m_footer, &HeaderStrip::menuRequested, this, &GridView::footerMenuRequested);
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &GridView::keepStateAcrossReset);
     connect(m_model, &QAbstractItemModel::modelReset, this, &GridView::rebuildStrips);
+    connect(m_view, &QWidget::customContextMenuRequested, this, &GridView::showViewMenu);
     connect(m_filter, &QAbstractItemModel::modelReset, this, &GridView::scheduleFooterUpdate);
     connect(m_filter, &QAbstractItemModel::layoutChanged, this, &GridView::scheduleFooterUpdate);
     connect(m_filter, &QAbstractItemModel::rowsInserted, this, &GridView::scheduleFooterUpdate);
@@ -178,8 +190,41 @@ void GridView::setDragEnabled(bool enabled)
     m_view->setDragEnabled(enabled);
 }
 
+void GridView::keepStateAcrossReset()
+{
+    if (m_model->columnCount() == 0)
+        return;
+    m_kept.filters = filterCriteria();
+    m_kept.sortField = m_filter->sortColumn() >= 0 ? sortField() : QString();
+    m_kept.sortOrder = sortOrder();
+    m_kept.groupFields = groupColumns();
+    m_kept.footerKinds.clear();
+    for (auto it = m_footerKinds.cbegin(); it != m_footerKinds.cend(); ++it)
+        m_kept.footerKinds.insert(m_model->fieldName(it.key()), it.value());
+    m_kept.groupKinds.clear();
+    for (auto it = m_group->groupSummaries().cbegin(); it != m_group->groupSummaries().cend(); ++it)
+        m_kept.groupKinds.insert(m_model->fieldName(it.key()), it.value());
+    m_keepPending = true;
+}
+
 void GridView::rebuildStrips()
 {
+    if (m_keepPending) {
+        m_keepPending = false;
+        const KeptState kept = std::exchange(m_kept, KeptState());
+        // The old positions mean nothing to the new columns.
+        m_footerKinds.clear();
+        for (int c : m_group->groupSummaries().keys())
+            m_group->setGroupSummary(c, SummaryKind::None);
+        setFilterCriteria(kept.filters);
+        for (auto it = kept.footerKinds.cbegin(); it != kept.footerKinds.cend(); ++it)
+            setFooterSummary(it.key(), it.value());
+        for (auto it = kept.groupKinds.cbegin(); it != kept.groupKinds.cend(); ++it)
+            setGroupSummary(it.key(), it.value());
+        setGroupColumns(kept.groupFields);
+        if (!kept.sortField.isEmpty() && m_model->columnOf(kept.sortField) >= 0)
+            sortBy(kept.sortField, kept.sortOrder);
+    }
     const int n = m_model->columnCount();
     m_filterRow->setColumnCount(n);
     m_footer->setColumnCount(n);
@@ -278,6 +323,60 @@ void GridView::setColumnValueFilter(const QString &field, const QSet<QString> &v
     const int c = m_model->columnOf(field);
     if (c >= 0)
         m_filter->setValueFilter(c, values);
+}
+
+GridFilterCriteria GridView::filterCriteria() const
+{
+    GridFilterCriteria out;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const QString name = m_model->fieldName(c).toLower();
+        const QString text = m_filter->filterText(c);
+        if (!text.isEmpty())
+            out.texts.insert(name, text);
+        const QSet<QString> values = m_filter->valueFilter(c);
+        if (!values.isEmpty())
+            out.values.insert(name, values);
+        if (m_filter->filterOperator(c) != GridFilterModel::FilterOperator::Contains)
+            out.operators.insert(name, m_filter->filterOperator(c));
+    }
+    return out;
+}
+
+void GridView::setFilterCriteria(const GridFilterCriteria &criteria)
+{
+    clearFilters();
+    for (auto it = criteria.texts.cbegin(); it != criteria.texts.cend(); ++it)
+        setFilterText(it.key(), it.value());
+    for (auto it = criteria.values.cbegin(); it != criteria.values.cend(); ++it)
+        setColumnValueFilter(it.key(), it.value());
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        m_filter->setFilterOperator(c, criteria.operators.value(m_model->fieldName(c).toLower(),
+                                                                GridFilterModel::FilterOperator::Contains));
+}
+
+void GridView::setFilterOperator(const QString &field, GridFilterModel::FilterOperator op)
+{
+    const int c = m_model->columnOf(field);
+    if (c >= 0)
+        m_filter->setFilterOperator(c, op);
+}
+
+void GridView::setCellHints(bool on)
+{
+    m_model->setCellHints(on);
+}
+
+void GridView::showFilterOperatorMenu(int column, const QPoint &globalPos)
+{
+    using Op = GridFilterModel::FilterOperator;
+    QMenu menu(this);
+    for (Op op : {Op::Contains, Op::Equal, Op::NotEqual, Op::BeginsWith, Op::EndsWith}) {
+        QAction *a = menu.addAction(GridFilterModel::operatorCaption(op), this,
+                                    [this, column, op] { m_filter->setFilterOperator(column, op); });
+        a->setCheckable(true);
+        a->setChecked(m_filter->filterOperator(column) == op);
+    }
+    menu.exec(globalPos);
 }
 
 void GridView::clearFilters()
@@ -390,6 +489,54 @@ void GridView::setGroupColumns(const QStringList &fields)
     useGrouping(!columns.isEmpty());
     if (!columns.isEmpty())
         m_view->expandAll();
+    m_groupBox->refresh();
+}
+
+void GridView::setGroupFootersVisible(bool visible)
+{
+    m_group->setGroupFooterRows(visible);
+    if (m_view->model() == m_group)
+        m_view->expandAll();
+}
+
+bool GridView::groupFootersVisible() const
+{
+    return m_group->groupFooterRows();
+}
+
+void GridView::setGroupByBoxVisible(bool visible)
+{
+    m_groupBox->setVisible(visible);
+    m_groupBox->refresh();
+}
+
+bool GridView::isGroupByBoxVisible() const
+{
+    return !m_groupBox->isHidden();
+}
+
+void GridView::showViewMenu(const QPoint &pos)
+{
+    const QModelIndex index = m_view->indexAt(pos);
+    if (m_view->model() == m_group && m_group->isGroupFooterRow(index))
+        emit groupFooterMenuRequested(index.column(), m_view->viewport()->mapToGlobal(pos));
+}
+
+bool GridView::eventFilter(QObject *watched, QEvent *event)
+{
+    // A header dragged onto the group-by box groups by its column.
+    if (watched == m_view->header()->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto *e = static_cast<QMouseEvent *>(event);
+            m_pressedSection = m_view->header()->logicalIndexAt(e->position().toPoint());
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            auto *e = static_cast<QMouseEvent *>(event);
+            const int section = std::exchange(m_pressedSection, -1);
+            if (m_groupBox->dropHeaderAt(section, e->globalPosition().toPoint()))
+                return false;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QStringList GridView::groupColumns() const
@@ -455,7 +602,7 @@ void GridView::collectRows(const QModelIndex &parent, QList<int> &rows) const
         const QModelIndex child = m_group->index(r, 0, parent);
         if (m_group->isGroupRow(child))
             collectRows(child, rows);
-        else
+        else if (m_group->flatRow(child) >= 0)
             rows << m_filter->mapToSource(m_filter->index(m_group->flatRow(child), 0)).row();
     }
 }
@@ -658,6 +805,8 @@ void GridView::saveLayout(QSettings &settings, const QString &key) const
     settings.setValue(kFooterVisible, isFooterVisible() ? 1 : 0);
     settings.setValue(kGroupFooter, groupFooter);
     settings.setValue(kFilterBox, isFilterRowVisible() ? 1 : 0);
+    settings.setValue(kGroupFooterVisible, groupFootersVisible() ? 1 : 0);
+    settings.setValue(kGroupByBox, isGroupByBoxVisible() ? 1 : 0);
     settings.endGroup();
 }
 
@@ -706,6 +855,8 @@ bool GridView::restoreLayout(QSettings &settings, const QString &key)
     if (!sortName.isEmpty() && m_model->columnOf(sortName) >= 0)
         sortBy(sortName, Qt::SortOrder(settings.value(kSortOrder).toInt()));
     setFilterRowVisible(settings.value(kFilterBox, 0).toInt() != 0);
+    setGroupFootersVisible(settings.value(kGroupFooterVisible, 0).toInt() != 0);
+    setGroupByBoxVisible(settings.value(kGroupByBox, 0).toInt() != 0);
     settings.endGroup();
     return true;
 }

@@ -29,6 +29,17 @@ namespace zelmo::ui
 {
 
 class HeaderStrip;
+class GroupByBox;
+
+// The filters of a grid by field name (lower case): the filter row's texts
+// and the column value filters. Kept by name so that they survive a new
+// result whose columns come in another order.
+struct GridFilterCriteria {
+    QHash<QString, QString> texts;
+    QHash<QString, QSet<QString>> values;
+    QHash<QString, GridFilterModel::FilterOperator> operators; // other than "contains"
+    bool isEmpty() const { return texts.isEmpty() && values.isEmpty() && operators.isEmpty(); }
+};
 
 // The data grid of every window: a row source shown through GridModel,
 // filtered and sorted by GridFilterModel and, when grouped, GridGroupModel;
@@ -72,7 +83,14 @@ public:
     bool isFilterRowVisible() const;
     void setFilterText(const QString &field, const QString &text);
     void setColumnValueFilter(const QString &field, const QSet<QString> &values);
+    // The filter row's operator of a column (a right click on its cell offers them).
+    void setFilterOperator(const QString &field, GridFilterModel::FilterOperator op);
+    // Each data cell's tooltip repeats its text.
+    void setCellHints(bool on);
     void clearFilters();
+    GridFilterCriteria filterCriteria() const;
+    // Replaces every filter; names the grid lacks are ignored.
+    void setFilterCriteria(const GridFilterCriteria &criteria);
 
     void setFooterVisible(bool visible);
     bool isFooterVisible() const;
@@ -87,6 +105,12 @@ public:
     void setGroupSummary(const QString &field, SummaryKind kind);
     SummaryKind groupSummary(const QString &field) const;
     GridGroupModel *groupModel() const { return m_group; }
+    // A footer line under every group with the group totals.
+    void setGroupFootersVisible(bool visible);
+    bool groupFootersVisible() const;
+    // The strip above the grid that shows and changes the grouping.
+    void setGroupByBoxVisible(bool visible);
+    bool isGroupByBoxVisible() const;
 
     // Rows shown after filtering, as source rows in view order (groups
     // flattened in their order).
@@ -124,6 +148,8 @@ signals:
     void currentSourceRowChanged(int sourceRow);
     // A right click on a footer cell; `column` is the model column.
     void footerMenuRequested(int column, const QPoint &globalPos);
+    // A right click on a cell of a group footer line; `column` is the model column.
+    void groupFooterMenuRequested(int column, const QPoint &globalPos);
     // A double click on a data cell (never on headers or group rows).
     void cellDoubleClicked(int sourceRow, int column);
 
@@ -139,6 +165,10 @@ private:
     void useGrouping(bool grouped);
     void connectSelection();
     void followFocusedRow(int sourceRow);
+    void showViewMenu(const QPoint &pos);
+    void showFilterOperatorMenu(int column, const QPoint &globalPos);
+    void keepStateAcrossReset();
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     GridModel *m_model;
     GridFilterModel *m_filter;
@@ -146,6 +176,19 @@ private:
     QTreeView *m_view;
     HeaderStrip *m_filterRow;
     HeaderStrip *m_footer;
+    GroupByBox *m_groupBox;
+    int m_pressedSection = -1;
+    // What a reset of the source keeps, by field name.
+    struct KeptState {
+        GridFilterCriteria filters;
+        QString sortField;
+        Qt::SortOrder sortOrder = Qt::AscendingOrder;
+        QStringList groupFields;
+        QHash<QString, SummaryKind> footerKinds;
+        QHash<QString, SummaryKind> groupKinds;
+    };
+    KeptState m_kept;
+    bool m_keepPending = false;
     QHash<int, SummaryKind> m_footerKinds;
     mutable QHash<int, Variant> m_footerValues;
     mutable bool m_footerDirty = true;

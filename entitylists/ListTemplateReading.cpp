@@ -1,0 +1,34 @@
+#include "entitylists/ListTemplateReading.h"
+
+#include "appcore/db/Query.h"
+
+namespace zelmo::entitylists
+{
+
+std::optional<ListTemplateHead> readListTemplate(db::Query &q1, int idListTemplate)
+{
+    q1.setSql(QStringLiteral("SELECT name,maintable FROM ListTemplates WHERE idlisttemplate=:id"));
+    q1.bind(QStringLiteral("id"), Variant(idListTemplate));
+    q1.open();
+    if (q1.result().rowCount() == 0) {
+        q1.close();
+        return std::nullopt;
+    }
+    ListTemplateHead head{q1.result().value(0, 0).toString(), q1.result().value(0, 1).toString()};
+    q1.close();
+    return head;
+}
+
+QStringList readListTemplateFields(db::Query &q1, int idListTemplate)
+{
+    q1.setSql(QStringLiteral("SELECT fieldname FROM LTfields WHERE idlisttemplate=:id"));
+    q1.bind(QStringLiteral("id"), Variant(idListTemplate));
+    q1.open();
+    QStringList fields;
+    for (int r = 0; r < q1.result().rowCount(); ++r)
+        fields << q1.result().value(r, 0).toString();
+    q1.close();
+    return fields;
+}
+
+} // namespace zelmo::entitylists
