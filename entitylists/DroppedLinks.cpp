@@ -56,10 +56,11 @@ int addReleasesToBoxSet(db::Connection &connection, qint64 idcoffret, const QVec
     if (idsupports.isEmpty())
         return 0;
     const db::ResultSet r = connection.exec(
-        QStringLiteral("INSERT INTO coffrets (idcoffret,idsupport) "
-                       "SELECT :idcoffret, k FROM (SELECT DISTINCT UNNEST(:idsupports::INT[]) AS k) d "
-                       "WHERE k<>:idcoffret AND NOT EXISTS "
-                       "(SELECT 1 FROM coffrets c WHERE c.idcoffret=:idcoffret AND c.idsupport=d.k)"),
+        QStringLiteral(
+            "INSERT INTO coffrets (idcoffret,idsupport) "
+            "SELECT CAST(:idcoffret AS integer), k FROM (SELECT DISTINCT UNNEST(:idsupports::INT[]) AS k) d "
+            "WHERE k<>CAST(:idcoffret AS integer) AND NOT EXISTS (SELECT 1 FROM coffrets c "
+            "WHERE c.idcoffret=CAST(:idcoffret AS integer) AND c.idsupport=d.k)"),
         {{QStringLiteral("idcoffret"), Variant(idcoffret)},
          {QStringLiteral("idsupports"), Variant(idsupports)}});
     return int(r.rowsAffected());

@@ -20,13 +20,16 @@ void syncRecordCode(db::Connection &connection, const QString &codeType, const Q
         oldRow);
     if (newCode.isEmpty())
         return;
-    connection.exec(QStringLiteral("INSERT INTO codes (codetype,code,%1) SELECT :codetype,:code,:owner "
-                                   "WHERE NOT EXISTS (SELECT 1 FROM codes WHERE codetype=:codetype "
-                                   "AND code=:code AND %1=:owner)")
-                        .arg(owner),
-                    {{QStringLiteral("codetype"), Variant(codeType)},
-                     {QStringLiteral("code"), Variant(newCode)},
-                     {QStringLiteral("owner"), Variant(key)}});
+    // Each parameter is used twice: the casts give both uses one type.
+    connection.exec(
+        QStringLiteral("INSERT INTO codes (codetype,code,%1) "
+                       "SELECT CAST(:codetype AS varchar), CAST(:code AS varchar), CAST(:owner AS integer) "
+                       "WHERE NOT EXISTS (SELECT 1 FROM codes WHERE codetype=CAST(:codetype AS varchar) "
+                       "AND code=CAST(:code AS varchar) AND %1=CAST(:owner AS integer))")
+            .arg(owner),
+        {{QStringLiteral("codetype"), Variant(codeType)},
+         {QStringLiteral("code"), Variant(newCode)},
+         {QStringLiteral("owner"), Variant(key)}});
 }
 
 } // namespace zelmo::entitylists

@@ -123,6 +123,7 @@ void TFFicheSupport::buildDatasets()
         afterReleaseLoaded();
     };
     connect(qSUP, &RowSource::rowChanged, this, &TFFicheSupport::updateCaption);
+    connect(qSUP, &Dataset::currentRowChanged, this, &TFFicheSupport::updateCaption);
     connect(qSUP, &RowSource::sourceReset, this, &TFFicheSupport::updateCaption);
 
     qCAST = make("qCAST",

@@ -98,6 +98,7 @@ void TFFicheTitre::buildDatasets()
     };
     qTitres->afterPost = [this](Dataset &) { SaveIsrc = kNoCodeYet; };
     connect(qTitres, &Dataset::stateChanged, this, [this] { updateContractsEnabled(); });
+    connect(qTitres, &Dataset::currentRowChanged, this, [this] { updateCaption(); });
     connect(qTitres, &RowSource::rowChanged, this, [this] {
         updateCaption();
         updateContractsEnabled();
