@@ -624,6 +624,9 @@ void TFFicheSupport::afterReleaseLoaded()
     for (QAction *a : {aRattacherContrat, aDetacherContrat, aRecalcParTitres})
         a->setEnabled(withKey);
     if (qCAST->isOpen()) {
+        // Closing would drop a pending casting edit.
+        if (qCAST->isEditing())
+            qCAST->post();
         qCAST->close();
         qCAST->open();
     }

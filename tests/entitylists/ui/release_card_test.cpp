@@ -257,6 +257,18 @@ TEST(ReleaseCard, OneQuestionCoversEveryPendingEdit)
     auto again = openRelease(db, 1);
     EXPECT_TRUE(again->close());
     EXPECT_TRUE(ui.questions.isEmpty());
+
+    // "Enregistrer sans fermer" saves the release and a pending casting
+    // together; reloading the castings after the release's save loses nothing.
+    auto third = openRelease(db, 1);
+    third->qSUP->setFieldValue(QStringLiteral("label"), Variant(QStringLiteral("Qel")));
+    third->qCAST->setFieldValue(QStringLiteral("proratan"), Variant(75.0));
+    third->BSave->click();
+    EXPECT_EQ(db.column(QStringLiteral(
+                  "SELECT label||':'||k.proratan FROM supports s JOIN castings k USING (idsupport) "
+                  "WHERE idsupport=1")),
+              QStringList({"Qel:75"}));
+    EXPECT_TRUE(ui.messages.isEmpty());
 }
 
 // The sales grid's column layout is stored when the card closes and comes
