@@ -14,6 +14,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   locales-all
   xvfb xauth x11-apps
+  poppler-utils
 )
 
 missing=()

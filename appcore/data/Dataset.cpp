@@ -3,6 +3,7 @@
 #include "appcore/data/ResultRowSource.h"
 #include "appcore/db/DbError.h"
 #include "appcore/db/Query.h"
+#include "appcore/db/TransactionGuard.h"
 
 namespace zelmo
 {
@@ -62,6 +63,46 @@ void Dataset::setDisplayFormat(const QString &field, const QString &mask)
 {
     m_formats.insert(field.toLower(), mask);
     applyFieldSettings();
+}
+
+void Dataset::setMaster(Dataset *master, const QString &masterField, const QString &param,
+                        const QString &detailField)
+{
+    if (m_master)
+        disconnect(m_master, nullptr, this, nullptr);
+    m_master = master;
+    m_masterField = masterField.toLower();
+    m_masterParam = param.toLower();
+    m_detailField = (detailField.isEmpty() ? param : detailField).toLower();
+    m_masterValue = Variant();
+    if (!master)
+        return;
+    // The key shows after a first post (rowChanged), a move (currentRowChanged)
+    // or a reopen (sourceReset).
+    connect(master, &RowSource::rowChanged, this, [this] { followMaster(); });
+    connect(master, &Dataset::currentRowChanged, this, [this] { followMaster(); });
+    connect(master, &RowSource::sourceReset, this, [this] { followMaster(); });
+    followMaster();
+}
+
+void Dataset::followMaster()
+{
+    if (!m_master)
+        return;
+    Variant v = Variant::null();
+    if (m_master->isOpen() && m_master->currentRow() >= 0 && m_master->fieldIndex(m_masterField) >= 0)
+        v = m_master->fieldValue(m_masterField);
+    if (v.isEmptyOrNull())
+        v = Variant::null();
+    if (!m_masterValue.isEmpty() && v == m_masterValue && v.isNull() == m_masterValue.isNull())
+        return;
+    m_masterValue = v;
+    setParam(m_masterParam, v);
+    if (!isOpen())
+        return;
+    if (isEditing())
+        post();
+    open();
 }
 
 void Dataset::applyFieldSettings()
@@ -291,6 +332,11 @@ void Dataset::insert()
         if (it != m_defaults.cend())
             row.values[c] = it.value();
     }
+    if (m_master) {
+        const int d = fieldIndex(m_detailField);
+        if (d >= 0 && row.values[d].isEmpty())
+            row.values[d] = m_masterValue.isEmpty() ? Variant::null() : m_masterValue;
+    }
     const int k = fieldIndex(m_keyField);
     if (!m_keySequence.isEmpty() && k >= 0) {
         row.values[k] = m_connection.selectValue(QStringLiteral("SELECT nextval(:seq::regclass)"),
@@ -330,15 +376,33 @@ void Dataset::post()
             throw DbError(DbError::Kind::Usage,
                           QStringLiteral("Le champ %1 doit avoir une valeur").arg(m_fields.at(c).name));
     }
-    if (m_state == DatasetState::Insert)
-        postInsert();
-    else
-        postEdit();
+    writePending();
     m_original.clear();
     setState(DatasetState::Browse);
     emit rowChanged(m_current);
     if (afterPost)
         afterPost(*this);
+}
+
+void Dataset::writePending()
+{
+    if (!onWrite) {
+        m_state == DatasetState::Insert ? postInsert() : postEdit();
+        return;
+    }
+    Row &r = m_rows[size_t(m_current)];
+    const QVector<Variant> pending = r.values;
+    try {
+        db::TransactionGuard write(m_connection);
+        m_state == DatasetState::Insert ? postInsert() : postEdit();
+        onWrite(*this);
+        write.commit();
+    } catch (...) {
+        // What the server filled in (a key, defaults) was rolled back too.
+        m_rows[size_t(m_current)].values = pending;
+        emit rowChanged(m_current);
+        throw;
+    }
 }
 
 void Dataset::postInsert()

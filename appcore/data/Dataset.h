@@ -10,6 +10,7 @@
 #endif
 
 #include <QHash>
+#include <QPointer>
 #include <QStringList>
 #include <QVector>
 
@@ -58,6 +59,16 @@ public:
     void setFieldRequired(const QString &field, bool required);
     void setDisplayFormat(const QString &field, const QString &mask);
 
+    // Master and detail: the parameter `param` follows `masterField` of the
+    // master's current row. When that value changes (another master row, a
+    // new master row saved for the first time, the master reopened) an open
+    // detail posts its pending row and reopens with the new value; a closed
+    // one opens with it later. New detail rows take the value in
+    // `detailField` (the parameter's name when empty).
+    void setMaster(Dataset *master, const QString &masterField, const QString &param,
+                   const QString &detailField = QString());
+    Dataset *master() const { return m_master; }
+
     // Runs the statement. Throws db::DbError; the dataset then stays closed.
     void open();
     // Runs it again keeping the current row on the same key when it is
@@ -100,6 +111,11 @@ public:
     // Hooks; a before-hook may throw to stop the operation.
     Hook beforeInsert, afterInsert, beforeEdit, beforePost, afterPost, beforeCancel, afterCancel,
         beforeDelete, afterDelete, afterOpen, afterScroll;
+    // Runs inside the post's transaction, once the row is written and read
+    // back (its key known): statements that must stand or fall with the row.
+    // When it throws, the write is rolled back and the row stays pending
+    // with the values it had before the post.
+    Hook onWrite;
 
     // RowSource
     int fieldCount() const override { return int(m_fields.size()); }
@@ -128,6 +144,8 @@ private:
     void storeReturned(const db::ResultSet &returned);
     QString tableSql() const;
     QString columnSql(int field) const;
+    void followMaster();
+    void writePending();
 
     db::Connection &m_connection;
     QString m_sql;
@@ -148,6 +166,12 @@ private:
     int m_current = -1;
     DatasetState m_state = DatasetState::Inactive;
     QVector<Variant> m_original; // the current row before the pending change
+
+    QPointer<Dataset> m_master;
+    QString m_masterField;
+    QString m_masterParam;
+    QString m_detailField;
+    Variant m_masterValue; // the value the parameter holds
 };
 
 } // namespace zelmo

@@ -14,6 +14,20 @@ QHash<QString, CardOpener> &openers()
     return registry;
 }
 
+QHash<QString, NewCardOpener> &newOpeners()
+{
+    static QHash<QString, NewCardOpener> registry;
+    return registry;
+}
+
+QString checkedKeyColumn(const QString &keyColumn)
+{
+    const QString name = keyColumn.toLower();
+    if (!cardKeyColumns().contains(name))
+        throw std::invalid_argument("registerCardOpener: not a card key column: " + name.toStdString());
+    return name;
+}
+
 } // namespace
 
 const QStringList &cardKeyColumns()
@@ -26,9 +40,7 @@ const QStringList &cardKeyColumns()
 
 void registerCardOpener(const QString &keyColumn, CardOpener opener)
 {
-    const QString name = keyColumn.toLower();
-    if (!cardKeyColumns().contains(name))
-        throw std::invalid_argument("registerCardOpener: not a card key column: " + name.toStdString());
+    const QString name = checkedKeyColumn(keyColumn);
     if (opener)
         openers().insert(name, std::move(opener));
     else
@@ -48,6 +60,24 @@ void OpenCardForField(const QString &fieldName, const Variant &value)
     const auto it = openers().constFind(name);
     if (it != openers().constEnd())
         it.value()(key);
+}
+
+void registerNewCardOpener(const QString &keyColumn, NewCardOpener opener)
+{
+    const QString name = checkedKeyColumn(keyColumn);
+    if (opener)
+        newOpeners().insert(name, std::move(opener));
+    else
+        newOpeners().remove(name);
+}
+
+bool OpenNewCard(const QString &keyColumn, const CardPresets &presets)
+{
+    const auto it = newOpeners().constFind(keyColumn.toLower());
+    if (it == newOpeners().constEnd())
+        return false;
+    it.value()(presets);
+    return true;
 }
 
 } // namespace zelmo

@@ -2,6 +2,8 @@
 
 #include "appcore/core/Variant.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -36,5 +38,19 @@ public:
 // column does nothing. A value that is not an integer throws CardKeyError;
 // the card's own errors reach the caller.
 void OpenCardForField(const QString &fieldName, const Variant &value);
+
+// Values a new record starts with (a foreign key the caller presets).
+using CardPresets = QList<QPair<QString, Variant>>;
+// Opens the card of a new record: the card of key -1 with its main record
+// in insert mode, the presets set and the focus in its first editor.
+using NewCardOpener = std::function<void(const CardPresets &presets)>;
+
+// Registers (or replaces; an empty function removes) the new-record opener
+// of a key column of cardKeyColumns().
+void registerNewCardOpener(const QString &keyColumn, NewCardOpener opener);
+
+// Opens a new record's card for that key column (case ignored); false when
+// no card is registered for it. The card's own errors reach the caller.
+bool OpenNewCard(const QString &keyColumn, const CardPresets &presets = {});
 
 } // namespace zelmo

@@ -1,6 +1,8 @@
 #include "entitylists/ui/EntityListsRegistration.h"
 
 #include "appcore/startup/TDM.h"
+#include "appcore/ui/main/TFMain.h"
+#include "entitylists/ui/RecordCardRegistration.h"
 #include "entitylists/ui/TfrmSmartList.h"
 
 namespace zelmo::entitylists
@@ -8,9 +10,10 @@ namespace zelmo::entitylists
 
 void registerEntityLists(TDM &dm)
 {
-    (void)dm;
     // The list frame's developer switch is read once, at start.
     readSmartListDeveloperFlag();
+    registerRecordCards([&dm] { return CardContext::of(dm); },
+                        []() -> ui::MdiArea * { return FMain ? FMain->mdiArea() : nullptr; });
 }
 
 } // namespace zelmo::entitylists

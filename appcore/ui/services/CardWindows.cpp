@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 
 #include "appcore/ui/widgets/MdiArea.h"
+#include "appcore/ui/widgets/RecordCard.h"
 
 #include <QPointer>
 
@@ -21,6 +22,29 @@ void registerCardWindow(const QString &keyColumn, MdiArea &area, std::function<Q
         QMdiSubWindow *sub = target->addWindow(card);
         sub->show();
         target->setActiveSubWindow(sub);
+    });
+}
+
+void showRecordCard(RecordCard *card, MdiArea *area)
+{
+    if (!area) {
+        card->show();
+        return;
+    }
+    QMdiSubWindow *sub = area->addWindow(card);
+    sub->show();
+    area->setActiveSubWindow(sub);
+}
+
+void registerRecordCardWindows(const QString &keyColumn, CardArea area,
+                               std::function<RecordCard *(int key)> create)
+{
+    registerCardOpener(keyColumn,
+                       [area, create](int key) { showRecordCard(create(key), area ? area() : nullptr); });
+    registerNewCardOpener(keyColumn, [area, create](const CardPresets &presets) {
+        RecordCard *card = create(-1);
+        showRecordCard(card, area ? area() : nullptr);
+        card->startNewRecord(presets);
     });
 }
 

@@ -1,6 +1,7 @@
 #include "appcore/ui/widgets/GridItemDelegate.h"
 
 #include "appcore/data/QtValueConversion.h"
+#include "appcore/ui/widgets/CtrlWheelGuard.h"
 #include "appcore/ui/widgets/GridModel.h"
 
 #include <QComboBox>
@@ -22,6 +23,8 @@ QWidget *GridItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
     auto *combo = new QComboBox(parent);
     combo->setEditable(true); // typing filters the list
     combo->setInsertPolicy(QComboBox::NoInsert);
+    if (m_wheelNeedsCtrl)
+        requireCtrlForWheel(combo);
     RowSource *rows = lookup->source();
     const int keyField = rows->fieldIndex(lookup->keyField());
     combo->addItem(QString(), QVariant()); // no value

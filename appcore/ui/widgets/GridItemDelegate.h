@@ -21,8 +21,13 @@ public:
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 
+    // Drop-down editors change on the wheel only while Ctrl is held.
+    void setWheelNeedsCtrl(bool needsCtrl) { m_wheelNeedsCtrl = needsCtrl; }
+    bool wheelNeedsCtrl() const { return m_wheelNeedsCtrl; }
+
 private:
     GridModel *m_model;
+    bool m_wheelNeedsCtrl = false;
 };
 
 } // namespace zelmo::ui

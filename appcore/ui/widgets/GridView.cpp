@@ -184,6 +184,12 @@ void GridView::setMultiSelect(bool multi)
                                    : QAbstractItemView::SingleSelection);
 }
 
+void GridView::setEditorWheelNeedsCtrl(bool needsCtrl)
+{
+    if (auto *delegate = qobject_cast<GridItemDelegate *>(m_view->itemDelegate()))
+        delegate->setWheelNeedsCtrl(needsCtrl);
+}
+
 void GridView::setDragEnabled(bool enabled)
 {
     m_dragEnabled = enabled;

@@ -64,6 +64,8 @@ public:
     void setReadOnly(bool readOnly);
     void setMultiSelect(bool multi);
     void setDragEnabled(bool enabled);
+    // In-place drop-down editors change on the mouse wheel only with Ctrl.
+    void setEditorWheelNeedsCtrl(bool needsCtrl);
 
     // Columns are named by field; unknown names are ignored.
     void setColumnHidden(const QString &field, bool hidden);

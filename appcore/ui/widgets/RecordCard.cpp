@@ -31,6 +31,33 @@ RecordCard::RecordCard(const QString &formName, qint64 key, QWidget *parent)
 
 RecordCard::~RecordCard() = default;
 
+void RecordCard::setMainDataset(Dataset *dataset, QWidget *firstEditor)
+{
+    m_main = dataset;
+    m_firstEditor = firstEditor;
+}
+
+Dataset *RecordCard::mainDataset() const
+{
+    return m_main;
+}
+
+void RecordCard::startNewRecord(const CardPresets &presets)
+{
+    if (m_main) {
+        m_main->insert();
+        for (const auto &preset : presets)
+            m_main->setFieldValue(preset.first, preset.second);
+    }
+    focusFirstEditor();
+}
+
+void RecordCard::focusFirstEditor()
+{
+    if (m_firstEditor)
+        m_firstEditor->setFocus(Qt::OtherFocusReason);
+}
+
 void RecordCard::addClosePart(ClosePart part)
 {
     m_parts.append(std::move(part));

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "appcore/services/CardOpeners.h"
+
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -44,6 +47,17 @@ public:
     qint64 key() const { return m_key; }
     bool isNewRecord() const { return m_key == -1; }
 
+    // The card's own record. A card made with -1 opens it empty; the caller
+    // then calls startNewRecord().
+    void setMainDataset(Dataset *dataset, QWidget *firstEditor = nullptr);
+    Dataset *mainDataset() const;
+    // Puts the main dataset into insert mode, sets the presets (a foreign
+    // key) and moves the focus to the first editor. Throws what the insert
+    // throws.
+    virtual void startNewRecord(const CardPresets &presets = {});
+    // Moves the focus to the first editor (the name).
+    void focusFirstEditor();
+
     void addClosePart(ClosePart part);
     // A dataset as a close part: modified while it is being edited or
     // inserted; Yes posts it, No cancels it.
@@ -73,6 +87,8 @@ private:
 
     QString m_formName;
     qint64 m_key;
+    QPointer<Dataset> m_main;
+    QPointer<QWidget> m_firstEditor;
     QList<ClosePart> m_parts;
     CloseQuestions m_mode = CloseQuestions::PerPart;
     QString m_oneForAll;

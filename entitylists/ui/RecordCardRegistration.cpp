@@ -1,0 +1,17 @@
+#include "entitylists/ui/RecordCardRegistration.h"
+
+#include "entitylists/ui/TFFicheSupport.h"
+#include "entitylists/ui/TFFicheTitre.h"
+
+namespace zelmo::entitylists
+{
+
+void registerRecordCards(std::function<CardContext()> context, ui::CardArea area)
+{
+    ui::registerRecordCardWindows(QStringLiteral("idtitre"), area,
+                                  [context](int key) { return new TFFicheTitre(context(), key); });
+    ui::registerRecordCardWindows(QStringLiteral("idsupport"), area,
+                                  [context](int key) { return new TFFicheSupport(context(), key); });
+}
+
+} // namespace zelmo::entitylists

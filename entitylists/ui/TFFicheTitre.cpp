@@ -1,0 +1,582 @@
+#include "entitylists/ui/TFFicheTitre.h"
+
+#include "appcore/core/UserInteraction.h"
+#include "appcore/data/Dataset.h"
+#include "appcore/data/ResultRowSource.h"
+#include "appcore/services/CardOpeners.h"
+#include "appcore/translation/ResourceStrings.h"
+#include "appcore/translation/TranslatedTexts.h"
+#include "appcore/ui/widgets/DataEditors.h"
+#include "appcore/ui/widgets/GridColumnSetup.h"
+#include "appcore/ui/widgets/GridNavigator.h"
+#include "appcore/ui/widgets/GridView.h"
+#include "entitylists/DroppedLinks.h"
+#include "entitylists/RecordCodeStep.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace zelmo::entitylists
+{
+
+using ui::GridColumnSetup;
+using ui::GridNavigator;
+using ui::GridView;
+
+namespace
+{
+
+const QString kUnit = QStringLiteral("FicheTitre");
+
+QString text(const char *name)
+{
+    return resourceString(kUnit, QString::fromLatin1(name));
+}
+
+} // namespace
+
+TFFicheTitre::TFFicheTitre(const CardContext &context, qint64 AIdTitre, QWidget *parent)
+    : RecordCard(QStringLiteral("FFicheTitre"), AIdTitre, parent), m_context(context)
+{
+    setWindowTitle(QStringLiteral("Fiche titre"));
+    buildDatasets();
+    buildForm();
+    buildGrids();
+    bindTexts();
+    setMainDataset(qTitres, ENom);
+    addDataset(qTitres, text("Ask_SaveTitleData"), [this] { ENom->setFocus(); });
+    addDataset(qTitreContrats, text("Ask_SaveContractData"));
+    addDataset(qCodes, QStringLiteral("Enregistrer les modifications ?"), [this] {
+        m_revealing = true;
+        lgOnglets->setCurrentIndex(TabCodes);
+        m_revealing = false;
+    });
+
+    SaveIsrc = kNoCodeYet;
+    qTitres->setParam(QStringLiteral("idtitre"), Variant(AIdTitre));
+    qTitres->open();
+    qTitreContrats->open();
+    qCodes->open();
+    updateCaption();
+    updateContractsEnabled();
+}
+
+TFFicheTitre::~TFFicheTitre() = default;
+
+qint64 TFFicheTitre::titleKey() const
+{
+    return qTitres->isOpen() ? qTitres->currentKey() : -1;
+}
+
+void TFFicheTitre::buildDatasets()
+{
+    db::Connection &c = *m_context.connection;
+    qTitres = new Dataset(c, this);
+    qTitres->setObjectName(QStringLiteral("qTitres"));
+    qTitres->setSql(QStringLiteral("SELECT * FROM titres WHERE idtitre = :idtitre"));
+    qTitres->setUpdateTable(QStringLiteral("titres"), QStringLiteral("idtitre"));
+    qTitres->beforeEdit = [this](Dataset &ds) {
+        SaveIsrc = ds.fieldValue(QStringLiteral("isrc")).toString();
+    };
+    // The ISRC code row stands or falls with the title row.
+    qTitres->onWrite = [this](Dataset &ds) {
+        syncRecordCode(ds.connection(), QStringLiteral("ISRC"), QStringLiteral("idtitre"), ds.currentKey(),
+                       SaveIsrc, ds.fieldValue(QStringLiteral("isrc")).toString());
+    };
+    qTitres->afterPost = [this](Dataset &) { SaveIsrc = kNoCodeYet; };
+    connect(qTitres, &Dataset::stateChanged, this, [this] { updateContractsEnabled(); });
+    connect(qTitres, &Dataset::currentRowChanged, this, [this] { updateCaption(); });
+    connect(qTitres, &RowSource::rowChanged, this, [this] {
+        updateCaption();
+        updateContractsEnabled();
+    });
+    connect(qTitres, &RowSource::sourceReset, this, [this] {
+        updateCaption();
+        updateContractsEnabled();
+    });
+
+    qTitreContrats = new Dataset(c, this);
+    qTitreContrats->setObjectName(QStringLiteral("qTitreContrats"));
+    qTitreContrats->setSql(QStringLiteral(
+        "SELECT tc.idtitrecontrat, tc.idtitre, tc.idcontrat, tc.ratio, s.nom AS nomsociete, c.numero AS "
+        "nomcontrat, "
+        "(a.nom || CASE WHEN a.prenom IS NOT NULL THEN ' ' || a.prenom ELSE '' END)::varchar(200) AS nomad, "
+        "a.idad "
+        "FROM titrecontrat tc LEFT JOIN titres t ON t.idtitre=tc.idtitre "
+        "LEFT JOIN contrats c ON c.idcontrat=tc.idcontrat LEFT JOIN societes s ON s.idsociete=c.idsociete "
+        "LEFT JOIN artists a ON a.idad=c.idad WHERE tc.idtitre = :idtitre"));
+    qTitreContrats->setUpdateTable(QStringLiteral("titrecontrat"), QStringLiteral("idtitrecontrat"));
+    qTitreContrats->setKeySequence(QStringLiteral("titrecontrat_id_seq"));
+    qTitreContrats->setFieldReadOnly(QStringLiteral("idcontrat"), true);
+    qTitreContrats->setFieldReadOnly(QStringLiteral("idtitre"), true);
+    qTitreContrats->setFieldReadOnly(QStringLiteral("idtitrecontrat"), true);
+    qTitreContrats->setMaster(qTitres, QStringLiteral("idtitre"), QStringLiteral("idtitre"));
+
+    qVentes = new Dataset(c, this);
+    qVentes->setObjectName(QStringLiteral("qVentes"));
+    qVentes->setSql(QStringLiteral(
+        "SELECT v.idvente, v.qte, v.source, v.datevente, v.montant, v.ppd, p.pays, di.nom AS distributeur, "
+        "v.iddistributeur, v.idpays, v.idimport, v.date_saisie, v.isstream, v.issynchro "
+        "FROM ventes v LEFT JOIN pays p ON p.idpays=v.idpays "
+        "LEFT JOIN distributeurs di ON di.iddistributeur=v.iddistributeur WHERE v.idtitre = :idtitre"));
+    qVentes->setMaster(qTitres, QStringLiteral("idtitre"), QStringLiteral("idtitre"));
+
+    qCodes = new Dataset(c, this);
+    qCodes->setObjectName(QStringLiteral("qCodes"));
+    qCodes->setSql(QStringLiteral("SELECT * FROM codes WHERE idtitre = :idtitre"));
+    qCodes->setUpdateTable(QStringLiteral("codes"), QStringLiteral("idcode"));
+    qCodes->setKeySequence(QStringLiteral("codes_idcode_seq"));
+    qCodes->setMaster(qTitres, QStringLiteral("idtitre"), QStringLiteral("idtitre"));
+
+    qTitreSupport = new Dataset(c, this);
+    qTitreSupport->setObjectName(QStringLiteral("qTitreSupport"));
+    qTitreSupport->setSql(QStringLiteral(
+        "SELECT s.ref, s.nom, s.interprete, tps.nom AS typesupp, s.idsupport FROM titresupport ts "
+        "JOIN supports s ON s.idsupport=ts.idsupport LEFT JOIN typessupports tps ON "
+        "tps.idtypesupport=s.idtypesupport "
+        "WHERE ts.idtitre = :idtitre"));
+    qTitreSupport->setMaster(qTitres, QStringLiteral("idtitre"), QStringLiteral("idtitre"));
+
+    m_projects = sharedLookup(m_context, QStringLiteral("qProjets"), this);
+}
+
+void TFFicheTitre::buildForm()
+{
+    auto *main = new QVBoxLayout(this);
+    auto *nameRow = new QHBoxLayout;
+    auto *lNom = new QLabel(QStringLiteral("Nom"), this);
+    lNom->setObjectName(QStringLiteral("LNom"));
+    ENom = new QLineEdit(this);
+    ENom->setObjectName(QStringLiteral("ENom"));
+    nameRow->addWidget(lNom);
+    nameRow->addWidget(ENom, 1);
+    main->addLayout(nameRow);
+
+    lgOnglets = new QTabWidget(this);
+    lgOnglets->setObjectName(QStringLiteral("lgOnglets"));
+    main->addWidget(lgOnglets, 1);
+
+    // "Généralités": the title's columns and its contracts.
+    auto *general = new QWidget(lgOnglets);
+    auto *generalLayout = new QHBoxLayout(general);
+    auto *form = new QFormLayout;
+    auto line = [general](const char *name) {
+        auto *e = new QLineEdit(general);
+        e->setObjectName(QLatin1String(name));
+        return e;
+    };
+    EVersion = line("EVersion");
+    EInterprete = line("EInterprete");
+    EIsrc = line("EIsrc");
+    EMinutage = new QTimeEdit(general);
+    EMinutage->setObjectName(QStringLiteral("EMinutage"));
+    EUpc = line("EUpc");
+    EUniqueSppfId = line("EUniqueSppfId");
+    ELabel = line("ELabel");
+    CBProjet = new QComboBox(general);
+    CBProjet->setObjectName(QStringLiteral("CBProjet"));
+    EProjet = line("EProjet");
+    MNotes = new QPlainTextEdit(general);
+    MNotes->setObjectName(QStringLiteral("MNotes"));
+    form->addRow(QStringLiteral("Version"), EVersion);
+    form->addRow(QStringLiteral("Interprète"), EInterprete);
+    form->addRow(QStringLiteral("ISRC"), EIsrc);
+    form->addRow(QStringLiteral("Minutage"), EMinutage);
+    form->addRow(QStringLiteral("UPC"), EUpc);
+    form->addRow(QStringLiteral("N° unique SPPF"), EUniqueSppfId);
+    form->addRow(QStringLiteral("Label"), ELabel);
+    form->addRow(QStringLiteral("Projet"), CBProjet);
+    form->addRow(QStringLiteral("Note projet"), EProjet);
+    form->addRow(QStringLiteral("Notes"), MNotes);
+    generalLayout->addLayout(form, 1);
+
+    GContrats = new QGroupBox(QStringLiteral("Contrats associés"), general);
+    GContrats->setObjectName(QStringLiteral("GContrats"));
+    auto *contractsLayout = new QVBoxLayout(GContrats);
+    tvContrats = new GridView(GContrats);
+    tvContrats->setObjectName(QStringLiteral("tvContrats"));
+    navContrats = new GridNavigator(GContrats);
+    auto *contractsHelp = new QLabel(
+        QStringLiteral(
+            "Pour ajouter des Contrats à ce titre, faites-les glisser depuis la liste des Contrats."),
+        GContrats);
+    contractsHelp->setObjectName(QStringLiteral("LAideContrats"));
+    contractsHelp->setWordWrap(true);
+    contractsLayout->addWidget(tvContrats, 1);
+    contractsLayout->addWidget(navContrats);
+    contractsLayout->addWidget(contractsHelp);
+    generalLayout->addWidget(GContrats, 1);
+    lgOnglets->addTab(general, QStringLiteral("Généralités"));
+
+    auto *sales = new QWidget(lgOnglets);
+    auto *salesLayout = new QVBoxLayout(sales);
+    tvVentes = new GridView(sales);
+    tvVentes->setObjectName(QStringLiteral("tvVentes"));
+    salesLayout->addWidget(tvVentes);
+    lgOnglets->addTab(sales, QStringLiteral("Ventes"));
+
+    auto *codes = new QWidget(lgOnglets);
+    auto *codesLayout = new QVBoxLayout(codes);
+    tvCodes = new GridView(codes);
+    tvCodes->setObjectName(QStringLiteral("tvCodes"));
+    navCodes = new GridNavigator(codes);
+    codesLayout->addWidget(tvCodes, 1);
+    codesLayout->addWidget(navCodes);
+    lgOnglets->addTab(codes, QStringLiteral("Codes"));
+
+    auto *releases = new QWidget(lgOnglets);
+    auto *releasesLayout = new QVBoxLayout(releases);
+    tvSupports = new GridView(releases);
+    tvSupports->setObjectName(QStringLiteral("tvSupports"));
+    releasesLayout->addWidget(tvSupports);
+    lgOnglets->addTab(releases, QStringLiteral("Supports"));
+    lgOnglets->setCurrentIndex(TabGeneral);
+    connect(lgOnglets, &QTabWidget::currentChanged, this, &TFFicheTitre::tabChosen);
+
+    // The key, then the commands.
+    auto *foot = new QHBoxLayout;
+    LIdTitre = new QLabel(this);
+    LIdTitre->setObjectName(QStringLiteral("LIdTitre"));
+    BValiderSansFermer = new QPushButton(QStringLiteral("Valider sans fermer"), this);
+    BValiderSansFermer->setObjectName(QStringLiteral("BValiderSansFermer"));
+    BValider = new QPushButton(QStringLiteral("Valider"), this);
+    BValider->setObjectName(QStringLiteral("BValider"));
+    BValider->setDefault(true);
+    BAnnuler = new QPushButton(QStringLiteral("Annuler"), this);
+    BAnnuler->setObjectName(QStringLiteral("BAnnuler"));
+    foot->addWidget(LIdTitre);
+    foot->addStretch(1);
+    foot->addWidget(BValiderSansFermer);
+    foot->addWidget(BValider);
+    foot->addWidget(BAnnuler);
+    main->addLayout(foot);
+    connect(BValider, &QPushButton::clicked, this, &TFFicheTitre::aValExecute);
+    connect(BAnnuler, &QPushButton::clicked, this, &TFFicheTitre::aCancelExecute);
+    connect(BValiderSansFermer, &QPushButton::clicked, this, &TFFicheTitre::aValNoCloseExecute);
+    aRefresh = new QAction(QStringLiteral("Actualiser"), this);
+    aRefresh->setObjectName(QStringLiteral("aRefresh"));
+    connect(aRefresh, &QAction::triggered, this, &TFFicheTitre::aRefreshExecute);
+    addAction(aRefresh);
+
+    m_editors = new ui::DataEditors(qTitres, this);
+    m_editors->bindText(ENom, QStringLiteral("nom"));
+    m_editors->bindText(EVersion, QStringLiteral("version"));
+    m_editors->bindText(EInterprete, QStringLiteral("interprete"));
+    m_editors->bindText(EIsrc, QStringLiteral("isrc"), true, QStringLiteral("[0-9A-Z]{12}"));
+    m_editors->bindTimeOfDay(EMinutage, QStringLiteral("minutage"));
+    m_editors->bindText(EUpc, QStringLiteral("upc"), true, QStringLiteral("[0-9A-Z]{13}"));
+    m_editors->bindText(EUniqueSppfId, QStringLiteral("uniquesppfid"), true);
+    m_editors->bindText(ELabel, QStringLiteral("label"));
+    m_editors->bindLookup(CBProjet, QStringLiteral("idprojet"), m_projects, QStringLiteral("idprojet"),
+                          QStringLiteral("nom"), 20);
+    m_editors->bindText(EProjet, QStringLiteral("projet"));
+    m_editors->bindMemo(MNotes, QStringLiteral("notes"));
+    m_editors->bindLabel(LIdTitre, QStringLiteral("idtitre"));
+}
+
+void TFFicheTitre::buildGrids()
+{
+    using Col = GridColumnSetup::Column;
+    for (GridView *g : {tvContrats, tvVentes, tvCodes, tvSupports})
+        g->setEditorWheelNeedsCtrl(true);
+
+    tvContrats->setSource(qTitreContrats);
+    tvContrats->setMultiSelect(true);
+    tvContrats->gridModel()->setDisplayFormat(QStringLiteral("ratio"), QStringLiteral("0.00 %"));
+    auto *contracts = new GridColumnSetup(tvContrats);
+    contracts->setColumns({Col{QStringLiteral("nomcontrat"), QStringLiteral("Contrat")},
+                           Col{QStringLiteral("nomad"), QStringLiteral("Ayant droit")},
+                           Col{QStringLiteral("nomsociete"), QStringLiteral("Société")},
+                           Col{QStringLiteral("ratio"), QStringLiteral("Ratio"), 80}});
+    contracts->setFooter(QStringLiteral("ratio"), SummaryKind::Sum);
+    contracts->setFooter(QStringLiteral("nomcontrat"), SummaryKind::Count);
+    navContrats->setDataset(qTitreContrats);
+    navContrats->setGrid(tvContrats);
+    navContrats->setVisibleButtons(
+        {GridNavigator::Delete, GridNavigator::Post, GridNavigator::Cancel, GridNavigator::Refresh});
+    // A link goes without a question.
+    navContrats->setHandler([this](int index, bool &done) {
+        if (index != GridNavigator::Delete || qTitreContrats->currentRow() < 0)
+            return;
+        qTitreContrats->remove();
+        done = true;
+    });
+    connect(tvContrats, &GridView::cellDoubleClicked, this, &TFFicheTitre::contractDoubleClicked);
+    ui::installDropHandler(
+        tvContrats, [this](const ui::DraggedRows &rows, const ui::DropContext &) { dropContracts(rows); });
+    // The grid is disabled without a key; a drop on it lands on its box.
+    ui::installDropHandler(
+        GContrats, [this](const ui::DraggedRows &rows, const ui::DropContext &) { dropContracts(rows); });
+
+    tvVentes->setSource(qVentes);
+    tvVentes->setReadOnly(true);
+    tvVentes->gridModel()->setDisplayFormat(QStringLiteral("qte"), QStringLiteral("0"));
+    auto *sales = new GridColumnSetup(tvVentes);
+    sales->setColumns({Col{QStringLiteral("datevente"), QStringLiteral("DateVente")},
+                       Col{QStringLiteral("qte"), QStringLiteral("Qté")},
+                       Col{QStringLiteral("montant"), QStringLiteral("Montant")},
+                       Col{QStringLiteral("ppd"), QStringLiteral("PPD")},
+                       Col{QStringLiteral("distributeur"), QStringLiteral("Distributeur")},
+                       Col{QStringLiteral("pays"), QStringLiteral("Pays")},
+                       Col{QStringLiteral("source"), QStringLiteral("Provenance")},
+                       Col{QStringLiteral("idimport"), QStringLiteral("Import")},
+                       Col{QStringLiteral("isstream"), QStringLiteral("Strm")},
+                       Col{QStringLiteral("issynchro"), QStringLiteral("Sync")}});
+    sales->setFooter(QStringLiteral("montant"), SummaryKind::Sum);
+    sales->setFooter(QStringLiteral("qte"), SummaryKind::Sum);
+    connect(tvVentes, &GridView::cellDoubleClicked, this, [this](int row, int) {
+        OpenCardForField(QStringLiteral("idvente"), qVentes->value(row, QStringLiteral("idvente")));
+    });
+
+    tvCodes->setSource(qCodes);
+    auto *codes = new GridColumnSetup(tvCodes);
+    codes->setColumns({Col{QStringLiteral("codetype"), QStringLiteral("Type de code")},
+                       Col{QStringLiteral("code"), QStringLiteral("Code")},
+                       Col{QStringLiteral("provider"), QStringLiteral("Fournisseur")},
+                       Col{QStringLiteral("title"), QStringLiteral("Titre")},
+                       Col{QStringLiteral("artist"), QStringLiteral("Artiste")},
+                       Col{QStringLiteral("idimport"), QStringLiteral("idimport")},
+                       Col{QStringLiteral("created"), QStringLiteral("created")},
+                       Col{QStringLiteral("creator"), QStringLiteral("creator")}});
+    navCodes->setDataset(qCodes);
+    navCodes->setGrid(tvCodes);
+    navCodes->setVisibleButtons(
+        {GridNavigator::Insert, GridNavigator::Delete, GridNavigator::Post, GridNavigator::Cancel});
+    navCodes->setButtonHint(GridNavigator::Insert, QStringLiteral("Ajouter un code"));
+    navCodes->setButtonHint(GridNavigator::Delete, QStringLiteral("Supprimer le code"));
+    navCodes->setButtonHint(GridNavigator::Post, QStringLiteral("Enregistrer le code"));
+    navCodes->setButtonHint(GridNavigator::Cancel, QStringLiteral("Annuler les modifications du code"));
+
+    tvSupports->setSource(qTitreSupport);
+    tvSupports->setReadOnly(true);
+    auto *releases = new GridColumnSetup(tvSupports);
+    releases->setColumns({Col{QStringLiteral("ref"), QStringLiteral("Ref")},
+                          Col{QStringLiteral("nom"), QStringLiteral("Nom")},
+                          Col{QStringLiteral("interprete"), QStringLiteral("Interprète")},
+                          Col{QStringLiteral("typesupp"), QStringLiteral("Type supp")}});
+    connect(tvSupports, &GridView::cellDoubleClicked, this, [this](int row, int) {
+        OpenCardForField(QStringLiteral("idsupport"), qTitreSupport->value(row, QStringLiteral("idsupport")));
+    });
+    ui::installDropHandler(
+        tvSupports, [this](const ui::DraggedRows &rows, const ui::DropContext &) { dropReleases(rows); });
+}
+
+void TFFicheTitre::bindTexts()
+{
+    m_texts = new TranslatedTexts(this);
+    const QString prefix = QStringLiteral("@TFFicheTitre.");
+    auto button = [&](QPushButton *b) {
+        m_texts->bind(prefix + b->objectName(), b->text(), [b](const QString &t) { b->setText(t); });
+    };
+    button(BValider);
+    button(BAnnuler);
+    button(BValiderSansFermer);
+    m_texts->bind(prefix + QStringLiteral("GContrats"), GContrats->title(),
+                  [this](const QString &t) { GContrats->setTitle(t); });
+    static const char *const tabs[] = {"liGeneral", "liVentes", "liCodes", "liSupports"};
+    for (int i = 0; i < lgOnglets->count(); ++i)
+        m_texts->bind(prefix + QLatin1String(tabs[i]), lgOnglets->tabText(i),
+                      [this, i](const QString &t) { lgOnglets->setTabText(i, t); });
+}
+
+bool TFFicheTitre::run(const std::function<void()> &command)
+{
+    try {
+        command();
+        return true;
+    } catch (const std::exception &e) {
+        userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+    }
+    return false;
+}
+
+void TFFicheTitre::updateCaption()
+{
+    if (qTitres->isOpen() && qTitres->currentRow() >= 0)
+        setWindowTitle(QStringLiteral("Titre ") + qTitres->fieldValue(QStringLiteral("nom")).toString());
+}
+
+void TFFicheTitre::updateContractsEnabled()
+{
+    tvContrats->setEnabled(titleKey() >= 0);
+}
+
+void TFFicheTitre::tabChosen(int index)
+{
+    if (!m_revealing && qTitres->isEditing()) {
+        const QSignalBlocker block(lgOnglets);
+        lgOnglets->setCurrentIndex(m_shownTab);
+        userInteraction().showMessage(text("Err_MustSaveFirst"));
+        return;
+    }
+    m_shownTab = index;
+    run([&] {
+        if (index == TabVentes && !qVentes->isOpen())
+            qVentes->open();
+        else if (index == TabSupports && !qTitreSupport->isOpen())
+            qTitreSupport->open();
+    });
+}
+
+void TFFicheTitre::contractDoubleClicked(int row, int column)
+{
+    const QString field = tvContrats->gridModel()->fieldName(column);
+    if (field == QLatin1String("nomcontrat"))
+        OpenCardForField(QStringLiteral("idcontrat"),
+                         qTitreContrats->value(row, QStringLiteral("idcontrat")));
+    else if (field == QLatin1String("nomad"))
+        OpenCardForField(QStringLiteral("idad"), qTitreContrats->value(row, QStringLiteral("idad")));
+}
+
+// ---- commands
+
+void TFFicheTitre::aValExecute()
+{
+    const bool saved = run([this] {
+        for (Dataset *ds : {qTitres, qTitreSupport, qTitreContrats}) {
+            if (ds->isEditing())
+                ds->post();
+        }
+    });
+    if (saved)
+        close();
+}
+
+void TFFicheTitre::aCancelExecute()
+{
+    for (Dataset *ds : {qTitres, qTitreSupport, qTitreContrats})
+        ds->cancel();
+    close();
+}
+
+void TFFicheTitre::aValNoCloseExecute()
+{
+    if (!qTitres->isEditing())
+        return;
+    run([this] {
+        qTitres->post();
+        aRefreshExecute();
+    });
+}
+
+void TFFicheTitre::aRefreshExecute()
+{
+    run([this] {
+        if (qTitreContrats->isOpen())
+            qTitreContrats->refresh();
+        else
+            qTitreContrats->open();
+    });
+}
+
+// ---- drops
+
+bool TFFicheTitre::acceptsRows(const ui::DraggedRows &) const
+{
+    return true;
+}
+
+void TFFicheTitre::dropRows(const ui::DraggedRows &rows)
+{
+    if (rows.hasColumn(QStringLiteral("idcontrat"))) {
+        dropContracts(rows);
+    } else if (rows.hasColumn(QStringLiteral("idsupport"))) {
+        // The releases tab is only reachable once the title is saved.
+        if (qTitres->isEditing() || titleKey() < 0)
+            userInteraction().showMessage(text("Err_MustSaveFirst"));
+        else
+            dropReleases(rows);
+    } else {
+        userInteraction().showMessage(text("Err_YouMustDragAContractHere"));
+    }
+}
+
+void TFFicheTitre::dropContracts(const ui::DraggedRows &rows)
+{
+    const qint64 idtitre = titleKey();
+    if (idtitre < 0) {
+        userInteraction().showMessage(text("Err_SaveTitleBeforeAttachingAContract"));
+        return;
+    }
+    if (!rows.hasColumn(QStringLiteral("idcontrat"))) {
+        userInteraction().showMessage(text("Err_YouMustDragAContractHere"));
+        return;
+    }
+    const bool withRatio = rows.hasColumn(QStringLiteral("ratio"));
+    QVector<LinkRow> links;
+    for (int r = 0; r < rows.rows.size(); ++r) {
+        const Variant idcontrat = rows.value(r, QStringLiteral("idcontrat"));
+        if (idcontrat.isEmptyOrNull())
+            continue;
+        links.append(
+            {{QStringLiteral("idcontrat"), Variant(idcontrat.toInt64())},
+             {QStringLiteral("idtitre"), Variant(idtitre)},
+             {QStringLiteral("ratio"), withRatio ? rows.value(r, QStringLiteral("ratio")) : Variant(0.0)}});
+    }
+    int inserted = 0;
+    run([&] {
+        inserted = linkDroppedRows(
+            *m_context.connection,
+            {QStringLiteral(
+                 "SELECT c.numero FROM titrecontrat tc JOIN contrats c ON tc.idcontrat=c.idcontrat "
+                 "WHERE tc.idcontrat=:idcontrat AND tc.idtitre=:idtitre"),
+             QStringLiteral(
+                 "INSERT INTO titrecontrat (idcontrat,idtitre,ratio) VALUES (:idcontrat,:idtitre,:ratio)"),
+             [](const Variant &numero) {
+                 return text("Err_ContractIsAlreadyAttachedToThisTitle")
+                     .replace(QStringLiteral("%s"), numero.toString());
+             }},
+            links);
+    });
+    if (inserted > 0)
+        aRefreshExecute();
+}
+
+void TFFicheTitre::dropReleases(const ui::DraggedRows &rows)
+{
+    if (!rows.hasColumn(QStringLiteral("idsupport"))) {
+        userInteraction().showMessage(text("Err_YouMustDragAReleaseHere"));
+        return;
+    }
+    const qint64 idtitre = titleKey();
+    if (idtitre < 0) {
+        userInteraction().showMessage(text("Err_MustSaveFirst"));
+        return;
+    }
+    QVector<LinkRow> links;
+    for (qint64 idsupport : rows.keys(QStringLiteral("idsupport")))
+        links.append({{QStringLiteral("idtitre"), Variant(idtitre)},
+                      {QStringLiteral("idsupport"), Variant(idsupport)}});
+    tvSupports->setUpdatesEnabled(false);
+    int inserted = 0;
+    run([&] {
+        inserted = linkDroppedRows(
+            *m_context.connection,
+            {QStringLiteral("SELECT nom FROM titresupport ts JOIN supports s ON s.idsupport=ts.idsupport "
+                            "WHERE ts.idtitre=:idtitre AND ts.idsupport=:idsupport"),
+             QStringLiteral("INSERT INTO titresupport (idtitre,idsupport) VALUES (:idtitre,:idsupport)"),
+             [](const Variant &nom) {
+                 return QStringLiteral("Le support ") + nom.toString() +
+                        QStringLiteral(" est déjà lié à ce titre.");
+             }},
+            links);
+        if (inserted > 0)
+            qTitreSupport->isOpen() ? qTitreSupport->refresh() : qTitreSupport->open();
+    });
+    tvSupports->setUpdatesEnabled(true);
+}
+
+} // namespace zelmo::entitylists

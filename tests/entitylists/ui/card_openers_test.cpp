@@ -1,0 +1,71 @@
+#include "appcore/data/Dataset.h"
+#include "appcore/services/CardOpeners.h"
+#include "appcore/ui/widgets/MdiArea.h"
+#include "appcore/ui/widgets/UserSettings.h"
+#include "entitylists/ui/RecordCardRegistration.h"
+#include "entitylists/ui/TFFicheSupport.h"
+#include "entitylists/ui/TFFicheTitre.h"
+#include "tests/entitylists/ui/CardTestSupport.h"
+#include "tests/support/RecordingInteraction.h"
+
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+using namespace zelmo;
+using namespace zelmo::entitylists;
+
+// Lists, cards and other subsystems open the cards through OpenCardForField
+// and OpenNewCard: a new window each call, in the area, with the record; a
+// new record in insert mode with its presets; the placement stored on closing
+// comes back.
+TEST(RecordCardOpeners, TitleAndReleaseCardsOpenByKeyColumn)
+{
+    ZELMO_REQUIRE_PG();
+    test::RecordingInteraction ui;
+    test::CardDatabase db(QString::fromUtf8(test::kCatalogue));
+    {
+        auto settings = ui::openUserSettings();
+        settings->remove(QStringLiteral("FFicheTitre"));
+        settings->remove(QStringLiteral("FFicheSupport"));
+    }
+    ui::MdiArea area;
+    area.resize(1000, 800);
+    area.show();
+    registerRecordCards([&db] { return db.context; }, [&area] { return &area; });
+
+    OpenCardForField(QStringLiteral("idtitre"), Variant(1));
+    OpenCardForField(QStringLiteral("idtitre"), Variant(1));
+    OpenCardForField(QStringLiteral("IDSUPPORT"), Variant(QStringLiteral("2")));
+    const QList<QMdiSubWindow *> windows = area.subWindowList();
+    ASSERT_EQ(windows.size(), 3);
+    auto *title = qobject_cast<TFFicheTitre *>(windows[0]->widget());
+    ASSERT_NE(title, nullptr);
+    EXPECT_NE(windows[0]->widget(), windows[1]->widget());
+    EXPECT_EQ(title->windowTitle(), QStringLiteral("Titre Premier"));
+    auto *release = qobject_cast<TFFicheSupport *>(windows[2]->widget());
+    ASSERT_NE(release, nullptr);
+    EXPECT_EQ(release->windowTitle(), QStringLiteral("Support Single"));
+
+    ASSERT_TRUE(OpenNewCard(QStringLiteral("idtitre"), {{QStringLiteral("idprojet"), Variant(7)}}));
+    auto *fresh = qobject_cast<TFFicheTitre *>(area.subWindowList().last()->widget());
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->qTitres->state(), DatasetState::Insert);
+    EXPECT_EQ(fresh->qTitres->fieldValue(QStringLiteral("idprojet")).toInt(), 7);
+    EXPECT_EQ(fresh->focusWidget(), fresh->ENom);
+    fresh->qTitres->cancel();
+
+    windows[0]->setGeometry(QRect(30, 40, 640, 480));
+    EXPECT_TRUE(windows[0]->close());
+    OpenCardForField(QStringLiteral("idtitre"), Variant(2));
+    EXPECT_EQ(area.subWindowList().last()->geometry(), QRect(30, 40, 640, 480));
+    EXPECT_TRUE(ui.messages.isEmpty());
+
+    area.closeAllSubWindows();
+    for (const char *key : {"idtitre", "idsupport"}) {
+        registerCardOpener(QLatin1String(key), {});
+        registerNewCardOpener(QLatin1String(key), {});
+    }
+    auto settings = ui::openUserSettings();
+    settings->remove(QStringLiteral("FFicheTitre"));
+    settings->remove(QStringLiteral("FFicheSupport"));
+}

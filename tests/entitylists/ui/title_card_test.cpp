@@ -1,0 +1,274 @@
+#include "appcore/data/Dataset.h"
+#include "appcore/translation/ResourceStrings.h"
+#include "appcore/ui/widgets/GridView.h"
+#include "entitylists/ui/TFFicheTitre.h"
+#include "tests/entitylists/ui/CardTestSupport.h"
+#include "tests/support/QStringPrinter.h"
+#include "tests/support/RecordingInteraction.h"
+
+#include "appcore/ui/widgets/GridNavigator.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace zelmo;
+using entitylists::TFFicheTitre;
+
+namespace
+{
+
+// A card kept after closing, so the test can look at it.
+std::unique_ptr<TFFicheTitre> openTitle(test::CardDatabase &db, qint64 key)
+{
+    auto card = std::make_unique<TFFicheTitre>(db.context, key);
+    card->setAttribute(Qt::WA_DeleteOnClose, false);
+    card->show();
+    return card;
+}
+
+QString fr(const char *name)
+{
+    return resourceString(QStringLiteral("FicheTitre"), QString::fromLatin1(name));
+}
+
+ui::DraggedRows contractRows(const QVector<qint64> &keys)
+{
+    ui::DraggedRows rows;
+    rows.columns = QStringList{QStringLiteral("idcontrat"), QStringLiteral("numero")};
+    for (qint64 k : keys)
+        rows.rows.append({Variant(k), Variant(QStringLiteral("C-%1").arg(k))});
+    return rows;
+}
+
+} // namespace
+
+// The ISRC code row follows the title's isrc column, in the title's save.
+TEST(TitleCard, TheIsrcCodeRowFollowsTheTitle)
+{
+    ZELMO_REQUIRE_PG();
+    struct Case {
+        const char *name;
+        qint64 key;             // -1: a new title
+        const char *extraCodes; // rows there before the save
+        std::function<void(Dataset &)> change;
+        QStringList expected; // "type:code" of the title's codes after the save
+    };
+    auto set = [](const char *field, const Variant &v) {
+        return [field, v](Dataset &ds) { ds.setFieldValue(QString::fromLatin1(field), v); };
+    };
+    const Case cases[] = {
+        {"new title with an ISRC",
+         -1,
+         "",
+         [](Dataset &ds) {
+             ds.setFieldValue(QStringLiteral("nom"), Variant(QStringLiteral("Neuf")));
+             ds.setFieldValue(QStringLiteral("isrc"), Variant(QStringLiteral("FRZ019900001")));
+         },
+         {"ISRC:FRZ019900001"}},
+        {"new title without an ISRC", -1, "", set("nom", Variant(QStringLiteral("Neuf"))), {}},
+        {"ISRC changed",
+         1,
+         "INSERT INTO codes (codetype, code, idtitre) VALUES ('ISRC','FRZ011200001',1),('REF','X',1)",
+         set("isrc", Variant(QStringLiteral("FRZ011200002"))),
+         {"ISRC:FRZ011200002", "REF:X"}},
+        {"ISRC cleared",
+         1,
+         "INSERT INTO codes (codetype, code, idtitre) VALUES ('ISRC','FRZ011200001',1)",
+         set("isrc", Variant::null()),
+         {}},
+        {"other column only",
+         1,
+         "INSERT INTO codes (codetype, code, idtitre) VALUES ('REF','X',1)",
+         set("nom", Variant(QStringLiteral("Premier bis"))),
+         {"REF:X"}},
+        {"equal code row already there",
+         1,
+         "INSERT INTO codes (codetype, code, idtitre) VALUES "
+         "('ISRC','FRZ011200001',1),('ISRC','FRZ011200009',1)",
+         set("isrc", Variant(QStringLiteral("FRZ011200009"))),
+         {"ISRC:FRZ011200009"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RecordingInteraction ui;
+        test::CardDatabase db(QString::fromUtf8(test::kCatalogue) + QString::fromUtf8(c.extraCodes));
+        auto card = openTitle(db, c.key);
+        if (c.key == -1)
+            card->startNewRecord();
+        c.change(*card->qTitres);
+        card->BValiderSansFermer->click();
+        EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(QLatin1Char('|')).toStdString();
+        const qint64 key = card->qTitres->currentKey();
+        EXPECT_EQ(
+            db.column(QStringLiteral("SELECT codetype||':'||code FROM codes WHERE idtitre=:k ORDER BY 1"),
+                      {{QStringLiteral("k"), Variant(key)}}),
+            c.expected);
+        EXPECT_FALSE(card->qTitres->isEditing());
+    }
+}
+
+// A code row the server refuses leaves the title as it was, and the card
+// keeps the change pending.
+TEST(TitleCard, ACodeTheServerRefusesLeavesTheTitleUnchanged)
+{
+    ZELMO_REQUIRE_PG();
+    test::RecordingInteraction ui;
+    test::CardDatabase db(QString::fromUtf8(test::kCatalogue) + QStringLiteral(R"(
+CREATE FUNCTION refuse_code() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN IF NEW.code = 'FRZ000000000' THEN RAISE EXCEPTION 'code refusé'; END IF; RETURN NEW; END $$;
+CREATE TRIGGER refuse_code BEFORE INSERT ON codes FOR EACH ROW EXECUTE FUNCTION refuse_code();
+)"));
+    auto card = openTitle(db, 1);
+    card->qTitres->setFieldValue(QStringLiteral("isrc"), Variant(QStringLiteral("FRZ000000000")));
+    card->qTitres->setFieldValue(QStringLiteral("nom"), Variant(QStringLiteral("Changé")));
+    card->BValiderSansFermer->click();
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages[0].contains(QStringLiteral("code refusé")));
+    EXPECT_EQ(db.column(QStringLiteral("SELECT nom||':'||isrc FROM titres WHERE idtitre=1")),
+              QStringList({"Premier:FRZ011200001"}));
+    EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM codes")), 0);
+    EXPECT_TRUE(card->qTitres->isEditing());
+
+    // Closing asks; Yes fails again and the window stays open.
+    ui.answers = {Answer::Yes};
+    EXPECT_FALSE(card->close());
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(ui.questions, QStringList({fr("Ask_SaveTitleData")}));
+}
+
+// Three contracts dropped, one already linked: two links, one message
+// naming its number, one refresh of the grid.
+TEST(TitleCard, DroppedContractsAreLinkedOnceEach)
+{
+    ZELMO_REQUIRE_PG();
+    test::RecordingInteraction ui;
+    test::CardDatabase db(QString::fromUtf8(test::kCatalogue));
+    auto card = openTitle(db, 1);
+    QSignalSpy refreshes(card->qTitreContrats, &RowSource::sourceReset);
+    card->dropContracts(contractRows({1, 2, 3}));
+    EXPECT_EQ(ui.messages,
+              QStringList({fr("Err_ContractIsAlreadyAttachedToThisTitle").replace("%s", "C-1")}));
+    EXPECT_EQ(ui.messages[0], QStringLiteral("Le contrat C-1 est déjà présent sur ce titre."));
+    EXPECT_EQ(refreshes.count(), 1);
+    EXPECT_EQ(card->qTitreContrats->rowCount(), 3);
+    EXPECT_EQ(db.column(QStringLiteral("SELECT idcontrat||':'||coalesce(ratio::text,'-') FROM titrecontrat "
+                                       "WHERE idtitre=1 ORDER BY idcontrat")),
+              QStringList({"1:40", "2:0", "3:0"}));
+
+    // Rows of a grid without contracts link nothing.
+    ui.messages.clear();
+    ui::DraggedRows titles;
+    titles.columns = {QStringLiteral("idtitre")};
+    titles.rows = {{Variant(2)}};
+    card->dropContracts(titles);
+    EXPECT_EQ(ui.messages, QStringList({fr("Err_YouMustDragAContractHere")}));
+    EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM titrecontrat")), 3);
+
+    // Deleting a link from the navigator asks nothing.
+    card->qTitreContrats->setCurrentRow(card->qTitreContrats->rowOfKey(
+        db.c()
+            .selectValue(QStringLiteral("SELECT idtitrecontrat FROM titrecontrat WHERE idcontrat=3"))
+            .toInt64()));
+    card->navContrats->click(ui::GridNavigator::Delete);
+    EXPECT_TRUE(ui.questions.isEmpty());
+    EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM titrecontrat WHERE idtitre=1")), 2);
+}
+
+// Contracts dragged from another title's card carry their ratio; from a
+// list without ratios they get 0.
+TEST(TitleCard, ADroppedContractCarriesItsRatioWhenTheSourceHasOne)
+{
+    ZELMO_REQUIRE_PG();
+    test::RecordingInteraction ui;
+    test::CardDatabase db(
+        QString::fromUtf8(test::kCatalogue) +
+        QStringLiteral("INSERT INTO titrecontrat (idtitre, idcontrat, ratio) VALUES (1, 2, 12.5);"));
+    auto source = openTitle(db, 1);
+    auto target = openTitle(db, 2);
+    source->tvContrats->selectSourceRows({0, 1});
+    const ui::DraggedRows dragged = source->tvContrats->draggedRows();
+    ASSERT_TRUE(dragged.hasColumn(QStringLiteral("ratio")));
+    target->dropContracts(dragged);
+    EXPECT_EQ(db.column(QStringLiteral(
+                  "SELECT idcontrat||':'||ratio FROM titrecontrat WHERE idtitre=2 ORDER BY 1")),
+              QStringList({"1:40", "2:12.5"}));
+    target->dropContracts(contractRows({3}));
+    EXPECT_EQ(
+        db.column(QStringLiteral("SELECT ratio::text FROM titrecontrat WHERE idtitre=2 AND idcontrat=3")),
+        QStringList({"0"}));
+    EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+// A new title not yet saved: tabs and drops are refused with their messages.
+TEST(TitleCard, AnUnsavedNewTitleRefusesTabsAndDrops)
+{
+    ZELMO_REQUIRE_PG();
+    test::RecordingInteraction ui;
+    test::CardDatabase db(QString::fromUtf8(test::kCatalogue));
+    auto card = openTitle(db, -1);
+    card->startNewRecord();
+    EXPECT_EQ(card->windowTitle(), QStringLiteral("Titre "));
+    EXPECT_FALSE(card->tvContrats->isEnabled());
+    card->lgOnglets->setCurrentIndex(TFFicheTitre::TabVentes);
+    EXPECT_EQ(card->lgOnglets->currentIndex(), TFFicheTitre::TabGeneral);
+    EXPECT_FALSE(card->qVentes->isOpen());
+    card->dropContracts(contractRows({2}));
+    card->dropRows(contractRows({2}));
+    EXPECT_EQ(ui.messages, QStringList({fr("Err_MustSaveFirst"), fr("Err_SaveTitleBeforeAttachingAContract"),
+                                        fr("Err_SaveTitleBeforeAttachingAContract")}));
+    EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM titrecontrat")), 1);
+
+    // Once saved: the grid takes drops, the tabs open their data, the
+    // releases drop links once and names what is already there.
+    ui.messages.clear();
+    card->ENom->setText(QStringLiteral("Nouveau"));
+    card->qTitres->setFieldValue(QStringLiteral("nom"), Variant(QStringLiteral("Nouveau")));
+    card->BValiderSansFermer->click();
+    EXPECT_EQ(card->windowTitle(), QStringLiteral("Titre Nouveau"));
+    EXPECT_TRUE(card->tvContrats->isEnabled());
+    card->lgOnglets->setCurrentIndex(TFFicheTitre::TabSupports);
+    EXPECT_TRUE(card->qTitreSupport->isOpen());
+    ui::DraggedRows releases;
+    releases.columns = {QStringLiteral("idsupport")};
+    releases.rows = {{Variant(1)}, {Variant(1)}, {Variant(2)}};
+    card->dropReleases(releases);
+    EXPECT_EQ(ui.messages, QStringList({"Le support Album est déjà lié à ce titre."}));
+    EXPECT_EQ(card->qTitreSupport->rowCount(), 2);
+}
+
+// Closing: Cancel to the title's question still asks about the contracts and
+// the codes, and the window stays open; No to all closes without saving.
+TEST(TitleCard, ClosingAsksPerDatasetAndCancelKeepsTheWindow)
+{
+    ZELMO_REQUIRE_PG();
+    test::RecordingInteraction ui;
+    test::CardDatabase db(
+        QString::fromUtf8(test::kCatalogue) +
+        QStringLiteral("INSERT INTO codes (codetype, code, idtitre) VALUES ('REF','X',1);"));
+    auto card = openTitle(db, 1);
+    card->qTitres->setFieldValue(QStringLiteral("nom"), Variant(QStringLiteral("Autre")));
+    card->qTitreContrats->setFieldValue(QStringLiteral("ratio"), Variant(55.0));
+    card->qCodes->setFieldValue(QStringLiteral("code"), Variant(QStringLiteral("Y")));
+    ui.answers = {Answer::Cancel, Answer::No, Answer::Yes};
+    EXPECT_FALSE(card->close());
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(ui.questions, QStringList({fr("Ask_SaveTitleData"), fr("Ask_SaveContractData"),
+                                         QStringLiteral("Enregistrer les modifications ?")}));
+    EXPECT_EQ(db.column(QStringLiteral("SELECT code FROM codes")), QStringList({"Y"}));
+    EXPECT_TRUE(card->qTitres->isEditing());
+
+    // "Annuler" drops the title and contract changes; nothing left to ask.
+    ui.questions.clear();
+    card->BAnnuler->click();
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_TRUE(ui.questions.isEmpty());
+    EXPECT_EQ(db.column(QStringLiteral("SELECT nom FROM titres WHERE idtitre=1")), QStringList({"Premier"}));
+    EXPECT_EQ(db.column(QStringLiteral("SELECT ratio::text FROM titrecontrat WHERE idtitre=1")),
+              QStringList({"40"}));
+}
