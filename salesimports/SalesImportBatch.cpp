@@ -71,10 +71,8 @@ std::vector<CreatedSalesImport> RunSalesImportBatch(db::Connection &connection,
     if (log)
         *log = preImport.log();
     if (result != importengine::prsOk) {
-        QString last;
-        for (auto it = preImport.log().crbegin(); it != preImport.log().crend() && last.isEmpty(); ++it)
-            last = it->trimmed();
-        throw SalesImportError(last.isEmpty() ? QStringLiteral("Le pré-import a échoué") : last);
+        const QString status = preImport.lastStatus();
+        throw SalesImportError(status.isEmpty() ? QStringLiteral("Le pré-import a échoué") : status);
     }
 
     SalesValidationSettings validation;

@@ -83,6 +83,7 @@ SalesPreImport::~SalesPreImport() = default;
 
 void SalesPreImport::status(const QString &text)
 {
+    m_lastStatus = text;
     m_host.status(text);
 }
 

@@ -86,6 +86,8 @@ public:
 
     const std::vector<SalesImportTab> &tabs() const { return m_tabs; }
     const QStringList &log() const { return m_log; }
+    // The last status shown (the engine's final status after a failed run).
+    const QString &lastStatus() const { return m_lastStatus; }
     const QStringList &zonesAVirer() const { return m_zonesAVirer; }
     // Identifies the `tmpventes` this run filled (see ownsTmpTable).
     quint64 tmpTableToken() const { return m_token; }
@@ -124,6 +126,7 @@ private:
     int m_currentSerial = -1;
     std::vector<SalesImportTab> m_tabs;
     QStringList m_log;
+    QString m_lastStatus;
     QStringList m_zonesAVirer;
     // Each zone identifier of the run, to the file and sheet it was read in.
     QHash<QString, std::pair<int, int>> m_zoneOwners;
