@@ -17,8 +17,8 @@ namespace zelmo::salesimports
 // The distributor's adjustments of the pre-imported lines, preset from the
 // distributor and edited on the preview page.
 struct SalesAdjustmentSettings {
-    QString sourceModel;              // "*" (or empty): the source as read
-    bool forceStream = false;         // every line becomes a stream
+    QString sourceModel;               // "*" (or empty): the source as read
+    bool forceStream = false;          // every line becomes a stream
     std::optional<double> tauxAGarder; // percentage kept; none = 100
     std::optional<Money> contreValeur; // total to reach; none or 0 = none
 };

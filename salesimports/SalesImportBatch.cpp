@@ -28,8 +28,8 @@ QString definitionName(const QString &definitionFile)
     return QFileInfo(definitionFile).completeBaseName();
 }
 
-std::vector<CreatedSalesImport> RunSalesImportBatch(db::Connection &connection,
-                                                    const SalesImportBatchSettings &settings, QStringList *log)
+std::vector<CreatedSalesImport>
+RunSalesImportBatch(db::Connection &connection, const SalesImportBatchSettings &settings, QStringList *log)
 {
     const std::vector<SalesDistributor> distributors = readSalesDistributors(connection);
     const SalesDistributor *distributor = nullptr;

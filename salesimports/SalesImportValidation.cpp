@@ -20,7 +20,8 @@ namespace
 
 const QString kColumns = QStringLiteral(
     "idsupport,qte,montant,datevente,idpays,iddistributeur,idtitre,idimport,isstream,issynchro,ispub,"
-    "idtypedistributeur,drm,codeclient,country_text,upc,isrc,ref,tors,originalamount,rcode1,rcode1type,tcode1,"
+    "idtypedistributeur,drm,codeclient,country_text,upc,isrc,ref,tors,originalamount,rcode1,rcode1type,"
+    "tcode1,"
     "tcode1type,title,releasetitle,artists,releaseartists,label,tmpzoneid,currency,source,ppd,originalppd,"
     "originalsource,idcode,rcode2,rcode2type,rcode3,rcode3type,dateorigin,ratepaid,linenumber");
 
@@ -46,8 +47,9 @@ bool confirmNoDoubleImport(db::Connection &connection, const SalesValidationSett
                            const QStringList &fileNames)
 {
     db::Query q(connection);
-    q.setSql(QStringLiteral("SELECT idimport, filename FROM imports WHERE type='VENTES' AND iddistributeur=:d "
-                            "ORDER BY idimport"));
+    q.setSql(
+        QStringLiteral("SELECT idimport, filename FROM imports WHERE type='VENTES' AND iddistributeur=:d "
+                       "ORDER BY idimport"));
     q.bind(QStringLiteral("d"), settings.iddistributeur);
     q.open();
     QStringList already;
@@ -59,10 +61,11 @@ bool confirmNoDoubleImport(db::Connection &connection, const SalesValidationSett
     }
     if (already.isEmpty())
         return true;
-    return userInteraction().ask(QStringLiteral("Depuis ce pré-import, un autre poste a validé pour ce distributeur "
-                                                "le(s) fichier(s) : %1.\nValider quand même ?")
-                                     .arg(already.join(QStringLiteral(", "))),
-                                 Buttons::YesNo) == Answer::Yes;
+    return userInteraction().ask(
+               QStringLiteral("Depuis ce pré-import, un autre poste a validé pour ce distributeur "
+                              "le(s) fichier(s) : %1.\nValider quand même ?")
+                   .arg(already.join(QStringLiteral(", "))),
+               Buttons::YesNo) == Answer::Yes;
 }
 
 CreatedSalesImport copyLines(db::Connection &connection, const SalesValidationSettings &settings,
@@ -72,8 +75,8 @@ CreatedSalesImport copyLines(db::Connection &connection, const SalesValidationSe
     created.filename = fileName.left(200);
     created.idimport = AddImportRecord(connection, fileName, settings);
     db::Query q(connection);
-    QString sql = QStringLiteral("INSERT INTO ventes (") + kColumns + QStringLiteral(") SELECT ") + valuesList() +
-                  QStringLiteral(" FROM tmpventes ");
+    QString sql = QStringLiteral("INSERT INTO ventes (") + kColumns + QStringLiteral(") SELECT ") +
+                  valuesList() + QStringLiteral(" FROM tmpventes ");
     if (zoneFile)
         sql += QStringLiteral("WHERE tmpzoneid like :zid::TEXT ||'|%' ");
     q.setSql(sql + QStringLiteral("ORDER BY idvente"));
@@ -93,7 +96,8 @@ CreatedSalesImport copyLines(db::Connection &connection, const SalesValidationSe
 
 } // namespace
 
-int AddImportRecord(db::Connection &connection, const QString &fileName, const SalesValidationSettings &settings)
+int AddImportRecord(db::Connection &connection, const QString &fileName,
+                    const SalesValidationSettings &settings)
 {
     db::Query q(connection);
     q.setSql(QStringLiteral("INSERT INTO imports (type,dateimport,subtype,iddistributeur,filename,datevente) "
@@ -102,13 +106,15 @@ int AddImportRecord(db::Connection &connection, const QString &fileName, const S
     q.bind(QStringLiteral("subtype"), settings.definitionName.left(30));
     q.bind(QStringLiteral("iddistributeur"), settings.iddistributeur);
     q.bind(QStringLiteral("filename"), fileName.left(200));
-    q.bind(QStringLiteral("datevente"), settings.saleDate.isValid() ? Variant::fromDate(datetime::fromDate(settings.saleDate))
-                                                                   : Variant::null());
+    q.bind(QStringLiteral("datevente"), settings.saleDate.isValid()
+                                            ? Variant::fromDate(datetime::fromDate(settings.saleDate))
+                                            : Variant::null());
     q.open();
     return q.firstValue().toInt();
 }
 
-std::vector<CreatedSalesImport> ValidateImport(db::Connection &connection, const SalesValidationSettings &settings,
+std::vector<CreatedSalesImport> ValidateImport(db::Connection &connection,
+                                               const SalesValidationSettings &settings,
                                                const std::vector<SalesImportFile> &files)
 {
     SalesImportRunLock lock;
@@ -137,11 +143,12 @@ std::vector<CreatedSalesImport> ValidateImport(db::Connection &connection, const
         if (settings.contreValeurGlobale) {
             const double coeff = counterValueCoefficient(connection, *settings.contreValeurGlobale);
             db::Query q(connection);
-            q.setSql(QStringLiteral("UPDATE tmpventes v SET ppd=v.originalppd*:coeff, "
-                                    "montant=v.originalamount * COALESCE(cr.rate,1) * :coeff FROM tmpventes o "
-                                    "LEFT JOIN ") +
-                     storedRatesRelation() +
-                     QStringLiteral(" cr ON cr.currency=TRIM(COALESCE(o.currency,'')) WHERE o.idvente=v.idvente"));
+            q.setSql(
+                QStringLiteral("UPDATE tmpventes v SET ppd=v.originalppd*:coeff, "
+                               "montant=v.originalamount * COALESCE(cr.rate,1) * :coeff FROM tmpventes o "
+                               "LEFT JOIN ") +
+                storedRatesRelation() +
+                QStringLiteral(" cr ON cr.currency=TRIM(COALESCE(o.currency,'')) WHERE o.idvente=v.idvente"));
             q.bind(QStringLiteral("coeff"), coeff);
             q.execute();
         }

@@ -42,13 +42,15 @@ struct SalesValidationSettings {
 
 // Inserts one sales `imports` row and returns its key. Too long a file
 // name or subtype is cut to the column.
-int AddImportRecord(db::Connection &connection, const QString &fileName, const SalesValidationSettings &settings);
+int AddImportRecord(db::Connection &connection, const QString &fileName,
+                    const SalesValidationSettings &settings);
 
 // Copies the lines of `tmpventes` into `ventes` with their `imports` rows,
 // in one transaction under the distributor's advisory lock. Returns the
 // rows created, in order; an empty list when the user declined to go on.
 // Throws SalesImportError (or DbError) after rolling everything back.
-std::vector<CreatedSalesImport> ValidateImport(db::Connection &connection, const SalesValidationSettings &settings,
+std::vector<CreatedSalesImport> ValidateImport(db::Connection &connection,
+                                               const SalesValidationSettings &settings,
                                                const std::vector<SalesImportFile> &files);
 
 } // namespace zelmo::salesimports

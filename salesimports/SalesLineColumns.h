@@ -14,7 +14,7 @@ enum class SalesColumnType { Integer, Float, Date, Boolean, Text };
 struct SalesColumn {
     QString name;
     SalesColumnType type;
-    int width = 0; // texts: the column's length, longer texts are cut to it
+    int width = 0;       // texts: the column's length, longer texts are cut to it
     bool isCode = false; // a cut code is worth a line in the log
 };
 

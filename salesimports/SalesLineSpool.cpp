@@ -13,7 +13,9 @@
 namespace zelmo::salesimports
 {
 
-SalesLineSpool::SalesLineSpool(qint64 memoryLimit) : m_memoryLimit(memoryLimit) {}
+SalesLineSpool::SalesLineSpool(qint64 memoryLimit) : m_memoryLimit(memoryLimit)
+{
+}
 
 SalesLineSpool::~SalesLineSpool() = default;
 
@@ -38,7 +40,8 @@ Variant typedValue(const QByteArray &text, SalesColumnType type)
     case SalesColumnType::Float:
         return Variant(text.toDouble());
     case SalesColumnType::Date:
-        return Variant::fromDate(datetime::fromDate(QDate::fromString(QString::fromLatin1(text), Qt::ISODate)));
+        return Variant::fromDate(
+            datetime::fromDate(QDate::fromString(QString::fromLatin1(text), Qt::ISODate)));
     case SalesColumnType::Boolean:
         return Variant(text == "t");
     case SalesColumnType::Text:
@@ -134,8 +137,8 @@ QByteArray SalesLineSpool::lineAt(qint64 index)
     if (r != m_replaced.constEnd())
         return *r;
     const qint64 start = m_offsets[size_t(index)];
-    const qint64 end = size_t(index) + 1 < m_offsets.size() ? m_offsets[size_t(index) + 1]
-                                                             : m_fileSize + m_buffer.size();
+    const qint64 end =
+        size_t(index) + 1 < m_offsets.size() ? m_offsets[size_t(index) + 1] : m_fileSize + m_buffer.size();
     if (start >= m_fileSize)
         return m_buffer.mid(start - m_fileSize, end - start);
     if (!m_file->seek(start))

@@ -55,11 +55,11 @@ private:
     void spill();
 
     qint64 m_memoryLimit;
-    QByteArray m_buffer;  // the lines after the file's end
+    QByteArray m_buffer; // the lines after the file's end
     qint64 m_fileSize = 0;
     std::unique_ptr<QTemporaryFile> m_file;
     std::vector<int> m_serials;
-    std::vector<qint64> m_offsets; // start of each line, over file then buffer
+    std::vector<qint64> m_offsets;        // start of each line, over file then buffer
     QHash<qint64, QByteArray> m_replaced; // lines saved again, by index
 };
 

@@ -59,8 +59,8 @@ void PrepareTmpDb(db::Connection &connection, const QString &ownerRole)
         try {
             connection.execText(QStringLiteral("SET LOCAL ROLE ") + ownerRole);
         } catch (const std::exception &e) {
-            throw SalesImportError(QStringLiteral("Erreur sur SET ROLE ") + ownerRole + QStringLiteral(" : ") +
-                                   dbMessage(e));
+            throw SalesImportError(QStringLiteral("Erreur sur SET ROLE ") + ownerRole +
+                                   QStringLiteral(" : ") + dbMessage(e));
         }
     }
     try {
@@ -93,6 +93,7 @@ impProcessResultStatus SalesPreImport::RunPreImport(const SalesPreImportSettings
     SalesImportRunLock lock;
     m_settings = &settings;
     m_files = &files;
+    m_definitionName = settings.definitionName;
     m_log.clear();
     m_tabs.clear();
     m_zonesAVirer.clear();
@@ -152,7 +153,8 @@ impProcessResultStatus SalesPreImport::RunPreImport(const SalesPreImportSettings
     }
 
     m_clock.start();
-    OnImporterLog(nullptr, QStringLiteral("Filtre: %1 (%2)").arg(settings.definitionName, settings.definitionFile),
+    OnImporterLog(nullptr,
+                  QStringLiteral("Filtre: %1 (%2)").arg(settings.definitionName, settings.definitionFile),
                   false);
 
     const impProcessResultStatus result = imp.DoImport(
@@ -162,7 +164,9 @@ impProcessResultStatus SalesPreImport::RunPreImport(const SalesPreImportSettings
         },
         [this](TImporter *sender, impProgressEventType pet) { OnImporterProgress(sender, pet); },
         [this](TImporter *sender, TImpZone *zone) { OnImporterPost(sender, zone); },
-        [this](TImporter *sender, TImpZone *zone, int serial) { return OnImporterReload(sender, zone, serial); },
+        [this](TImporter *sender, TImpZone *zone, int serial) {
+            return OnImporterReload(sender, zone, serial);
+        },
         [this](TImporter *sender, TImpZone *zone) { OnImporterResave(sender, zone); });
     if (result != prsOk) {
         status(imp.status_action);
@@ -229,8 +233,10 @@ void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType 
     case petNewfile:
         OnImporterLog(nullptr, QString(), false);
         OnImporterLog(nullptr, QStringLiteral("Fichier: \"%1\"").arg(currentFile), false);
-        m_host.fileLabel(
-            QStringLiteral("%1/%2 - %3").arg(imp.currFilenumber + 1).arg(imp.FFilenames.size()).arg(currentFile));
+        m_host.fileLabel(QStringLiteral("%1/%2 - %3")
+                             .arg(imp.currFilenumber + 1)
+                             .arg(imp.FFilenames.size())
+                             .arg(currentFile));
         break;
     case petNewtab: {
         m_currentLine = 0;
@@ -260,7 +266,8 @@ void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType 
         break;
     case petHeadersFound:
         imp.DumpZones();
-        OnImporterLog(sender, QStringLiteral("En-têtes trouvés, zones: \"%1\"").arg(validZoneNames(imp).join(',')),
+        OnImporterLog(sender,
+                      QStringLiteral("En-têtes trouvés, zones: \"%1\"").arg(validZoneNames(imp).join(',')),
                       false);
         break;
     case petNetworkTransfer:
@@ -333,7 +340,8 @@ QString SalesPreImport::zoneIdentifier(TImporter &imp, TImpZone *zone)
     return m_lastZoneId;
 }
 
-void SalesPreImport::setColumn(SalesLineSpool::Row &row, int column, const Variant &value, const QString &field)
+void SalesPreImport::setColumn(SalesLineSpool::Row &row, int column, const Variant &value,
+                               const QString &field)
 {
     const SalesColumn &c = salesLineColumns()[size_t(column)];
     bool ok = true;
@@ -365,8 +373,9 @@ void SalesPreImport::setColumn(SalesLineSpool::Row &row, int column, const Varia
     }
     }
     if (!ok) {
-        const QString message = QStringLiteral("Post: Erreur sur le champ %1 : %2")
-                                    .arg(field, QStringLiteral("valeur \"%1\" invalide").arg(value.toString()));
+        const QString message =
+            QStringLiteral("Post: Erreur sur le champ %1 : %2")
+                .arg(field, QStringLiteral("valeur \"%1\" invalide").arg(value.toString()));
         m_log << message;
         throw SalesImportError(message);
     }
@@ -437,7 +446,8 @@ void SalesPreImport::OnImporterPost(TImporter *sender, TImpZone *zone)
         if (emptyText(salescol::releaseartists))
             row[size_t(salescol::releaseartists)] = row[size_t(salescol::artists)];
     }
-    if (!row[size_t(salescol::idtypedistributeur)].isNull() && row[size_t(salescol::idtypedistributeur)].toInt() == 0)
+    if (!row[size_t(salescol::idtypedistributeur)].isNull() &&
+        row[size_t(salescol::idtypedistributeur)].toInt() == 0)
         row[size_t(salescol::idtypedistributeur)] = Variant::null();
 
     if (m_host.stillPreimporting()) {
@@ -445,7 +455,8 @@ void SalesPreImport::OnImporterPost(TImporter *sender, TImpZone *zone)
         m_currentRow = std::move(row);
         m_currentSerial = serial;
     } else {
-        OnImporterLog(sender, QStringLiteral("POST/abort : ids=%1 idt=%2").arg(serial).arg(m_currentTab), false);
+        OnImporterLog(sender, QStringLiteral("POST/abort : ids=%1 idt=%2").arg(serial).arg(m_currentTab),
+                      false);
         imp.UserAbort = true;
     }
 }
@@ -485,7 +496,7 @@ void SalesPreImport::OnImporterResave(TImporter *, TImpZone *zone)
 void SalesPreImport::SalesLoaderProgress(int percent)
 {
     // The COPY holds the connection: only the bar repaints, no event runs.
-    m_host.progress(percent, 100);
+    m_host.loadProgress(percent);
 }
 
 void SalesPreImport::loadLines()

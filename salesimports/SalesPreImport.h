@@ -39,8 +39,11 @@ public:
     virtual void status(const QString &) {}
     virtual void fileLabel(const QString &) {}
     virtual void tabLabel(const QString &) {}
-    // The bar: position out of maximum.
+    // The bar: position out of maximum (a sheet's lines).
     virtual void progress(int, int) {}
+    // The load into the database, in percent: the connection is busy, so
+    // the host repaints its bar and lets no event run.
+    virtual void loadProgress(int) {}
     virtual void processEvents() {}
     virtual bool abortRequested() { return false; }
     // False once the wizard left the pre-import: later records are dropped.
@@ -88,6 +91,8 @@ public:
     const QStringList &log() const { return m_log; }
     // The last status shown (the engine's final status after a failed run).
     const QString &lastStatus() const { return m_lastStatus; }
+    // The definition's name of the last run (the validation's `subtype`).
+    const QString &lastDefinitionName() const { return m_definitionName; }
     const QStringList &zonesAVirer() const { return m_zonesAVirer; }
     // Identifies the `tmpventes` this run filled (see ownsTmpTable).
     quint64 tmpTableToken() const { return m_token; }
@@ -127,6 +132,7 @@ private:
     std::vector<SalesImportTab> m_tabs;
     QStringList m_log;
     QString m_lastStatus;
+    QString m_definitionName;
     QStringList m_zonesAVirer;
     // Each zone identifier of the run, to the file and sheet it was read in.
     QHash<QString, std::pair<int, int>> m_zoneOwners;

@@ -24,13 +24,14 @@ namespace zelmo::salesimports::test
 using Cell = std::variant<std::string, double>;
 using Sheet = std::pair<std::string, std::vector<std::vector<Cell>>>;
 
-inline const std::vector<Cell> kHeader = {
-    "ISRC", "Titre", "Album", "Artiste", "Artiste album", "Type", "Qte", "Montant",
-    "Devise", "Date", "Ref", "Source", "PU", "Retours", "Montant retours"};
+inline const std::vector<Cell> kHeader = {"ISRC", "Titre",  "Album",   "Artiste", "Artiste album",
+                                          "Type", "Qte",    "Montant", "Devise",  "Date",
+                                          "Ref",  "Source", "PU",      "Retours", "Montant retours"};
 
 // A sales line of the test definition (the returns columns left empty).
-inline std::vector<Cell> line(const std::string &isrc, double qte, double amount, const std::string &currency = "",
-                              const std::string &date = "2024-01-15", const std::string &source = "Spotify")
+inline std::vector<Cell> line(const std::string &isrc, double qte, double amount,
+                              const std::string &currency = "", const std::string &date = "2024-01-15",
+                              const std::string &source = "Spotify")
 {
     return {isrc, "Titre " + isrc, "Album", "Artiste", "", "T", qte, amount, currency, date, "", source, 1.0};
 }
@@ -46,7 +47,8 @@ inline void writeWorkbook(const QString &path, const std::vector<Sheet> &sheets)
                     if (!s->empty())
                         worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), s->c_str(), nullptr);
                 } else {
-                    worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), std::get<double>(rows[r][c]), nullptr);
+                    worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), std::get<double>(rows[r][c]),
+                                           nullptr);
                 }
             }
     }
@@ -80,18 +82,22 @@ struct SalesImportFixture {
 
     explicit SalesImportFixture(const QString &model = QStringLiteral("*"), double kept = 100)
     {
-        distributor = db.connection
-                          .selectValue(QStringLiteral("INSERT INTO distributeurs (nom, signature, modeleprovenance, "
-                                                      "tauxagarder) VALUES ('Distrib', 'DIS', :m, :t) "
-                                                      "RETURNING iddistributeur"),
-                                       {{QStringLiteral("m"), model}, {QStringLiteral("t"), kept}})
-                          .toInt();
+        distributor =
+            db.connection
+                .selectValue(QStringLiteral("INSERT INTO distributeurs (nom, signature, modeleprovenance, "
+                                            "tauxagarder) VALUES ('Distrib', 'DIS', :m, :t) "
+                                            "RETURNING iddistributeur"),
+                             {{QStringLiteral("m"), model}, {QStringLiteral("t"), kept}})
+                .toInt();
     }
     QString path(const QString &name) const { return dir.filePath(name); }
     QString text(const QString &statement) { return db.connection.selectValue(statement).toString(); }
     double number(const QString &statement) { return db.connection.selectValue(statement).toDouble(); }
 
-    static QString definition() { return zelmo::test::fixturePath(QStringLiteral("salesimports/ventes_test.zelmosalesfilter")); }
+    static QString definition()
+    {
+        return zelmo::test::fixturePath(QStringLiteral("salesimports/ventes_test.zelmosalesfilter"));
+    }
 
     static std::vector<SalesImportFile> files(const QStringList &paths)
     {

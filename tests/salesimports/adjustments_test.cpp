@@ -14,17 +14,21 @@ namespace
 // tmpventes as a pre-import leaves it, with the given lines.
 void makeLines(db::Connection &c, const QString &values)
 {
-    c.execText(QStringLiteral("DROP TABLE IF EXISTS tmpventes; CREATE TEMP TABLE tmpventes (LIKE ventes INCLUDING ALL); "
-                              "ALTER TABLE tmpventes DROP idvente; ALTER TABLE tmpventes ADD idvente SERIAL PRIMARY KEY; "
-                              "INSERT INTO tmpventes (originalsource, originalamount, originalppd, currency, montant, ppd, "
-                              "isstream) VALUES ") +
-               values);
+    c.execText(
+        QStringLiteral(
+            "DROP TABLE IF EXISTS tmpventes; CREATE TEMP TABLE tmpventes (LIKE ventes INCLUDING ALL); "
+            "ALTER TABLE tmpventes DROP idvente; ALTER TABLE tmpventes ADD idvente SERIAL PRIMARY KEY; "
+            "INSERT INTO tmpventes (originalsource, originalamount, originalppd, currency, montant, ppd, "
+            "isstream) VALUES ") +
+        values);
 }
 
 QString lines(db::Connection &c)
 {
-    return c.selectValue(QStringLiteral("SELECT string_agg(concat_ws('/', COALESCE(source,'<null>'), montant, ppd, "
-                                        "COALESCE(currency,'<null>'), isstream), ' ' ORDER BY idvente) FROM tmpventes"))
+    return c
+        .selectValue(
+            QStringLiteral("SELECT string_agg(concat_ws('/', COALESCE(source,'<null>'), montant, ppd, "
+                           "COALESCE(currency,'<null>'), isstream), ' ' ORDER BY idvente) FROM tmpventes"))
         .toString();
 }
 
@@ -34,10 +38,12 @@ TEST(SalesAdjustments, Table)
 {
     ZELMO_REQUIRE_PG();
     zelmo::test::SchemaConnection db;
-    db.connection.execText(QStringLiteral("INSERT INTO currencyrates (currency, rate) VALUES ('USD', 0.9), ('USD', 0.5), "
-                                          "('EUR', 1)"));
-    const QString base = QStringLiteral("('FR', 100, 2, ' USD', NULL, 2, false), ('', 50, 1, 'EUR', NULL, 1, false), "
-                                        "(NULL, 10, 1, NULL, NULL, 1, false)");
+    db.connection.execText(
+        QStringLiteral("INSERT INTO currencyrates (currency, rate) VALUES ('USD', 0.9), ('USD', 0.5), "
+                       "('EUR', 1)"));
+    const QString base =
+        QStringLiteral("('FR', 100, 2, ' USD', NULL, 2, false), ('', 50, 1, 'EUR', NULL, 1, false), "
+                       "(NULL, 10, 1, NULL, NULL, 1, false)");
     struct Case {
         const char *name;
         SalesAdjustmentSettings settings;
@@ -80,13 +86,15 @@ TEST(SalesAdjustments, CounterValue)
 {
     ZELMO_REQUIRE_PG();
     zelmo::test::SchemaConnection db;
-    makeLines(db.connection, QStringLiteral("('A', 600, 2, NULL, NULL, 2, false), ('B', 200, 4, '', NULL, 4, false)"));
+    makeLines(db.connection,
+              QStringLiteral("('A', 600, 2, NULL, NULL, 2, false), ('B', 200, 4, '', NULL, 4, false)"));
     SalesAdjustmentSettings s;
     s.contreValeur = Money::fromUnits(1000);
     ApplyUserAdjustments(db.connection, s);
     EXPECT_EQ(lines(db.connection), QStringLiteral("A/750/2.5/<null>/f B/250/5/<null>/f"));
 
-    makeLines(db.connection, QStringLiteral("('A', 5, 2, NULL, 7, 3, false), ('B', -5, 4, NULL, 8, 3, false)"));
+    makeLines(db.connection,
+              QStringLiteral("('A', 5, 2, NULL, 7, 3, false), ('B', -5, 4, NULL, 8, 3, false)"));
     try {
         ApplyUserAdjustments(db.connection, s);
         FAIL() << "no error";
@@ -104,8 +112,9 @@ TEST(SalesCurrencyRates, ReadStoreAndApply)
     zelmo::test::SchemaConnection db;
     db.connection.execText(QStringLiteral("INSERT INTO currencyrates (currency, rate, description) VALUES "
                                           "('USD', 0.9, 'Dollar')"));
-    makeLines(db.connection, QStringLiteral("('A', 100, 1, 'USD', NULL, 1, false), ('B', 20, 1, ' USD ', NULL, 1, false), "
-                                            "('C', 7, 1, NULL, NULL, 1, false)"));
+    makeLines(db.connection,
+              QStringLiteral("('A', 100, 1, 'USD', NULL, 1, false), ('B', 20, 1, ' USD ', NULL, 1, false), "
+                             "('C', 7, 1, NULL, NULL, 1, false)"));
     std::vector<SalesCurrencyRow> rows = readSalesCurrencies(db.connection);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].Currency, QString());
@@ -119,10 +128,12 @@ TEST(SalesCurrencyRates, ReadStoreAndApply)
     rows[1].NewRate = 0.8;
     rows[0].description = QStringLiteral("Sans devise");
     storeSalesCurrencyRates(db.connection, rows);
-    EXPECT_EQ(db.connection.selectValue(QStringLiteral("SELECT string_agg(concat_ws('/', quote_literal(currency), rate, "
-                                                      "description), ' ' ORDER BY idcurrencyrate) FROM currencyrates"))
-                  .toString(),
-              QStringLiteral("'USD'/0.8/Dollar ''/1/Sans devise"));
+    EXPECT_EQ(
+        db.connection
+            .selectValue(QStringLiteral("SELECT string_agg(concat_ws('/', quote_literal(currency), rate, "
+                                        "description), ' ' ORDER BY idcurrencyrate) FROM currencyrates"))
+            .toString(),
+        QStringLiteral("'USD'/0.8/Dollar ''/1/Sans devise"));
     ApplyUserAdjustments(db.connection, SalesAdjustmentSettings{});
     EXPECT_EQ(lines(db.connection), QStringLiteral("A/80/1/USD/f B/16/1/USD/f C/7/1/<null>/f"));
 

@@ -1,9 +1,9 @@
 #include "SalesImportTestSupport.h"
 
+#include "appcore/startup/RoleName.h"
 #include "salesimports/SalesImportError.h"
 #include "salesimports/SalesImportGuard.h"
 #include "salesimports/SalesPreImport.h"
-#include "appcore/startup/RoleName.h"
 #include "tests/support/RecordingInteraction.h"
 
 using namespace zelmo;
@@ -43,15 +43,18 @@ TEST(SalesPreImport, WorkbookAndTextInReadOrder)
 {
     ZELMO_REQUIRE_PG();
     SalesImportFixture t;
-    writeWorkbook(t.path("a.xlsx"), {{"Ventes", {kHeader, line("FRAAA2400001", 2, 1.5), line("FRAAA2400002", 1, 0.25)}},
-                                     {"Bonus", {kHeader, line("FRAAA2400003", 3, 2)}}});
+    writeWorkbook(t.path("a.xlsx"),
+                  {{"Ventes", {kHeader, line("FRAAA2400001", 2, 1.5), line("FRAAA2400002", 1, 0.25)}},
+                   {"Bonus", {kHeader, line("FRAAA2400003", 3, 2)}}});
     writeCsv(t.path("b.csv"), {kHeader, line("FRAAA2400004", 4, 10), line("FRAAA2400005", 5, 20)});
     Host host;
     SalesPreImport pre(t.db.connection, host);
     auto files = SalesImportFixture::files({t.path("a.xlsx"), t.path("b.csv")});
-    ASSERT_EQ(pre.RunPreImport(t.settings(), files), importengine::prsOk) << pre.log().join('\n').toStdString();
+    ASSERT_EQ(pre.RunPreImport(t.settings(), files), importengine::prsOk)
+        << pre.log().join('\n').toStdString();
 
-    EXPECT_EQ(column(t.db.connection, "SELECT idvente, isrc, tmpzoneid, linenumber FROM tmpventes ORDER BY idvente"),
+    EXPECT_EQ(column(t.db.connection,
+                     "SELECT idvente, isrc, tmpzoneid, linenumber FROM tmpventes ORDER BY idvente"),
               QStringList({"1|FRAAA2400001|0|Ventes|0|Ventes|1", "2|FRAAA2400002|0|Ventes|0|Ventes|2",
                            "3|FRAAA2400003|0|Bonus|0|Ventes|1", "4|FRAAA2400004|1||0|Ventes|1",
                            "5|FRAAA2400005|1||0|Ventes|2"}));
@@ -69,7 +72,8 @@ TEST(SalesPreImport, WorkbookAndTextInReadOrder)
     EXPECT_TRUE(ownsTmpTable(t.db.connection, pre.tmpTableToken()));
     EXPECT_TRUE(host.statuses.contains(QStringLiteral("Transfert au serveur")));
     EXPECT_EQ(host.statuses.last(), QStringLiteral("Import terminé"));
-    EXPECT_TRUE(pre.log().contains(QStringLiteral("Filtre: Test ventes et retours (%1)").arg(t.settings().definitionFile)));
+    EXPECT_TRUE(pre.log().contains(
+        QStringLiteral("Filtre: Test ventes et retours (%1)").arg(t.settings().definitionFile)));
 }
 
 // Post rules: sale dates, title/release fallbacks, code types, original values.
@@ -79,16 +83,19 @@ TEST(SalesPreImport, RecordRules)
     SalesImportFixture t;
     std::vector<Cell> noDate = line("FRAAA2400001", 1, 1, "", "");
     std::vector<Cell> old = line("FRAAA2400002", 1, 1, "", "1949-12-31");
-    std::vector<Cell> titleLess = {"FRAAA2400003", "", "Album X", "", "Groupe", "T", 1.0, 2.0, "", "2024-02-01", "", "", 0.5};
-    std::vector<Cell> release = {"FRAAA2400004", "Single", "", "Solo", "", "S", 1.0, 2.0, "", "2024-02-01", "R-9", "", 0.5};
+    std::vector<Cell> titleLess = {"FRAAA2400003", "", "Album X", "", "Groupe", "T", 1.0, 2.0, "",
+                                   "2024-02-01",   "", "",        0.5};
+    std::vector<Cell> release = {"FRAAA2400004", "Single", "", "Solo", "", "S", 1.0, 2.0, "",
+                                 "2024-02-01",   "R-9",    "", 0.5};
     writeCsv(t.path("r.csv"), {kHeader, noDate, old, titleLess, release});
     Host host;
     SalesPreImport pre(t.db.connection, host);
     auto files = SalesImportFixture::files({t.path("r.csv")});
-    ASSERT_EQ(pre.RunPreImport(t.settings(), files), importengine::prsOk) << pre.log().join('\n').toStdString();
-    EXPECT_EQ(column(t.db.connection,
-                     "SELECT datevente, title, artists, releasetitle, releaseartists, COALESCE(rcode1,'-'), rcode1type, "
-                     "originalamount, originalppd FROM tmpventes ORDER BY idvente"),
+    ASSERT_EQ(pre.RunPreImport(t.settings(), files), importengine::prsOk)
+        << pre.log().join('\n').toStdString();
+    EXPECT_EQ(column(t.db.connection, "SELECT datevente, title, artists, releasetitle, releaseartists, "
+                                      "COALESCE(rcode1,'-'), rcode1type, "
+                                      "originalamount, originalppd FROM tmpventes ORDER BY idvente"),
               QStringList({"2024-03-31|Titre FRAAA2400001|Artiste|Album||-|REF|1|1",
                            "2024-03-31|Titre FRAAA2400002|Artiste|Album||-|REF|1|1",
                            "2024-02-01|Album X|Groupe|Album X|Groupe|-|REF|2|0.5",
@@ -97,7 +104,8 @@ TEST(SalesPreImport, RecordRules)
     auto settings = t.settings();
     settings.forceSalesDates = true;
     ASSERT_EQ(pre.RunPreImport(settings, files), importengine::prsOk);
-    EXPECT_EQ(t.text("SELECT string_agg(DISTINCT datevente::TEXT, ',') FROM tmpventes"), QStringLiteral("2024-03-31"));
+    EXPECT_EQ(t.text("SELECT string_agg(DISTINCT datevente::TEXT, ',') FROM tmpventes"),
+              QStringLiteral("2024-03-31"));
 }
 
 // A zone found invalid loses its lines, in a sheet as in a text file; the
@@ -111,19 +119,22 @@ TEST(SalesPreImport, InvalidZonesAndSheetTotals)
         l.push_back(amount);
         return l;
     };
-    writeWorkbook(t.path("a.xlsx"),
-                  {{"Ventes", {kHeader, withReturn(line("FRAAA2400001", 2, 5), -1.0, -1), withReturn(line("FRAAA2400002", 1, 3), std::string("n/a"), -7)}}});
-    writeWorkbook(t.path("b.xlsx"), {{"Ventes", {kHeader, withReturn(line("FRAAA2400003", 1, 4), -2.0, -2)}}});
+    writeWorkbook(t.path("a.xlsx"), {{"Ventes",
+                                      {kHeader, withReturn(line("FRAAA2400001", 2, 5), -1.0, -1),
+                                       withReturn(line("FRAAA2400002", 1, 3), std::string("n/a"), -7)}}});
+    writeWorkbook(t.path("b.xlsx"),
+                  {{"Ventes", {kHeader, withReturn(line("FRAAA2400003", 1, 4), -2.0, -2)}}});
     writeCsv(t.path("c.csv"), {kHeader, withReturn(line("FRAAA2400004", 1, 6), std::string("?"), -3)});
     Host host;
     SalesPreImport pre(t.db.connection, host);
     auto files = SalesImportFixture::files({t.path("a.xlsx"), t.path("b.xlsx"), t.path("c.csv")});
-    ASSERT_EQ(pre.RunPreImport(t.settings(), files), importengine::prsOk) << pre.log().join('\n').toStdString();
+    ASSERT_EQ(pre.RunPreImport(t.settings(), files), importengine::prsOk)
+        << pre.log().join('\n').toStdString();
 
     EXPECT_EQ(pre.zonesAVirer(), QStringList({"0|Ventes|0|Retours", "2||0|Retours"}));
     EXPECT_EQ(column(t.db.connection, "SELECT tmpzoneid, montant FROM tmpventes ORDER BY idvente"),
-              QStringList({"0|Ventes|0|Ventes|5", "0|Ventes|0|Ventes|3", "1|Ventes|0|Ventes|4", "1|Ventes|0|Retours|-2",
-                           "2||0|Ventes|6"}));
+              QStringList({"0|Ventes|0|Ventes|5", "0|Ventes|0|Ventes|3", "1|Ventes|0|Ventes|4",
+                           "1|Ventes|0|Retours|-2", "2||0|Ventes|6"}));
     EXPECT_DOUBLE_EQ(files[0].Montant, 8);
     EXPECT_DOUBLE_EQ(files[1].Montant, 2);
     EXPECT_DOUBLE_EQ(files[2].Montant, 6);

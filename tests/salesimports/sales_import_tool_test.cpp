@@ -69,10 +69,12 @@ TEST(SalesImportTool, ImportsAndFails)
 
     const double before = t.number("SELECT COUNT(*) FROM ventes");
     writeCsv(t.path("bad.csv"), {{"rien"}, {"x"}});
-    run = runTool(t, {"--distributor", id, "--definition", SalesImportFixture::definition(), t.path("bad.csv")});
+    run = runTool(t,
+                  {"--distributor", id, "--definition", SalesImportFixture::definition(), t.path("bad.csv")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, QStringLiteral("En-têtes non trouvés"));
-    run = runTool(t, {"--distributor", "9999", "--definition", SalesImportFixture::definition(), t.path("a.csv")});
+    run = runTool(
+        t, {"--distributor", "9999", "--definition", SalesImportFixture::definition(), t.path("a.csv")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, QStringLiteral("Distributeur 9999 inconnu"));
     EXPECT_EQ(t.number("SELECT COUNT(*) FROM ventes"), before);

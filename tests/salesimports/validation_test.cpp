@@ -40,11 +40,12 @@ struct Validation : SalesImportFixture {
     }
     QString imports()
     {
-        return text("SELECT string_agg(concat_ws('/', filename, subtype, type, datevente, iddistributeur = " +
-                    QString::number(distributor) +
-                    ", (SELECT COUNT(*) FROM ventes v WHERE v.idimport = i.idimport), "
-                    "(SELECT SUM(montant) FROM ventes v WHERE v.idimport = i.idimport)), ' ' ORDER BY idimport) "
-                    "FROM imports i");
+        return text(
+            "SELECT string_agg(concat_ws('/', filename, subtype, type, datevente, iddistributeur = " +
+            QString::number(distributor) +
+            ", (SELECT COUNT(*) FROM ventes v WHERE v.idimport = i.idimport), "
+            "(SELECT SUM(montant) FROM ventes v WHERE v.idimport = i.idimport)), ' ' ORDER BY idimport) "
+            "FROM imports i");
     }
 };
 
@@ -68,9 +69,10 @@ TEST(SalesValidation, OneImportPerFile)
     EXPECT_EQ(created[1].lines, 1);
     EXPECT_DOUBLE_EQ(created[10].amount, 11);
     EXPECT_EQ(t.imports().left(100), QStringLiteral("f0.csv/Test ventes et retours/VENTES/2024-03-31/t/1/1 "
-                                                    "f1.csv/Test ventes et retours/VENTES/2024-03-31/t/1/2 ").left(100));
-    EXPECT_EQ(t.number("SELECT COUNT(*) FROM ventes WHERE idimport = " + QString::number(created[1].idimport) +
-                       " AND isrc = 'FRAAA2400011'"),
+                                                    "f1.csv/Test ventes et retours/VENTES/2024-03-31/t/1/2 ")
+                                         .left(100));
+    EXPECT_EQ(t.number("SELECT COUNT(*) FROM ventes WHERE idimport = " +
+                       QString::number(created[1].idimport) + " AND isrc = 'FRAAA2400011'"),
               1);
     EXPECT_EQ(t.number("SELECT COUNT(DISTINCT date_saisie IS NOT NULL) FROM ventes"), 1);
 }
@@ -82,7 +84,8 @@ TEST(SalesValidation, MergedWithCounterValueAndNewRate)
 {
     ZELMO_REQUIRE_PG();
     Validation t;
-    t.db.connection.execText(QStringLiteral("INSERT INTO currencyrates (currency, rate) VALUES ('USD', 0.9)"));
+    t.db.connection.execText(
+        QStringLiteral("INSERT INTO currencyrates (currency, rate) VALUES ('USD', 0.9)"));
     writeCsv(t.path("a.csv"), {kHeader, line("FRAAA2400001", 1, 100, "USD")});
     writeWorkbook(t.path("b.xlsx"), {{"S", {kHeader, line("FRAAA2400002", 1, 50)}}});
     writeCsv(t.path("c.csv"), {kHeader, line("FRAAA2400003", 1, 10, "GBP")});
@@ -146,8 +149,9 @@ TEST(SalesValidation, AsksBeforeImportingAFileTwice)
     Validation t;
     writeCsv(t.path("a.csv"), {kHeader, line("FRAAA2400001", 1, 100)});
     t.preImport({"a.csv"});
-    t.db.connection.exec(QStringLiteral("INSERT INTO imports (type, iddistributeur, filename) VALUES ('VENTES', :d, 'a.csv')"),
-                         {{QStringLiteral("d"), t.distributor}});
+    t.db.connection.exec(
+        QStringLiteral("INSERT INTO imports (type, iddistributeur, filename) VALUES ('VENTES', :d, 'a.csv')"),
+        {{QStringLiteral("d"), t.distributor}});
     zelmo::test::RecordingInteraction interaction;
     interaction.answers = {Answer::No};
     EXPECT_TRUE(ValidateImport(t.db.connection, t.validation(), t.files).empty());
