@@ -85,6 +85,16 @@ void CopyIn::writeRow(const std::vector<Variant> &row)
         flush();
 }
 
+void CopyIn::writeEncodedRows(const char *data, qsizetype size, qint64 rows)
+{
+    if (!m_active)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("COPY terminé"));
+    m_buffer.append(data, size);
+    m_rows += rows;
+    if (m_buffer.size() >= BlockSize)
+        flush();
+}
+
 void CopyIn::flush()
 {
     if (m_buffer.isEmpty())

@@ -33,6 +33,9 @@ public:
 
     // Throws DbError(Usage) when the row does not have one value per column.
     void writeRow(const std::vector<Variant> &row);
+    // Rows already in COPY's text format (fields as appendCopyField writes
+    // them, each row ending with a line feed), counted as `rows`.
+    void writeEncodedRows(const char *data, qsizetype size, qint64 rows);
     // Ends the load; returns the number of rows the server stored. Throws
     // DbError when the server refuses the data.
     qint64 finish();

@@ -1,0 +1,91 @@
+#include "salesimports/SalesAdjustments.h"
+
+#include "appcore/db/Connection.h"
+#include "appcore/db/Query.h"
+#include "salesimports/SalesImportError.h"
+
+namespace zelmo::salesimports
+{
+
+QString storedRatesRelation()
+{
+    return QStringLiteral("(SELECT DISTINCT ON (TRIM(COALESCE(currency,''))) TRIM(COALESCE(currency,'')) AS "
+                          "currency, rate FROM currencyrates ORDER BY TRIM(COALESCE(currency,'')), "
+                          "idcurrencyrate)");
+}
+
+namespace
+{
+
+QString ratesJoin(const QString &lineAlias)
+{
+    return QStringLiteral("LEFT JOIN %1 cr ON cr.currency=TRIM(COALESCE(%2.currency,'')) ")
+        .arg(storedRatesRelation(), lineAlias);
+}
+
+} // namespace
+
+Money originalAmountTotal(db::Connection &connection)
+{
+    const Variant total = connection.selectValue(
+        QStringLiteral("SELECT COALESCE(SUM(originalamount * COALESCE(cr.rate,1)),0)::NUMERIC(20,4)::TEXT "
+                       "FROM tmpventes v ") +
+        ratesJoin(QStringLiteral("v")));
+    return Money::parse(total.toString().toStdString()).value_or(Money());
+}
+
+double counterValueCoefficient(db::Connection &connection, Money counterValue)
+{
+    const Money total = originalAmountTotal(connection);
+    if (total == Money())
+        throw SalesImportError(QStringLiteral("Le montant original est nul, opération impossible."));
+    return counterValue.toDouble() / total.toDouble();
+}
+
+void ApplyUserAdjustments(db::Connection &connection, const SalesAdjustmentSettings &settings)
+{
+    const QString model = settings.sourceModel.isEmpty() ? QStringLiteral("*") : settings.sourceModel;
+    const bool withCounterValue = settings.contreValeur && *settings.contreValeur != Money();
+    const double tauxAGarder = settings.tauxAGarder.value_or(100.0);
+
+    QStringList assignments;
+    db::Query q(connection);
+    QString debutSource = model;
+    QString finSource;
+    const qsizetype star = model.indexOf(QLatin1Char('*'));
+    if (star < 0) {
+        assignments << QStringLiteral("source = SUBSTRING(:debutsource||:finsource FROM 1 FOR 60)");
+    } else {
+        debutSource = model.left(star);
+        finSource = model.mid(star + 1);
+        assignments << QStringLiteral(
+            "source = SUBSTRING(:debutsource||v.originalsource||:finsource FROM 1 FOR 60)");
+    }
+    if (settings.forceStream)
+        assignments << QStringLiteral("isstream = TRUE");
+    assignments << QStringLiteral("currency=NULLIF(TRIM(ori_v.currency),'')");
+    double coeff = 1;
+    if (withCounterValue) {
+        coeff = counterValueCoefficient(connection, *settings.contreValeur);
+        assignments << QStringLiteral("ppd=v.originalppd*:coeff");
+    }
+    QString montant = QStringLiteral("montant=v.originalamount * COALESCE(cr.rate,1)");
+    if (withCounterValue)
+        montant += QStringLiteral("*:coeff");
+    if (tauxAGarder != 100.0)
+        montant += QStringLiteral("*(:tauxagarder::FLOAT/100)");
+    assignments << montant;
+
+    q.setSql(QStringLiteral("UPDATE tmpventes ori_v SET ") + assignments.join(QLatin1Char(',')) +
+             QStringLiteral(" FROM tmpventes v ") + ratesJoin(QStringLiteral("v")) +
+             QStringLiteral("WHERE ori_v.idvente=v.idvente"));
+    q.bind(QStringLiteral("debutsource"), debutSource);
+    q.bind(QStringLiteral("finsource"), finSource);
+    if (withCounterValue)
+        q.bind(QStringLiteral("coeff"), coeff);
+    if (tauxAGarder != 100.0)
+        q.bind(QStringLiteral("tauxagarder"), tauxAGarder);
+    q.execute();
+}
+
+} // namespace zelmo::salesimports

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "salesimports/SalesImportValidation.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace zelmo::db
+{
+class Connection;
+}
+
+namespace zelmo::salesimports
+{
+
+struct SalesImportBatchSettings {
+    int iddistributeur = 0;
+    QString definitionFile;
+    QDate saleDate;
+    bool merge = false;
+    QStringList files;
+};
+
+// The `name` of a definition file's `filter` element (its file name when
+// it has none), as the list of definitions shows it.
+QString definitionName(const QString &definitionFile);
+
+// The sales import without a window: pre-import under the distributor's
+// stored adjustments and the stored rates, then validation. Throws
+// SalesImportError with the reason when anything fails; nothing is then
+// written to `ventes` or `imports`. `log`, when given, receives the run's log.
+std::vector<CreatedSalesImport> RunSalesImportBatch(db::Connection &connection,
+                                                    const SalesImportBatchSettings &settings,
+                                                    QStringList *log = nullptr);
+
+} // namespace zelmo::salesimports

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "appcore/core/Variant.h"
+#include "salesimports/SalesLineColumns.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QTemporaryFile>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace zelmo::db
+{
+class CopyIn;
+}
+
+namespace zelmo::salesimports
+{
+
+// The sales lines of a pre-import kept until they are loaded: each line in
+// COPY's text format, in memory up to a limit and then in a temporary file,
+// so that a statement of millions of lines keeps memory flat. A line stays
+// reachable by the record's serial, for the definitions' scripts that load
+// an earlier record back or save it again.
+class SalesLineSpool
+{
+public:
+    using Row = std::vector<Variant>;
+
+    explicit SalesLineSpool(qint64 memoryLimit = 16 * 1024 * 1024);
+    ~SalesLineSpool();
+    SalesLineSpool(const SalesLineSpool &) = delete;
+    SalesLineSpool &operator=(const SalesLineSpool &) = delete;
+
+    // `row` holds one value per salesLineColumns() entry, already cut to
+    // width. Throws std::runtime_error when the temporary file fails.
+    void append(int serial, const Row &row);
+    // The line of that serial (the last one appended under it); false when none.
+    bool find(int serial, Row *row);
+    // Writes over the line of that serial.
+    void replace(int serial, const Row &row);
+    qint64 count() const { return qint64(m_serials.size()); }
+    // Sends every line, in order, to the COPY; `onProgress` gets a percentage.
+    void writeTo(db::CopyIn &copy, const std::function<void(int percent)> &onProgress);
+    void clear();
+
+    static void encode(QByteArray &out, const Row &row);
+    static Row decode(const QByteArray &line);
+
+private:
+    qint64 indexOf(int serial) const;
+    QByteArray lineAt(qint64 index);
+    void spill();
+
+    qint64 m_memoryLimit;
+    QByteArray m_buffer; // the lines after the file's end
+    qint64 m_fileSize = 0;
+    std::unique_ptr<QTemporaryFile> m_file;
+    std::vector<int> m_serials;
+    std::vector<qint64> m_offsets;        // start of each line, over file then buffer
+    QHash<qint64, QByteArray> m_replaced; // lines saved again, by index
+};
+
+} // namespace zelmo::salesimports

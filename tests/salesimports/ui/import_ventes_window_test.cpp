@@ -1,0 +1,272 @@
+#include "../SalesImportTestSupport.h"
+
+#include "appcore/data/MemoryRowSource.h"
+#include "appcore/data/ResultRowSource.h"
+#include "appcore/services/FilterList.h"
+#include "appcore/startup/StartupValues.h"
+#include "appcore/startup/TDM.h"
+#include "appcore/ui/main/MainActionRegistry.h"
+#include "appcore/ui/widgets/GridView.h"
+#include "appcore/ui/widgets/MdiArea.h"
+#include "salesimports/ui/SalesImportsRegistration.h"
+#include "salesimports/ui/TFImportVentes.h"
+#include "tests/support/RecordingInteraction.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTimer>
+
+using namespace zelmo;
+using namespace zelmo::salesimports;
+using namespace zelmo::salesimports::test;
+
+namespace
+{
+
+// The program's folder with the test definition under Filters/, settings
+// kept in a folder of the test's own, and a data module on the database.
+struct WizardFixture : SalesImportFixture {
+    QTemporaryDir program;
+    QTemporaryDir settingsDir;
+    StartupValues values;
+    std::unique_ptr<TDM> dm;
+    zelmo::test::RecordingInteraction interaction;
+    int noSignature = 0;
+
+    WizardFixture()
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+        QDir(program.path()).mkdir(QStringLiteral("Filters"));
+        QFile::copy(definition(), program.filePath(QStringLiteral("Filters/ventes_test.zelmosalesfilter")));
+        values.ProgramDir = program.path() + QLatin1Char('/');
+        values.DbOwner = zelmo::test::pgServer().user;
+        dm = std::make_unique<TDM>(values);
+        dm->PgConnection1().setSettings(zelmo::test::programSettings(db.database.name()));
+        dm->PgConnection1().connect();
+        dm->addService(std::make_unique<FilterList>(dm->helpers(), dm->values()));
+        noSignature =
+            db.connection
+                .selectValue(QStringLiteral("INSERT INTO distributeurs (nom, filterfilename) VALUES "
+                                            "('Aucune signature', 'ventes_test.zelmosalesfilter') "
+                                            "RETURNING iddistributeur"))
+                .toInt();
+    }
+    QString definitionInProgram() const
+    {
+        return program.filePath(QStringLiteral("Filters/ventes_test.zelmosalesfilter"));
+    }
+
+    static void choose(TFImportVentes &w, const QString &distributor)
+    {
+        w.EDistributeur->setCurrentIndex(w.EDistributeur->findText(distributor));
+    }
+    void ready(TFImportVentes &w)
+    {
+        ASSERT_TRUE(w.focusFilter(definitionInProgram()));
+        choose(w, QStringLiteral("Distrib"));
+        w.ESaleDate->setDate(QDate(2024, 3, 31));
+    }
+};
+
+} // namespace
+
+// The four start checks in their order, then an empty file list.
+TEST(TFImportVentes, StartChecksInOrder)
+{
+    ZELMO_REQUIRE_PG();
+    WizardFixture t;
+    TFImportVentes w(*t.dm);
+    w.vFiltres->focusSourceRow(-1);
+    w.NextClick();
+    t.choose(w, QStringLiteral("Aucune signature")); // its default definition gets the focus
+    EXPECT_EQ(w.focusedFilterFile(), t.definitionInProgram());
+    w.EDistributeur->setCurrentIndex(-1);
+    w.NextClick();
+    t.choose(w, QStringLiteral("Aucune signature"));
+    w.NextClick();
+    w.ESaleDate->setDate(QDate(2024, 3, 31));
+    w.NextClick();
+    t.choose(w, QStringLiteral("Distrib"));
+    w.NextClick();
+    EXPECT_EQ(
+        t.interaction.messages,
+        QStringList({"Vous devez choisir un filtre", "Vous devez choisir un distributeur",
+                     "Vous devez choisir une date de vente",
+                     "Le distributeur choisi n'a pas de signature associée", "Aucun fichier à traiter"}));
+    EXPECT_EQ(w.ImportState, TFImportVentes::isWelcome);
+    EXPECT_EQ(w.pages->currentWidget(), w.pgWelcome);
+}
+
+// Dropped folders add their files in name order, each once, without .zip
+// and .pdf files; the same path added twice stays one row.
+TEST(TFImportVentes, FolderDrops)
+{
+    ZELMO_REQUIRE_PG();
+    WizardFixture t;
+    TFImportVentes w(*t.dm);
+    QDir root(t.dir.path());
+    root.mkpath(QStringLiteral("drop/sub"));
+    for (const char *name :
+         {"drop/b.csv", "drop/a.csv", "drop/x.ZIP", "drop/y.pdf", "drop/sub/c.csv", "solo.csv"}) {
+        QFile f(root.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    w.WMDropFiles({root.filePath("drop"), root.filePath("drop/a.csv"), root.filePath("solo.csv")});
+    w.AddFileOrDir(root.filePath("solo.csv"));
+    QStringList names;
+    for (const SalesImportFile &f : w.files())
+        names << root.relativeFilePath(f.Filename);
+    EXPECT_EQ(names, QStringList({"drop/a.csv", "drop/b.csv", "drop/sub/c.csv", "solo.csv"}));
+    EXPECT_EQ(w.lFilesCount->text(), QStringLiteral("4 fichier(s)"));
+    EXPECT_FALSE(w.lFilesEmpty->isVisible());
+}
+
+// The whole road: pre-import, report, preview and back, currencies with a
+// new rate, validation, finished page; the buttons follow each page.
+TEST(TFImportVentes, WholeImport)
+{
+    ZELMO_REQUIRE_PG();
+    WizardFixture t;
+    writeCsv(t.path("a.csv"),
+             {kHeader, line("FRAAA2400001", 1, 100, "USD"), line("FRAAA2400002", 2, 50, "EUR")});
+    writeWorkbook(t.path("b.xlsx"), {{"Ventes", {kHeader, line("FRAAA2400003", 3, 10, "EUR")}},
+                                     {"Bonus", {kHeader, line("FRAAA2400004", 4, 5, "EUR")}}});
+    TFImportVentes w(*t.dm);
+    w.show();
+    t.ready(w);
+    w.AddFileOrDir(t.path("a.csv"));
+    w.AddFileOrDir(t.path("b.xlsx"));
+    w.NextClick();
+    ASSERT_EQ(w.ImportState, TFImportVentes::isPreimported) << w.mLog->toPlainText().toStdString();
+    EXPECT_EQ(w.pages->currentWidget(), w.pgCompteRendu);
+    EXPECT_TRUE(w.bNext->isEnabled());
+    EXPECT_TRUE(w.bJournal->isVisible());
+    EXPECT_FALSE(w.bRecommencer->isVisible());
+    EXPECT_EQ(w.vtFiles->rowCount(), 2);
+    EXPECT_EQ(w.gFiles->footerText(QStringLiteral("Montant")), QStringLiteral("165,00"));
+    w.gFiles->focusSourceRow(1);
+    EXPECT_EQ(w.vtTabs->rowCount(), 2);
+    EXPECT_TRUE(w.mLog->toPlainText().contains(QStringLiteral("Fichier: \"%1\"").arg(t.path("a.csv"))));
+
+    const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(shots);
+    w.resize(1000, 700);
+    w.grab().save(shots + QStringLiteral("/TFImportVentes-report.png"));
+
+    w.PreviewFile(0);
+    EXPECT_EQ(w.ImportState, TFImportVentes::isPreview);
+    EXPECT_FALSE(w.bNext->isEnabled());
+    EXPECT_EQ(w.q1->rowCount(), 2);
+    w.BackClick();
+    EXPECT_EQ(w.ImportState, TFImportVentes::isPreimported);
+
+    w.NextClick();
+    ASSERT_EQ(w.ImportState, TFImportVentes::isAskCurrencies);
+    ASSERT_EQ(w.vtCurrencies->rowCount(), 2);
+    const int usd =
+        w.vtCurrencies->value(0, QStringLiteral("Currency")).toString() == QLatin1String("USD") ? 0 : 1;
+    w.vtCurrencies->setValue(usd, w.vtCurrencies->fieldIndex(QStringLiteral("NewRate")), Variant(0.5));
+    EXPECT_DOUBLE_EQ(w.vtCurrencies->value(usd, QStringLiteral("Amount")).toDouble(), 50);
+    w.NextClick();
+    ASSERT_EQ(w.ImportState, TFImportVentes::isBeforeValidate);
+    EXPECT_FALSE(w.EContreValeurGlobale->isEnabled());
+    w.ckMergeAllFilesInOneImport->setChecked(true);
+    EXPECT_TRUE(w.EContreValeurGlobale->isEnabled());
+    w.NextClick();
+    ASSERT_EQ(w.ImportState, TFImportVentes::isFinished) << t.interaction.messages.join('\n').toStdString();
+    EXPECT_EQ(w.pages->currentWidget(), w.pgFinished);
+    EXPECT_TRUE(w.bFinish->isEnabled());
+    EXPECT_FALSE(w.bBack->isEnabled());
+    EXPECT_FALSE(w.bCancel->isVisible());
+    EXPECT_TRUE(w.bRecommencer->isVisible());
+    EXPECT_FALSE(w.bNext->isEnabled());
+    EXPECT_EQ(t.text("SELECT filename || '/' || subtype FROM imports"),
+              QStringLiteral("b.xlsx + 1/Test ventes et retours"));
+    EXPECT_DOUBLE_EQ(t.number("SELECT SUM(montant) FROM ventes"), 115);
+
+    w.RecommencerClick();
+    EXPECT_EQ(w.ImportState, TFImportVentes::isWelcome);
+    EXPECT_TRUE(w.files().empty());
+}
+
+// A run that finds no header shows its log with "Next" off; "Back" leads
+// to the welcome page. "Interrompre" stops a run.
+TEST(TFImportVentes, FailedAndInterruptedRuns)
+{
+    ZELMO_REQUIRE_PG();
+    WizardFixture t;
+    writeCsv(t.path("x.csv"), {{"rien"}, {"ici"}});
+    TFImportVentes w(*t.dm);
+    w.show();
+    t.ready(w);
+    w.AddFileOrDir(t.path("x.csv"));
+    w.NextClick();
+    EXPECT_EQ(w.ImportState, TFImportVentes::isWelcome);
+    EXPECT_EQ(w.pages->currentWidget(), w.pgLogs);
+    EXPECT_FALSE(w.bNext->isEnabled());
+    EXPECT_TRUE(w.mLog->toPlainText().contains(QStringLiteral("En-têtes non trouvés")));
+    w.BackClick();
+    EXPECT_EQ(w.pages->currentWidget(), w.pgWelcome);
+    EXPECT_TRUE(w.bNext->isEnabled());
+
+    std::vector<std::vector<Cell>> many = {kHeader};
+    for (int i = 0; i < 200000; ++i)
+        many.push_back(line("FRAAA2400001", 1, 1));
+    writeCsv(t.path("big.csv"), many);
+    w.RecommencerClick();
+    w.AddFileOrDir(t.path("big.csv"));
+    QTimer::singleShot(100, &w, [&w] {
+        EXPECT_FALSE(w.bNext->isEnabled());
+        EXPECT_FALSE(w.bCancel->isEnabled());
+        w.InterruptClick();
+    });
+    w.NextClick();
+    EXPECT_EQ(w.ImportState, TFImportVentes::isWelcome);
+    EXPECT_EQ(w.pages->currentWidget(), w.pgLogs);
+    EXPECT_TRUE(w.mLog->toPlainText().contains(QStringLiteral("Interruption utilisateur ligne")));
+}
+
+// The definition focused when the window closes is focused when it opens again.
+TEST(TFImportVentes, RemembersTheLastDefinition)
+{
+    ZELMO_REQUIRE_PG();
+    WizardFixture t;
+    QFile::copy(SalesImportFixture::definition(),
+                t.program.filePath(QStringLiteral("Filters/autre.zelmosalesfilter")));
+    {
+        auto *w = new TFImportVentes(*t.dm);
+        w->show();
+        ASSERT_TRUE(w->focusFilter(t.definitionInProgram()));
+        w->close();
+    }
+    auto *w = new TFImportVentes(*t.dm);
+    w->vFiltres->focusSourceRow(-1);
+    w->show();
+    EXPECT_EQ(w->focusedFilterFile(), t.definitionInProgram());
+    w->close();
+}
+
+// "aImportVentes" opens the wizard once in the main window's area.
+TEST(TFImportVentes, OpenedByItsAction)
+{
+    ZELMO_REQUIRE_PG();
+    WizardFixture t;
+    registerSalesImports(*t.dm);
+    const ui::MainActionHandler *handler = ui::mainActionHandler(QStringLiteral("aImportVentes"));
+    ASSERT_NE(handler, nullptr);
+    ui::MdiArea area;
+    (*handler)(area, nullptr);
+    (*handler)(area, nullptr);
+    EXPECT_EQ(area.subWindowList().size(), 1);
+    ui::registerMainAction(QStringLiteral("aImportVentes"), {});
+}

@@ -1,0 +1,177 @@
+#include "SalesImportTestSupport.h"
+
+#include "salesimports/SalesCurrencyRates.h"
+#include "salesimports/SalesImportError.h"
+#include "salesimports/SalesImportGuard.h"
+#include "salesimports/SalesImportValidation.h"
+#include "tests/support/RecordingInteraction.h"
+
+using namespace zelmo;
+using namespace zelmo::salesimports;
+using namespace zelmo::salesimports::test;
+
+namespace
+{
+
+struct Validation : SalesImportFixture {
+    SalesPreImportHost host;
+    SalesPreImport pre{db.connection, host};
+    std::vector<SalesImportFile> files;
+
+    void preImport(const QStringList &names, const SalesPreImportSettings &s)
+    {
+        QStringList paths;
+        for (const QString &n : names)
+            paths << path(n);
+        files = SalesImportFixture::files(paths);
+        ASSERT_EQ(pre.RunPreImport(s, files), importengine::prsOk) << pre.log().join('\n').toStdString();
+    }
+    void preImport(const QStringList &names) { preImport(names, settings()); }
+
+    SalesValidationSettings validation() const
+    {
+        SalesValidationSettings v;
+        v.iddistributeur = distributor;
+        v.definitionName = QStringLiteral("Test ventes et retours");
+        v.saleDate = QDate(2024, 3, 31);
+        v.tmpTableToken = pre.tmpTableToken();
+        v.importsAtStart = pre.importsAtStart();
+        return v;
+    }
+    QString imports()
+    {
+        return text(
+            "SELECT string_agg(concat_ws('/', filename, subtype, type, datevente, iddistributeur = " +
+            QString::number(distributor) +
+            ", (SELECT COUNT(*) FROM ventes v WHERE v.idimport = i.idimport), "
+            "(SELECT SUM(montant) FROM ventes v WHERE v.idimport = i.idimport)), ' ' ORDER BY idimport) "
+            "FROM imports i");
+    }
+};
+
+} // namespace
+
+// Eleven files validated one by one: one imports row per file, in order,
+// each with its own lines (file 1 never takes file 10's).
+TEST(SalesValidation, OneImportPerFile)
+{
+    ZELMO_REQUIRE_PG();
+    Validation t;
+    QStringList names;
+    for (int i = 0; i < 11; ++i) {
+        names << QStringLiteral("f%1.csv").arg(i);
+        writeCsv(t.path(names.last()), {kHeader, line("FRAAA24000" + std::to_string(10 + i), 1, i + 1)});
+    }
+    t.preImport(names);
+    const auto created = ValidateImport(t.db.connection, t.validation(), t.files);
+    ASSERT_EQ(created.size(), 11u);
+    EXPECT_EQ(created[1].filename, QStringLiteral("f1.csv"));
+    EXPECT_EQ(created[1].lines, 1);
+    EXPECT_DOUBLE_EQ(created[10].amount, 11);
+    EXPECT_EQ(t.imports().left(100), QStringLiteral("f0.csv/Test ventes et retours/VENTES/2024-03-31/t/1/1 "
+                                                    "f1.csv/Test ventes et retours/VENTES/2024-03-31/t/1/2 ")
+                                         .left(100));
+    EXPECT_EQ(t.number("SELECT COUNT(*) FROM ventes WHERE idimport = " +
+                       QString::number(created[1].idimport) + " AND isrc = 'FRAAA2400011'"),
+              1);
+    EXPECT_EQ(t.number("SELECT COUNT(DISTINCT date_saisie IS NOT NULL) FROM ventes"), 1);
+}
+
+// Merged: one row named after the focused file and the count of the others,
+// whose lines add up to the counter value; a rate moved on the currencies
+// page reaches the lines.
+TEST(SalesValidation, MergedWithCounterValueAndNewRate)
+{
+    ZELMO_REQUIRE_PG();
+    Validation t;
+    t.db.connection.execText(
+        QStringLiteral("INSERT INTO currencyrates (currency, rate) VALUES ('USD', 0.9)"));
+    writeCsv(t.path("a.csv"), {kHeader, line("FRAAA2400001", 1, 100, "USD")});
+    writeWorkbook(t.path("b.xlsx"), {{"S", {kHeader, line("FRAAA2400002", 1, 50)}}});
+    writeCsv(t.path("c.csv"), {kHeader, line("FRAAA2400003", 1, 10, "GBP")});
+    t.preImport({"a.csv", "b.xlsx", "c.csv"});
+    EXPECT_DOUBLE_EQ(t.number("SELECT montant FROM tmpventes WHERE isrc = 'FRAAA2400001'"), 90);
+
+    auto rates = readSalesCurrencies(t.db.connection);
+    for (auto &r : rates)
+        if (r.Currency == QLatin1String("USD"))
+            r.NewRate = 0.8;
+    storeSalesCurrencyRates(t.db.connection, rates);
+    ApplyUserAdjustments(t.db.connection, t.settings().adjustments);
+    EXPECT_DOUBLE_EQ(t.number("SELECT montant FROM tmpventes WHERE isrc = 'FRAAA2400001'"), 80);
+
+    SalesValidationSettings v = t.validation();
+    v.mergeAllFiles = true;
+    v.focusedFile = 1;
+    v.contreValeurGlobale = Money::fromUnits(280); // T = 80 + 50 + 10 = 140: coefficient 2
+    const auto created = ValidateImport(t.db.connection, v, t.files);
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].filename, QStringLiteral("b.xlsx + 2"));
+    EXPECT_EQ(created[0].lines, 3);
+    EXPECT_DOUBLE_EQ(created[0].amount, 280);
+    EXPECT_DOUBLE_EQ(t.number("SELECT montant FROM ventes WHERE isrc = 'FRAAA2400001'"), 160);
+}
+
+// A failure while the lines are copied rolls everything back; validating
+// lines that are not this pre-import's writes nothing.
+TEST(SalesValidation, FailuresWriteNothing)
+{
+    ZELMO_REQUIRE_PG();
+    Validation t;
+    writeCsv(t.path("a.csv"), {kHeader, line("FRAAA2400001", 1, 100)});
+    writeCsv(t.path("b.csv"), {kHeader, line("FRAAA2400002", 1, 100)});
+    t.preImport({"a.csv", "b.csv"});
+    t.db.connection.execText(QStringLiteral(
+        "CREATE FUNCTION refuse_b() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "IF NEW.isrc = 'FRAAA2400002' THEN RAISE EXCEPTION 'ligne refusée'; END IF; RETURN NEW; END $$; "
+        "CREATE TRIGGER refuse_b BEFORE INSERT ON ventes FOR EACH ROW EXECUTE FUNCTION refuse_b()"));
+    EXPECT_ANY_THROW(ValidateImport(t.db.connection, t.validation(), t.files));
+    EXPECT_EQ(t.number("SELECT COUNT(*) FROM ventes"), 0);
+    EXPECT_EQ(t.number("SELECT COUNT(*) FROM imports"), 0);
+    EXPECT_FALSE(t.db.connection.inTransaction());
+    EXPECT_FALSE(SalesImportRunLock::isHeld());
+
+    SalesValidationSettings stale = t.validation();
+    stale.tmpTableToken += 1000;
+    EXPECT_THROW(ValidateImport(t.db.connection, stale, t.files), SalesImportError);
+    EXPECT_EQ(t.number("SELECT COUNT(*) FROM imports"), 0);
+
+    // One run at a time: a validation refuses while a pre-import holds the lock.
+    SalesImportRunLock held;
+    EXPECT_THROW(ValidateImport(t.db.connection, t.validation(), t.files), SalesImportError);
+}
+
+// Another workstation validated the same file of this distributor since the
+// pre-import began: the user is asked, and "No" writes nothing.
+TEST(SalesValidation, AsksBeforeImportingAFileTwice)
+{
+    ZELMO_REQUIRE_PG();
+    Validation t;
+    writeCsv(t.path("a.csv"), {kHeader, line("FRAAA2400001", 1, 100)});
+    t.preImport({"a.csv"});
+    t.db.connection.exec(
+        QStringLiteral("INSERT INTO imports (type, iddistributeur, filename) VALUES ('VENTES', :d, 'a.csv')"),
+        {{QStringLiteral("d"), t.distributor}});
+    zelmo::test::RecordingInteraction interaction;
+    interaction.answers = {Answer::No};
+    EXPECT_TRUE(ValidateImport(t.db.connection, t.validation(), t.files).empty());
+    EXPECT_EQ(interaction.questions.size(), 1);
+    EXPECT_EQ(t.number("SELECT COUNT(*) FROM imports"), 1);
+    EXPECT_EQ(t.number("SELECT COUNT(*) FROM ventes"), 0);
+    interaction.answers = {Answer::Yes};
+    EXPECT_EQ(ValidateImport(t.db.connection, t.validation(), t.files).size(), 1u);
+    EXPECT_EQ(t.number("SELECT COUNT(*) FROM ventes"), 1);
+}
+
+// Too long a definition name or file name is cut to its column.
+TEST(SalesValidation, LongNamesAreCut)
+{
+    ZELMO_REQUIRE_PG();
+    Validation t;
+    SalesValidationSettings v;
+    v.iddistributeur = t.distributor;
+    v.definitionName = QString(45, QLatin1Char('d'));
+    const int id = AddImportRecord(t.db.connection, QString(250, QLatin1Char('f')), v);
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(t.number("SELECT length(subtype) + length(filename) FROM imports"), 230);
+}
