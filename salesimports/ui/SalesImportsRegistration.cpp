@@ -1,13 +1,14 @@
 #include "salesimports/ui/SalesImportsRegistration.h"
 
 #include "appcore/startup/TDM.h"
+#include "salesimports/ui/CatalogueImportActions.h"
 
 namespace zelmo::salesimports
 {
 
 void registerSalesImports(TDM &dm)
 {
-    (void)dm;
+    registerCatalogueImportActions(dm);
 }
 
 } // namespace zelmo::salesimports
