@@ -16,6 +16,14 @@ namespace
 // Width of `codes.code`: identifiers are cut to it before any lookup, so a
 // cut code is found again by the next import of the same file.
 constexpr int kCodeWidth = 40;
+// Widths of the columns written.
+constexpr int kReleaseName = 200;
+constexpr int kReleaseArtist = 40;
+constexpr int kReleaseLabel = 40;
+constexpr int kTitleName = 200;
+constexpr int kTitleArtist = 200;
+constexpr int kTitleLabel = 100;
+constexpr int kTitleVersion = 40;
 
 QString releaseCodeKey(const QString &type, const QString &code)
 {
@@ -181,9 +189,11 @@ int CatalogueImport::FindOrCreateRelease(const QString &provider, const QString 
         displayUpc = upc;
     const QString ref = fit(refIn, kCodeWidth, "ref");
     const QString ownCode = fit(ownCodeIn, kCodeWidth, "code");
-    const QString name = fit(UnquoteField(nameIn), 200, "nom");
-    const QString artist = fit(UnquoteField(artistIn), 40, "interprete");
-    const QString label = fit(UnquoteField(labelIn), 40, "label");
+    // Texts are cut to their columns where they are written, so that only a
+    // cut that reaches the database is logged.
+    const QString name = UnquoteField(nameIn);
+    const QString artist = UnquoteField(artistIn);
+    const QString label = UnquoteField(labelIn);
 
     int id = 0;
     if (!upc.isEmpty())
@@ -212,9 +222,12 @@ int CatalogueImport::FindOrCreateRelease(const QString &provider, const QString 
     return id;
 }
 
-int CatalogueImport::createRelease(const QString &upc, const QString &name, const QString &artist,
-                                   const QString &label, const QString &ref, int trackCount)
+int CatalogueImport::createRelease(const QString &upc, const QString &nameIn, const QString &artistIn,
+                                   const QString &labelIn, const QString &ref, int trackCount)
 {
+    const QString name = fit(nameIn, kReleaseName, "nom");
+    const QString artist = fit(artistIn, kReleaseArtist, "interprete");
+    const QString label = fit(labelIn, kReleaseLabel, "label");
     qInsertRelease.bind(QStringLiteral("idimport"), idimport);
     qInsertRelease.bind(QStringLiteral("nom"), textOrNull(name));
     qInsertRelease.bind(QStringLiteral("codeean"), textOrNull(fit(upc, 20, "codeean")));
@@ -235,15 +248,15 @@ void CatalogueImport::updateRelease(int idsupport, Release &row, const QString &
                                     const QString &label, int trackCount)
 {
     bool changed = false;
-    const auto take = [&changed](QString &stored, const QString &value) {
+    const auto take = [this, &changed](QString &stored, const QString &value, int width, const char *column) {
         if (stored.isEmpty() && !value.isEmpty()) {
-            stored = value;
+            stored = fit(value, width, column);
             changed = true;
         }
     };
-    take(row.nom, name);
-    take(row.label, label);
-    take(row.interprete, artist);
+    take(row.nom, name, kReleaseName, "nom");
+    take(row.label, label, kReleaseLabel, "label");
+    take(row.interprete, artist, kReleaseArtist, "interprete");
     if (!row.nbtitres && trackCount >= 0) {
         row.nbtitres = trackCount;
         changed = true;
@@ -305,10 +318,10 @@ int CatalogueImport::FindOrCreateTitle(const QString &provider, const QString &i
     if (physicalIsrc.isEmpty())
         physicalIsrc = isrc;
     const QString ownCode = fit(ownCodeIn, kCodeWidth, "code");
-    const QString name = fit(UnquoteField(nameIn), 200, "nom");
-    const QString artist = fit(UnquoteField(artistIn), 200, "interprete");
-    const QString label = fit(UnquoteField(labelIn), 100, "label");
-    const QString version = fit(UnquoteField(versionIn), 40, "version");
+    const QString name = UnquoteField(nameIn);
+    const QString artist = UnquoteField(artistIn);
+    const QString label = UnquoteField(labelIn);
+    const QString version = UnquoteField(versionIn);
 
     QStringList combined;
     if (!isrc.isEmpty()) {
@@ -349,9 +362,13 @@ int CatalogueImport::FindOrCreateTitle(const QString &provider, const QString &i
     return id;
 }
 
-int CatalogueImport::createTitle(const QString &isrc, const QString &upc, const QString &name,
-                                 const QString &artist, const QString &label, const QString &version)
+int CatalogueImport::createTitle(const QString &isrc, const QString &upc, const QString &nameIn,
+                                 const QString &artistIn, const QString &labelIn, const QString &versionIn)
 {
+    const QString name = fit(nameIn, kTitleName, "nom");
+    const QString artist = fit(artistIn, kTitleArtist, "interprete");
+    const QString label = fit(labelIn, kTitleLabel, "label");
+    const QString version = fit(versionIn, kTitleVersion, "version");
     qInsertTitle.bind(QStringLiteral("nom"), textOrNull(name));
     qInsertTitle.bind(QStringLiteral("isrc"), textOrNull(fit(isrc, 15, "isrc")));
     qInsertTitle.bind(QStringLiteral("interprete"), textOrNull(artist));
@@ -370,18 +387,18 @@ void CatalogueImport::updateTitle(int idtitre, Title &row, const QString &name, 
 {
     bool changed = false;
     if (row.nom.trimmed().isEmpty() && !name.isEmpty() && name != row.nom) {
-        row.nom = name;
+        row.nom = fit(name, kTitleName, "nom");
         changed = true;
     }
-    const auto take = [&changed](QString &stored, const QString &value) {
+    const auto take = [this, &changed](QString &stored, const QString &value, int width, const char *column) {
         if (stored.isEmpty() && !value.isEmpty()) {
-            stored = value;
+            stored = fit(value, width, column);
             changed = true;
         }
     };
-    take(row.interprete, artist);
-    take(row.version, version);
-    take(row.label, label);
+    take(row.interprete, artist, kTitleArtist, "interprete");
+    take(row.version, version, kTitleVersion, "version");
+    take(row.label, label, kTitleLabel, "label");
     if (!changed)
         return;
     m_session.connection().exec(
