@@ -13,7 +13,7 @@ const char *const kSessionValues[] = {"myvars.owner", "myvars.schema", "myvars.s
 
 ImportSession::ImportSession(db::Connection &main)
 {
-    m_connection = main.privateCopy(QStringLiteral("Zelmo import"));
+    m_connection = main.privateCopy();
     m_connection->connect();
     for (const char *name : kSessionValues) {
         const Variant value = main.selectValue(QStringLiteral("SELECT current_setting(:name, true)"),
