@@ -82,6 +82,19 @@ TEST(CatalogueRules, AFailingFileLeavesTheDatabaseAsItWas)
     EXPECT_TRUE(interaction.toasts.empty());
     EXPECT_EQ(test::catalogueDump(f.db.connection), before);
 
+    // A link the server refuses shows its own message before the line's.
+    f.db.connection.exec(
+        QStringLiteral("ALTER TABLE titres DROP CONSTRAINT no_forty; "
+                       "ALTER TABLE titresupport ADD CONSTRAINT no_link CHECK (idtitre < 0) NOT VALID"));
+    interaction.messages.clear();
+    EXPECT_FALSE(f.run(CatalogueFormat::Believe, f.write(QStringLiteral("three.txt"), believeLines(3))));
+    ASSERT_EQ(interaction.messages.size(), 2);
+    EXPECT_TRUE(interaction.messages[0].startsWith(QStringLiteral("LinkReleaseAndTitle: idrelease=")))
+        << interaction.messages[0].toStdString();
+    EXPECT_TRUE(interaction.messages[1].contains(QStringLiteral("isrc=FRQEL2600003")))
+        << interaction.messages[1].toStdString();
+    EXPECT_EQ(test::catalogueDump(f.db.connection), before);
+
     interaction.messages.clear();
     EXPECT_FALSE(f.run(CatalogueFormat::Idol, f.write(QStringLiteral("broken.xml"),
                                                       QStringLiteral("<catalog><release idol_id=\"1\">"))));
