@@ -2,6 +2,7 @@
 
 #include "appcore/startup/TDM.h"
 #include "salesimports/ui/SalesImportWizardAction.h"
+#include "salesimports/ui/CatalogueImportActions.h"
 
 namespace zelmo::salesimports
 {
@@ -9,6 +10,7 @@ namespace zelmo::salesimports
 void registerSalesImports(TDM &dm)
 {
     registerSalesImportWizard(dm);
+    registerCatalogueImportActions(dm);
 }
 
 } // namespace zelmo::salesimports

@@ -1,0 +1,205 @@
+#include "importengine/readers/Workbook.h"
+#include "salesimports/catalogue/CatalogueFeedback.h"
+#include "salesimports/catalogue/CatalogueImport.h"
+#include "salesimports/catalogue/CatalogueLine.h"
+#include "salesimports/catalogue/CatalogueReaders.h"
+#include "salesimports/catalogue/CatalogueText.h"
+#include "salesimports/catalogue/ColumnSlots.h"
+#include "salesimports/catalogue/SheetAccess.h"
+
+#include "appcore/core/FieldExtraction.h"
+
+#include <QFile>
+#include <QStringList>
+
+namespace zelmo::salesimports
+{
+
+namespace
+{
+
+const QString kBelieve = QStringLiteral("BELIEVE");
+
+// Slot numbers, shared by both Believe readers (the text export adds the reference).
+enum BelieveSlot {
+    UPC,
+    ReleaseTitle,
+    ReleaseArtist,
+    ReleaseLabel,
+    ISRC,
+    TrackTitle,
+    TrackArtist,
+    TrackVersion,
+    DisplayUPC,
+    PhysicalISRC,
+    NumberOfTracks,
+    RefAlbum
+};
+
+ColumnSlots workbookSlots()
+{
+    ColumnSlots columns;
+    columns.add(QStringLiteral("UPC"), true, QStringLiteral("^(UPC)$"));
+    columns.add(QStringLiteral("ReleaseTitle"), true, QStringLiteral("^(Title|Release name)$"));
+    columns.add(QStringLiteral("ReleaseArtist"), true, QStringLiteral("^(Artist|Release artist)$"));
+    columns.add(QStringLiteral("ReleaseLabel"), true, QStringLiteral("^(Label|Release label)$"));
+    columns.add(QStringLiteral("ISRC"), true, QStringLiteral("^(ISRC)$"));
+    columns.add(QStringLiteral("TrackTitle"), true, QStringLiteral("^(Track title|Track name)$"));
+    columns.add(QStringLiteral("TrackArtist"), true, QStringLiteral("^(Track artist name|Track artist)$"));
+    columns.add(QStringLiteral("TrackVersion"), true, QStringLiteral("^(Track version)$"));
+    columns.add(QStringLiteral("DisplayUPC"), false, QStringLiteral("^(Display UPC)$"));
+    columns.add(QStringLiteral("PhysicalISRC"), false, QStringLiteral("^Physical ISRC$"));
+    columns.add(QStringLiteral("NumberOfTracks"), false, QStringLiteral("^(# Tracks)$"));
+    return columns;
+}
+
+ColumnSlots textSlots()
+{
+    ColumnSlots columns;
+    columns.add(QStringLiteral("UPC"), true,
+                QStringLiteral("^UPC|DATA_ALBUM::CV_DIGITAL_UPC|D_ALBUM_DIGITAL_BARCODE_EX$"));
+    columns.add(QStringLiteral("ReleaseTitle"), true,
+                QStringLiteral("^(Title|Release name|DATA_ALBUM::D_ALBUM_TITLE_EN|D_ALBUM_TITLE_EX)$"));
+    columns.add(
+        QStringLiteral("ReleaseArtist"), true,
+        QStringLiteral("^(Artist|Release artist|DATA_ALBUM::SLU_ARTISTS_NAME_FULL|D_ALBUM_ARTIST_EX)$"));
+    columns.add(QStringLiteral("Release label"), true,
+                QStringLiteral("^(Label|Release label|DATA_ALBUM::LU_LABEL_NAME|D_TRACK_LABEL_EX)$"));
+    columns.add(QStringLiteral("ISRC"), true, QStringLiteral("^(ISRC|D_ISRC|D_TRACK_ISRC_EX)$"));
+    columns.add(QStringLiteral("TrackTitle"), true,
+                QStringLiteral("^(Track title|Track name|D_COMPLETE_TITLE|D_TRACK_TITLE_EX)$"));
+    columns.add(QStringLiteral("TrackArtist"), true,
+                QStringLiteral("^(Track artist name|Track artist|D_ARTIST|D_TRACK_ARTIST_EX)$"));
+    columns.add(QStringLiteral("TrackVersion"), true,
+                QStringLiteral("^(Track version|DATA_TRACK::D_TRACK_VERSION|EMPTY_02)$"));
+    columns.add(QStringLiteral("Display UPC"), false,
+                QStringLiteral("^(Display UPC|DATA_ALBUM::D_EAN_UPC)$"));
+    columns.add(QStringLiteral("PhysicalISRC"), false, QStringLiteral("^Physical ISRC$"));
+    columns.add(QStringLiteral("NumberOfTracks"), false,
+                QStringLiteral("^(# Tracks|DATA_ALBUM::D_TRACK_AMOUNT|D_ALBUM_TRACK_AMOUNT_EX)$"));
+    columns.add(QStringLiteral("Réf album"), false, QStringLiteral("^(D_ALBUM_CAT_NO_EX)$"));
+    return columns;
+}
+
+// The lines of a text, cut at CR, LF or CR LF.
+QStringList splitLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines << text.mid(start);
+    return lines;
+}
+
+} // namespace
+
+void ImportBelieveSpreadsheet(CatalogueImport &import, const QString &path)
+{
+    FirstSheet sheet(path);
+    ColumnSlots columns = workbookSlots();
+    for (int c = 0; c <= sheet.lastColumn(); ++c)
+        columns.offer(sheet.text(0, c), c);
+    if (!columns.complete())
+        throw FileRefused(columns.missingMessage(QStringLiteral("\n")));
+
+    import.PrepareCatalogueImport(kBelieve);
+    CatalogueFeedback &feedback = import.feedback();
+    const int lastRow = sheet.lastRow();
+    feedback.setProgressMaximum(lastRow);
+    for (int row = 1; row <= lastRow; ++row) {
+        if (import.Interrupt())
+            break;
+        if (row % 10 == 0) {
+            feedback.progress(row, QString::number(row));
+            feedback.pump();
+        }
+        CatalogueLine line;
+        const auto text = [&](BelieveSlot s) { return sheet.text(row, columns.column(s)); };
+        try {
+            line.isrc = CleanIsrc(text(ISRC));
+            line.physicalIsrc = columns.column(PhysicalISRC) >= 0 ? CleanIsrc(text(PhysicalISRC)) : line.isrc;
+            line.upc = UnquoteField(text(UPC));
+            line.displayUpc = columns.column(DisplayUPC) >= 0 ? UnquoteField(text(DisplayUPC)) : line.upc;
+            line.releaseName = text(ReleaseTitle);
+            line.releaseArtist = text(ReleaseArtist);
+            line.label = text(ReleaseLabel);
+            line.titleName = text(TrackTitle);
+            line.titleArtist = text(TrackArtist);
+            line.version = text(TrackVersion);
+            line.trackCount = sheet.trackCount(row, columns.column(NumberOfTracks));
+            importCatalogueLine(import, kBelieve, line, false, line.displayUpc, line.displayUpc);
+        } catch (const std::exception &e) {
+            throw LineFailed(QString::fromUtf8(e.what()), line);
+        }
+    }
+    import.ShowCatalogueSummary();
+}
+
+void ImportBelieveText(CatalogueImport &import, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileRefused(
+            QStringLiteral("Impossible de lire le fichier %1 : %2").arg(path, file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    const QStringList lines = splitLines(QString::fromUtf8(bytes));
+    if (lines.isEmpty())
+        throw FileRefused(QStringLiteral("Le fichier %1 ne contient aucune ligne").arg(path));
+
+    const QChar sep = QLatin1Char(';');
+    const QChar quote = QLatin1Char('"');
+    ColumnSlots columns = textSlots();
+    for (int n = 1; n <= 50; ++n)
+        columns.offer(icwq(lines.first(), n, sep, quote), n);
+    if (!columns.complete())
+        throw FileRefused(columns.missingMessage(QStringLiteral(",")));
+
+    import.PrepareCatalogueImport(kBelieve);
+    CatalogueFeedback &feedback = import.feedback();
+    feedback.setProgressMaximum(int(lines.size()) - 1);
+    for (int i = 1; i < lines.size(); ++i) {
+        if (import.Interrupt())
+            break;
+        feedback.progress(i, QString::number(i));
+        feedback.pump();
+        const QString &textLine = lines.at(i);
+        const auto field = [&](BelieveSlot s) {
+            const int n = columns.column(s);
+            return n < 0 ? QString() : icwq(textLine, n, sep, quote);
+        };
+        CatalogueLine line;
+        try {
+            line.isrc = CleanIsrc(field(ISRC));
+            line.physicalIsrc =
+                columns.column(PhysicalISRC) >= 0 ? CleanIsrc(field(PhysicalISRC)) : line.isrc;
+            line.upc = UnquoteField(field(UPC));
+            line.displayUpc = columns.column(DisplayUPC) >= 0 ? UnquoteField(field(DisplayUPC)) : line.upc;
+            line.ref = UnquoteField(field(RefAlbum));
+            line.releaseName = field(ReleaseTitle);
+            line.releaseArtist = field(ReleaseArtist);
+            line.label = field(ReleaseLabel);
+            line.titleName = field(TrackTitle);
+            line.titleArtist = field(TrackArtist);
+            line.version = field(TrackVersion);
+            line.trackCount = trackCountFromText(field(NumberOfTracks));
+            importCatalogueLine(import, kBelieve, line, true, line.displayUpc, line.displayUpc);
+        } catch (const std::exception &e) {
+            throw LineFailed(QString::fromUtf8(e.what()), line);
+        }
+    }
+    import.ShowCatalogueSummary();
+}
+
+} // namespace zelmo::salesimports

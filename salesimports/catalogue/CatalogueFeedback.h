@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+namespace zelmo::salesimports
+{
+
+// What an import run tells its window while it works, and the one thing it
+// asks: whether the user interrupted it. The defaults do nothing, so a run
+// without a window (tests, benchmarks) needs no code of its own.
+class CatalogueFeedback
+{
+public:
+    virtual ~CatalogueFeedback() = default;
+    // A line for the window's log.
+    virtual void log(const QString &line) { (void)line; }
+    virtual void setProgressMaximum(int maximum) { (void)maximum; }
+    // The progress bar's position and the progress text.
+    virtual void progress(int position, const QString &text)
+    {
+        (void)position;
+        (void)text;
+    }
+    // Processes the window's pending events (so "Interrompre" can be clicked).
+    virtual void pump() {}
+    virtual bool interrupted() const { return false; }
+};
+
+} // namespace zelmo::salesimports

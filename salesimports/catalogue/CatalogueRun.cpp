@@ -1,0 +1,60 @@
+#include "salesimports/catalogue/CatalogueRun.h"
+
+#include "appcore/core/UserInteraction.h"
+#include "salesimports/catalogue/CatalogueImport.h"
+#include "salesimports/catalogue/CatalogueReaders.h"
+#include "salesimports/catalogue/ColumnSlots.h"
+#include "salesimports/catalogue/ImportSession.h"
+
+#include <QFileInfo>
+
+namespace zelmo::salesimports
+{
+
+QString nothingWrittenNote()
+{
+    return QStringLiteral("L'import est annulé : rien n'a été enregistré.");
+}
+
+bool runCatalogueImport(db::Connection &main, CatalogueFormat format, const QString &path, bool update,
+                        CatalogueFeedback &feedback)
+{
+    if (format == CatalogueFormat::None) {
+        userInteraction().showMessage(QStringLiteral("Vous devez choisir un format de fichier"),
+                                      MessageKind::Warning);
+        return false;
+    }
+    try {
+        ImportSession session(main);
+        CatalogueImport import(session, feedback);
+        import.setUpdateMode(update);
+        import.setFileName(path);
+        switch (format) {
+        case CatalogueFormat::Believe: {
+            const QString extension = QFileInfo(path).suffix().toLower();
+            if (extension == QLatin1String("xls") || extension == QLatin1String("xlsx"))
+                ImportBelieveSpreadsheet(import, path);
+            else
+                ImportBelieveText(import, path);
+            break;
+        }
+        case CatalogueFormat::Idol:
+            ImportIdolXml(import, path);
+            break;
+        case CatalogueFormat::Universal:
+            ImportUniversalSpreadsheet(import, path);
+            break;
+        case CatalogueFormat::None:
+            break;
+        }
+        return true;
+    } catch (const FileRefused &e) {
+        userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Warning);
+    } catch (const std::exception &e) {
+        userInteraction().showMessage(
+            QString::fromUtf8(e.what()) + QStringLiteral("\n") + nothingWrittenNote(), MessageKind::Error);
+    }
+    return false;
+}
+
+} // namespace zelmo::salesimports

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+namespace zelmo::readers
+{
+struct CellValue;
+}
+
+namespace zelmo::salesimports
+{
+
+// A text of at least two characters enclosed in double quotes loses them and
+// is then trimmed of spaces and control characters at both ends; any other
+// text comes back unchanged (and untrimmed).
+QString UnquoteField(const QString &text);
+
+// An ISRC as codes store it: unquoted, upper-cased, every character other
+// than 0-9 and A-Z removed.
+QString CleanIsrc(const QString &text);
+
+// A workbook cell as the catalogue imports read it: a number in plain
+// decimal form (never an exponent, so a numeric UPC only loses its leading
+// zeros), anything else as the readers show it.
+QString catalogueCellText(const readers::CellValue &cell);
+
+// One entry of a code list ("TYPE:code"), a comma or colon of the code
+// escaped so that it stays inside the entry.
+QString codeEntry(const QString &type, const QString &code);
+
+// The text cut to `width` characters; `cut` (when given) tells whether it was.
+QString cutToWidth(const QString &text, int width, bool *cut = nullptr);
+
+} // namespace zelmo::salesimports

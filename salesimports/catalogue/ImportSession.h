@@ -1,0 +1,42 @@
+#pragma once
+
+#include "appcore/db/Connection.h"
+#include "appcore/db/QueryHelpers.h"
+#include "appcore/db/TransactionGuard.h"
+#include "appcore/services/CodeCaches.h"
+
+#include <memory>
+
+namespace zelmo::salesimports
+{
+
+// The connection of one import run: a private copy of the program's
+// connection carrying the same session values (owner, schema, role, audit
+// switch), with its own code registration and one transaction, so that a
+// run that fails leaves the database as it was while the program goes on
+// using its own connection.
+class ImportSession
+{
+public:
+    // Connects and begins the transaction; throws db::DbError.
+    explicit ImportSession(db::Connection &main);
+    ~ImportSession();
+    ImportSession(const ImportSession &) = delete;
+    ImportSession &operator=(const ImportSession &) = delete;
+
+    db::Connection &connection() { return *m_connection; }
+    QueryHelpers &helpers() { return *m_helpers; }
+    CodeCaches &codes() { return *m_codes; }
+
+    void commit();
+    // Rolls back now; also what happens when the session ends uncommitted.
+    void rollback();
+
+private:
+    std::unique_ptr<db::Connection> m_connection;
+    std::unique_ptr<QueryHelpers> m_helpers;
+    std::unique_ptr<CodeCaches> m_codes;
+    std::unique_ptr<db::TransactionGuard> m_transaction;
+};
+
+} // namespace zelmo::salesimports

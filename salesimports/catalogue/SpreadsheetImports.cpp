@@ -1,0 +1,304 @@
+#include "salesimports/catalogue/SpreadsheetImports.h"
+
+#include "appcore/core/FieldExtraction.h"
+#include "appcore/core/LenientNumbers.h"
+#include "appcore/core/UserInteraction.h"
+#include "appcore/services/CodeCaches.h"
+#include "salesimports/catalogue/CatalogueFeedback.h"
+#include "salesimports/catalogue/CatalogueRun.h"
+#include "salesimports/catalogue/CatalogueText.h"
+#include "salesimports/catalogue/ColumnSlots.h"
+#include "salesimports/catalogue/ImportSession.h"
+#include "salesimports/catalogue/SheetAccess.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <functional>
+
+namespace zelmo::salesimports
+{
+
+namespace
+{
+
+using CellKind = readers::CellValue::Kind;
+
+Variant textOrNull(const QString &text)
+{
+    return text.isEmpty() ? Variant::null() : Variant(text);
+}
+
+// A text cell typed by the user (not a formula's result) whose text is not blank.
+bool isTypedText(const readers::CellValue &cell)
+{
+    return cell.kind == CellKind::Text && !cell.formula && !cell.text.trimmed().isEmpty();
+}
+
+// Runs `work` on a fresh session and shows what ends it; `work` commits.
+bool runInSession(db::Connection &main, const QString &path,
+                  const std::function<void(FirstSheet &, ImportSession &)> &work)
+{
+    try {
+        FirstSheet sheet(path);
+        ImportSession session(main);
+        work(sheet, session);
+        return true;
+    } catch (const FileRefused &e) {
+        userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Warning);
+    } catch (const std::exception &e) {
+        userInteraction().showMessage(
+            QString::fromUtf8(e.what()) + QStringLiteral("\n") + nothingWrittenNote(), MessageKind::Error);
+    }
+    return false;
+}
+
+// The payee's address cell split into its five lines: LF becomes CR, a
+// doubled CR one, and a CR after a backslash stays inside its line.
+QStringList addressLines(const QString &cell)
+{
+    QString text = cell;
+    text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    text.replace(QStringLiteral("\r\r"), QStringLiteral("\r"));
+    QStringList lines;
+    for (int n = 1; n <= 5; ++n)
+        lines << ExtractEscapedField(text, n, QLatin1Char('\r'));
+    return lines;
+}
+
+} // namespace
+
+bool ImportTitresFromSpreadsheet(db::Connection &main, const QString &path, CatalogueFeedback &feedback)
+{
+    return runInSession(main, path, [&](FirstSheet &sheet, ImportSession &session) {
+        db::Connection &c = session.connection();
+        QSet<QString> known;
+        const db::ResultSet isrcs = c.exec(QStringLiteral(
+            "SELECT code FROM codes WHERE codetype = 'ISRC' AND idtitre IS NOT NULL AND code IS NOT NULL"));
+        for (int r = 0; r < isrcs.rowCount(); ++r)
+            known.insert(isrcs.text(r, 0));
+
+        db::Query insert(c);
+        insert.setSql(QStringLiteral(
+            "INSERT INTO titres (nom, interprete, isrc, minutage, projet, notes) "
+            "VALUES (:nom, :interprete, :isrc, :minutage, :projet, :notes) RETURNING idtitre"));
+        const int lastRow = sheet.lastRow();
+        feedback.setProgressMaximum(lastRow);
+        for (int row = sheet.firstUsedRow() + 1; row <= lastRow; ++row) {
+            feedback.progress(row, QString::number(row));
+            feedback.pump();
+            const readers::CellValue title = sheet.cell(row, 1);
+            if (!isTypedText(title))
+                continue;
+            const QString isrc = cutToWidth(CleanIsrc(sheet.text(row, 2)), 15);
+            if (!isrc.isEmpty() && known.contains(isrc))
+                continue;
+            const QString nom = cutToWidth(title.text, 200);
+            const QString interprete = cutToWidth(sheet.text(row, 0), 200);
+            const readers::CellValue duration = sheet.cell(row, 3);
+            insert.bind(QStringLiteral("nom"), nom);
+            insert.bind(QStringLiteral("interprete"), textOrNull(interprete));
+            insert.bind(QStringLiteral("isrc"), textOrNull(isrc));
+            insert.bind(QStringLiteral("minutage"),
+                        duration.kind == CellKind::Number ? Variant(duration.number) : Variant::null());
+            insert.bind(QStringLiteral("projet"), textOrNull(cutToWidth(sheet.text(row, 7), 60)));
+            insert.bind(QStringLiteral("notes"), QStringLiteral("Type: ") + sheet.text(row, 6) +
+                                                     QStringLiteral("\r\nRéf agrégateur: ") +
+                                                     sheet.text(row, 5) + QStringLiteral("\r\n") +
+                                                     sheet.text(row, 8));
+            insert.execute();
+            const int idtitre = insert.firstValue().toInt();
+            if (!isrc.isEmpty()) {
+                session.codes().AddCodesForTitre(idtitre, -1, QString(), nom, interprete,
+                                                 codeEntry(QStringLiteral("ISRC"), isrc));
+                known.insert(isrc);
+            }
+        }
+        session.commit();
+        feedback.progress(-1, QStringLiteral("Import terminé"));
+        userInteraction().showMessage(QStringLiteral("Import terminé"));
+    });
+}
+
+bool ImportTitresSppf(db::Connection &main, const QString &path, bool update, CatalogueFeedback &feedback)
+{
+    enum { Isrc, Key, Title, Name1, First1, Name2, First2, Duration };
+    ColumnSlots columns;
+    columns.add(QStringLiteral("ISRC"), true, QStringLiteral("^EXISRC$|^ISRC\\s*Phonogramme"));
+    columns.add(QStringLiteral("Clé interne SPPF"), true,
+                QStringLiteral("^BP1CHR$|Clé interne SPPF du phonogramme"));
+    columns.add(QStringLiteral("Titre"), true, QStringLiteral("^EXTITR$|^Titre du phonogramme"));
+    columns.add(QStringLiteral("Nom artiste 1"), true, QStringLiteral("^EXNAR1$|^Nom Artiste 1"));
+    columns.add(QStringLiteral("Prénom artiste 1"), true, QStringLiteral("^EXPAR1$|^Prénom Artiste 1"));
+    columns.add(QStringLiteral("Nom artiste 2"), true, QStringLiteral("^EXNAR2$|^Nom Artiste 2"));
+    columns.add(QStringLiteral("Prénom artiste 2"), true, QStringLiteral("^EXPAR2$|^Prénom Artiste 2"));
+    columns.add(QStringLiteral("Durée"), true, QStringLiteral("^EXDUR3$|^Durée/Timing"));
+
+    return runInSession(main, path, [&](FirstSheet &sheet, ImportSession &session) {
+        // The header may span several rows: slots keep what earlier rows found.
+        int headerRow = -1;
+        for (int row = 0; row < 10 && row <= sheet.lastRow() && headerRow < 0; ++row) {
+            for (int c = 0; c <= sheet.lastColumn(); ++c)
+                columns.offer(sheet.text(row, c), c);
+            if (columns.complete())
+                headerRow = row;
+        }
+        if (headerRow < 0)
+            throw FileRefused(columns.missingMessage(QStringLiteral(",")));
+
+        db::Connection &c = session.connection();
+        QHash<QString, int> vtCodes;
+        const db::ResultSet codes = c.exec(QStringLiteral("SELECT code, idtitre FROM codes WHERE codetype = "
+                                                          "'ISRC' AND idtitre IS NOT NULL ORDER BY idcode"));
+        for (int r = 0; r < codes.rowCount(); ++r) {
+            if (!vtCodes.contains(codes.text(r, 0)))
+                vtCodes.insert(codes.text(r, 0), codes.value(r, 1).toInt());
+        }
+        struct Stored {
+            QString nom;
+            QString interprete;
+        };
+        QHash<int, Stored> titres;
+        c.forEachRow(QStringLiteral("SELECT idtitre, nom, interprete FROM titres"), {},
+                     [&titres](const db::ResultSet &row) {
+                         titres.insert(row.value(0, 0).toInt(), {row.text(0, 1), row.text(0, 2)});
+                         return true;
+                     });
+
+        db::Query insert(c);
+        insert.setSql(QStringLiteral("INSERT INTO titres (nom, isrc, interprete) VALUES (:nom, :isrc, "
+                                     ":interprete) RETURNING idtitre"));
+        int created = 0;
+        int updated = 0;
+        const auto registerCodes = [&](int idtitre, const QString &isrc, const QString &key) {
+            QString list = codeEntry(QStringLiteral("ISRC"), isrc);
+            if (!key.isEmpty())
+                list += QLatin1Char(',') + codeEntry(QStringLiteral("SPPFKEY"), key);
+            const Stored &t = titres[idtitre];
+            session.codes().AddCodesForTitre(idtitre, -1, QStringLiteral("SPPF"), t.nom, t.interprete, list);
+        };
+        const int lastRow = sheet.lastRow();
+        feedback.setProgressMaximum(lastRow);
+        for (int row = headerRow + 1; row <= lastRow; ++row) {
+            feedback.progress(row, QString::number(row));
+            feedback.pump();
+            const auto cell = [&](int slot) { return sheet.text(row, columns.column(slot)).trimmed(); };
+            const QString isrc = cutToWidth(CleanIsrc(cell(Isrc)), 15);
+            if (isrc.isEmpty())
+                continue;
+            QString artist = cell(Name1);
+            if (!cell(First1).isEmpty())
+                artist += QLatin1Char(' ') + cell(First1);
+            if (!cell(Name2).isEmpty())
+                artist += QStringLiteral(", ") + cell(Name2);
+            if (!cell(First2).isEmpty())
+                artist += QLatin1Char(' ') + cell(First2);
+            artist = artist.left(60);
+            const QString title = cell(Title).left(60);
+            const QString key = cutToWidth(cell(Key), 40);
+
+            if (const auto found = vtCodes.constFind(isrc); found != vtCodes.constEnd()) {
+                const int idtitre = found.value();
+                const auto stored = titres.find(idtitre);
+                if (!update || stored == titres.end())
+                    continue;
+                bool changed = false;
+                if (stored->nom.trimmed().isEmpty() && !title.isEmpty() && stored->nom != title) {
+                    stored->nom = title;
+                    changed = true;
+                }
+                if (stored->interprete.isEmpty() && !artist.isEmpty()) {
+                    stored->interprete = artist;
+                    changed = true;
+                }
+                if (changed) {
+                    c.exec(QStringLiteral(
+                               "UPDATE titres SET nom = :nom, interprete = :interprete WHERE idtitre = :id"),
+                           {{QStringLiteral("nom"), textOrNull(stored->nom)},
+                            {QStringLiteral("interprete"), textOrNull(stored->interprete)},
+                            {QStringLiteral("id"), idtitre}});
+                    ++updated;
+                }
+                registerCodes(idtitre, isrc, key);
+                continue;
+            }
+            insert.bind(QStringLiteral("nom"), textOrNull(title));
+            insert.bind(QStringLiteral("isrc"), isrc);
+            insert.bind(QStringLiteral("interprete"), textOrNull(artist));
+            insert.execute();
+            const int idtitre = insert.firstValue().toInt();
+            titres.insert(idtitre, {title, artist});
+            registerCodes(idtitre, isrc, key);
+            vtCodes.insert(isrc, idtitre);
+            ++created;
+        }
+        session.commit();
+        userInteraction().toast(QStringLiteral("Import titres SPPF"),
+                                QStringLiteral("Import terminé, %1 nouveau(x) titre(s), %2 mis à jour")
+                                    .arg(created)
+                                    .arg(updated));
+    });
+}
+
+bool ImportBeneficiaires(db::Connection &main, const QString &path, bool separateContracts,
+                         CatalogueFeedback &feedback)
+{
+    return runInSession(main, path, [&](FirstSheet &sheet, ImportSession &session) {
+        db::Connection &c = session.connection();
+        db::Query artist(c);
+        artist.setSql(QStringLiteral("INSERT INTO artists (nom, date_saisie, ensommeil) "
+                                     "VALUES (:nom, localtimestamp, false) RETURNING idad"));
+        db::Query contract(c);
+        contract.setSql(QStringLiteral("INSERT INTO contrats (idad, numero, baseredevance, date_saisie) "
+                                       "VALUES (:idad, :numero, 100, localtimestamp) RETURNING numero"));
+        db::Query payee(c);
+        payee.setSql(QStringLiteral(
+            "INSERT INTO beneficiaires (idad, numerocomptable, nom, enanglais, adr1, adr2, adr3, adr4, adr5, "
+            "objetdecompte, proratan, proratad, calcchargessociales) VALUES (:idad, :numerocomptable, :nom, "
+            ":enanglais, :adr1, :adr2, :adr3, :adr4, :adr5, :objetdecompte, :proratan, 100, :charges)"));
+
+        bool groupOpen = false;
+        QString groupNumber;
+        int idad = 0;
+        const int lastRow = sheet.lastRow();
+        feedback.setProgressMaximum(lastRow);
+        for (int row = sheet.firstUsedRow() + 1; row <= lastRow; ++row) {
+            feedback.progress(row, QString::number(row));
+            feedback.pump();
+            const readers::CellValue name = sheet.cell(row, 3);
+            if (!isTypedText(name))
+                continue;
+            const QString number = sheet.text(row, 1);
+            if (separateContracts || !groupOpen || number != groupNumber) {
+                artist.bind(QStringLiteral("nom"), cutToWidth(name.text, 100));
+                artist.execute();
+                idad = artist.firstValue().toInt();
+                contract.bind(QStringLiteral("idad"), idad);
+                contract.bind(QStringLiteral("numero"), cutToWidth(number, 100));
+                contract.execute();
+                groupNumber = contract.firstValue().toString();
+                groupOpen = true;
+            }
+            const QStringList address = addressLines(sheet.text(row, 6));
+            const readers::CellValue share = sheet.cell(row, 9);
+            const double fraction =
+                share.kind == CellKind::Number ? share.number : StrToFloatOrZero(share.toText());
+            payee.bind(QStringLiteral("idad"), idad);
+            payee.bind(QStringLiteral("numerocomptable"), textOrNull(cutToWidth(sheet.text(row, 2), 40)));
+            payee.bind(QStringLiteral("nom"), textOrNull(cutToWidth(sheet.text(row, 4), 100)));
+            payee.bind(QStringLiteral("enanglais"), !sheet.text(row, 5).isEmpty());
+            for (int i = 0; i < 5; ++i)
+                payee.bind(QStringLiteral("adr%1").arg(i + 1), textOrNull(cutToWidth(address.at(i), 40)));
+            payee.bind(QStringLiteral("objetdecompte"), textOrNull(cutToWidth(sheet.text(row, 7), 200)));
+            payee.bind(QStringLiteral("proratan"), fraction * 100);
+            payee.bind(QStringLiteral("charges"),
+                       sheet.text(row, 10).compare(QStringLiteral("OUI"), Qt::CaseInsensitive) == 0);
+            payee.execute();
+        }
+        session.commit();
+        feedback.progress(-1, QStringLiteral("Import terminé"));
+        userInteraction().showMessage(QStringLiteral("Import terminé"));
+    });
+}
+
+} // namespace zelmo::salesimports

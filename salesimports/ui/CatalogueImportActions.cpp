@@ -1,0 +1,37 @@
+#include "salesimports/ui/CatalogueImportActions.h"
+
+#include "appcore/startup/TDM.h"
+#include "appcore/ui/main/MainActionRegistry.h"
+#include "appcore/ui/services/SingleInstanceForm.h"
+#include "salesimports/ui/SpreadsheetImportWindows.h"
+#include "salesimports/ui/TFImportTitresBelieve.h"
+
+namespace zelmo::salesimports
+{
+
+namespace
+{
+
+template <class Window> void registerWindow(TDM &dm, const char *action)
+{
+    ui::registerMainAction(QString::fromLatin1(action), [&dm](ui::MdiArea &area, QWidget *) {
+        if (!dm.requireConnection())
+            return;
+        const bool several =
+            ui::listMultiInstances(dm.globalTables().config(QStringLiteral("listmultiinstances")));
+        ui::OpenSingleInstanceForm(area, Window::staticMetaObject, several,
+                                   [&dm] { return new Window(dm.PgConnection1()); });
+    });
+}
+
+} // namespace
+
+void registerCatalogueImportActions(TDM &dm)
+{
+    registerWindow<TFImportTitresBelieve>(dm, "aImportTitresBelieve");
+    registerWindow<TFImportTitres>(dm, "aImportTitres");
+    registerWindow<TFImportTitresSppf>(dm, "aImportTitresSPPF");
+    registerWindow<TFImportBeneficiaires>(dm, "aImportBenefSorvanel");
+}
+
+} // namespace zelmo::salesimports

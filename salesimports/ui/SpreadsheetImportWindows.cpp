@@ -1,0 +1,144 @@
+#include "salesimports/ui/SpreadsheetImportWindows.h"
+
+#include "salesimports/catalogue/SpreadsheetImports.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zelmo::salesimports
+{
+
+SpreadsheetImportWindow::SpreadsheetImportWindow(db::Connection &connection, QWidget *parent)
+    : QWidget(parent), m_connection(connection),
+      m_feedback(std::make_unique<WindowFeedback>(nullptr, nullptr))
+{
+}
+
+SpreadsheetImportWindow::~SpreadsheetImportWindow() = default;
+
+void SpreadsheetImportWindow::setFeedback(QProgressBar *bar, QLabel *count)
+{
+    m_feedback = std::make_unique<WindowFeedback>(bar, count);
+}
+
+void SpreadsheetImportWindow::closeEvent(QCloseEvent *event)
+{
+    if (!m_run.allowClose()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void SpreadsheetImportWindow::runDisabling(
+    QPushButton *button, const std::function<void(db::Connection &, CatalogueFeedback &)> &run)
+{
+    if (m_run.running())
+        return;
+    m_run.begin();
+    button->setEnabled(false);
+    run(m_connection, *m_feedback);
+    button->setEnabled(true);
+    if (m_run.end())
+        closeWindow(this);
+}
+
+TFImportTitres::TFImportTitres(db::Connection &connection, QWidget *parent)
+    : SpreadsheetImportWindow(connection, parent)
+{
+    setObjectName(QStringLiteral("TFImportTitres"));
+    setWindowTitle(QStringLiteral("Import de titres"));
+    EFilename = new FileBox(QStringLiteral("Fichier à importer"), this);
+    pb = new QProgressBar(this);
+    Bimport = new QPushButton(QStringLiteral("Importer"), this);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Fichier à importer (format Excel .XLS)"), this));
+    layout->addWidget(EFilename);
+    layout->addWidget(pb);
+    layout->addWidget(Bimport, 0, Qt::AlignRight);
+    layout->addStretch(1);
+    setFeedback(pb, nullptr);
+    connect(Bimport, &QPushButton::clicked, this, &TFImportTitres::BimportClick);
+}
+
+void TFImportTitres::BimportClick()
+{
+    runDisabling(Bimport, [this](db::Connection &c, CatalogueFeedback &feedback) {
+        ImportTitresFromSpreadsheet(c, EFilename->text(), feedback);
+    });
+}
+
+void TFImportTitres::BFilenamePropertiesButtonClick()
+{
+    EFilename->chooseFile();
+}
+
+TFImportTitresSppf::TFImportTitresSppf(db::Connection &connection, QWidget *parent)
+    : SpreadsheetImportWindow(connection, parent)
+{
+    setObjectName(QStringLiteral("TFImportTitresSppf"));
+    setWindowTitle(QStringLiteral("Import des Titres - SPPF"));
+    EFile = new FileBox(QStringLiteral("Fichier à importer"), this);
+    ckUpdate2 = new QCheckBox(QStringLiteral("Mettre à jour"), this);
+    liCount = new QLabel(this);
+    pb = new QProgressBar(this);
+    cxButton1 = new QPushButton(QStringLiteral("Importer"), this);
+    auto *form = new QFormLayout(this);
+    form->addRow(QStringLiteral("Fichier à importer"), EFile);
+    form->addRow(QString(), ckUpdate2);
+    form->addRow(liCount, pb);
+    form->addRow(QString(), cxButton1);
+    setFeedback(pb, liCount);
+    connect(cxButton1, &QPushButton::clicked, this, &TFImportTitresSppf::cxButton1Click);
+}
+
+void TFImportTitresSppf::cxButton1Click()
+{
+    runDisabling(cxButton1, [this](db::Connection &c, CatalogueFeedback &feedback) {
+        ImportTitresSppf(c, EFile->text(), ckUpdate2->isChecked(), feedback);
+    });
+}
+
+void TFImportTitresSppf::cxButtonEdit1PropertiesButtonClick()
+{
+    EFile->chooseFile();
+}
+
+TFImportBeneficiaires::TFImportBeneficiaires(db::Connection &connection, QWidget *parent)
+    : SpreadsheetImportWindow(connection, parent)
+{
+    setObjectName(QStringLiteral("TFImportBeneficiaires"));
+    setWindowTitle(QStringLiteral("Import de bénéficiaires/artistes/contrats"));
+    EFile = new FileBox(QStringLiteral("Fichier à importer"), this);
+    ckSeparerContrats = new QCheckBox(
+        QStringLiteral("Créer des contrats/artistes différents même lorsque le nom du contrat est identique"),
+        this);
+    cxButton1 = new QPushButton(QStringLiteral("Importer"), this);
+    auto *form = new QFormLayout(this);
+    form->addRow(QStringLiteral("Fichier à importer :"), EFile);
+    form->addRow(QString(), ckSeparerContrats);
+    form->addRow(QString(), cxButton1);
+    // No progress bar in this window: the feedback only processes events.
+    setFeedback(nullptr, nullptr);
+    connect(cxButton1, &QPushButton::clicked, this, &TFImportBeneficiaires::cxButton1Click);
+}
+
+void TFImportBeneficiaires::cxButton1Click()
+{
+    runDisabling(cxButton1, [this](db::Connection &c, CatalogueFeedback &feedback) {
+        ImportBeneficiaires(c, EFile->text(), ckSeparerContrats->isChecked(), feedback);
+    });
+}
+
+void TFImportBeneficiaires::cxButtonEdit1PropertiesButtonClick()
+{
+    EFile->chooseFile();
+}
+
+} // namespace zelmo::salesimports
