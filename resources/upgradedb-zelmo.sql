@@ -64,8 +64,12 @@ DECLARE
         ['canauxvente_idcontrat_idx', 'canauxvente', 'idcontrat'],
         ['beneficiaires_idad_idx', 'beneficiaires', 'idad'],
         ['contrats_idad_idx', 'contrats', 'idad'],
-        ['tmpven_idcontrat_idx', 'tmpven', 'idcontrat']
+        ['tmpven_idcontrat_idx', 'tmpven', 'idcontrat'],
+        ['ventes_datevente_idx', 'ventes', 'datevente']
     ];
+    worktables CONSTANT text[] := ARRAY['tmplistebenefs', 'tmpbenef', 'tmpctr', 'tmpven', 'tmpprojets',
+                                        'tmperrors', 'tmpcalcul'];
+    t text;
     i integer;
 BEGIN
     -- hstore (#= in whole-row copies) and unaccent (country texts), in
@@ -842,6 +846,29 @@ BEGIN
         typ varchar(3),
         msg varchar(200)
     );
+
+    ------------------------------------------------------------------
+    -- Statement calculation: what the run records about itself and the
+    -- payees' share of each contract's royalties, split to the cent.
+    ------------------------------------------------------------------
+    -- One row: the run whose results the work tables hold, so that a
+    -- closing can refuse results written by another run.
+    CREATE TABLE IF NOT EXISTS tmpcalcul (
+        idcalculation integer,
+        forcedatedebut boolean,
+        datemin date,
+        datemax date,
+        payees integer[],
+        computed timestamp
+    );
+    ALTER TABLE tmpbenef ADD COLUMN IF NOT EXISTS benefshare double precision;
+    -- The work tables are rewritten by every run: no write-ahead log for
+    -- them. A server crash empties them all, and a closing then refuses.
+    FOREACH t IN ARRAY worktables LOOP
+        IF EXISTS (SELECT 1 FROM pg_class WHERE oid = to_regclass(t) AND relpersistence = 'p') THEN
+            EXECUTE format('ALTER TABLE %I SET UNLOGGED', t);
+        END IF;
+    END LOOP;
 
     ------------------------------------------------------------------
     -- Keys, links and indexes

@@ -1,0 +1,136 @@
+// Closing the "Label Un" first quarter, then computing the second one from
+// what the closing wrote; closings that must write nothing.
+#include "royaltystatements/closing/CloseBeneficiaryAccounts.h"
+
+#include "tests/royaltystatements/StatementFixture.h"
+#include "tests/support/QStringPrinter.h"
+
+#include <gtest/gtest.h>
+
+using namespace zelmo;
+using namespace zelmo::royaltystatements;
+
+namespace
+{
+
+const QString kBenefcontrats = QStringLiteral("SELECT idbeneficiaire, idcontrat, solde FROM benefcontrats "
+                                              "WHERE datecloture = '2024-03-31' ORDER BY 1, 2");
+const QString kProvisions = QStringLiteral("SELECT idcontrat, montant, coalesce(dateliberation::text, '') "
+                                           "FROM provisions ORDER BY idcontrat, datecloture");
+const QString kVentesprojets = QStringLiteral(
+    "SELECT idprojet, idcontrat, qte FROM ventesprojets WHERE datecloture = '2024-03-31' ORDER BY 1, 2");
+
+class Closing : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ZELMO_REQUIRE_PG();
+        scratch = std::make_unique<test::SchemaConnection>();
+        conn = &scratch->connection;
+        test::loadLabelUn(*conn);
+    }
+    void run(int idCalculation, bool force, const QString &from, const QString &to)
+    {
+        conn->exec(QStringLiteral("SELECT set_config('myvars.idcalculation', :id, false)"),
+                   {{QStringLiteral("id"), QString::number(idCalculation)}});
+        conn->exec(QStringLiteral("SELECT processdecomptesNew('{1,2}', '{}', :f, :d0, :d1)"),
+                   {{QStringLiteral("f"), force}, {QStringLiteral("d0"), from}, {QStringLiteral("d1"), to}});
+    }
+    bool close(int idCalculation, int payee, PaymentChoice choice = PaymentChoice::ByThreshold)
+    {
+        return CloseBeneficiaryAccounts(*conn, idCalculation, payee, 1, choice,
+                                        [this](const QString &line) { log << line; });
+    }
+    QString value(const QString &sql) { return conn->selectValue(sql).toString(); }
+    QString snapshot()
+    {
+        return value(
+            QStringLiteral("SELECT string_agg(x::text, '|' ORDER BY x::text) FROM ("
+                           " SELECT 'b', idbeneficiaire, idcontrat, solde, datecloture FROM benefcontrats"
+                           " UNION ALL SELECT 'p', idprov, idcontrat, montant, dateliberation FROM provisions"
+                           " UNION ALL SELECT 'v', idvp, idcontrat, qte, datecloture FROM ventesprojets"
+                           " UNION ALL SELECT 'c', idcontrat, 0, 0, datedernierecloture FROM contrats) x"));
+    }
+
+    std::unique_ptr<test::SchemaConnection> scratch;
+    db::Connection *conn = nullptr;
+    QStringList log;
+};
+
+} // namespace
+
+TEST_F(Closing, FirstQuarterByThresholdThenSecondQuarterFromIt)
+{
+    run(7, false, QStringLiteral("1900-01-01"), QStringLiteral("2024-03-31"));
+    ASSERT_TRUE(close(7, 1)) << log.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(close(7, 2)) << log.join(QLatin1Char('\n')).toStdString();
+    test::expectRowsMatch(*conn, kBenefcontrats, QStringLiteral("q1-closed/expected-benefcontrats.csv"));
+    test::expectRowsMatch(*conn, kProvisions, QStringLiteral("q1-closed/expected-provisions.csv"));
+    test::expectRowsMatch(*conn, kVentesprojets, QStringLiteral("q1-closed/expected-ventesprojets.csv"));
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT string_agg(DISTINCT datedernierecloture::text, ',') FROM contrats")),
+        QStringLiteral("2024-03-31"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Clôture du bénéficiaire A (1) pour la société Label Un (1)")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("    contrat: 3, TotAPayer=10.00, Solde=10.00, Seuil=50.00, NSolde=10.00")));
+    EXPECT_TRUE(log.contains(QStringLiteral("      Solde positif < Seuil")));
+    EXPECT_TRUE(log.contains(QStringLiteral("  Nouvelle provision pour \"C1\" (1) : 8.90")));
+
+    // Closing again replaces the rows of that date.
+    ASSERT_TRUE(close(7, 1));
+    ASSERT_TRUE(close(7, 2));
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM benefcontrats WHERE datecloture = '2024-03-31'")),
+              QStringLiteral("5"));
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM ventesprojets WHERE datecloture = '2024-03-31'")),
+              QStringLiteral("2"));
+
+    // A closed period computed again on any period gives the same figures.
+    run(8, true, QStringLiteral("2024-01-01"), QStringLiteral("2024-03-31"));
+    test::expectRowsMatch(*conn, test::kPayeesQuery, QStringLiteral("q1/expected-payees.csv"));
+    test::expectRowsMatch(*conn, test::kContractsQuery, QStringLiteral("q1/expected-contracts.csv"));
+
+    run(9, false, QStringLiteral("1900-01-01"), QStringLiteral("2024-06-30"));
+    test::expectRowsMatch(*conn, test::kLinesQuery, QStringLiteral("q2/expected-lines.csv"));
+    test::expectRowsMatch(*conn, test::kContractsQuery, QStringLiteral("q2/expected-contracts.csv"));
+    test::expectRowsMatch(*conn, test::kPayeesQuery, QStringLiteral("q2/expected-payees.csv"));
+}
+
+TEST_F(Closing, PayingCarriesNegativeBalancesAndPaysTheRest)
+{
+    run(7, false, QStringLiteral("1900-01-01"), QStringLiteral("2024-03-31"));
+    ASSERT_TRUE(close(7, 1, PaymentChoice::Pay));
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT string_agg(idcontrat || ':' || solde, ' ' ORDER BY idcontrat)"
+                             " FROM benefcontrats WHERE idbeneficiaire = 1 AND datecloture = '2024-03-31'")),
+        QStringLiteral("1:-126.94 2:0 3:0"));
+    ASSERT_TRUE(close(7, 2, PaymentChoice::DoNotPay));
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT string_agg(idcontrat || ':' || solde, ' ' ORDER BY idcontrat)"
+                             " FROM benefcontrats WHERE idbeneficiaire = 2 AND datecloture = '2024-03-31'")),
+        QStringLiteral("1:59.45 2:13.6"));
+}
+
+TEST_F(Closing, WritesNothingForAnotherRunInsideATransactionOrOnAFailure)
+{
+    run(7, false, QStringLiteral("1900-01-01"), QStringLiteral("2024-03-31"));
+    const QString before = snapshot();
+
+    EXPECT_FALSE(close(6, 1));
+    EXPECT_EQ(log.last(),
+              QStringLiteral("Clôture avortée : les résultats affichés ne sont plus ceux de ce calcul"));
+
+    conn->exec(QStringLiteral("BEGIN"));
+    EXPECT_FALSE(close(7, 1));
+    EXPECT_TRUE(log.last().startsWith(QStringLiteral("Clôture avortée : ")));
+    conn->exec(QStringLiteral("ROLLBACK"));
+
+    // A failure in the project step undoes the balances and provisions too.
+    conn->execText(QStringLiteral(
+        "CREATE FUNCTION failing() RETURNS trigger LANGUAGE plpgsql AS"
+        " $$BEGIN RAISE EXCEPTION 'quantités refusées'; END$$;"
+        " CREATE TRIGGER failing BEFORE INSERT ON ventesprojets FOR EACH ROW EXECUTE FUNCTION failing();"));
+    EXPECT_FALSE(close(7, 1));
+    EXPECT_EQ(log.last(), QStringLiteral("Clôture avortée : quantités refusées"));
+    EXPECT_EQ(snapshot(), before);
+}

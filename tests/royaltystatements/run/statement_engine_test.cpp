@@ -1,0 +1,166 @@
+// The calculation server code on the "Label Un" fixture: the figures worked
+// out by hand, the invariants of a run, and the runs that must change nothing.
+#include "tests/royaltystatements/StatementFixture.h"
+#include "tests/support/QStringPrinter.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace zelmo;
+
+namespace
+{
+
+class StatementEngine : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ZELMO_REQUIRE_PG();
+        scratch = std::make_unique<test::SchemaConnection>();
+        conn = &scratch->connection;
+        test::loadLabelUn(*conn);
+    }
+    void runNew(const QString &payees, bool force, const QString &from, const QString &to)
+    {
+        conn->exec(QStringLiteral("SELECT processdecomptesNew(:p, :c, :f, :d0, :d1)"),
+                   {{QStringLiteral("p"), payees},
+                    {QStringLiteral("c"), QStringLiteral("{}")},
+                    {QStringLiteral("f"), force},
+                    {QStringLiteral("d0"), from},
+                    {QStringLiteral("d1"), to}});
+    }
+    void runQ1()
+    {
+        runNew(QStringLiteral("{1,2}"), false, QStringLiteral("1900-01-01"), QStringLiteral("2024-03-31"));
+    }
+    QString value(const QString &sql) { return conn->selectValue(sql).toString(); }
+
+    std::unique_ptr<test::SchemaConnection> scratch;
+    db::Connection *conn = nullptr;
+};
+
+} // namespace
+
+TEST_F(StatementEngine, FirstQuarterGivesTheFiguresWorkedOutByHand)
+{
+    runQ1();
+    test::expectRowsMatch(*conn, test::kLinesQuery, QStringLiteral("q1/expected-lines.csv"));
+    test::expectRowsMatch(*conn, test::kContractsQuery, QStringLiteral("q1/expected-contracts.csv"));
+    test::expectRowsMatch(*conn, test::kPayeesQuery, QStringLiteral("q1/expected-payees.csv"));
+    // The split sale: its rows add up to the sale, each counting its own units.
+    EXPECT_EQ(value(QStringLiteral("SELECT sum(qte) || '/' || sum(montant) || '/' || max(cumulventes)"
+                                   " FROM tmpven WHERE id = 4")),
+              QStringLiteral("30/300/1020"));
+    EXPECT_EQ(value(QStringLiteral("SELECT idprovision FROM tmpctr WHERE idcontrat = 1")),
+              value(QStringLiteral("SELECT idprov FROM provisions WHERE montant = 7.5")));
+    EXPECT_EQ(value(QStringLiteral(
+                  "SELECT string_agg(idbeneficiaire || ':' || brutp || ':' || soldectr, ' ' ORDER BY 1)"
+                  " FROM tmplistebenefs")),
+              QStringLiteral("1:73.06:-116.94 2:63.05:73.05"));
+    EXPECT_EQ(value(QStringLiteral("SELECT totalventes FROM tmpprojets WHERE id = 1 AND idcontrat = 1")),
+              QStringLiteral("900"));
+}
+
+TEST_F(StatementEngine, InvariantsHoldOnEveryContractAndGroup)
+{
+    runQ1();
+    // brut = sum of brutad; droits = brut - retours + ppr - totalsdrm.
+    EXPECT_EQ(
+        value(QStringLiteral(
+            "SELECT count(*) FROM tmpctr c WHERE abs(c.brut - coalesce((SELECT sum(brutad) FROM tmpven v"
+            " WHERE v.idcontrat = c.idcontrat), 0)) > 1e-9"
+            " OR abs(c.retours - coalesce((SELECT sum(retours) FROM tmpven v WHERE v.idcontrat = "
+            "c.idcontrat), 0)) > 1e-9")),
+        QStringLiteral("0"));
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT count(*) FROM tmpbenef b JOIN tmpctr c USING (idcontrat)"
+                             " WHERE abs(b.droits - (c.brut - c.retours + c.ppr - c.totalsdrm)) > 1e-9")),
+        QStringLiteral("0"));
+    // solde = soldepre + benefshare + mvts to the cent.
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM tmpbenef"
+                                   " WHERE abs(solde - (soldepre + benefshare + mvts)) > 0.001")),
+              QStringLiteral("0"));
+    // Every group: the netted balances sum to the balances, each 0 or of the group's sign.
+    EXPECT_EQ(
+        value(QStringLiteral(
+            "SELECT count(*) FROM tmpbenef b JOIN (SELECT idbeneficiaire, idsoc, lettrage, sum(solde) s,"
+            " sum(nsolde) n FROM tmpbenef GROUP BY 1, 2, 3) g USING (idbeneficiaire, idsoc, lettrage)"
+            " WHERE abs(g.s - g.n) > 0.001 OR (b.nsolde <> 0 AND sign(b.nsolde) <> sign(g.s))")),
+        QStringLiteral("0"));
+    // A run writes the work tables and its own stamp.
+    EXPECT_EQ(value(QStringLiteral(
+                  "SELECT forcedatedebut || ' ' || datemin || ' ' || datemax || ' ' || payees::text"
+                  " FROM tmpcalcul")),
+              QStringLiteral("false 1900-01-01 2024-03-31 {1,2}"));
+}
+
+TEST_F(StatementEngine, SameCallTwiceGivesIdenticalTablesAndKeys)
+{
+    runQ1();
+    const QString first = test::dumpWorkTables(*conn);
+    runQ1();
+    EXPECT_EQ(test::dumpWorkTables(*conn), first);
+}
+
+TEST_F(StatementEngine, OldEngineAgreesAndOnePayeeAloneGetsTheSameRows)
+{
+    runQ1();
+    const QString newEngine = test::dumpWorkTables(*conn);
+    const QString aRows =
+        value(QStringLiteral("SELECT string_agg(x::text, '|' ORDER BY idcontrat) FROM"
+                             " (SELECT idcontrat, soldepre, benefshare, mvts, solde, nsolde, lettrage"
+                             "  FROM tmpbenef WHERE idbeneficiaire = 1) x"));
+    conn->execText(QStringLiteral("BEGIN; SELECT preparedb();"
+                                  " INSERT INTO tmplistebenefs (idbeneficiaire) VALUES (2), (1), (2);"
+                                  " SELECT processdecomptes(false, '1900-01-01', '2024-03-31'); COMMIT;"));
+    EXPECT_EQ(test::dumpWorkTables(*conn), newEngine);
+
+    runNew(QStringLiteral("{1}"), false, QStringLiteral("1900-01-01"), QStringLiteral("2024-03-31"));
+    EXPECT_EQ(value(QStringLiteral("SELECT string_agg(x::text, '|' ORDER BY idcontrat) FROM"
+                                   " (SELECT idcontrat, soldepre, benefshare, mvts, solde, nsolde, lettrage"
+                                   "  FROM tmpbenef WHERE idbeneficiaire = 1) x")),
+              aRows);
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM tmpbenef WHERE idbeneficiaire <> 1")),
+              QStringLiteral("0"));
+}
+
+TEST_F(StatementEngine, FailingRunLeavesThePreviousResults)
+{
+    runQ1();
+    const QString before = test::dumpWorkTables(*conn);
+    conn->execText(QStringLiteral(
+        "CREATE FUNCTION failing() RETURNS trigger LANGUAGE plpgsql AS"
+        " $$BEGIN RAISE EXCEPTION 'panne de test'; END$$;"
+        " CREATE TRIGGER failing BEFORE INSERT ON tmpctr FOR EACH ROW EXECUTE FUNCTION failing();"));
+    try {
+        runQ1();
+        FAIL() << "the run should fail";
+    } catch (const db::DbError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("panne de test"));
+    }
+    EXPECT_EQ(test::dumpWorkTables(*conn), before);
+}
+
+TEST_F(StatementEngine, SecondRunIsRefusedWhileOneHoldsTheLock)
+{
+    runQ1();
+    const QString before = test::dumpWorkTables(*conn);
+    db::Connection other(conn->settings());
+    other.connect();
+    other.exec(QStringLiteral("BEGIN"));
+    other.exec(QStringLiteral("SELECT decompteslock()"));
+    try {
+        runNew(QStringLiteral("{1}"), false, QStringLiteral("1900-01-01"), QStringLiteral("2024-03-31"));
+        FAIL() << "the run should be refused";
+    } catch (const db::DbError &e) {
+        EXPECT_TRUE(
+            e.message().startsWith(QStringLiteral("Un calcul de décomptes est déjà en cours (lancé par ")))
+            << e.message().toStdString();
+    }
+    other.exec(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(test::dumpWorkTables(*conn), before);
+}
