@@ -11,6 +11,7 @@ PACKAGES=(
   libcurl4-openssl-dev nlohmann-json3-dev libssl-dev openssl
   libgtest-dev googletest
   python3 python3-openpyxl python3-xlsxwriter python3-odf
+  python3-aiosmtpd
   clang libclang-rt-14-dev
   locales-all
   xvfb xauth x11-apps

@@ -1,5 +1,7 @@
 #include "tests/support/TlsTestServer.h"
 
+#include "tests/support/TestCertificates.h"
+
 #include <QFile>
 #include <QProcess>
 
@@ -72,32 +74,12 @@ bool TlsTestServer::setUp()
         return false;
     ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
     auto file = [&](const char *name) { return m_dir.filePath(QString::fromLatin1(name)); };
-    const QString openssl = QStringLiteral("openssl");
-    const QStringList ec = {QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                            QStringLiteral("ec_paramgen_curve:prime256v1")};
-    auto sign = [&](const char *csr, const char *crt) {
-        return run(openssl, {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), file(csr),
-                             QStringLiteral("-CA"), file("rootca.crt"), QStringLiteral("-CAkey"),
-                             file("ca.key"), QStringLiteral("-CAcreateserial"), QStringLiteral("-days"),
-                             QStringLiteral("2"), QStringLiteral("-out"), file(crt)});
-    };
-    if (!run(openssl,
-             QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
-                 QStringList{QStringLiteral("-nodes"), QStringLiteral("-keyout"), file("ca.key"),
-                             QStringLiteral("-out"), file("rootca.crt"), QStringLiteral("-days"),
-                             QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=zelmo-ca")}) ||
-        !run(openssl, QStringList{QStringLiteral("req")} + ec +
-                          QStringList{QStringLiteral("-nodes"), QStringLiteral("-keyout"), file("server.key"),
-                                      QStringLiteral("-out"), file("server.csr"), QStringLiteral("-subj"),
-                                      QStringLiteral("/CN=127.0.0.1")}) ||
-        !sign("server.csr", "server.crt") ||
-        !run(openssl,
-             QStringList{QStringLiteral("req")} + ec +
-                 QStringList{QStringLiteral("-keyout"), file("client.key"), QStringLiteral("-passout"),
-                             QStringLiteral("pass:") + keyPassPhrase(), QStringLiteral("-out"),
-                             file("client.csr"), QStringLiteral("-subj"), QStringLiteral("/CN=postgres")}) ||
-        !sign("client.csr", "client.crt"))
+    TestCertificateAuthority ca(m_dir.path());
+    if (!ca.issue(QStringLiteral("server"), QStringLiteral("127.0.0.1")) ||
+        !ca.issue(QStringLiteral("client"), QStringLiteral("postgres"), keyPassPhrase())) {
+        m_error = ca.error();
         return false;
+    }
 
     // The server reads its key and data folder as the cluster's owner.
     const QString data = file("data");
