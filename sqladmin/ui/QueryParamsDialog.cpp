@@ -166,11 +166,13 @@ TFQueryParams::TFQueryParams(TSqlParamList &params, db::Connection &main, const 
     }
     auto *cancel = new QPushButton(QStringLiteral("Annuler"), this);
     cancel->setObjectName(QStringLiteral("bCancel"));
+    cancel->resize(cancel->sizeHint());
     cancel->move(10, kRow * n + 10);
     auto *ok = new QPushButton(QStringLiteral("Ok"), this);
     ok->setObjectName(QStringLiteral("bOk"));
     ok->setDefault(true);
-    ok->move(kWidth - 10 - ok->sizeHint().width(), kRow * n + 10);
+    ok->resize(ok->sizeHint());
+    ok->move(kWidth - 10 - ok->width(), kRow * n + 10);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
