@@ -88,7 +88,8 @@ TEST(QueryParamsDialog, LookupsAndUndeclaredParameters)
     ZELMO_REQUIRE_PG();
     test::SchemaConnection db;
     test::RecordingInteraction interaction;
-    db.connection.execText(QStringLiteral("INSERT INTO titres(idtitre, nom) VALUES (7, 'Sept'), (8, 'Huit')"));
+    db.connection.execText(
+        QStringLiteral("INSERT INTO titres(idtitre, nom) VALUES (7, 'Sept'), (8, 'Huit')"));
     TSqlParamList params;
     add(params, "t", "lu_idtitre", 8);
     add(params, "x", "lu_idnothing");
