@@ -44,6 +44,7 @@ QueryResultsView::QueryResultsView(QWidget *parent)
 {
     m_grid->setObjectName(QStringLiteral("GridResults"));
     m_grid->setFilterRowVisible(true);
+    m_grid->setFilterDelay(500);
     m_grid->setFooterVisible(true);
     m_grid->setMultiSelect(true);
     m_grid->setDragEnabled(true);
@@ -65,7 +66,10 @@ QueryResultsView::QueryResultsView(QWidget *parent)
             }
         } else if (index == m_fitButton) {
             done = true;
+            const QString previous = m_status.get ? m_status.get() : QString();
+            setStatus(QStringLiteral("Adaptation des colonnes..."));
             fitColumns();
+            setStatus(previous);
         } else if (index == ui::GridNavigator::Refresh) {
             done = true;
             emit refreshRequested();

@@ -11,10 +11,15 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeView>
+
+#include "appcore/ui/widgets/GridNavigator.h"
+#include "appcore/ui/widgets/HeaderStrip.h"
 
 #include <gtest/gtest.h>
 
@@ -289,4 +294,26 @@ TEST(QueryResults, PivotTotalsAndLevels)
     EXPECT_EQ(pivot.tableText(false).size(), 3); // header, N, S
     pivot.expandAll();
     EXPECT_EQ(pivot.tableText(false).size(), 6);
+}
+
+TEST(QueryResults, FilterRowWaitsHalfASecondAndIgnoresCase)
+{
+    ZELMO_REQUIRE_PG();
+    test::ScratchConnection db;
+    QueryResultsView view;
+    view.show();
+    view.ShowResults(db.connection.exec(QStringLiteral(
+                         "SELECT * FROM (VALUES ('Alpha'), ('beta'), ('ALPHABET')) AS v(nom)")),
+                     TSqlColumnList(), {&db.connection, QString(), {}});
+    EXPECT_EQ(view.navigator()->infoText(), QStringLiteral("0 / 3"));
+    auto *strip = view.grid()->findChild<ui::HeaderStrip *>();
+    ASSERT_TRUE(strip);
+    QLineEdit *editor = strip->editor(0);
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, QStringLiteral("alph"));
+    EXPECT_EQ(view.grid()->visibleRowCount(), 3);
+    QTest::qWait(300);
+    EXPECT_EQ(view.grid()->visibleRowCount(), 3);
+    QTest::qWait(400);
+    EXPECT_EQ(view.grid()->visibleRowCount(), 2);
 }

@@ -83,6 +83,11 @@ void GridNavigator::setDataset(Dataset *dataset)
 void GridNavigator::setGrid(GridView *grid)
 {
     m_grid = grid;
+    // Without a dataset (a plain result) the info follows the grid itself.
+    if (grid) {
+        connect(grid, &GridView::currentSourceRowChanged, this, &GridNavigator::updateInfo);
+        connect(grid->gridModel(), &QAbstractItemModel::modelReset, this, &GridNavigator::updateInfo);
+    }
 }
 
 void GridNavigator::setVisibleButtons(const QList<int> &indexes)
@@ -133,8 +138,12 @@ QString GridNavigator::infoText() const
 
 void GridNavigator::updateInfo()
 {
-    const int count = m_dataset ? m_dataset->rowCount() : 0;
-    const int current = m_dataset ? m_dataset->currentRow() : -1;
+    int count = m_dataset ? m_dataset->rowCount() : 0;
+    int current = m_dataset ? m_dataset->currentRow() : -1;
+    if (!m_dataset && m_grid && m_grid->source()) {
+        count = m_grid->source()->rowCount();
+        current = m_grid->focusedSourceRow();
+    }
     m_info->setText(QStringLiteral("%1 / %2").arg(current + 1).arg(count));
 }
 

@@ -17,6 +17,7 @@
 #include <functional>
 
 class QSettings;
+class QTimer;
 class QTreeView;
 class QMimeData;
 
@@ -69,6 +70,9 @@ public:
     Qt::SortOrder sortOrder() const;
 
     void setFilterRowVisible(bool visible);
+    // What is typed in the filter row applies this long after the last
+    // keystroke (0, the default: at once).
+    void setFilterDelay(int milliseconds);
     bool isFilterRowVisible() const;
     void setFilterText(const QString &field, const QString &text);
     void setColumnValueFilter(const QString &field, const QSet<QString> &values);
@@ -139,6 +143,7 @@ private:
     void useGrouping(bool grouped);
     void connectSelection();
     void followFocusedRow(int sourceRow);
+    void applyPendingFilters();
 
     GridModel *m_model;
     GridFilterModel *m_filter;
@@ -153,6 +158,9 @@ private:
     bool m_dragEnabled = true;
     MenuHandler m_headerMenu;
     QPointer<Dataset> m_dataset;
+    int m_filterDelay = 0;
+    QTimer *m_filterTimer = nullptr;
+    QHash<int, QString> m_pendingFilters;
 };
 
 } // namespace zelmo::ui
