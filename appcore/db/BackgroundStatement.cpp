@@ -20,17 +20,27 @@ BackgroundStatement::~BackgroundStatement()
 
 bool BackgroundStatement::start(const QString &sql, const Params &params)
 {
+    return launch(sql, params, false);
+}
+
+bool BackgroundStatement::startText(const QString &sql)
+{
+    return launch(sql, {}, true);
+}
+
+bool BackgroundStatement::launch(const QString &sql, const Params &params, bool asText)
+{
     if (m_running)
         return false;
     wait(); // joins the thread of the previous statement
     m_running = true;
     m_cancelRequested = false;
     m_result = ResultSet();
-    m_thread = std::thread([this, sql, params] { run(sql, params); });
+    m_thread = std::thread([this, sql, params, asText] { run(sql, params, asText); });
     return true;
 }
 
-void BackgroundStatement::run(const QString &sql, const Params &params)
+void BackgroundStatement::run(const QString &sql, const Params &params, bool asText)
 {
     bool succeeded = false;
     try {
@@ -39,7 +49,7 @@ void BackgroundStatement::run(const QString &sql, const Params &params)
         if (m_cancelRequested)
             throw DbError(DbError::Kind::Cancelled, QStringLiteral("canceling statement due to user request"),
                           QStringLiteral("57014"));
-        ResultSet rs = m_connection->exec(sql, params);
+        ResultSet rs = asText ? m_connection->execText(sql) : m_connection->exec(sql, params);
         m_result = rs;
         succeeded = true;
     } catch (const DbError &e) {

@@ -39,6 +39,9 @@ public:
 
     // False when a statement is still running.
     bool start(const QString &sql, const Params &params = {});
+    // The text sent exactly as written (Connection::execText): no parameter
+    // markers are looked for, several statements allowed.
+    bool startText(const QString &sql);
     bool isRunning() const { return m_running; }
     // Asks the server to stop the running statement; it then fails with
     // `cancelled` true. Safe to call at any time from the main thread.
@@ -54,7 +57,8 @@ signals:
     void finished(bool succeeded);
 
 private:
-    void run(const QString &sql, const Params &params);
+    bool launch(const QString &sql, const Params &params, bool asText);
+    void run(const QString &sql, const Params &params, bool asText);
 
     std::unique_ptr<Connection> m_connection;
     std::thread m_thread;

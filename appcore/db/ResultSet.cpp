@@ -136,6 +136,14 @@ qint64 ResultSet::rowsAffected() const
     return n && *n ? std::strtoll(n, nullptr, 10) : 0;
 }
 
+bool ResultSet::reportsRowsAffected() const
+{
+    if (!m_data || PQresultStatus(m_data->result) != PGRES_COMMAND_OK)
+        return false;
+    const char *n = PQcmdTuples(m_data->result);
+    return n && *n;
+}
+
 void ResultSet::checkColumn(int column) const
 {
     if (!m_data || column < 0 || column >= PQnfields(m_data->result))

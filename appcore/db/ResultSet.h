@@ -52,6 +52,10 @@ public:
 
     // Rows changed by INSERT/UPDATE/DELETE/COPY, 0 otherwise.
     qint64 rowsAffected() const;
+    // Whether the server reported a count of changed rows: true for a
+    // command (INSERT/UPDATE/DELETE ..., also when 0), false for a statement
+    // that returned rows or one that counts nothing (CREATE, SET).
+    bool reportsRowsAffected() const;
 
 private:
     struct Data;

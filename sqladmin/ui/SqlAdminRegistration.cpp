@@ -1,6 +1,8 @@
 #include "sqladmin/ui/SqlAdminRegistration.h"
 
 #include "appcore/startup/TDM.h"
+#include "appcore/ui/main/QueryToolLaunch.h"
+#include "sqladmin/ui/QueryCatalogueLaunch.h"
 
 namespace zelmo::sqladmin
 {
@@ -8,6 +10,8 @@ namespace zelmo::sqladmin
 void registerSqlAdmin(TDM &dm)
 {
     (void)dm;
+    registerQueryCatalogue(
+        [](ui::MdiArea &area, const QueryToolContext &context) { openQueryCatalogue(area, context); });
 }
 
 } // namespace zelmo::sqladmin

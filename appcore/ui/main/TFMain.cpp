@@ -107,6 +107,8 @@ void TFMain::showVersionAndConnection()
 void TFMain::applyRights()
 {
     action(QStringLiteral("aConsoleSQL"))->setVisible(m_rights.candosql);
+    // The query catalogue runs whatever statement is typed into it.
+    action(QStringLiteral("bSQLEditor"))->setVisible(m_rights.candosql);
     m_parts.danger->menuAction()->setVisible(m_rights.candosql);
     action(QStringLiteral("aBackup"))->setVisible(m_rights.candobackups);
     action(QStringLiteral("aRestoreDB"))->setVisible(m_rights.candobackups);

@@ -19,6 +19,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+#include <utility>
 
 namespace zelmo::ui
 {
@@ -102,7 +103,19 @@ GridView::GridView(QWidget *parent)
     layout->addWidget(m_view, 1);
     layout->addWidget(m_footer);
 
-    connect(m_filterRow, &HeaderStrip::textEdited, m_filter, &GridFilterModel::setFilterText);
+    connect(m_filterRow, &HeaderStrip::textEdited, this, [this](int column, const QString &text) {
+        if (m_filterDelay <= 0) {
+            m_filter->setFilterText(column, text);
+            return;
+        }
+        m_pendingFilters.insert(column, text);
+        if (!m_filterTimer) {
+            m_filterTimer = new QTimer(this);
+            m_filterTimer->setSingleShot(true);
+            connect(m_filterTimer, &QTimer::timeout, this, &GridView::applyPendingFilters);
+        }
+        m_filterTimer->start(m_filterDelay);
+    });
     connect(m_filterRow, &HeaderStrip::menuRequested, this, &GridView::showFilterOperatorMenu);
     connect(m_view->header(), &QHeaderView::customContextMenuRequested, this, &GridView::showHeaderMenu);
     connect(m_footer, &HeaderStrip::menuRequested, this, &GridView::footerMenuRequested);
@@ -305,6 +318,18 @@ Qt::SortOrder GridView::sortOrder() const
 
 // ---- filters
 
+void GridView::setFilterDelay(int milliseconds)
+{
+    m_filterDelay = milliseconds;
+}
+
+void GridView::applyPendingFilters()
+{
+    const QHash<int, QString> pending = std::exchange(m_pendingFilters, {});
+    for (auto it = pending.cbegin(); it != pending.cend(); ++it)
+        m_filter->setFilterText(it.key(), it.value());
+}
+
 void GridView::setFilterRowVisible(bool visible)
 {
     m_filterRow->setVisible(visible);
@@ -387,6 +412,7 @@ void GridView::showFilterOperatorMenu(int column, const QPoint &globalPos)
 
 void GridView::clearFilters()
 {
+    m_pendingFilters.clear();
     m_filter->clearFilters();
     for (int c = 0; c < m_model->columnCount(); ++c)
         m_filterRow->setText(c, QString());

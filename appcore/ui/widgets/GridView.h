@@ -17,6 +17,7 @@
 #include <functional>
 
 class QSettings;
+class QTimer;
 class QTreeView;
 class QMimeData;
 
@@ -82,6 +83,9 @@ public:
     Qt::SortOrder sortOrder() const;
 
     void setFilterRowVisible(bool visible);
+    // What is typed in the filter row applies this long after the last
+    // keystroke (0, the default: at once).
+    void setFilterDelay(int milliseconds);
     bool isFilterRowVisible() const;
     void setFilterText(const QString &field, const QString &text);
     void setColumnValueFilter(const QString &field, const QSet<QString> &values);
@@ -171,6 +175,7 @@ private:
     void showFilterOperatorMenu(int column, const QPoint &globalPos);
     void keepStateAcrossReset();
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void applyPendingFilters();
 
     GridModel *m_model;
     GridFilterModel *m_filter;
@@ -198,6 +203,9 @@ private:
     bool m_dragEnabled = true;
     MenuHandler m_headerMenu;
     QPointer<Dataset> m_dataset;
+    int m_filterDelay = 0;
+    QTimer *m_filterTimer = nullptr;
+    QHash<int, QString> m_pendingFilters;
 };
 
 } // namespace zelmo::ui

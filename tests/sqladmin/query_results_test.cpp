@@ -1,0 +1,319 @@
+#include "appcore/data/Dataset.h"
+#include "appcore/data/PivotModel.h"
+#include "appcore/services/CardOpeners.h"
+#include "appcore/ui/widgets/GridView.h"
+#include "appcore/ui/widgets/PivotView.h"
+#include "sqladmin/ui/QueryResultsView.h"
+#include "sqladmin/ui/SqlEditor.h"
+#include "tests/sqladmin/query_window_support.h"
+#include "tests/support/QStringPrinter.h"
+#include "tests/support/ScratchConnection.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include "appcore/ui/widgets/GridNavigator.h"
+#include "appcore/ui/widgets/HeaderStrip.h"
+
+#include <gtest/gtest.h>
+
+using namespace zelmo;
+using namespace zelmo::sqladmin;
+
+namespace
+{
+
+TSQLColumn *define(TSqlColumnList &list, const char *name, const char *typ = "str", const char *format = "")
+{
+    TSQLColumn *c = list.Add();
+    c->name = QString::fromLatin1(name);
+    c->typ = QString::fromLatin1(typ);
+    c->format = QString::fromLatin1(format);
+    c->libelle = c->name;
+    return c;
+}
+
+// What Python reads back from a written file, as JSON.
+QJsonArray readBack(const char *script, const QString &file)
+{
+    const QString interpreter = QFile::exists(QStringLiteral("/usr/bin/python3"))
+                                    ? QStringLiteral("/usr/bin/python3")
+                                    : QStringLiteral("python3");
+    QProcess python;
+    python.start(interpreter, {QStringLiteral("-c"), QString::fromUtf8(script), file});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+        ADD_FAILURE() << "python3 reader failed (install python3-openpyxl): "
+                      << python.readAllStandardError().toStdString();
+        return {};
+    }
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+}
+
+const char *kCsv = R"(
+import csv, json, sys
+with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:
+    print(json.dumps(list(csv.reader(f, delimiter='\t'))))
+)";
+
+const char *kXlsx = R"(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print(json.dumps([[c.value for c in row] for row in ws.iter_rows()]))
+)";
+
+} // namespace
+
+TEST(QueryResults, ColumnDefinitions)
+{
+    ZELMO_REQUIRE_PG();
+    test::ScratchConnection db;
+    const db::ResultSet rs = db.connection.exec(QStringLiteral(
+        "SELECT * FROM (VALUES ('x', 'p', 12, 'texte', 1.5::numeric(12,2)), ('y', 'p', 3, 'autre', 2.5), "
+        "('x', 'q', 5, 'texte', NULL)) AS v(a, b, \"Montant\", lib, prix)"));
+    TSqlColumnList defs;
+    define(defs, "a")->group = true;
+    define(defs, "B")->group = true; // names compared without case
+    TSQLColumn *montant = define(defs, "MONTANT", "int", "0.00");
+    montant->total = true;
+    montant->libelle = QStringLiteral("Montant HT");
+    define(defs, "lib", "int", "0.00")->isInvisible = true; // a number format on text does nothing
+    TSQLColumn *prix = define(defs, "prix", "dbl", "0.000");
+    prix->total = true;
+    prix->count = true;
+
+    QueryResultsView view;
+    QStringList statuses;
+    QString status = QStringLiteral("3 résultat(s)");
+    view.setStatusLine({[&] { return status; },
+                        [&](const QString &s) {
+                            statuses << s;
+                            status = s;
+                        }});
+    view.ShowResults(rs, defs, {&db.connection, QString(), {}});
+    ui::GridView *g = view.grid();
+    EXPECT_EQ(statuses,
+              QStringList({"Chargement des résultats...", "Adaptation des colonnes...", "3 résultat(s)"}));
+    // The last grouped column in result order is the outer level.
+    EXPECT_EQ(g->groupColumns(), QStringList({"b", "a"}));
+    ui::GridModel *m = g->gridModel();
+    const int cm = m->columnOf(QStringLiteral("Montant"));
+    EXPECT_EQ(m->caption(cm), QStringLiteral("Montant HT"));
+    EXPECT_EQ(m->displayText(0, cm), QStringLiteral("12,00"));
+    EXPECT_EQ(g->footerSummary(QStringLiteral("Montant")), SummaryKind::Sum);
+    EXPECT_EQ(g->footerValue(QStringLiteral("Montant")).toInt64(), 20);
+    EXPECT_EQ(g->footerSummary(QStringLiteral("prix")), SummaryKind::Count); // the count wins
+    EXPECT_EQ(g->groupSummary(QStringLiteral("prix")), SummaryKind::Count);
+    EXPECT_EQ(g->footerValue(QStringLiteral("prix")).toInt64(), 2);
+    EXPECT_TRUE(g->isColumnHidden(QStringLiteral("lib")));
+    EXPECT_EQ(m->displayText(0, m->columnOf(QStringLiteral("lib"))), QStringLiteral("texte"));
+    EXPECT_EQ(m->caption(m->columnOf(QStringLiteral("b"))), QStringLiteral("B"));
+
+    // A result without definitions shows plain columns; the reset empties the grid.
+    view.ResetResultGrid();
+    EXPECT_EQ(view.rowCount(), 0);
+    view.ShowResults(rs, TSqlColumnList(), {&db.connection, QString(), {}});
+    EXPECT_TRUE(g->groupColumns().isEmpty());
+    EXPECT_EQ(m->caption(cm), QStringLiteral("Montant"));
+}
+
+TEST(QueryResults, EditModeWritesOneRow)
+{
+    ZELMO_REQUIRE_PG();
+    test::SchemaConnection db;
+    test::RecordingInteraction interaction;
+    db.connection.execText(
+        QStringLiteral("INSERT INTO titres(idtitre, nom, isrc) VALUES (1, 'Un', 'A'), (2, 'Deux', "
+                       "'B'); CREATE TABLE doublons(k int, v text); INSERT INTO doublons VALUES "
+                       "(1, 'a'), (1, 'b'), (2, 'c');"));
+    const QString sql =
+        QStringLiteral("SELECT idtitre, nom, isrc, upper(nom) AS grand FROM titres ORDER BY idtitre");
+    TSqlColumnList defs;
+    define(defs, "idtitre", "int")->iskey = true;
+    define(defs, "nom")->allowModification = true;
+    define(defs, "grand")->allowModification = true; // computed: stays read only
+    QueryResultsView view;
+    view.ShowResults(db.connection.exec(sql), defs, {&db.connection, sql, {}});
+
+    // Two keys, then none: a message each, the grid stays read only.
+    defs.GetItem(1)->iskey = true;
+    view.toggleEditMode();
+    defs.GetItem(1)->iskey = false;
+    defs.GetItem(0)->iskey = false;
+    view.toggleEditMode();
+    EXPECT_EQ(interaction.messages, QStringList({"Vous avez 2 keys déclarées, une seule autorisée",
+                                                 "Aucun champ \"key\" déclaré"}));
+    EXPECT_FALSE(view.isEditMode());
+    defs.GetItem(0)->iskey = true;
+    view.toggleEditMode();
+    ASSERT_TRUE(view.isEditMode());
+    Dataset *ds = view.dataset();
+    ds->setCurrentRow(1);
+    EXPECT_THROW(ds->setFieldValue(QStringLiteral("isrc"), QStringLiteral("Z")), db::DbError);
+    EXPECT_THROW(ds->setFieldValue(QStringLiteral("grand"), QStringLiteral("Z")), db::DbError);
+    ds->setFieldValue(QStringLiteral("nom"), QStringLiteral("Deux bis"));
+    view.postEdits();
+    EXPECT_EQ(
+        db.connection.selectValue(QStringLiteral("SELECT string_agg(nom, ',' ORDER BY idtitre) FROM titres"))
+            .toString(),
+        QStringLiteral("Un,Deux bis"));
+
+    // A key that designates two rows is refused and nothing changes.
+    const QString dup = QStringLiteral("SELECT k, v FROM doublons ORDER BY v");
+    TSqlColumnList dupDefs;
+    define(dupDefs, "k", "int")->iskey = true;
+    define(dupDefs, "v")->allowModification = true;
+    QueryResultsView second;
+    second.ShowResults(db.connection.exec(dup), dupDefs, {&db.connection, dup, {}});
+    second.toggleEditMode();
+    ASSERT_TRUE(second.isEditMode());
+    second.dataset()->setCurrentRow(0);
+    second.dataset()->setFieldValue(QStringLiteral("v"), QStringLiteral("changed"));
+    EXPECT_THROW(second.postEdits(), db::DbError);
+    EXPECT_EQ(db.connection.selectValue(QStringLiteral("SELECT string_agg(v, ',' ORDER BY v) FROM doublons"))
+                  .toString(),
+              QStringLiteral("a,b,c"));
+    EXPECT_EQ(db.connection.transactionStatus(), db::TransactionStatus::Idle);
+}
+
+TEST(QueryResults, DoubleClickOpensTheCardsOfEveryKeyColumn)
+{
+    ZELMO_REQUIRE_PG();
+    test::ScratchConnection db;
+    QStringList opened;
+    registerCardOpener(QStringLiteral("idtitre"),
+                       [&](int key) { opened << QStringLiteral("titre %1").arg(key); });
+    registerCardOpener(QStringLiteral("idsupport"),
+                       [&](int key) { opened << QStringLiteral("support %1").arg(key); });
+    QueryResultsView view;
+    view.setDoubleClickFunc(&OpenCardForField);
+    TSqlColumnList defs;
+    define(defs, "idsupport", "int")->isInvisible = true; // hidden columns are passed too
+    view.ShowResults(db.connection.exec(QStringLiteral("SELECT 4 AS idtitre, 9 AS idsupport, 'x' AS nom")),
+                     defs, {&db.connection, QString(), {}});
+    view.doubleClickRow(0);
+    registerCardOpener(QStringLiteral("idtitre"), {});
+    registerCardOpener(QStringLiteral("idsupport"), {});
+    EXPECT_EQ(opened, QStringList({"titre 4", "support 9"}));
+}
+
+TEST(QueryResults, PivotArrangementSurvivesRunsAndExportsReadBack)
+{
+    ZELMO_REQUIRE_PG();
+    test::QueryWindowFixture f;
+    auto w = f.open();
+    w->show();
+    const QString sql =
+        QStringLiteral("SELECT * FROM (VALUES ('Nord', 'A', 10), ('Nord', 'B', 5), ('Sud', 'A', 7)) "
+                       "AS v(region, produit, qte)");
+    w->sqlEditor()->setPlainText(sql);
+    w->Execute();
+    ASSERT_TRUE(test::QueryWindowFixture::waitForRun(*w));
+    PivotModel *pm = w->pivot()->model();
+    ASSERT_EQ(pm->fields().size(), 3);
+    EXPECT_EQ(pm->fields()[0].area, PivotArea::Filter);
+    pm->moveField(pm->fieldIndex(QStringLiteral("region")), PivotArea::Row);
+    pm->moveField(pm->fieldIndex(QStringLiteral("qte")), PivotArea::Data);
+    w->Execute();
+    ASSERT_TRUE(test::QueryWindowFixture::waitForRun(*w));
+    EXPECT_EQ(pm->fields()[pm->fieldIndex(QStringLiteral("region"))].area, PivotArea::Row);
+    EXPECT_EQ(pm->fields()[pm->fieldIndex(QStringLiteral("qte"))].area, PivotArea::Data);
+    const QList<QStringList> table = w->pivot()->tableText(true);
+    ASSERT_EQ(table.size(), 4);
+    EXPECT_EQ(table[1], QStringList({"Nord", "15"}));
+    EXPECT_EQ(table[2], QStringList({"Sud", "7"}));
+    EXPECT_EQ(table[3], QStringList({"Total général", "22"}));
+
+    QTemporaryDir dir;
+    w->tabs()->setCurrentWidget(w->pivot());
+    w->exportExcel(dir.filePath(QStringLiteral("pivot")));
+    const QJsonArray pivotBook = readBack(kXlsx, dir.filePath(QStringLiteral("pivot.xlsx")));
+    ASSERT_EQ(pivotBook.size(), 4);
+    EXPECT_EQ(pivotBook[1].toArray()[0].toString(), QStringLiteral("Nord"));
+    EXPECT_EQ(pivotBook[1].toArray()[1].toDouble(), 15);
+    EXPECT_EQ(pivotBook[3].toArray()[1].toDouble(), 22);
+
+    w->tabs()->setCurrentWidget(w->results());
+    w->exportCsv(dir.filePath(QStringLiteral("rows.txt")));
+    const QJsonArray csv = readBack(kCsv, dir.filePath(QStringLiteral("rows.csv")));
+    ASSERT_EQ(csv.size(), 4);
+    EXPECT_EQ(csv[0].toArray().size(), 3);
+    EXPECT_EQ(csv[0].toArray()[0].toString(), QStringLiteral("region"));
+    EXPECT_EQ(csv[3].toArray()[2].toString(), QStringLiteral("7"));
+    w->exportExcel(dir.filePath(QStringLiteral("rows")));
+    const QJsonArray book = readBack(kXlsx, dir.filePath(QStringLiteral("rows.xlsx")));
+    ASSERT_EQ(book.size(), 4);
+    EXPECT_EQ(book[1].toArray()[2].toDouble(), 10);
+
+    // A column gone from the result leaves the pivot; the others stay put.
+    w->sqlEditor()->setPlainText(QStringLiteral("SELECT 'Est' AS region, 3 AS qte"));
+    w->Execute();
+    ASSERT_TRUE(test::QueryWindowFixture::waitForRun(*w));
+    EXPECT_EQ(pm->fields().size(), 2);
+    EXPECT_EQ(pm->fieldIndex(QStringLiteral("produit")), -1);
+    EXPECT_EQ(pm->fields()[pm->fieldIndex(QStringLiteral("region"))].area, PivotArea::Row);
+}
+
+TEST(QueryResults, PivotTotalsAndLevels)
+{
+    ZELMO_REQUIRE_PG();
+    test::ScratchConnection db;
+    QueryResultsView results;
+    results.ShowResults(
+        db.connection.exec(QStringLiteral(
+            "SELECT * FROM (VALUES ('N', 'A', 'x', 1), ('N', 'B', 'x', 2), ('S', 'A', 'y', 4)) AS "
+            "v(r, s, c, q)")),
+        TSqlColumnList(), {&db.connection, QString(), {}});
+    ui::PivotView pivot;
+    pivot.setSource(results.grid()->source());
+    pivot.syncFields();
+    PivotModel *pm = pivot.model();
+    pm->beginUpdate();
+    pm->moveField(pm->fieldIndex(QStringLiteral("r")), PivotArea::Row);
+    pm->moveField(pm->fieldIndex(QStringLiteral("s")), PivotArea::Row);
+    pm->moveField(pm->fieldIndex(QStringLiteral("c")), PivotArea::Column);
+    pm->moveField(pm->fieldIndex(QStringLiteral("q")), PivotArea::Data);
+    pm->endUpdate();
+    QList<QStringList> t = pivot.tableText(true);
+    EXPECT_EQ(t[0], QStringList({"r / s", "x - q", "y - q", "Total général - q"}));
+    EXPECT_EQ(t[1], QStringList({"N", "3", "", "3"}));
+    EXPECT_EQ(t[2], QStringList({"A", "1", "", "1"}));
+    EXPECT_EQ(t.last(), QStringList({"Total général", "3", "4", "7"}));
+    pivot.totalsAction()->setChecked(false);
+    pivot.grandTotalsAction()->setChecked(false);
+    t = pivot.tableText(true);
+    EXPECT_EQ(t[0], QStringList({"r / s", "x - q", "y - q"}));
+    EXPECT_EQ(t[1], QStringList({"N", "", ""}));
+    EXPECT_NE(t.last()[0], QStringLiteral("Total général"));
+    pivot.collapseAll();
+    EXPECT_EQ(pivot.tableText(false).size(), 3); // header, N, S
+    pivot.expandAll();
+    EXPECT_EQ(pivot.tableText(false).size(), 6);
+}
+
+TEST(QueryResults, FilterRowWaitsHalfASecondAndIgnoresCase)
+{
+    ZELMO_REQUIRE_PG();
+    test::ScratchConnection db;
+    QueryResultsView view;
+    view.show();
+    view.ShowResults(db.connection.exec(QStringLiteral(
+                         "SELECT * FROM (VALUES ('Alpha'), ('beta'), ('ALPHABET')) AS v(nom)")),
+                     TSqlColumnList(), {&db.connection, QString(), {}});
+    EXPECT_EQ(view.navigator()->infoText(), QStringLiteral("0 / 3"));
+    auto *strip = view.grid()->findChild<ui::HeaderStrip *>();
+    ASSERT_TRUE(strip);
+    QLineEdit *editor = strip->editor(0);
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, QStringLiteral("alph"));
+    EXPECT_EQ(view.grid()->visibleRowCount(), 3);
+    QTest::qWait(300);
+    EXPECT_EQ(view.grid()->visibleRowCount(), 3);
+    QTest::qWait(400);
+    EXPECT_EQ(view.grid()->visibleRowCount(), 2);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "sqladmin/ui/TFqelQueryEditor.h"
+#include "tests/support/RecordingInteraction.h"
+#include "tests/support/SchemaSetup.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace zelmo::test
+{
+
+// A catalogue window on a scratch database holding the schema, with its
+// program and user folders of its own.
+struct QueryWindowFixture {
+    SchemaConnection db;
+    RecordingInteraction interaction;
+    QTemporaryDir program;
+    QTemporaryDir user;
+    QStringList cards;
+
+    std::unique_ptr<sqladmin::TFqelQueryEditor> open(const QString &single = QString())
+    {
+        auto w = std::make_unique<sqladmin::TFqelQueryEditor>(
+            nullptr, false, db.connection,
+            [this](const QString &column, const Variant &value) {
+                cards << column + QLatin1Char('=') + value.toString();
+            },
+            QStringLiteral("ZELMO_"), single, program.path(), QStringLiteral("sql"), false, user.path());
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        return w;
+    }
+
+    static bool waitForRun(sqladmin::TFqelQueryEditor &w, int ms = 10000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (w.isExecuting() && t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents();
+        return !w.isExecuting();
+    }
+};
+
+} // namespace zelmo::test
