@@ -14,6 +14,7 @@
 #include "entitylists/CastingsReportData.h"
 #include "entitylists/DroppedLinks.h"
 #include "entitylists/RecordCodeStep.h"
+#include "entitylists/ui/CardPages.h"
 #include "entitylists/ui/CastingsReportPrinter.h"
 
 #include <QAction>
@@ -229,63 +230,34 @@ void TFFicheSupport::buildForm()
     main->addWidget(LCOnglets, 1);
     LCOnglets->addTab(buildGeneralTab(), QStringLiteral("Généralités"));
 
-    auto *boxSet = new QWidget(LCOnglets);
-    auto *boxSetLayout = new QVBoxLayout(boxSet);
-    CBIsCoffret = new QCheckBox(QStringLiteral("Ce support est un coffret"), boxSet);
+    const GridPage boxSet =
+        addGridPage(LCOnglets, QStringLiteral("Coffret"), QStringLiteral("vCoffrets"), true);
+    CBIsCoffret = new QCheckBox(s("Ce support est un coffret"), boxSet.page);
     CBIsCoffret->setObjectName(QStringLiteral("CBIsCoffret"));
-    vCoffrets = new GridView(boxSet);
-    vCoffrets->setObjectName(QStringLiteral("vCoffrets"));
-    navCoffrets = new GridNavigator(boxSet);
-    boxSetLayout->addWidget(CBIsCoffret);
-    boxSetLayout->addWidget(vCoffrets, 1);
-    boxSetLayout->addWidget(navCoffrets);
-    LCOnglets->addTab(boxSet, QStringLiteral("Coffret"));
+    boxSet.layout->insertWidget(0, CBIsCoffret);
+    vCoffrets = boxSet.grid;
+    navCoffrets = boxSet.navigator;
 
-    auto *tracks = new QWidget(LCOnglets);
-    auto *tracksLayout = new QVBoxLayout(tracks);
-    VTitres = new GridView(tracks);
-    VTitres->setObjectName(QStringLiteral("VTitres"));
-    navTitres = new GridNavigator(tracks);
-    m_trackCount = new QLabel(tracks);
+    const GridPage tracks = addGridPage(LCOnglets, QStringLiteral("Titres"), QStringLiteral("VTitres"), true);
+    VTitres = tracks.grid;
+    navTitres = tracks.navigator;
+    m_trackCount = new QLabel(tracks.page);
     m_trackCount->setObjectName(QStringLiteral("LNbTitres"));
-    auto *tracksFoot = new QHBoxLayout;
-    tracksFoot->addWidget(navTitres);
-    tracksFoot->addStretch(1);
-    tracksFoot->addWidget(m_trackCount);
-    tracksLayout->addWidget(VTitres, 1);
-    tracksLayout->addLayout(tracksFoot);
+    tracks.layout->addWidget(m_trackCount, 0, Qt::AlignRight);
     auto *tracksHelp = new QLabel(
         QStringLiteral(
             "Pour ajouter des titres à ce Support, faites-les glisser depuis la liste des Titres."),
-        tracks);
+        tracks.page);
     tracksHelp->setObjectName(QStringLiteral("LAideTitres"));
-    tracksLayout->addWidget(tracksHelp);
-    LCOnglets->addTab(tracks, QStringLiteral("Titres"));
+    tracks.layout->addWidget(tracksHelp);
 
-    auto *codes = new QWidget(LCOnglets);
-    auto *codesLayout = new QVBoxLayout(codes);
-    vCodes = new GridView(codes);
-    vCodes->setObjectName(QStringLiteral("vCodes"));
-    navCodes = new GridNavigator(codes);
-    codesLayout->addWidget(vCodes, 1);
-    codesLayout->addWidget(navCodes);
-    LCOnglets->addTab(codes, QStringLiteral("Codes"));
-
-    auto *sales = new QWidget(LCOnglets);
-    auto *salesLayout = new QVBoxLayout(sales);
-    VVentes = new GridView(sales);
-    VVentes->setObjectName(QStringLiteral("VVentes"));
-    navVentes = new GridNavigator(sales);
-    salesLayout->addWidget(VVentes, 1);
-    salesLayout->addWidget(navVentes);
-    LCOnglets->addTab(sales, QStringLiteral("Ventes"));
-
-    auto *holders = new QWidget(LCOnglets);
-    auto *holdersLayout = new QVBoxLayout(holders);
-    vCoffretsLies = new GridView(holders);
-    vCoffretsLies->setObjectName(QStringLiteral("vCoffretsLies"));
-    holdersLayout->addWidget(vCoffretsLies);
-    LCOnglets->addTab(holders, QStringLiteral("Coffrets liés"));
+    const GridPage codes = addGridPage(LCOnglets, QStringLiteral("Codes"), QStringLiteral("vCodes"), true);
+    vCodes = codes.grid;
+    navCodes = codes.navigator;
+    const GridPage sales = addGridPage(LCOnglets, QStringLiteral("Ventes"), QStringLiteral("VVentes"), true);
+    VVentes = sales.grid;
+    navVentes = sales.navigator;
+    vCoffretsLies = addGridPage(LCOnglets, s("Coffrets liés"), QStringLiteral("vCoffretsLies"), false).grid;
     connect(LCOnglets, &QTabWidget::currentChanged, this, &TFFicheSupport::tabChosen);
 
     auto *foot = new QHBoxLayout;
@@ -340,11 +312,7 @@ QWidget *TFFicheSupport::buildGeneralTab()
     auto *layout = new QVBoxLayout(general);
     auto *top = new QHBoxLayout;
     auto *form = new QFormLayout;
-    auto line = [general](const char *name) {
-        auto *e = new QLineEdit(general);
-        e->setObjectName(QLatin1String(name));
-        return e;
-    };
+    auto line = [general](const char *name) { return namedLineEdit(name, general); };
     auto check = [general](const char *name, const QString &caption) {
         auto *c = new QCheckBox(caption, general);
         c->setObjectName(QLatin1String(name));
@@ -601,17 +569,6 @@ void TFFicheSupport::bindTexts()
                       [this, i](const QString &t) { LCOnglets->setTabText(i, t); });
 }
 
-bool TFFicheSupport::run(const std::function<void()> &command)
-{
-    try {
-        command();
-        return true;
-    } catch (const std::exception &e) {
-        userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
-    }
-    return false;
-}
-
 void TFFicheSupport::updateCaption()
 {
     if (qSUP->isOpen() && qSUP->currentRow() >= 0)
@@ -640,7 +597,7 @@ void TFFicheSupport::afterReleaseLoaded()
 
 void TFFicheSupport::tabChosen(int index)
 {
-    run([&] {
+    runCardCommand([&] {
         switch (index) {
         case TabTitres:
             reopen(qTitresSupports);
@@ -690,12 +647,12 @@ void TFFicheSupport::saveAll()
 
 void TFFicheSupport::aSaveExecute()
 {
-    run([this] { saveAll(); });
+    runCardCommand([this] { saveAll(); });
 }
 
 void TFFicheSupport::aValiderExecute()
 {
-    if (run([this] { saveAll(); }))
+    if (runCardCommand([this] { saveAll(); }))
         close();
 }
 
@@ -717,7 +674,7 @@ void TFFicheSupport::closeEvent(QCloseEvent *event)
 
 void TFFicheSupport::aRattacherContratExecute()
 {
-    run([this] {
+    runCardCommand([this] {
         qCAST->insert();
         qCAST->setFieldValue(QStringLiteral("idsupport"), Variant(releaseKey()));
         vCastings->setFocus();
@@ -731,7 +688,7 @@ void TFFicheSupport::aDetacherContratExecute()
     if (userInteraction().ask(s("Voulez-vous détacher ce support du contrat ?"), Buttons::YesNo) !=
         Answer::Yes)
         return;
-    run([this] { qCAST->remove(); });
+    runCardCommand([this] { qCAST->remove(); });
 }
 
 void TFFicheSupport::rebuildCastings()
@@ -743,7 +700,7 @@ void TFFicheSupport::rebuildCastings()
 
 void TFFicheSupport::aRecalcParTitresExecute()
 {
-    run([this] {
+    runCardCommand([this] {
         if (qCAST->isEditing())
             qCAST->post();
         rebuildCastings();
@@ -754,20 +711,21 @@ void TFFicheSupport::aOuvrirContratExecute()
 {
     if (!qCAST->isOpen() || qCAST->currentRow() < 0)
         return;
-    run([this] {
+    runCardCommand([this] {
         OpenCardForField(QStringLiteral("idcontrat"), qCAST->fieldValue(QStringLiteral("idcontrat")));
     });
 }
 
 void TFFicheSupport::aInfoCastingsExecute()
 {
-    run([this] { previewCastingsReport(loadCastingsReport(*m_context.connection, releaseKey()), this); });
+    runCardCommand(
+        [this] { previewCastingsReport(loadCastingsReport(*m_context.connection, releaseKey()), this); });
 }
 
 bool TFFicheSupport::saveCastingsReportPdf(const QString &path)
 {
     bool written = false;
-    run([&] {
+    runCardCommand([&] {
         written = writeCastingsReportPdf(loadCastingsReport(*m_context.connection, releaseKey()), path);
     });
     return written;
@@ -806,7 +764,7 @@ void TFFicheSupport::dropTitles(const ui::DraggedRows &rows)
         links.append({{QStringLiteral("idsupport"), Variant(idsupport)},
                       {QStringLiteral("idtitre"), Variant(idtitre)}});
     VTitres->setUpdatesEnabled(false);
-    run([&] {
+    runCardCommand([&] {
         const int inserted = linkDroppedRows(
             *m_context.connection,
             {QStringLiteral("SELECT nom FROM titresupport ts JOIN titres t ON t.idtitre=ts.idtitre "
@@ -844,7 +802,7 @@ void TFFicheSupport::dropContracts(const ui::DraggedRows &rows)
         links.append({{QStringLiteral("idsupport"), Variant(idsupport)},
                       {QStringLiteral("idcontrat"), Variant(idcontrat)}});
     vCastings->setUpdatesEnabled(false);
-    run([&] {
+    runCardCommand([&] {
         const int inserted = linkDroppedRows(
             *m_context.connection,
             {QStringLiteral(
@@ -864,7 +822,7 @@ void TFFicheSupport::dropBoxSetReleases(const ui::DraggedRows &rows)
     if (!rows.hasColumn(QStringLiteral("idsupport")) || idcoffret < 0)
         return;
     vCoffrets->setUpdatesEnabled(false);
-    run([&] {
+    runCardCommand([&] {
         addReleasesToBoxSet(*m_context.connection, idcoffret, rows.keys(QStringLiteral("idsupport")));
         reopen(qCoffrets);
     });

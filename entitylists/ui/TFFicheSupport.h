@@ -153,7 +153,6 @@ private:
     void saveAll();
     void rebuildCastings();
     void chooseSalesColumns();
-    bool run(const std::function<void()> &command);
     qint64 releaseKey() const;
 
     CardContext m_context;

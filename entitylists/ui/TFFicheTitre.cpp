@@ -12,6 +12,7 @@
 #include "appcore/ui/widgets/GridView.h"
 #include "entitylists/DroppedLinks.h"
 #include "entitylists/RecordCodeStep.h"
+#include "entitylists/ui/CardPages.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -173,11 +174,7 @@ void TFFicheTitre::buildForm()
     auto *general = new QWidget(lgOnglets);
     auto *generalLayout = new QHBoxLayout(general);
     auto *form = new QFormLayout;
-    auto line = [general](const char *name) {
-        auto *e = new QLineEdit(general);
-        e->setObjectName(QLatin1String(name));
-        return e;
-    };
+    auto line = [general](const char *name) { return namedLineEdit(name, general); };
     EVersion = line("EVersion");
     EInterprete = line("EInterprete");
     EIsrc = line("EIsrc");
@@ -221,28 +218,11 @@ void TFFicheTitre::buildForm()
     generalLayout->addWidget(GContrats, 1);
     lgOnglets->addTab(general, QStringLiteral("Généralités"));
 
-    auto *sales = new QWidget(lgOnglets);
-    auto *salesLayout = new QVBoxLayout(sales);
-    tvVentes = new GridView(sales);
-    tvVentes->setObjectName(QStringLiteral("tvVentes"));
-    salesLayout->addWidget(tvVentes);
-    lgOnglets->addTab(sales, QStringLiteral("Ventes"));
-
-    auto *codes = new QWidget(lgOnglets);
-    auto *codesLayout = new QVBoxLayout(codes);
-    tvCodes = new GridView(codes);
-    tvCodes->setObjectName(QStringLiteral("tvCodes"));
-    navCodes = new GridNavigator(codes);
-    codesLayout->addWidget(tvCodes, 1);
-    codesLayout->addWidget(navCodes);
-    lgOnglets->addTab(codes, QStringLiteral("Codes"));
-
-    auto *releases = new QWidget(lgOnglets);
-    auto *releasesLayout = new QVBoxLayout(releases);
-    tvSupports = new GridView(releases);
-    tvSupports->setObjectName(QStringLiteral("tvSupports"));
-    releasesLayout->addWidget(tvSupports);
-    lgOnglets->addTab(releases, QStringLiteral("Supports"));
+    tvVentes = addGridPage(lgOnglets, QStringLiteral("Ventes"), QStringLiteral("tvVentes"), false).grid;
+    const GridPage codes = addGridPage(lgOnglets, QStringLiteral("Codes"), QStringLiteral("tvCodes"), true);
+    tvCodes = codes.grid;
+    navCodes = codes.navigator;
+    tvSupports = addGridPage(lgOnglets, QStringLiteral("Supports"), QStringLiteral("tvSupports"), false).grid;
     lgOnglets->setCurrentIndex(TabGeneral);
     connect(lgOnglets, &QTabWidget::currentChanged, this, &TFFicheTitre::tabChosen);
 
@@ -392,17 +372,6 @@ void TFFicheTitre::bindTexts()
                       [this, i](const QString &t) { lgOnglets->setTabText(i, t); });
 }
 
-bool TFFicheTitre::run(const std::function<void()> &command)
-{
-    try {
-        command();
-        return true;
-    } catch (const std::exception &e) {
-        userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
-    }
-    return false;
-}
-
 void TFFicheTitre::updateCaption()
 {
     if (qTitres->isOpen() && qTitres->currentRow() >= 0)
@@ -423,7 +392,7 @@ void TFFicheTitre::tabChosen(int index)
         return;
     }
     m_shownTab = index;
-    run([&] {
+    runCardCommand([&] {
         if (index == TabVentes && !qVentes->isOpen())
             qVentes->open();
         else if (index == TabSupports && !qTitreSupport->isOpen())
@@ -445,7 +414,7 @@ void TFFicheTitre::contractDoubleClicked(int row, int column)
 
 void TFFicheTitre::aValExecute()
 {
-    const bool saved = run([this] {
+    const bool saved = runCardCommand([this] {
         for (Dataset *ds : {qTitres, qTitreSupport, qTitreContrats}) {
             if (ds->isEditing())
                 ds->post();
@@ -466,7 +435,7 @@ void TFFicheTitre::aValNoCloseExecute()
 {
     if (!qTitres->isEditing())
         return;
-    run([this] {
+    runCardCommand([this] {
         qTitres->post();
         aRefreshExecute();
     });
@@ -474,7 +443,7 @@ void TFFicheTitre::aValNoCloseExecute()
 
 void TFFicheTitre::aRefreshExecute()
 {
-    run([this] {
+    runCardCommand([this] {
         if (qTitreContrats->isOpen())
             qTitreContrats->refresh();
         else
@@ -527,7 +496,7 @@ void TFFicheTitre::dropContracts(const ui::DraggedRows &rows)
              {QStringLiteral("ratio"), withRatio ? rows.value(r, QStringLiteral("ratio")) : Variant(0.0)}});
     }
     int inserted = 0;
-    run([&] {
+    runCardCommand([&] {
         inserted = linkDroppedRows(
             *m_context.connection,
             {QStringLiteral(
@@ -562,7 +531,7 @@ void TFFicheTitre::dropReleases(const ui::DraggedRows &rows)
                       {QStringLiteral("idsupport"), Variant(idsupport)}});
     tvSupports->setUpdatesEnabled(false);
     int inserted = 0;
-    run([&] {
+    runCardCommand([&] {
         inserted = linkDroppedRows(
             *m_context.connection,
             {QStringLiteral("SELECT nom FROM titresupport ts JOIN supports s ON s.idsupport=ts.idsupport "

@@ -23,15 +23,6 @@ using entitylists::TFFicheTitre;
 namespace
 {
 
-// A card kept after closing, so the test can look at it.
-std::unique_ptr<TFFicheTitre> openTitle(test::CardDatabase &db, qint64 key)
-{
-    auto card = std::make_unique<TFFicheTitre>(db.context, key);
-    card->setAttribute(Qt::WA_DeleteOnClose, false);
-    card->show();
-    return card;
-}
-
 QString fr(const char *name)
 {
     return resourceString(QStringLiteral("FicheTitre"), QString::fromLatin1(name));
@@ -98,7 +89,7 @@ TEST(TitleCard, TheIsrcCodeRowFollowsTheTitle)
         SCOPED_TRACE(c.name);
         test::RecordingInteraction ui;
         test::CardDatabase db(QString::fromUtf8(test::kCatalogue) + QString::fromUtf8(c.extraCodes));
-        auto card = openTitle(db, c.key);
+        auto card = test::openCard<TFFicheTitre>(db, c.key);
         if (c.key == -1)
             card->startNewRecord();
         c.change(*card->qTitres);
@@ -124,7 +115,7 @@ CREATE FUNCTION refuse_code() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN IF NEW.code = 'FRZ000000000' THEN RAISE EXCEPTION 'code refusé'; END IF; RETURN NEW; END $$;
 CREATE TRIGGER refuse_code BEFORE INSERT ON codes FOR EACH ROW EXECUTE FUNCTION refuse_code();
 )"));
-    auto card = openTitle(db, 1);
+    auto card = test::openCard<TFFicheTitre>(db, 1);
     card->qTitres->setFieldValue(QStringLiteral("isrc"), Variant(QStringLiteral("FRZ000000000")));
     card->qTitres->setFieldValue(QStringLiteral("nom"), Variant(QStringLiteral("Changé")));
     card->BValiderSansFermer->click();
@@ -149,7 +140,7 @@ TEST(TitleCard, DroppedContractsAreLinkedOnceEach)
     ZELMO_REQUIRE_PG();
     test::RecordingInteraction ui;
     test::CardDatabase db(QString::fromUtf8(test::kCatalogue));
-    auto card = openTitle(db, 1);
+    auto card = test::openCard<TFFicheTitre>(db, 1);
     QSignalSpy refreshes(card->qTitreContrats, &RowSource::sourceReset);
     card->dropContracts(contractRows({1, 2, 3}));
     EXPECT_EQ(ui.messages,
@@ -189,8 +180,8 @@ TEST(TitleCard, ADroppedContractCarriesItsRatioWhenTheSourceHasOne)
     test::CardDatabase db(
         QString::fromUtf8(test::kCatalogue) +
         QStringLiteral("INSERT INTO titrecontrat (idtitre, idcontrat, ratio) VALUES (1, 2, 12.5);"));
-    auto source = openTitle(db, 1);
-    auto target = openTitle(db, 2);
+    auto source = test::openCard<TFFicheTitre>(db, 1);
+    auto target = test::openCard<TFFicheTitre>(db, 2);
     source->tvContrats->selectSourceRows({0, 1});
     const ui::DraggedRows dragged = source->tvContrats->draggedRows();
     ASSERT_TRUE(dragged.hasColumn(QStringLiteral("ratio")));
@@ -211,7 +202,7 @@ TEST(TitleCard, AnUnsavedNewTitleRefusesTabsAndDrops)
     ZELMO_REQUIRE_PG();
     test::RecordingInteraction ui;
     test::CardDatabase db(QString::fromUtf8(test::kCatalogue));
-    auto card = openTitle(db, -1);
+    auto card = test::openCard<TFFicheTitre>(db, -1);
     card->startNewRecord();
     EXPECT_EQ(card->windowTitle(), QStringLiteral("Titre "));
     EXPECT_FALSE(card->tvContrats->isEnabled());
@@ -251,7 +242,7 @@ TEST(TitleCard, ClosingAsksPerDatasetAndCancelKeepsTheWindow)
     test::CardDatabase db(
         QString::fromUtf8(test::kCatalogue) +
         QStringLiteral("INSERT INTO codes (codetype, code, idtitre) VALUES ('REF','X',1);"));
-    auto card = openTitle(db, 1);
+    auto card = test::openCard<TFFicheTitre>(db, 1);
     card->qTitres->setFieldValue(QStringLiteral("nom"), Variant(QStringLiteral("Autre")));
     card->qTitreContrats->setFieldValue(QStringLiteral("ratio"), Variant(55.0));
     card->qCodes->setFieldValue(QStringLiteral("code"), Variant(QStringLiteral("Y")));
