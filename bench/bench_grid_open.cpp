@@ -38,11 +38,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    PGconn *conn = PQconnectdb(bench::conninfo(argc, argv).toLocal8Bit().constData());
-    if (PQstatus(conn) != CONNECTION_OK) {
-        std::fprintf(stderr, "connection failed: %s", PQerrorMessage(conn));
+    PGconn *conn = bench::connectOrSay(argc, argv);
+    if (!conn)
         return 2;
-    }
     const QByteArray fill = QStringLiteral("DROP TABLE IF EXISTS zelmo_bench_grid;"
                                            "CREATE TABLE zelmo_bench_grid AS SELECT g AS idtitre,"
                                            " 'Titre n° ' || g || ' — été' AS nom,"
@@ -59,16 +57,9 @@ int main(int argc, char **argv)
         return 2;
 
     // Floor: the rows fetched by libpq alone.
-    double floorMs = 1e12;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer t;
-        t.start();
-        PGresult *r = PQexec(conn, kSelect);
-        if (PQntuples(r) != kRows)
-            return 3;
-        floorMs = std::min(floorMs, t.nsecsElapsed() / 1e6);
-        PQclear(r);
-    }
+    const double floorMs = bench::libpqFetchMs(conn, kSelect, kRows, kRuns);
+    if (floorMs < 0)
+        return 3;
 
     db::Connection connection(bench::settingsOf(conn, QStringLiteral("bench_grid_open")));
     connection.connect();

@@ -78,25 +78,16 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    PGconn *conn = PQconnectdb(bench::conninfo(argc, argv).toLocal8Bit().constData());
-    if (PQstatus(conn) != CONNECTION_OK) {
-        std::fprintf(stderr, "connection failed: %s", PQerrorMessage(conn));
+    PGconn *conn = bench::connectOrSay(argc, argv);
+    if (!conn)
         return 2;
-    }
     if (!bench::exec(conn, QString::fromLatin1(kSchema).arg(kRows).toUtf8().constData()))
         return 2;
 
     // Floor: the tab's statement fetched by libpq alone.
-    double floorMs = 1e12;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer t;
-        t.start();
-        PGresult *r = PQexec(conn, kSalesStatement);
-        if (PQntuples(r) != kRows)
-            return 3;
-        floorMs = std::min(floorMs, t.nsecsElapsed() / 1e6);
-        PQclear(r);
-    }
+    const double floorMs = bench::libpqFetchMs(conn, kSalesStatement, kRows, kRuns);
+    if (floorMs < 0)
+        return 3;
 
     db::Connection connection(bench::settingsOf(conn, QStringLiteral("bench_title_sales_tab")));
     connection.connect();
