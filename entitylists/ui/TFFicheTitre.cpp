@@ -265,6 +265,8 @@ void TFFicheTitre::buildForm()
     m_editors->bindText(EProjet, QStringLiteral("projet"));
     m_editors->bindMemo(MNotes, QStringLiteral("notes"));
     m_editors->bindLabel(LIdTitre, QStringLiteral("idtitre"));
+    // An ISRC or UPC typed in part is refused before anything is written.
+    qTitres->beforePost = [this](Dataset &) { m_editors->checkPatterns(); };
 }
 
 void TFFicheTitre::buildGrids()
@@ -317,6 +319,9 @@ void TFFicheTitre::buildGrids()
                        Col{QStringLiteral("issynchro"), QStringLiteral("Sync")}});
     sales->setFooter(QStringLiteral("montant"), SummaryKind::Sum);
     sales->setFooter(QStringLiteral("qte"), SummaryKind::Sum);
+    // Grouped by the user, every group shows its totals too.
+    sales->setGroupSummary(QStringLiteral("montant"), SummaryKind::Sum);
+    sales->setGroupSummary(QStringLiteral("qte"), SummaryKind::Sum);
     connect(tvVentes, &GridView::cellDoubleClicked, this, [this](int row, int) {
         OpenCardForField(QStringLiteral("idvente"), qVentes->value(row, QStringLiteral("idvente")));
     });

@@ -133,6 +133,30 @@ CREATE TRIGGER refuse_code BEFORE INSERT ON codes FOR EACH ROW EXECUTE FUNCTION 
     EXPECT_EQ(ui.questions, QStringList({fr("Ask_SaveTitleData")}));
 }
 
+// An ISRC or UPC typed in part is refused before anything is written; an
+// odd code read from the database does not stop other changes.
+TEST(TitleCard, APartialCodeIsRefusedBeforeTheSave)
+{
+    ZELMO_REQUIRE_PG();
+    test::RecordingInteraction ui;
+    test::CardDatabase db(QString::fromUtf8(test::kCatalogue) +
+                          QStringLiteral("UPDATE titres SET upc='12-34' WHERE idtitre=2;"));
+    auto card = test::openCard<TFFicheTitre>(db, 1);
+    card->qTitres->setFieldValue(QStringLiteral("isrc"), Variant(QStringLiteral("FRZ01")));
+    card->BValiderSansFermer->click();
+    EXPECT_EQ(ui.messages, QStringList({"ISRC incorrect : « FRZ01 »"}));
+    EXPECT_TRUE(card->qTitres->isEditing());
+    EXPECT_EQ(db.column(QStringLiteral("SELECT isrc FROM titres WHERE idtitre=1")),
+              QStringList({"FRZ011200001"}));
+
+    ui.messages.clear();
+    auto other = test::openCard<TFFicheTitre>(db, 2);
+    other->qTitres->setFieldValue(QStringLiteral("label"), Variant(QStringLiteral("Qel")));
+    other->BValiderSansFermer->click();
+    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_EQ(db.column(QStringLiteral("SELECT label FROM titres WHERE idtitre=2")), QStringList({"Qel"}));
+}
+
 // Three contracts dropped, one already linked: two links, one message
 // naming its number, one refresh of the grid.
 TEST(TitleCard, DroppedContractsAreLinkedOnceEach)
