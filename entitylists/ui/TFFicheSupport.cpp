@@ -30,6 +30,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -236,6 +237,22 @@ void TFFicheSupport::buildForm()
     CBIsCoffret->setObjectName(QStringLiteral("CBIsCoffret"));
     boxSet.layout->insertWidget(0, CBIsCoffret);
     vCoffrets = boxSet.grid;
+    // The new-item row at the top of the box set: a click starts a new row
+    // and opens its release drop-down.
+    BNouveauCoffret = new QPushButton(s("Cliquez ici pour ajouter un support au coffret"), boxSet.page);
+    BNouveauCoffret->setObjectName(QStringLiteral("BNouveauCoffret"));
+    BNouveauCoffret->setFlat(true);
+    BNouveauCoffret->setStyleSheet(QStringLiteral("text-align: left; color: gray;"));
+    boxSet.layout->insertWidget(1, BNouveauCoffret);
+    connect(BNouveauCoffret, &QPushButton::clicked, this, [this] {
+        runCardCommand([this] {
+            qCoffrets->insert();
+            const QModelIndex cell = vCoffrets->view()->currentIndex().siblingAtColumn(
+                vCoffrets->gridModel()->columnOf(QStringLiteral("idsupport")));
+            if (cell.isValid())
+                vCoffrets->view()->edit(cell);
+        });
+    });
     navCoffrets = boxSet.navigator;
 
     const GridPage tracks = addGridPage(LCOnglets, QStringLiteral("Titres"), QStringLiteral("VTitres"), true);

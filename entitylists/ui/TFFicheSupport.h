@@ -105,6 +105,7 @@ public:
     ui::GridView *vCastings;
     ui::GridView *vCoffrets;
     ui::GridNavigator *navCoffrets;
+    QPushButton *BNouveauCoffret;
     ui::GridView *VTitres;
     ui::GridNavigator *navTitres;
     ui::GridView *vCodes;

@@ -180,6 +180,16 @@ TEST(ReleaseCard, ContractAndBoxSetDropsLinkOnlyWhatIsMissing)
               QStringList({"2", "3"}));
     EXPECT_EQ(card->qCoffrets->rowCount(), 2);
 
+    // The new-item row starts a row of this box set; choosing the release
+    // and posting stores it.
+    card->LCOnglets->setCurrentIndex(TFFicheSupport::TabCoffret);
+    card->BNouveauCoffret->click();
+    ASSERT_EQ(card->qCoffrets->state(), DatasetState::Insert);
+    EXPECT_EQ(card->qCoffrets->fieldValue(QStringLiteral("idcoffret")).toInt(), 1);
+    card->qCoffrets->setFieldValue(QStringLiteral("idsupport"), Variant(1000));
+    card->navCoffrets->click(ui::GridNavigator::Post);
+    EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM coffrets WHERE idcoffret=1")), 3);
+
     // "Détacher" asks first; "Ouvrir contrat" on no casting does nothing.
     ui.answers = {Answer::No};
     card->aDetacherContrat->trigger();
