@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -8,6 +9,11 @@ class QLineEdit;
 class QTabWidget;
 class QVBoxLayout;
 class QWidget;
+
+namespace zelmo
+{
+class TranslatedTexts;
+}
 
 namespace zelmo::ui
 {
@@ -29,6 +35,15 @@ GridPage addGridPage(QTabWidget *tabs, const QString &caption, const QString &gr
 
 // A text editor with its object name.
 QLineEdit *namedLineEdit(const char *name, QWidget *parent);
+
+// Binds the captions of a card to the interface language, under `prefix`
+// ("@TFFicheTitre.") and the widget's name: every named button, check box
+// and group box, every label named or standing for a named editor ("L" +
+// the editor's name), each tab by `tabNames`, each named action of `root`'s
+// children. Call it before data arrive: labels still empty show data and are
+// left alone.
+void translateCardTexts(TranslatedTexts *texts, const QString &prefix, QWidget *root, QTabWidget *tabs,
+                        const QStringList &tabNames);
 
 // Runs a card's command; an error goes to the standard error box and false
 // is returned.

@@ -222,7 +222,9 @@ void TFFicheSupport::buildForm()
     auto *nameRow = new QHBoxLayout;
     ENom = new QLineEdit(this);
     ENom->setObjectName(QStringLiteral("ENom"));
-    nameRow->addWidget(new QLabel(QStringLiteral("Nom"), this));
+    auto *lNom = new QLabel(QStringLiteral("Nom"), this);
+    lNom->setObjectName(QStringLiteral("LNom"));
+    nameRow->addWidget(lNom);
     nameRow->addWidget(ENom, 1);
     main->addLayout(nameRow);
 
@@ -259,7 +261,7 @@ void TFFicheSupport::buildForm()
     VTitres = tracks.grid;
     navTitres = tracks.navigator;
     m_trackCount = new QLabel(tracks.page);
-    m_trackCount->setObjectName(QStringLiteral("LNbTitres"));
+    m_trackCount->setObjectName(QStringLiteral("LCompteTitres"));
     tracks.layout->addWidget(m_trackCount, 0, Qt::AlignRight);
     auto *tracksHelp = new QLabel(
         QStringLiteral(
@@ -381,17 +383,22 @@ QWidget *TFFicheSupport::buildGeneralTab()
     form->addRow(s("Projet"), CBProjet);
     auto *counts = new QHBoxLayout;
     counts->addWidget(SENbTitres);
-    counts->addWidget(new QLabel(s("Forcer"), general));
+    auto *lForcer = new QLabel(s("Forcer"), general);
+    lForcer->setBuddy(SEForcer);
+    counts->addWidget(lForcer);
     counts->addWidget(SEForcer);
     counts->addWidget(CBTitresDecomptes);
     form->addRow(s("Nombre de titres"), counts);
+    form->labelForField(counts)->setObjectName(QStringLiteral("LSENbTitres"));
     form->addRow(QString(), CBCompil);
     form->addRow(s("Editeur compil"), EEditeurCompil);
     form->addRow(s("Catégorie de prix"), CBCategPrix);
     top->addLayout(form, 1);
 
     auto *categories = new QVBoxLayout;
-    categories->addWidget(new QLabel(s("Catégories de supports"), general));
+    auto *lCategories = new QLabel(s("Catégories de supports"), general);
+    lCategories->setObjectName(QStringLiteral("LCategories"));
+    categories->addWidget(lCategories);
     vCategories = new GridView(general);
     vCategories->setObjectName(QStringLiteral("vCategories"));
     navCategories = new GridNavigator(general);
@@ -574,16 +581,10 @@ void TFFicheSupport::buildGrids()
 void TFFicheSupport::bindTexts()
 {
     m_texts = new TranslatedTexts(this);
-    const QString prefix = QStringLiteral("@TFFicheSupport.");
-    for (QPushButton *b : {BSave, BValider, Bannuler})
-        m_texts->bind(prefix + b->objectName(), b->text(), [b](const QString &t) { b->setText(t); });
-    for (QAction *a : {aRattacherContrat, aDetacherContrat, aRecalcParTitres, aInfoCastings, aOuvrirContrat})
-        m_texts->bind(prefix + a->objectName(), a->text(), [a](const QString &t) { a->setText(t); });
-    static const char *const tabs[] = {"liGeneral", "liCoffret", "liTitres",
-                                       "liCodes",   "liVentes",  "liCoffretsLies"};
-    for (int i = 0; i < LCOnglets->count(); ++i)
-        m_texts->bind(prefix + QLatin1String(tabs[i]), LCOnglets->tabText(i),
-                      [this, i](const QString &t) { LCOnglets->setTabText(i, t); });
+    translateCardTexts(m_texts, QStringLiteral("@TFFicheSupport."), this, LCOnglets,
+                       {QStringLiteral("liGeneral"), QStringLiteral("liCoffret"), QStringLiteral("liTitres"),
+                        QStringLiteral("liCodes"), QStringLiteral("liVentes"),
+                        QStringLiteral("liCoffretsLies")});
 }
 
 void TFFicheSupport::updateCaption()

@@ -362,19 +362,9 @@ void TFFicheTitre::buildGrids()
 void TFFicheTitre::bindTexts()
 {
     m_texts = new TranslatedTexts(this);
-    const QString prefix = QStringLiteral("@TFFicheTitre.");
-    auto button = [&](QPushButton *b) {
-        m_texts->bind(prefix + b->objectName(), b->text(), [b](const QString &t) { b->setText(t); });
-    };
-    button(BValider);
-    button(BAnnuler);
-    button(BValiderSansFermer);
-    m_texts->bind(prefix + QStringLiteral("GContrats"), GContrats->title(),
-                  [this](const QString &t) { GContrats->setTitle(t); });
-    static const char *const tabs[] = {"liGeneral", "liVentes", "liCodes", "liSupports"};
-    for (int i = 0; i < lgOnglets->count(); ++i)
-        m_texts->bind(prefix + QLatin1String(tabs[i]), lgOnglets->tabText(i),
-                      [this, i](const QString &t) { lgOnglets->setTabText(i, t); });
+    translateCardTexts(m_texts, QStringLiteral("@TFFicheTitre."), this, lgOnglets,
+                       {QStringLiteral("liGeneral"), QStringLiteral("liVentes"), QStringLiteral("liCodes"),
+                        QStringLiteral("liSupports")});
 }
 
 void TFFicheTitre::updateCaption()

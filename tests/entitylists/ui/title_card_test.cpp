@@ -1,4 +1,6 @@
 #include "appcore/data/Dataset.h"
+#include "appcore/translation/LanguageController.h"
+#include "appcore/translation/LanguageManager.h"
 #include "appcore/translation/ResourceStrings.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "entitylists/ui/TFFicheTitre.h"
@@ -8,6 +10,9 @@
 
 #include "appcore/ui/widgets/GridNavigator.h"
 
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -286,4 +291,24 @@ TEST(TitleCard, ClosingAsksPerDatasetAndCancelKeepsTheWindow)
     EXPECT_EQ(db.column(QStringLiteral("SELECT nom FROM titres WHERE idtitre=1")), QStringList({"Premier"}));
     EXPECT_EQ(db.column(QStringLiteral("SELECT ratio::text FROM titrecontrat WHERE idtitre=1")),
               QStringList({"40"}));
+}
+
+// The card's captions follow the interface language.
+TEST(TitleCard, CaptionsFollowTheLanguage)
+{
+    ZELMO_REQUIRE_PG();
+    test::RecordingInteraction ui;
+    test::CardDatabase db(QString::fromUtf8(test::kCatalogue));
+    LanguageManager::instance().setDataFolder(
+        QFileInfo(test::resourcePath(QStringLiteral("lang/en.tsv"))).absolutePath());
+    auto card = test::openCard<TFFicheTitre>(db, 1);
+    EXPECT_EQ(card->BValider->text(), QStringLiteral("Valider"));
+    ASSERT_TRUE(LanguageController::instance().setLanguage(QStringLiteral("en")));
+    EXPECT_EQ(card->BValider->text(), QStringLiteral("OK"));
+    EXPECT_EQ(card->lgOnglets->tabText(TFFicheTitre::TabGeneral), QStringLiteral("General"));
+    EXPECT_EQ(card->GContrats->title(), QStringLiteral("Linked contracts"));
+    LanguageController::instance().setLanguage(QStringLiteral("fr"));
+    EXPECT_EQ(card->BValider->text(), QStringLiteral("Valider"));
+    EXPECT_EQ(card->GContrats->title(), QStringLiteral("Contrats associés"));
+    EXPECT_EQ(card->LIdTitre->text(), QStringLiteral("1"));
 }
