@@ -1,6 +1,7 @@
 #include "entitylists/ui/CardPages.h"
 
 #include "appcore/core/UserInteraction.h"
+#include "appcore/services/CardOpeners.h"
 #include "appcore/ui/widgets/GridNavigator.h"
 #include "appcore/ui/widgets/GridView.h"
 
@@ -85,6 +86,11 @@ bool runCardCommand(const std::function<void()> &command)
         userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
     }
     return false;
+}
+
+void openCardOf(const QString &keyColumn, const Variant &key)
+{
+    runCardCommand([&] { OpenCardForField(keyColumn, key); });
 }
 
 } // namespace zelmo::entitylists

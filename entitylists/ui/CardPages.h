@@ -1,5 +1,7 @@
 #pragma once
 
+#include "appcore/core/Variant.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +46,10 @@ QLineEdit *namedLineEdit(const char *name, QWidget *parent);
 // left alone.
 void translateCardTexts(TranslatedTexts *texts, const QString &prefix, QWidget *root, QTabWidget *tabs,
                         const QStringList &tabNames);
+
+// Opens the card of a key column's record (OpenCardForField); an error is
+// shown, not thrown.
+void openCardOf(const QString &keyColumn, const Variant &key);
 
 // Runs a card's command; an error goes to the standard error box and false
 // is returned.

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -137,6 +138,14 @@ void TFFicheSupport::buildDatasets()
     qCAST->setKeySequence(QStringLiteral("castings_id_seq"));
     qCAST->setFieldReadOnly(QStringLiteral("nbtitres"), true);
     qCAST->setMaster(qSUP, idsupport, idsupport);
+    // The artist of a contract chosen in the grid shows once the row is
+    // stored (it comes from a join).
+    qCAST->afterPost = [this](Dataset &) {
+        QTimer::singleShot(0, this, [this] {
+            if (qCAST->isOpen() && !qCAST->isEditing())
+                runCardCommand([this] { qCAST->refresh(); });
+        });
+    };
 
     qCTR = make("qCTR", QStringLiteral("SELECT c.idcontrat, c.numero, "
                                        "left(a.nom || coalesce(' ' || a.prenom, ''), 100) AS artiste "
@@ -472,7 +481,6 @@ void TFFicheSupport::buildGrids()
     castings->setFooter(QStringLiteral("idcontrat"), SummaryKind::Count);
     castings->setFooter(QStringLiteral("proratan"), SummaryKind::Sum);
     castings->setSort(QStringLiteral("idcontrat"));
-    connect(vCastings, &GridView::cellDoubleClicked, this, [this](int, int) { aOuvrirContratExecute(); });
     ui::installDropHandler(
         vCastings, [this](const ui::DraggedRows &rows, const ui::DropContext &) { dropContracts(rows); });
 
@@ -495,9 +503,6 @@ void TFFicheSupport::buildGrids()
     navCoffrets->setGrid(vCoffrets);
     navCoffrets->setVisibleButtons({GridNavigator::Insert, GridNavigator::Delete, GridNavigator::Post,
                                     GridNavigator::Cancel, GridNavigator::Refresh});
-    connect(vCoffrets, &GridView::cellDoubleClicked, this, [this](int row, int) {
-        OpenCardForField(QStringLiteral("idsupport"), qCoffrets->value(row, QStringLiteral("idsupport")));
-    });
     ui::installDropHandler(vCoffrets, [this](const ui::DraggedRows &rows, const ui::DropContext &) {
         dropBoxSetReleases(rows);
     });
@@ -528,7 +533,7 @@ void TFFicheSupport::buildGrids()
     connect(qTitresSupports, &RowSource::rowsRemoved, this, countTracks);
     connect(qTitresSupports, &RowSource::rowsInserted, this, countTracks);
     connect(VTitres, &GridView::cellDoubleClicked, this, [this](int row, int) {
-        OpenCardForField(QStringLiteral("idtitre"), qTitresSupports->value(row, QStringLiteral("idtitre")));
+        openCardOf(QStringLiteral("idtitre"), qTitresSupports->value(row, QStringLiteral("idtitre")));
     });
     ui::installDropHandler(
         VTitres, [this](const ui::DraggedRows &rows, const ui::DropContext &) { dropTitles(rows); });
@@ -568,13 +573,13 @@ void TFFicheSupport::buildGrids()
         }
     });
     connect(VVentes, &GridView::cellDoubleClicked, this, [this](int row, int) {
-        OpenCardForField(QStringLiteral("idvente"), qVentes->value(row, QStringLiteral("idvente")));
+        openCardOf(QStringLiteral("idvente"), qVentes->value(row, QStringLiteral("idvente")));
     });
 
     vCoffretsLies->setSource(qCoffretsLies);
     vCoffretsLies->setReadOnly(true);
     connect(vCoffretsLies, &GridView::cellDoubleClicked, this, [this](int row, int) {
-        OpenCardForField(QStringLiteral("idsupport"), qCoffretsLies->value(row, QStringLiteral("idcoffret")));
+        openCardOf(QStringLiteral("idsupport"), qCoffretsLies->value(row, QStringLiteral("idcoffret")));
     });
 }
 
@@ -729,9 +734,7 @@ void TFFicheSupport::aOuvrirContratExecute()
 {
     if (!qCAST->isOpen() || qCAST->currentRow() < 0)
         return;
-    runCardCommand([this] {
-        OpenCardForField(QStringLiteral("idcontrat"), qCAST->fieldValue(QStringLiteral("idcontrat")));
-    });
+    openCardOf(QStringLiteral("idcontrat"), qCAST->fieldValue(QStringLiteral("idcontrat")));
 }
 
 void TFFicheSupport::aInfoCastingsExecute()

@@ -323,7 +323,7 @@ void TFFicheTitre::buildGrids()
     sales->setGroupSummary(QStringLiteral("montant"), SummaryKind::Sum);
     sales->setGroupSummary(QStringLiteral("qte"), SummaryKind::Sum);
     connect(tvVentes, &GridView::cellDoubleClicked, this, [this](int row, int) {
-        OpenCardForField(QStringLiteral("idvente"), qVentes->value(row, QStringLiteral("idvente")));
+        openCardOf(QStringLiteral("idvente"), qVentes->value(row, QStringLiteral("idvente")));
     });
 
     tvCodes->setSource(qCodes);
@@ -353,7 +353,7 @@ void TFFicheTitre::buildGrids()
                           Col{QStringLiteral("interprete"), QStringLiteral("Interprète")},
                           Col{QStringLiteral("typesupp"), QStringLiteral("Type supp")}});
     connect(tvSupports, &GridView::cellDoubleClicked, this, [this](int row, int) {
-        OpenCardForField(QStringLiteral("idsupport"), qTitreSupport->value(row, QStringLiteral("idsupport")));
+        openCardOf(QStringLiteral("idsupport"), qTitreSupport->value(row, QStringLiteral("idsupport")));
     });
     ui::installDropHandler(
         tvSupports, [this](const ui::DraggedRows &rows, const ui::DropContext &) { dropReleases(rows); });
@@ -399,10 +399,9 @@ void TFFicheTitre::contractDoubleClicked(int row, int column)
 {
     const QString field = tvContrats->gridModel()->fieldName(column);
     if (field == QLatin1String("nomcontrat"))
-        OpenCardForField(QStringLiteral("idcontrat"),
-                         qTitreContrats->value(row, QStringLiteral("idcontrat")));
+        openCardOf(QStringLiteral("idcontrat"), qTitreContrats->value(row, QStringLiteral("idcontrat")));
     else if (field == QLatin1String("nomad"))
-        OpenCardForField(QStringLiteral("idad"), qTitreContrats->value(row, QStringLiteral("idad")));
+        openCardOf(QStringLiteral("idad"), qTitreContrats->value(row, QStringLiteral("idad")));
 }
 
 // ---- commands

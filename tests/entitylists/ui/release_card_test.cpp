@@ -8,6 +8,7 @@
 #include "tests/support/RecordingInteraction.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -173,6 +174,20 @@ TEST(ReleaseCard, ContractAndBoxSetDropsLinkOnlyWhatIsMissing)
               QStringList({"1:50", "2:null"}));
     EXPECT_EQ(card->qCAST->rowCount(), 2);
 
+    // A contract chosen for a new casting shows its artist once stored; a
+    // drop on the card's tab goes to the castings by its key column.
+    ui.messages.clear();
+    card->aRattacherContrat->trigger();
+    card->qCAST->setFieldValue(QStringLiteral("idcontrat"), Variant(3));
+    card->qCAST->post();
+    QCoreApplication::processEvents();
+    const int added = card->qCAST->rowOfKey(card->qCAST->currentKey());
+    EXPECT_EQ(card->qCAST->value(added, QStringLiteral("artiste")).toString(),
+              QStringLiteral("Les Gratteurs"));
+    card->dropRows(keyRows(QStringLiteral("idcontrat"), {3}));
+    EXPECT_EQ(ui.messages, QStringList({"Le contrat est déjà présent sur ce support."}));
+    EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM castings WHERE idsupport=1")), 3);
+
     ui.messages.clear();
     card->dropBoxSetReleases(keyRows(QStringLiteral("idsupport"), {2, 1, 3}));
     EXPECT_TRUE(ui.messages.isEmpty());
@@ -193,10 +208,10 @@ TEST(ReleaseCard, ContractAndBoxSetDropsLinkOnlyWhatIsMissing)
     // "Détacher" asks first; "Ouvrir contrat" on no casting does nothing.
     ui.answers = {Answer::No};
     card->aDetacherContrat->trigger();
-    EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM castings WHERE idsupport=1")), 2);
+    EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM castings WHERE idsupport=1")), 3);
     ui.answers = {Answer::Yes};
     card->aDetacherContrat->trigger();
-    EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM castings WHERE idsupport=1")), 1);
+    EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM castings WHERE idsupport=1")), 2);
     EXPECT_EQ(ui.questions, QStringList({"Voulez-vous détacher ce support du contrat ?",
                                          "Voulez-vous détacher ce support du contrat ?"}));
 }
