@@ -7,13 +7,12 @@
 
 #include "appcore/data/Dataset.h"
 #include "appcore/db/Connection.h"
+#include "bench/PgBenchConnection.h"
 #include "entitylists/ui/TFFicheTitre.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTabWidget>
-
-#include <libpq-fe.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -71,40 +70,6 @@ const char *kSalesStatement =
     "FROM ventes v LEFT JOIN pays p ON p.idpays=v.idpays "
     "LEFT JOIN distributeurs di ON di.iddistributeur=v.iddistributeur WHERE v.idtitre = 1";
 
-QString conninfo(int argc, char **argv)
-{
-    if (argc > 1)
-        return QString::fromLocal8Bit(argv[1]);
-    const QByteArray host = qgetenv("ZELMO_TEST_PGHOST");
-    if (host.isEmpty())
-        return QString();
-    return QStringLiteral("host=%1 port=%2 user=%3 dbname=postgres")
-        .arg(QString::fromLocal8Bit(host), QString::fromLocal8Bit(qgetenv("ZELMO_TEST_PGPORT")),
-             QString::fromLocal8Bit(qgetenv("ZELMO_TEST_PGUSER")));
-}
-
-bool exec(PGconn *conn, const char *sql)
-{
-    PGresult *r = PQexec(conn, sql);
-    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-    if (!ok)
-        std::fprintf(stderr, "%s\n", PQerrorMessage(conn));
-    PQclear(r);
-    return ok;
-}
-
-db::ConnectionSettings settingsOf(PGconn *conn)
-{
-    db::ConnectionSettings s;
-    s.host = QString::fromLocal8Bit(PQhost(conn));
-    s.port = QString::fromLocal8Bit(PQport(conn)).toInt();
-    s.user = QString::fromLocal8Bit(PQuser(conn));
-    s.database = QString::fromLocal8Bit(PQdb(conn));
-    s.password = QString::fromLocal8Bit(PQpass(conn));
-    s.applicationName = QStringLiteral("bench_title_sales_tab");
-    return s;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -113,27 +78,18 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    PGconn *conn = PQconnectdb(conninfo(argc, argv).toLocal8Bit().constData());
-    if (PQstatus(conn) != CONNECTION_OK) {
-        std::fprintf(stderr, "connection failed: %s", PQerrorMessage(conn));
+    PGconn *conn = bench::connectOrSay(argc, argv);
+    if (!conn)
         return 2;
-    }
-    if (!exec(conn, QString::fromLatin1(kSchema).arg(kRows).toUtf8().constData()))
+    if (!bench::exec(conn, QString::fromLatin1(kSchema).arg(kRows).toUtf8().constData()))
         return 2;
 
     // Floor: the tab's statement fetched by libpq alone.
-    double floorMs = 1e12;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer t;
-        t.start();
-        PGresult *r = PQexec(conn, kSalesStatement);
-        if (PQntuples(r) != kRows)
-            return 3;
-        floorMs = std::min(floorMs, t.nsecsElapsed() / 1e6);
-        PQclear(r);
-    }
+    const double floorMs = bench::libpqFetchMs(conn, kSalesStatement, kRows, kRuns);
+    if (floorMs < 0)
+        return 3;
 
-    db::Connection connection(settingsOf(conn));
+    db::Connection connection(bench::settingsOf(conn, QStringLiteral("bench_title_sales_tab")));
     connection.connect();
     connection.exec(QStringLiteral("SET search_path = zelmo_bench_card"));
     double tabMs = 1e12;
@@ -151,7 +107,7 @@ int main(int argc, char **argv)
             return 3;
     }
 
-    exec(conn, "DROP SCHEMA zelmo_bench_card CASCADE");
+    bench::exec(conn, "DROP SCHEMA zelmo_bench_card CASCADE");
     PQfinish(conn);
 
     std::printf("sales lines of the title: %d\n", kRows);

@@ -263,6 +263,19 @@ bool Dataset::isModified() const
     return !r.values.isEmpty() && r.values != m_original;
 }
 
+bool Dataset::isFieldModified(const QString &field) const
+{
+    const int c = fieldIndex(field);
+    if (c < 0 || !isEditing() || m_current < 0)
+        return false;
+    const Row &r = m_rows.at(size_t(m_current));
+    if (r.values.isEmpty())
+        return false;
+    if (m_state == DatasetState::Insert)
+        return !r.values.at(c).isEmpty();
+    return !(r.values.at(c) == m_original.value(c));
+}
+
 void Dataset::setCurrentRow(int row)
 {
     if (row == m_current || row < -1 || row >= rowCount())

@@ -81,6 +81,9 @@ public:
     bool isEditing() const { return m_state == DatasetState::Insert || m_state == DatasetState::Edit; }
     // Whether the pending row differs from what was read (or is new).
     bool isModified() const;
+    // Whether the pending row's value of `field` differs from what was read;
+    // in a new row, whether it was given a value.
+    bool isFieldModified(const QString &field) const;
 
     int currentRow() const { return m_current; }
     // Moves the cursor; a pending change is posted first (a failed post

@@ -14,6 +14,7 @@
 #include "entitylists/CastingsReportData.h"
 #include "entitylists/DroppedLinks.h"
 #include "entitylists/RecordCodeStep.h"
+#include "entitylists/ui/CardPages.h"
 #include "entitylists/ui/CastingsReportPrinter.h"
 
 #include <QAction>
@@ -28,7 +29,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -135,6 +138,14 @@ void TFFicheSupport::buildDatasets()
     qCAST->setKeySequence(QStringLiteral("castings_id_seq"));
     qCAST->setFieldReadOnly(QStringLiteral("nbtitres"), true);
     qCAST->setMaster(qSUP, idsupport, idsupport);
+    // The artist of a contract chosen in the grid shows once the row is
+    // stored (it comes from a join).
+    qCAST->afterPost = [this](Dataset &) {
+        QTimer::singleShot(0, this, [this] {
+            if (qCAST->isOpen() && !qCAST->isEditing())
+                runCardCommand([this] { qCAST->refresh(); });
+        });
+    };
 
     qCTR = make("qCTR", QStringLiteral("SELECT c.idcontrat, c.numero, "
                                        "left(a.nom || coalesce(' ' || a.prenom, ''), 100) AS artiste "
@@ -220,7 +231,9 @@ void TFFicheSupport::buildForm()
     auto *nameRow = new QHBoxLayout;
     ENom = new QLineEdit(this);
     ENom->setObjectName(QStringLiteral("ENom"));
-    nameRow->addWidget(new QLabel(QStringLiteral("Nom"), this));
+    auto *lNom = new QLabel(QStringLiteral("Nom"), this);
+    lNom->setObjectName(QStringLiteral("LNom"));
+    nameRow->addWidget(lNom);
     nameRow->addWidget(ENom, 1);
     main->addLayout(nameRow);
 
@@ -229,63 +242,50 @@ void TFFicheSupport::buildForm()
     main->addWidget(LCOnglets, 1);
     LCOnglets->addTab(buildGeneralTab(), QStringLiteral("Généralités"));
 
-    auto *boxSet = new QWidget(LCOnglets);
-    auto *boxSetLayout = new QVBoxLayout(boxSet);
-    CBIsCoffret = new QCheckBox(QStringLiteral("Ce support est un coffret"), boxSet);
+    const GridPage boxSet =
+        addGridPage(LCOnglets, QStringLiteral("Coffret"), QStringLiteral("vCoffrets"), true);
+    CBIsCoffret = new QCheckBox(s("Ce support est un coffret"), boxSet.page);
     CBIsCoffret->setObjectName(QStringLiteral("CBIsCoffret"));
-    vCoffrets = new GridView(boxSet);
-    vCoffrets->setObjectName(QStringLiteral("vCoffrets"));
-    navCoffrets = new GridNavigator(boxSet);
-    boxSetLayout->addWidget(CBIsCoffret);
-    boxSetLayout->addWidget(vCoffrets, 1);
-    boxSetLayout->addWidget(navCoffrets);
-    LCOnglets->addTab(boxSet, QStringLiteral("Coffret"));
+    boxSet.layout->insertWidget(0, CBIsCoffret);
+    vCoffrets = boxSet.grid;
+    // The new-item row at the top of the box set: a click starts a new row
+    // and opens its release drop-down.
+    BNouveauCoffret = new QPushButton(s("Cliquez ici pour ajouter un support au coffret"), boxSet.page);
+    BNouveauCoffret->setObjectName(QStringLiteral("BNouveauCoffret"));
+    BNouveauCoffret->setFlat(true);
+    BNouveauCoffret->setStyleSheet(QStringLiteral("text-align: left; color: gray;"));
+    boxSet.layout->insertWidget(1, BNouveauCoffret);
+    connect(BNouveauCoffret, &QPushButton::clicked, this, [this] {
+        runCardCommand([this] {
+            qCoffrets->insert();
+            const QModelIndex cell = vCoffrets->view()->currentIndex().siblingAtColumn(
+                vCoffrets->gridModel()->columnOf(QStringLiteral("idsupport")));
+            if (cell.isValid())
+                vCoffrets->view()->edit(cell);
+        });
+    });
+    navCoffrets = boxSet.navigator;
 
-    auto *tracks = new QWidget(LCOnglets);
-    auto *tracksLayout = new QVBoxLayout(tracks);
-    VTitres = new GridView(tracks);
-    VTitres->setObjectName(QStringLiteral("VTitres"));
-    navTitres = new GridNavigator(tracks);
-    m_trackCount = new QLabel(tracks);
-    m_trackCount->setObjectName(QStringLiteral("LNbTitres"));
-    auto *tracksFoot = new QHBoxLayout;
-    tracksFoot->addWidget(navTitres);
-    tracksFoot->addStretch(1);
-    tracksFoot->addWidget(m_trackCount);
-    tracksLayout->addWidget(VTitres, 1);
-    tracksLayout->addLayout(tracksFoot);
+    const GridPage tracks = addGridPage(LCOnglets, QStringLiteral("Titres"), QStringLiteral("VTitres"), true);
+    VTitres = tracks.grid;
+    navTitres = tracks.navigator;
+    m_trackCount = new QLabel(tracks.page);
+    m_trackCount->setObjectName(QStringLiteral("LCompteTitres"));
+    tracks.layout->addWidget(m_trackCount, 0, Qt::AlignRight);
     auto *tracksHelp = new QLabel(
         QStringLiteral(
             "Pour ajouter des titres à ce Support, faites-les glisser depuis la liste des Titres."),
-        tracks);
+        tracks.page);
     tracksHelp->setObjectName(QStringLiteral("LAideTitres"));
-    tracksLayout->addWidget(tracksHelp);
-    LCOnglets->addTab(tracks, QStringLiteral("Titres"));
+    tracks.layout->addWidget(tracksHelp);
 
-    auto *codes = new QWidget(LCOnglets);
-    auto *codesLayout = new QVBoxLayout(codes);
-    vCodes = new GridView(codes);
-    vCodes->setObjectName(QStringLiteral("vCodes"));
-    navCodes = new GridNavigator(codes);
-    codesLayout->addWidget(vCodes, 1);
-    codesLayout->addWidget(navCodes);
-    LCOnglets->addTab(codes, QStringLiteral("Codes"));
-
-    auto *sales = new QWidget(LCOnglets);
-    auto *salesLayout = new QVBoxLayout(sales);
-    VVentes = new GridView(sales);
-    VVentes->setObjectName(QStringLiteral("VVentes"));
-    navVentes = new GridNavigator(sales);
-    salesLayout->addWidget(VVentes, 1);
-    salesLayout->addWidget(navVentes);
-    LCOnglets->addTab(sales, QStringLiteral("Ventes"));
-
-    auto *holders = new QWidget(LCOnglets);
-    auto *holdersLayout = new QVBoxLayout(holders);
-    vCoffretsLies = new GridView(holders);
-    vCoffretsLies->setObjectName(QStringLiteral("vCoffretsLies"));
-    holdersLayout->addWidget(vCoffretsLies);
-    LCOnglets->addTab(holders, QStringLiteral("Coffrets liés"));
+    const GridPage codes = addGridPage(LCOnglets, QStringLiteral("Codes"), QStringLiteral("vCodes"), true);
+    vCodes = codes.grid;
+    navCodes = codes.navigator;
+    const GridPage sales = addGridPage(LCOnglets, QStringLiteral("Ventes"), QStringLiteral("VVentes"), true);
+    VVentes = sales.grid;
+    navVentes = sales.navigator;
+    vCoffretsLies = addGridPage(LCOnglets, s("Coffrets liés"), QStringLiteral("vCoffretsLies"), false).grid;
     connect(LCOnglets, &QTabWidget::currentChanged, this, &TFFicheSupport::tabChosen);
 
     auto *foot = new QHBoxLayout;
@@ -340,11 +340,7 @@ QWidget *TFFicheSupport::buildGeneralTab()
     auto *layout = new QVBoxLayout(general);
     auto *top = new QHBoxLayout;
     auto *form = new QFormLayout;
-    auto line = [general](const char *name) {
-        auto *e = new QLineEdit(general);
-        e->setObjectName(QLatin1String(name));
-        return e;
-    };
+    auto line = [general](const char *name) { return namedLineEdit(name, general); };
     auto check = [general](const char *name, const QString &caption) {
         auto *c = new QCheckBox(caption, general);
         c->setObjectName(QLatin1String(name));
@@ -396,17 +392,22 @@ QWidget *TFFicheSupport::buildGeneralTab()
     form->addRow(s("Projet"), CBProjet);
     auto *counts = new QHBoxLayout;
     counts->addWidget(SENbTitres);
-    counts->addWidget(new QLabel(s("Forcer"), general));
+    auto *lForcer = new QLabel(s("Forcer"), general);
+    lForcer->setBuddy(SEForcer);
+    counts->addWidget(lForcer);
     counts->addWidget(SEForcer);
     counts->addWidget(CBTitresDecomptes);
     form->addRow(s("Nombre de titres"), counts);
+    form->labelForField(counts)->setObjectName(QStringLiteral("LSENbTitres"));
     form->addRow(QString(), CBCompil);
     form->addRow(s("Editeur compil"), EEditeurCompil);
     form->addRow(s("Catégorie de prix"), CBCategPrix);
     top->addLayout(form, 1);
 
     auto *categories = new QVBoxLayout;
-    categories->addWidget(new QLabel(s("Catégories de supports"), general));
+    auto *lCategories = new QLabel(s("Catégories de supports"), general);
+    lCategories->setObjectName(QStringLiteral("LCategories"));
+    categories->addWidget(lCategories);
     vCategories = new GridView(general);
     vCategories->setObjectName(QStringLiteral("vCategories"));
     navCategories = new GridNavigator(general);
@@ -480,7 +481,6 @@ void TFFicheSupport::buildGrids()
     castings->setFooter(QStringLiteral("idcontrat"), SummaryKind::Count);
     castings->setFooter(QStringLiteral("proratan"), SummaryKind::Sum);
     castings->setSort(QStringLiteral("idcontrat"));
-    connect(vCastings, &GridView::cellDoubleClicked, this, [this](int, int) { aOuvrirContratExecute(); });
     ui::installDropHandler(
         vCastings, [this](const ui::DraggedRows &rows, const ui::DropContext &) { dropContracts(rows); });
 
@@ -503,9 +503,6 @@ void TFFicheSupport::buildGrids()
     navCoffrets->setGrid(vCoffrets);
     navCoffrets->setVisibleButtons({GridNavigator::Insert, GridNavigator::Delete, GridNavigator::Post,
                                     GridNavigator::Cancel, GridNavigator::Refresh});
-    connect(vCoffrets, &GridView::cellDoubleClicked, this, [this](int row, int) {
-        OpenCardForField(QStringLiteral("idsupport"), qCoffrets->value(row, QStringLiteral("idsupport")));
-    });
     ui::installDropHandler(vCoffrets, [this](const ui::DraggedRows &rows, const ui::DropContext &) {
         dropBoxSetReleases(rows);
     });
@@ -536,7 +533,7 @@ void TFFicheSupport::buildGrids()
     connect(qTitresSupports, &RowSource::rowsRemoved, this, countTracks);
     connect(qTitresSupports, &RowSource::rowsInserted, this, countTracks);
     connect(VTitres, &GridView::cellDoubleClicked, this, [this](int row, int) {
-        OpenCardForField(QStringLiteral("idtitre"), qTitresSupports->value(row, QStringLiteral("idtitre")));
+        openCardOf(QStringLiteral("idtitre"), qTitresSupports->value(row, QStringLiteral("idtitre")));
     });
     ui::installDropHandler(
         VTitres, [this](const ui::DraggedRows &rows, const ui::DropContext &) { dropTitles(rows); });
@@ -576,40 +573,23 @@ void TFFicheSupport::buildGrids()
         }
     });
     connect(VVentes, &GridView::cellDoubleClicked, this, [this](int row, int) {
-        OpenCardForField(QStringLiteral("idvente"), qVentes->value(row, QStringLiteral("idvente")));
+        openCardOf(QStringLiteral("idvente"), qVentes->value(row, QStringLiteral("idvente")));
     });
 
     vCoffretsLies->setSource(qCoffretsLies);
     vCoffretsLies->setReadOnly(true);
     connect(vCoffretsLies, &GridView::cellDoubleClicked, this, [this](int row, int) {
-        OpenCardForField(QStringLiteral("idsupport"), qCoffretsLies->value(row, QStringLiteral("idcoffret")));
+        openCardOf(QStringLiteral("idsupport"), qCoffretsLies->value(row, QStringLiteral("idcoffret")));
     });
 }
 
 void TFFicheSupport::bindTexts()
 {
     m_texts = new TranslatedTexts(this);
-    const QString prefix = QStringLiteral("@TFFicheSupport.");
-    for (QPushButton *b : {BSave, BValider, Bannuler})
-        m_texts->bind(prefix + b->objectName(), b->text(), [b](const QString &t) { b->setText(t); });
-    for (QAction *a : {aRattacherContrat, aDetacherContrat, aRecalcParTitres, aInfoCastings, aOuvrirContrat})
-        m_texts->bind(prefix + a->objectName(), a->text(), [a](const QString &t) { a->setText(t); });
-    static const char *const tabs[] = {"liGeneral", "liCoffret", "liTitres",
-                                       "liCodes",   "liVentes",  "liCoffretsLies"};
-    for (int i = 0; i < LCOnglets->count(); ++i)
-        m_texts->bind(prefix + QLatin1String(tabs[i]), LCOnglets->tabText(i),
-                      [this, i](const QString &t) { LCOnglets->setTabText(i, t); });
-}
-
-bool TFFicheSupport::run(const std::function<void()> &command)
-{
-    try {
-        command();
-        return true;
-    } catch (const std::exception &e) {
-        userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
-    }
-    return false;
+    translateCardTexts(m_texts, QStringLiteral("@TFFicheSupport."), this, LCOnglets,
+                       {QStringLiteral("liGeneral"), QStringLiteral("liCoffret"), QStringLiteral("liTitres"),
+                        QStringLiteral("liCodes"), QStringLiteral("liVentes"),
+                        QStringLiteral("liCoffretsLies")});
 }
 
 void TFFicheSupport::updateCaption()
@@ -640,7 +620,7 @@ void TFFicheSupport::afterReleaseLoaded()
 
 void TFFicheSupport::tabChosen(int index)
 {
-    run([&] {
+    runCardCommand([&] {
         switch (index) {
         case TabTitres:
             reopen(qTitresSupports);
@@ -690,12 +670,12 @@ void TFFicheSupport::saveAll()
 
 void TFFicheSupport::aSaveExecute()
 {
-    run([this] { saveAll(); });
+    runCardCommand([this] { saveAll(); });
 }
 
 void TFFicheSupport::aValiderExecute()
 {
-    if (run([this] { saveAll(); }))
+    if (runCardCommand([this] { saveAll(); }))
         close();
 }
 
@@ -717,7 +697,7 @@ void TFFicheSupport::closeEvent(QCloseEvent *event)
 
 void TFFicheSupport::aRattacherContratExecute()
 {
-    run([this] {
+    runCardCommand([this] {
         qCAST->insert();
         qCAST->setFieldValue(QStringLiteral("idsupport"), Variant(releaseKey()));
         vCastings->setFocus();
@@ -731,7 +711,7 @@ void TFFicheSupport::aDetacherContratExecute()
     if (userInteraction().ask(s("Voulez-vous détacher ce support du contrat ?"), Buttons::YesNo) !=
         Answer::Yes)
         return;
-    run([this] { qCAST->remove(); });
+    runCardCommand([this] { qCAST->remove(); });
 }
 
 void TFFicheSupport::rebuildCastings()
@@ -743,7 +723,7 @@ void TFFicheSupport::rebuildCastings()
 
 void TFFicheSupport::aRecalcParTitresExecute()
 {
-    run([this] {
+    runCardCommand([this] {
         if (qCAST->isEditing())
             qCAST->post();
         rebuildCastings();
@@ -754,20 +734,19 @@ void TFFicheSupport::aOuvrirContratExecute()
 {
     if (!qCAST->isOpen() || qCAST->currentRow() < 0)
         return;
-    run([this] {
-        OpenCardForField(QStringLiteral("idcontrat"), qCAST->fieldValue(QStringLiteral("idcontrat")));
-    });
+    openCardOf(QStringLiteral("idcontrat"), qCAST->fieldValue(QStringLiteral("idcontrat")));
 }
 
 void TFFicheSupport::aInfoCastingsExecute()
 {
-    run([this] { previewCastingsReport(loadCastingsReport(*m_context.connection, releaseKey()), this); });
+    runCardCommand(
+        [this] { previewCastingsReport(loadCastingsReport(*m_context.connection, releaseKey()), this); });
 }
 
 bool TFFicheSupport::saveCastingsReportPdf(const QString &path)
 {
     bool written = false;
-    run([&] {
+    runCardCommand([&] {
         written = writeCastingsReportPdf(loadCastingsReport(*m_context.connection, releaseKey()), path);
     });
     return written;
@@ -806,7 +785,7 @@ void TFFicheSupport::dropTitles(const ui::DraggedRows &rows)
         links.append({{QStringLiteral("idsupport"), Variant(idsupport)},
                       {QStringLiteral("idtitre"), Variant(idtitre)}});
     VTitres->setUpdatesEnabled(false);
-    run([&] {
+    runCardCommand([&] {
         const int inserted = linkDroppedRows(
             *m_context.connection,
             {QStringLiteral("SELECT nom FROM titresupport ts JOIN titres t ON t.idtitre=ts.idtitre "
@@ -844,7 +823,7 @@ void TFFicheSupport::dropContracts(const ui::DraggedRows &rows)
         links.append({{QStringLiteral("idsupport"), Variant(idsupport)},
                       {QStringLiteral("idcontrat"), Variant(idcontrat)}});
     vCastings->setUpdatesEnabled(false);
-    run([&] {
+    runCardCommand([&] {
         const int inserted = linkDroppedRows(
             *m_context.connection,
             {QStringLiteral(
@@ -864,7 +843,7 @@ void TFFicheSupport::dropBoxSetReleases(const ui::DraggedRows &rows)
     if (!rows.hasColumn(QStringLiteral("idsupport")) || idcoffret < 0)
         return;
     vCoffrets->setUpdatesEnabled(false);
-    run([&] {
+    runCardCommand([&] {
         addReleasesToBoxSet(*m_context.connection, idcoffret, rows.keys(QStringLiteral("idsupport")));
         reopen(qCoffrets);
     });

@@ -105,6 +105,7 @@ public:
     ui::GridView *vCastings;
     ui::GridView *vCoffrets;
     ui::GridNavigator *navCoffrets;
+    QPushButton *BNouveauCoffret;
     ui::GridView *VTitres;
     ui::GridNavigator *navTitres;
     ui::GridView *vCodes;
@@ -153,7 +154,6 @@ private:
     void saveAll();
     void rebuildCastings();
     void chooseSalesColumns();
-    bool run(const std::function<void()> &command);
     qint64 releaseKey() const;
 
     CardContext m_context;

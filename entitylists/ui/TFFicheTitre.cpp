@@ -12,6 +12,7 @@
 #include "appcore/ui/widgets/GridView.h"
 #include "entitylists/DroppedLinks.h"
 #include "entitylists/RecordCodeStep.h"
+#include "entitylists/ui/CardPages.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -173,11 +174,7 @@ void TFFicheTitre::buildForm()
     auto *general = new QWidget(lgOnglets);
     auto *generalLayout = new QHBoxLayout(general);
     auto *form = new QFormLayout;
-    auto line = [general](const char *name) {
-        auto *e = new QLineEdit(general);
-        e->setObjectName(QLatin1String(name));
-        return e;
-    };
+    auto line = [general](const char *name) { return namedLineEdit(name, general); };
     EVersion = line("EVersion");
     EInterprete = line("EInterprete");
     EIsrc = line("EIsrc");
@@ -221,28 +218,11 @@ void TFFicheTitre::buildForm()
     generalLayout->addWidget(GContrats, 1);
     lgOnglets->addTab(general, QStringLiteral("Généralités"));
 
-    auto *sales = new QWidget(lgOnglets);
-    auto *salesLayout = new QVBoxLayout(sales);
-    tvVentes = new GridView(sales);
-    tvVentes->setObjectName(QStringLiteral("tvVentes"));
-    salesLayout->addWidget(tvVentes);
-    lgOnglets->addTab(sales, QStringLiteral("Ventes"));
-
-    auto *codes = new QWidget(lgOnglets);
-    auto *codesLayout = new QVBoxLayout(codes);
-    tvCodes = new GridView(codes);
-    tvCodes->setObjectName(QStringLiteral("tvCodes"));
-    navCodes = new GridNavigator(codes);
-    codesLayout->addWidget(tvCodes, 1);
-    codesLayout->addWidget(navCodes);
-    lgOnglets->addTab(codes, QStringLiteral("Codes"));
-
-    auto *releases = new QWidget(lgOnglets);
-    auto *releasesLayout = new QVBoxLayout(releases);
-    tvSupports = new GridView(releases);
-    tvSupports->setObjectName(QStringLiteral("tvSupports"));
-    releasesLayout->addWidget(tvSupports);
-    lgOnglets->addTab(releases, QStringLiteral("Supports"));
+    tvVentes = addGridPage(lgOnglets, QStringLiteral("Ventes"), QStringLiteral("tvVentes"), false).grid;
+    const GridPage codes = addGridPage(lgOnglets, QStringLiteral("Codes"), QStringLiteral("tvCodes"), true);
+    tvCodes = codes.grid;
+    navCodes = codes.navigator;
+    tvSupports = addGridPage(lgOnglets, QStringLiteral("Supports"), QStringLiteral("tvSupports"), false).grid;
     lgOnglets->setCurrentIndex(TabGeneral);
     connect(lgOnglets, &QTabWidget::currentChanged, this, &TFFicheTitre::tabChosen);
 
@@ -285,6 +265,8 @@ void TFFicheTitre::buildForm()
     m_editors->bindText(EProjet, QStringLiteral("projet"));
     m_editors->bindMemo(MNotes, QStringLiteral("notes"));
     m_editors->bindLabel(LIdTitre, QStringLiteral("idtitre"));
+    // An ISRC or UPC typed in part is refused before anything is written.
+    qTitres->beforePost = [this](Dataset &) { m_editors->checkPatterns(); };
 }
 
 void TFFicheTitre::buildGrids()
@@ -337,8 +319,11 @@ void TFFicheTitre::buildGrids()
                        Col{QStringLiteral("issynchro"), QStringLiteral("Sync")}});
     sales->setFooter(QStringLiteral("montant"), SummaryKind::Sum);
     sales->setFooter(QStringLiteral("qte"), SummaryKind::Sum);
+    // Grouped by the user, every group shows its totals too.
+    sales->setGroupSummary(QStringLiteral("montant"), SummaryKind::Sum);
+    sales->setGroupSummary(QStringLiteral("qte"), SummaryKind::Sum);
     connect(tvVentes, &GridView::cellDoubleClicked, this, [this](int row, int) {
-        OpenCardForField(QStringLiteral("idvente"), qVentes->value(row, QStringLiteral("idvente")));
+        openCardOf(QStringLiteral("idvente"), qVentes->value(row, QStringLiteral("idvente")));
     });
 
     tvCodes->setSource(qCodes);
@@ -368,7 +353,7 @@ void TFFicheTitre::buildGrids()
                           Col{QStringLiteral("interprete"), QStringLiteral("Interprète")},
                           Col{QStringLiteral("typesupp"), QStringLiteral("Type supp")}});
     connect(tvSupports, &GridView::cellDoubleClicked, this, [this](int row, int) {
-        OpenCardForField(QStringLiteral("idsupport"), qTitreSupport->value(row, QStringLiteral("idsupport")));
+        openCardOf(QStringLiteral("idsupport"), qTitreSupport->value(row, QStringLiteral("idsupport")));
     });
     ui::installDropHandler(
         tvSupports, [this](const ui::DraggedRows &rows, const ui::DropContext &) { dropReleases(rows); });
@@ -377,30 +362,9 @@ void TFFicheTitre::buildGrids()
 void TFFicheTitre::bindTexts()
 {
     m_texts = new TranslatedTexts(this);
-    const QString prefix = QStringLiteral("@TFFicheTitre.");
-    auto button = [&](QPushButton *b) {
-        m_texts->bind(prefix + b->objectName(), b->text(), [b](const QString &t) { b->setText(t); });
-    };
-    button(BValider);
-    button(BAnnuler);
-    button(BValiderSansFermer);
-    m_texts->bind(prefix + QStringLiteral("GContrats"), GContrats->title(),
-                  [this](const QString &t) { GContrats->setTitle(t); });
-    static const char *const tabs[] = {"liGeneral", "liVentes", "liCodes", "liSupports"};
-    for (int i = 0; i < lgOnglets->count(); ++i)
-        m_texts->bind(prefix + QLatin1String(tabs[i]), lgOnglets->tabText(i),
-                      [this, i](const QString &t) { lgOnglets->setTabText(i, t); });
-}
-
-bool TFFicheTitre::run(const std::function<void()> &command)
-{
-    try {
-        command();
-        return true;
-    } catch (const std::exception &e) {
-        userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
-    }
-    return false;
+    translateCardTexts(m_texts, QStringLiteral("@TFFicheTitre."), this, lgOnglets,
+                       {QStringLiteral("liGeneral"), QStringLiteral("liVentes"), QStringLiteral("liCodes"),
+                        QStringLiteral("liSupports")});
 }
 
 void TFFicheTitre::updateCaption()
@@ -423,7 +387,7 @@ void TFFicheTitre::tabChosen(int index)
         return;
     }
     m_shownTab = index;
-    run([&] {
+    runCardCommand([&] {
         if (index == TabVentes && !qVentes->isOpen())
             qVentes->open();
         else if (index == TabSupports && !qTitreSupport->isOpen())
@@ -435,17 +399,16 @@ void TFFicheTitre::contractDoubleClicked(int row, int column)
 {
     const QString field = tvContrats->gridModel()->fieldName(column);
     if (field == QLatin1String("nomcontrat"))
-        OpenCardForField(QStringLiteral("idcontrat"),
-                         qTitreContrats->value(row, QStringLiteral("idcontrat")));
+        openCardOf(QStringLiteral("idcontrat"), qTitreContrats->value(row, QStringLiteral("idcontrat")));
     else if (field == QLatin1String("nomad"))
-        OpenCardForField(QStringLiteral("idad"), qTitreContrats->value(row, QStringLiteral("idad")));
+        openCardOf(QStringLiteral("idad"), qTitreContrats->value(row, QStringLiteral("idad")));
 }
 
 // ---- commands
 
 void TFFicheTitre::aValExecute()
 {
-    const bool saved = run([this] {
+    const bool saved = runCardCommand([this] {
         for (Dataset *ds : {qTitres, qTitreSupport, qTitreContrats}) {
             if (ds->isEditing())
                 ds->post();
@@ -466,7 +429,7 @@ void TFFicheTitre::aValNoCloseExecute()
 {
     if (!qTitres->isEditing())
         return;
-    run([this] {
+    runCardCommand([this] {
         qTitres->post();
         aRefreshExecute();
     });
@@ -474,7 +437,7 @@ void TFFicheTitre::aValNoCloseExecute()
 
 void TFFicheTitre::aRefreshExecute()
 {
-    run([this] {
+    runCardCommand([this] {
         if (qTitreContrats->isOpen())
             qTitreContrats->refresh();
         else
@@ -527,7 +490,7 @@ void TFFicheTitre::dropContracts(const ui::DraggedRows &rows)
              {QStringLiteral("ratio"), withRatio ? rows.value(r, QStringLiteral("ratio")) : Variant(0.0)}});
     }
     int inserted = 0;
-    run([&] {
+    runCardCommand([&] {
         inserted = linkDroppedRows(
             *m_context.connection,
             {QStringLiteral(
@@ -562,7 +525,7 @@ void TFFicheTitre::dropReleases(const ui::DraggedRows &rows)
                       {QStringLiteral("idsupport"), Variant(idsupport)}});
     tvSupports->setUpdatesEnabled(false);
     int inserted = 0;
-    run([&] {
+    runCardCommand([&] {
         inserted = linkDroppedRows(
             *m_context.connection,
             {QStringLiteral("SELECT nom FROM titresupport ts JOIN supports s ON s.idsupport=ts.idsupport "

@@ -103,8 +103,6 @@ private:
     void updateCaption();
     void updateContractsEnabled();
     void contractDoubleClicked(int row, int column);
-    // Runs a command; an error goes to the standard error box.
-    bool run(const std::function<void()> &command);
     qint64 titleKey() const;
 
     CardContext m_context;

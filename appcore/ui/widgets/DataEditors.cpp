@@ -3,6 +3,7 @@
 #include "appcore/core/UserInteraction.h"
 #include "appcore/data/Dataset.h"
 #include "appcore/data/QtValueConversion.h"
+#include "appcore/db/DbError.h"
 #include "appcore/ui/widgets/CtrlWheelGuard.h"
 
 #include <QCheckBox>
@@ -98,6 +99,7 @@ void DataEditors::bindText(QLineEdit *editor, const QString &field, bool upper, 
         if (upper)
             re.setPatternOptions(QRegularExpression::CaseInsensitiveOption);
         editor->setValidator(new QRegularExpressionValidator(re, editor));
+        m_patterns.insert(field, QRegularExpression(QRegularExpression::anchoredPattern(pattern)));
     }
     connect(editor, &QLineEdit::textEdited, this, [this, editor, field, upper](const QString &text) {
         QString value = text;
@@ -114,6 +116,19 @@ void DataEditors::bindText(QLineEdit *editor, const QString &field, bool upper, 
         if (editor->text() != text)
             editor->setText(text);
     });
+}
+
+void DataEditors::checkPatterns() const
+{
+    if (!m_dataset)
+        return;
+    for (auto it = m_patterns.cbegin(); it != m_patterns.cend(); ++it) {
+        const QString value = current(it.key()).toString();
+        if (value.isEmpty() || !m_dataset->isFieldModified(it.key()) || it.value().match(value).hasMatch())
+            continue;
+        throw db::DbError(db::DbError::Kind::Usage,
+                          QStringLiteral("%1 incorrect : « %2 »").arg(it.key().toUpper(), value));
+    }
 }
 
 void DataEditors::bindCheck(QCheckBox *editor, const QString &field)

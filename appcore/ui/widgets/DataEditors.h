@@ -5,9 +5,11 @@
 #include "appcore/core/Variant.h"
 #endif
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QString>
 
 #include <functional>
@@ -67,6 +69,11 @@ public:
     // Shows the current row again (also after the lookups were refilled).
     void reload();
 
+    // Refuses (db::DbError of kind Usage) a changed text that does not match
+    // the whole pattern its editor was bound with; call it before a post.
+    // Values read from the database and left alone are not checked.
+    void checkPatterns() const;
+
 signals:
     // The user changed a field.
     void edited(const QString &field);
@@ -84,6 +91,7 @@ private:
 
     QPointer<Dataset> m_dataset;
     QList<Binding> m_bindings;
+    QHash<QString, QRegularExpression> m_patterns; // whole-value patterns by field
     bool m_showing = false;
 };
 

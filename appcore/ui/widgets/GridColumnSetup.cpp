@@ -29,6 +29,12 @@ void GridColumnSetup::setFooter(const QString &field, SummaryKind kind)
     apply();
 }
 
+void GridColumnSetup::setGroupSummary(const QString &field, SummaryKind kind)
+{
+    m_groupSummaries.append({field, kind});
+    apply();
+}
+
 void GridColumnSetup::setSort(const QString &field, Qt::SortOrder order)
 {
     m_sortField = field;
@@ -63,6 +69,8 @@ void GridColumnSetup::apply()
     }
     for (const auto &f : std::as_const(m_footers))
         m_grid->setFooterSummary(f.first, f.second);
+    for (const auto &g : std::as_const(m_groupSummaries))
+        m_grid->setGroupSummary(g.first, g.second);
     if (!m_sortField.isEmpty())
         m_grid->sortBy(m_sortField, m_sortOrder);
     if (!m_layoutKey.isEmpty())

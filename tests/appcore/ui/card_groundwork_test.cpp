@@ -230,6 +230,7 @@ TEST(CardGroundwork, ColumnSetUpSurvivesAReopen)
     setup->setColumns(
         {{QStringLiteral("qte"), QStringLiteral("Qté")}, {QStringLiteral("nom"), QStringLiteral("Nom")}});
     setup->setFooter(QStringLiteral("qte"), SummaryKind::Sum);
+    setup->setGroupSummary(QStringLiteral("qte"), SummaryKind::Sum);
     setup->setSort(QStringLiteral("nom"));
     for (int pass = 0; pass < 2; ++pass) {
         ds.open();
@@ -241,6 +242,7 @@ TEST(CardGroundwork, ColumnSetUpSurvivesAReopen)
         EXPECT_EQ(grid.gridModel()->caption(shown[0]), QStringLiteral("Qté"));
         EXPECT_EQ(grid.footerValue(QStringLiteral("qte")).toInt(), 3);
         EXPECT_EQ(grid.sortField(), QStringLiteral("nom"));
+        EXPECT_EQ(grid.groupSummary(QStringLiteral("qte")), SummaryKind::Sum);
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+#include <memory>
+
 namespace zelmo::test
 {
 
@@ -41,6 +43,15 @@ struct CardDatabase {
         return db.connection.selectValue(sql, params).toInt();
     }
 };
+
+// A card shown and kept after closing, so the test can look at it.
+template <class Card> std::unique_ptr<Card> openCard(CardDatabase &db, qint64 key)
+{
+    auto card = std::make_unique<Card>(db.context, key);
+    card->setAttribute(Qt::WA_DeleteOnClose, false);
+    card->show();
+    return card;
+}
 
 // Two artists with one contract each and a third contract; two titles, one
 // already on contract C-1 with ratio 40; two releases.

@@ -8,6 +8,7 @@
 #include "tests/support/RecordingInteraction.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -23,14 +24,6 @@ using entitylists::TFFicheSupport;
 
 namespace
 {
-
-std::unique_ptr<TFFicheSupport> openRelease(test::CardDatabase &db, qint64 key)
-{
-    auto card = std::make_unique<TFFicheSupport>(db.context, key);
-    card->setAttribute(Qt::WA_DeleteOnClose, false);
-    card->show();
-    return card;
-}
 
 ui::DraggedRows keyRows(const QString &column, const QVector<qint64> &keys)
 {
@@ -99,7 +92,7 @@ TEST(ReleaseCard, TheUpcCodeRowFollowsTheRelease)
         SCOPED_TRACE(c.name);
         test::RecordingInteraction ui;
         test::CardDatabase db(setup() + QString::fromUtf8(c.extraCodes));
-        auto card = openRelease(db, c.key);
+        auto card = test::openCard<TFFicheSupport>(db, c.key);
         if (c.key == -1)
             card->startNewRecord();
         card->qSUP->setFieldValue(QString::fromLatin1(c.field), c.value);
@@ -119,7 +112,7 @@ TEST(ReleaseCard, ANewReleaseTakesItsDefaults)
     ZELMO_REQUIRE_PG();
     test::RecordingInteraction ui;
     test::CardDatabase db(setup());
-    auto card = openRelease(db, -1);
+    auto card = test::openCard<TFFicheSupport>(db, -1);
     EXPECT_EQ(card->windowTitle(), QStringLiteral("Fiche support"));
     EXPECT_FALSE(card->aRattacherContrat->isEnabled());
     card->startNewRecord();
@@ -143,7 +136,7 @@ TEST(ReleaseCard, DroppedTitlesAreLinkedAndTheCastingsRebuiltOnce)
     test::RecordingInteraction ui;
     test::CardDatabase db(
         setup() + QStringLiteral("INSERT INTO titrecontrat (idtitre, idcontrat, ratio) VALUES (2, 2, 100);"));
-    auto card = openRelease(db, 1);
+    auto card = test::openCard<TFFicheSupport>(db, 1);
     card->LCOnglets->setCurrentIndex(TFFicheSupport::TabTitres);
     QSignalSpy rebuilds(card.get(), &TFFicheSupport::castingsRebuilt);
     card->dropTitles(keyRows(QStringLiteral("idtitre"), {1, 2}));
@@ -173,13 +166,27 @@ TEST(ReleaseCard, ContractAndBoxSetDropsLinkOnlyWhatIsMissing)
     ZELMO_REQUIRE_PG();
     test::RecordingInteraction ui;
     test::CardDatabase db(setup());
-    auto card = openRelease(db, 1);
+    auto card = test::openCard<TFFicheSupport>(db, 1);
     card->dropContracts(keyRows(QStringLiteral("idcontrat"), {1, 2}));
     EXPECT_EQ(ui.messages, QStringList({"Le contrat est déjà présent sur ce support."}));
     EXPECT_EQ(db.column(QStringLiteral("SELECT idcontrat||':'||coalesce(proratan::text,'null') FROM castings "
                                        "WHERE idsupport=1 ORDER BY 1")),
               QStringList({"1:50", "2:null"}));
     EXPECT_EQ(card->qCAST->rowCount(), 2);
+
+    // A contract chosen for a new casting shows its artist once stored; a
+    // drop on the card's tab goes to the castings by its key column.
+    ui.messages.clear();
+    card->aRattacherContrat->trigger();
+    card->qCAST->setFieldValue(QStringLiteral("idcontrat"), Variant(3));
+    card->qCAST->post();
+    QCoreApplication::processEvents();
+    const int added = card->qCAST->rowOfKey(card->qCAST->currentKey());
+    EXPECT_EQ(card->qCAST->value(added, QStringLiteral("artiste")).toString(),
+              QStringLiteral("Les Gratteurs"));
+    card->dropRows(keyRows(QStringLiteral("idcontrat"), {3}));
+    EXPECT_EQ(ui.messages, QStringList({"Le contrat est déjà présent sur ce support."}));
+    EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM castings WHERE idsupport=1")), 3);
 
     ui.messages.clear();
     card->dropBoxSetReleases(keyRows(QStringLiteral("idsupport"), {2, 1, 3}));
@@ -188,13 +195,23 @@ TEST(ReleaseCard, ContractAndBoxSetDropsLinkOnlyWhatIsMissing)
               QStringList({"2", "3"}));
     EXPECT_EQ(card->qCoffrets->rowCount(), 2);
 
+    // The new-item row starts a row of this box set; choosing the release
+    // and posting stores it.
+    card->LCOnglets->setCurrentIndex(TFFicheSupport::TabCoffret);
+    card->BNouveauCoffret->click();
+    ASSERT_EQ(card->qCoffrets->state(), DatasetState::Insert);
+    EXPECT_EQ(card->qCoffrets->fieldValue(QStringLiteral("idcoffret")).toInt(), 1);
+    card->qCoffrets->setFieldValue(QStringLiteral("idsupport"), Variant(1000));
+    card->navCoffrets->click(ui::GridNavigator::Post);
+    EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM coffrets WHERE idcoffret=1")), 3);
+
     // "Détacher" asks first; "Ouvrir contrat" on no casting does nothing.
     ui.answers = {Answer::No};
     card->aDetacherContrat->trigger();
-    EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM castings WHERE idsupport=1")), 2);
+    EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM castings WHERE idsupport=1")), 3);
     ui.answers = {Answer::Yes};
     card->aDetacherContrat->trigger();
-    EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM castings WHERE idsupport=1")), 1);
+    EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM castings WHERE idsupport=1")), 2);
     EXPECT_EQ(ui.questions, QStringList({"Voulez-vous détacher ce support du contrat ?",
                                          "Voulez-vous détacher ce support du contrat ?"}));
 }
@@ -209,7 +226,7 @@ TEST(ReleaseCard, TheCastingsReportReadsBackFromItsPdf)
         setup() +
         QStringLiteral("INSERT INTO titresupport (idtitre, idsupport) VALUES (2, 1);"
                        "INSERT INTO titrecontrat (idtitre, idcontrat, ratio) VALUES (2, 2, NULL);"));
-    auto card = openRelease(db, 1);
+    auto card = test::openCard<TFFicheSupport>(db, 1);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("castings.pdf"));
     ASSERT_TRUE(card->saveCastingsReportPdf(pdf));
@@ -232,7 +249,7 @@ TEST(ReleaseCard, OneQuestionCoversEveryPendingEdit)
     ZELMO_REQUIRE_PG();
     test::RecordingInteraction ui;
     test::CardDatabase db(setup());
-    auto card = openRelease(db, 1);
+    auto card = test::openCard<TFFicheSupport>(db, 1);
     card->LCOnglets->setCurrentIndex(TFFicheSupport::TabTitres);
     card->qTitresSupports->setFieldValue(QStringLiteral("dealamont"), Variant(5.0));
     card->qSUP->setFieldValue(QStringLiteral("label"), Variant(QStringLiteral("Qel")));
@@ -254,13 +271,13 @@ TEST(ReleaseCard, OneQuestionCoversEveryPendingEdit)
 
     // Nothing pending: no question.
     ui.questions.clear();
-    auto again = openRelease(db, 1);
+    auto again = test::openCard<TFFicheSupport>(db, 1);
     EXPECT_TRUE(again->close());
     EXPECT_TRUE(ui.questions.isEmpty());
 
     // "Enregistrer sans fermer" saves the release and a pending casting
     // together; reloading the castings after the release's save loses nothing.
-    auto third = openRelease(db, 1);
+    auto third = test::openCard<TFFicheSupport>(db, 1);
     third->qSUP->setFieldValue(QStringLiteral("label"), Variant(QStringLiteral("Qel")));
     third->qCAST->setFieldValue(QStringLiteral("proratan"), Variant(75.0));
     third->BSave->click();
@@ -282,7 +299,7 @@ TEST(ReleaseCard, TheSalesGridKeepsItsLayoutAndDeletesLines)
         setup() +
         QStringLiteral("INSERT INTO ventes (idsupport, qte, montant) VALUES (1, 3, 1.5), (1, 2, 2);"));
     {
-        auto card = openRelease(db, 1);
+        auto card = test::openCard<TFFicheSupport>(db, 1);
         card->LCOnglets->setCurrentIndex(TFFicheSupport::TabVentes);
         ASSERT_EQ(card->qVentes->rowCount(), 2);
         EXPECT_FALSE(card->VVentes->isColumnHidden(QStringLiteral("pays")));
@@ -292,7 +309,7 @@ TEST(ReleaseCard, TheSalesGridKeepsItsLayoutAndDeletesLines)
         card->VVentes->setColumnHidden(QStringLiteral("upc"), false);
         EXPECT_TRUE(card->close());
     }
-    auto card = openRelease(db, 1);
+    auto card = test::openCard<TFFicheSupport>(db, 1);
     card->LCOnglets->setCurrentIndex(TFFicheSupport::TabVentes);
     EXPECT_TRUE(card->VVentes->isColumnHidden(QStringLiteral("pays")));
     EXPECT_FALSE(card->VVentes->isColumnHidden(QStringLiteral("upc")));

@@ -1,4 +1,6 @@
 #include "appcore/data/Dataset.h"
+#include "appcore/translation/LanguageController.h"
+#include "appcore/translation/LanguageManager.h"
 #include "appcore/translation/ResourceStrings.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "entitylists/ui/TFFicheTitre.h"
@@ -8,6 +10,9 @@
 
 #include "appcore/ui/widgets/GridNavigator.h"
 
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -22,15 +27,6 @@ using entitylists::TFFicheTitre;
 
 namespace
 {
-
-// A card kept after closing, so the test can look at it.
-std::unique_ptr<TFFicheTitre> openTitle(test::CardDatabase &db, qint64 key)
-{
-    auto card = std::make_unique<TFFicheTitre>(db.context, key);
-    card->setAttribute(Qt::WA_DeleteOnClose, false);
-    card->show();
-    return card;
-}
 
 QString fr(const char *name)
 {
@@ -98,7 +94,7 @@ TEST(TitleCard, TheIsrcCodeRowFollowsTheTitle)
         SCOPED_TRACE(c.name);
         test::RecordingInteraction ui;
         test::CardDatabase db(QString::fromUtf8(test::kCatalogue) + QString::fromUtf8(c.extraCodes));
-        auto card = openTitle(db, c.key);
+        auto card = test::openCard<TFFicheTitre>(db, c.key);
         if (c.key == -1)
             card->startNewRecord();
         c.change(*card->qTitres);
@@ -124,7 +120,7 @@ CREATE FUNCTION refuse_code() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN IF NEW.code = 'FRZ000000000' THEN RAISE EXCEPTION 'code refusé'; END IF; RETURN NEW; END $$;
 CREATE TRIGGER refuse_code BEFORE INSERT ON codes FOR EACH ROW EXECUTE FUNCTION refuse_code();
 )"));
-    auto card = openTitle(db, 1);
+    auto card = test::openCard<TFFicheTitre>(db, 1);
     card->qTitres->setFieldValue(QStringLiteral("isrc"), Variant(QStringLiteral("FRZ000000000")));
     card->qTitres->setFieldValue(QStringLiteral("nom"), Variant(QStringLiteral("Changé")));
     card->BValiderSansFermer->click();
@@ -142,6 +138,30 @@ CREATE TRIGGER refuse_code BEFORE INSERT ON codes FOR EACH ROW EXECUTE FUNCTION 
     EXPECT_EQ(ui.questions, QStringList({fr("Ask_SaveTitleData")}));
 }
 
+// An ISRC or UPC typed in part is refused before anything is written; an
+// odd code read from the database does not stop other changes.
+TEST(TitleCard, APartialCodeIsRefusedBeforeTheSave)
+{
+    ZELMO_REQUIRE_PG();
+    test::RecordingInteraction ui;
+    test::CardDatabase db(QString::fromUtf8(test::kCatalogue) +
+                          QStringLiteral("UPDATE titres SET upc='12-34' WHERE idtitre=2;"));
+    auto card = test::openCard<TFFicheTitre>(db, 1);
+    card->qTitres->setFieldValue(QStringLiteral("isrc"), Variant(QStringLiteral("FRZ01")));
+    card->BValiderSansFermer->click();
+    EXPECT_EQ(ui.messages, QStringList({"ISRC incorrect : « FRZ01 »"}));
+    EXPECT_TRUE(card->qTitres->isEditing());
+    EXPECT_EQ(db.column(QStringLiteral("SELECT isrc FROM titres WHERE idtitre=1")),
+              QStringList({"FRZ011200001"}));
+
+    ui.messages.clear();
+    auto other = test::openCard<TFFicheTitre>(db, 2);
+    other->qTitres->setFieldValue(QStringLiteral("label"), Variant(QStringLiteral("Qel")));
+    other->BValiderSansFermer->click();
+    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_EQ(db.column(QStringLiteral("SELECT label FROM titres WHERE idtitre=2")), QStringList({"Qel"}));
+}
+
 // Three contracts dropped, one already linked: two links, one message
 // naming its number, one refresh of the grid.
 TEST(TitleCard, DroppedContractsAreLinkedOnceEach)
@@ -149,7 +169,7 @@ TEST(TitleCard, DroppedContractsAreLinkedOnceEach)
     ZELMO_REQUIRE_PG();
     test::RecordingInteraction ui;
     test::CardDatabase db(QString::fromUtf8(test::kCatalogue));
-    auto card = openTitle(db, 1);
+    auto card = test::openCard<TFFicheTitre>(db, 1);
     QSignalSpy refreshes(card->qTitreContrats, &RowSource::sourceReset);
     card->dropContracts(contractRows({1, 2, 3}));
     EXPECT_EQ(ui.messages,
@@ -189,8 +209,8 @@ TEST(TitleCard, ADroppedContractCarriesItsRatioWhenTheSourceHasOne)
     test::CardDatabase db(
         QString::fromUtf8(test::kCatalogue) +
         QStringLiteral("INSERT INTO titrecontrat (idtitre, idcontrat, ratio) VALUES (1, 2, 12.5);"));
-    auto source = openTitle(db, 1);
-    auto target = openTitle(db, 2);
+    auto source = test::openCard<TFFicheTitre>(db, 1);
+    auto target = test::openCard<TFFicheTitre>(db, 2);
     source->tvContrats->selectSourceRows({0, 1});
     const ui::DraggedRows dragged = source->tvContrats->draggedRows();
     ASSERT_TRUE(dragged.hasColumn(QStringLiteral("ratio")));
@@ -211,7 +231,7 @@ TEST(TitleCard, AnUnsavedNewTitleRefusesTabsAndDrops)
     ZELMO_REQUIRE_PG();
     test::RecordingInteraction ui;
     test::CardDatabase db(QString::fromUtf8(test::kCatalogue));
-    auto card = openTitle(db, -1);
+    auto card = test::openCard<TFFicheTitre>(db, -1);
     card->startNewRecord();
     EXPECT_EQ(card->windowTitle(), QStringLiteral("Titre "));
     EXPECT_FALSE(card->tvContrats->isEnabled());
@@ -251,7 +271,7 @@ TEST(TitleCard, ClosingAsksPerDatasetAndCancelKeepsTheWindow)
     test::CardDatabase db(
         QString::fromUtf8(test::kCatalogue) +
         QStringLiteral("INSERT INTO codes (codetype, code, idtitre) VALUES ('REF','X',1);"));
-    auto card = openTitle(db, 1);
+    auto card = test::openCard<TFFicheTitre>(db, 1);
     card->qTitres->setFieldValue(QStringLiteral("nom"), Variant(QStringLiteral("Autre")));
     card->qTitreContrats->setFieldValue(QStringLiteral("ratio"), Variant(55.0));
     card->qCodes->setFieldValue(QStringLiteral("code"), Variant(QStringLiteral("Y")));
@@ -271,4 +291,24 @@ TEST(TitleCard, ClosingAsksPerDatasetAndCancelKeepsTheWindow)
     EXPECT_EQ(db.column(QStringLiteral("SELECT nom FROM titres WHERE idtitre=1")), QStringList({"Premier"}));
     EXPECT_EQ(db.column(QStringLiteral("SELECT ratio::text FROM titrecontrat WHERE idtitre=1")),
               QStringList({"40"}));
+}
+
+// The card's captions follow the interface language.
+TEST(TitleCard, CaptionsFollowTheLanguage)
+{
+    ZELMO_REQUIRE_PG();
+    test::RecordingInteraction ui;
+    test::CardDatabase db(QString::fromUtf8(test::kCatalogue));
+    LanguageManager::instance().setDataFolder(
+        QFileInfo(test::resourcePath(QStringLiteral("lang/en.tsv"))).absolutePath());
+    auto card = test::openCard<TFFicheTitre>(db, 1);
+    EXPECT_EQ(card->BValider->text(), QStringLiteral("Valider"));
+    ASSERT_TRUE(LanguageController::instance().setLanguage(QStringLiteral("en")));
+    EXPECT_EQ(card->BValider->text(), QStringLiteral("OK"));
+    EXPECT_EQ(card->lgOnglets->tabText(TFFicheTitre::TabGeneral), QStringLiteral("General"));
+    EXPECT_EQ(card->GContrats->title(), QStringLiteral("Linked contracts"));
+    LanguageController::instance().setLanguage(QStringLiteral("fr"));
+    EXPECT_EQ(card->BValider->text(), QStringLiteral("Valider"));
+    EXPECT_EQ(card->GContrats->title(), QStringLiteral("Contrats associés"));
+    EXPECT_EQ(card->LIdTitre->text(), QStringLiteral("1"));
 }
