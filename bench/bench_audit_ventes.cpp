@@ -9,13 +9,11 @@
 //   goal: the audited insert within 2 times the unaudited one
 
 #include "appcore/db/Connection.h"
-#include "appcore/setup/SqlScriptRunner.h"
+#include "bench/DatabaseBenchSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 
-#include <algorithm>
 #include <cstdio>
 
 using namespace zelmo;
@@ -42,55 +40,17 @@ const QString kInsert = QStringLiteral("INSERT INTO ventes (qte, montant, dateve
                                        " title, artists, currency, originalamount, tmpzoneid, linenumber, "
                                        "tors, country_text) SELECT * FROM staging");
 
-db::ConnectionSettings settings(const QString &database)
-{
-    db::ConnectionSettings s;
-    s.host = qEnvironmentVariable("ZELMO_TEST_PGHOST", QStringLiteral("127.0.0.1"));
-    s.port = qEnvironmentVariable("ZELMO_TEST_PGPORT", QStringLiteral("5432")).toInt();
-    s.user = qEnvironmentVariable("ZELMO_TEST_PGUSER", QStringLiteral("postgres"));
-    s.database = database;
-    s.applicationName = QStringLiteral("bench_audit_ventes");
-    s.searchPath = {QStringLiteral("public"), QStringLiteral("main")};
-    return s;
-}
-
-QString resourcesDir()
-{
-    const QString dir = qEnvironmentVariable("ZELMO_RESOURCES_DIR");
-    if (!dir.isEmpty())
-        return dir;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin"));
-}
-
-void createSchema(db::Connection &conn)
-{
-    conn.exec(QStringLiteral("SELECT set_config('myvars.schema', 'public', false)"));
-    conn.exec(QStringLiteral("BEGIN"));
-    setup::SqlScriptRunner runner(conn);
-    for (const char *file :
-         {"qelCommonFunctions.sql", "sql-functions.sql", "upgradedb-zelmo.sql", "qelaudittrail.sql"}) {
-        const setup::ScriptRunResult r = runner.runFile(QDir(resourcesDir()).filePath(QLatin1String(file)));
-        if (!r.ok())
-            throw std::runtime_error(
-                QStringLiteral("%1: %2").arg(QLatin1String(file), r.lastError).toStdString());
-    }
-    conn.exec(QStringLiteral("SELECT upgradedb(); SELECT addaudittrailsupport(); COMMIT"));
-}
-
 // Best of kRuns inserts into an emptied table, in seconds.
 double timeInserts(db::Connection &conn)
 {
-    double best = 1e300;
-    for (int i = 0; i < kRuns; ++i) {
-        conn.exec(QStringLiteral("SELECT set_config('myvars.skipaudit', 'TRUE', false)"));
-        conn.exec(QStringLiteral("TRUNCATE ventes, audit.logged_actions, audit.logged_rows; CHECKPOINT"));
-        conn.exec(QStringLiteral("SELECT set_config('myvars.skipaudit', 'FALSE', false)"));
-        QElapsedTimer t;
-        t.start();
-        conn.exec(kInsert);
-        best = std::min(best, t.nsecsElapsed() / 1e9);
-    }
-    return best;
+    return bench::bestOf(
+        kRuns,
+        [&] {
+            conn.exec(QStringLiteral("SELECT set_config('myvars.skipaudit', 'TRUE', false)"));
+            conn.exec(QStringLiteral("TRUNCATE ventes, audit.logged_actions, audit.logged_rows; CHECKPOINT"));
+            conn.exec(QStringLiteral("SELECT set_config('myvars.skipaudit', 'FALSE', false)"));
+        },
+        [&] { conn.exec(kInsert); });
 }
 
 } // namespace
@@ -100,14 +60,14 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     try {
-        db::Connection admin(settings(QStringLiteral("postgres")));
+        db::Connection admin(
+            bench::benchSettings(QStringLiteral("postgres"), QStringLiteral("bench_audit_ventes")));
         admin.connect();
-        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kDatabase));
-        admin.exec(QStringLiteral("CREATE DATABASE %1").arg(kDatabase));
+        bench::recreateDatabase(admin, kDatabase);
 
-        db::Connection conn(settings(kDatabase));
+        db::Connection conn(bench::benchSettings(kDatabase, QStringLiteral("bench_audit_ventes")));
         conn.connect();
-        createSchema(conn);
+        bench::createProgramSchema(conn);
         conn.exec(kStaging.arg(rows));
 
         const double plain = timeInserts(conn);

@@ -15,19 +15,16 @@
 #include "appcore/db/Connection.h"
 #include "appcore/db/CopyIn.h"
 #include "appcore/db/TransactionGuard.h"
-#include "appcore/setup/SqlScriptRunner.h"
+#include "bench/DatabaseBenchSupport.h"
 #include "importengine/bulk/BulkImportRun.h"
 #include "importengine/bulk/BulkSource.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 
 using namespace zelmo;
 
@@ -36,39 +33,6 @@ namespace
 
 constexpr int kRuns = 3;
 const QString kDatabase = QStringLiteral("zelmo_bench_bulk");
-
-db::ConnectionSettings benchSettings(const QString &database)
-{
-    db::ConnectionSettings s;
-    s.host = qEnvironmentVariable("ZELMO_TEST_PGHOST", QStringLiteral("127.0.0.1"));
-    s.port = qEnvironmentVariable("ZELMO_TEST_PGPORT", QStringLiteral("5432")).toInt();
-    s.user = qEnvironmentVariable("ZELMO_TEST_PGUSER", QStringLiteral("postgres"));
-    s.database = database;
-    s.applicationName = QStringLiteral("bench_bulk_store");
-    s.searchPath = {QStringLiteral("public"), QStringLiteral("main")};
-    return s;
-}
-
-// The program's tables and the audit trail (bulkdata is put under it later).
-void prepareDatabase(db::Connection &conn)
-{
-    QString dir = qEnvironmentVariable("ZELMO_RESOURCES_DIR");
-    if (dir.isEmpty())
-        dir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin"));
-    conn.exec(QStringLiteral("SELECT set_config('myvars.schema', 'public', false)"));
-    db::TransactionGuard setup(conn);
-    setup::SqlScriptRunner runner(conn);
-    const QStringList scripts = {QStringLiteral("qelCommonFunctions.sql"),
-                                 QStringLiteral("sql-functions.sql"), QStringLiteral("upgradedb-zelmo.sql"),
-                                 QStringLiteral("qelaudittrail.sql")};
-    for (const QString &script : scripts) {
-        const setup::ScriptRunResult result = runner.runFile(QDir(dir).filePath(script));
-        if (!result.ok())
-            throw std::runtime_error((script + QStringLiteral(": ") + result.lastError).toStdString());
-    }
-    conn.exec(QStringLiteral("SELECT upgradedb(); SELECT addaudittrailsupport()"));
-    setup.commit();
-}
 
 // A distributor's statement: codes, texts with accents, a quoted title
 // holding the delimiter now and then, amounts with a decimal comma.
@@ -98,21 +62,6 @@ void writeStatement(const QString &path, int rows)
     f.write(block);
 }
 
-// Best of kRuns, in seconds, each on an emptied table.
-double best(db::Connection &conn, const std::function<void()> &run)
-{
-    double bestTime = 1e300;
-    for (int i = 0; i < kRuns; ++i) {
-        conn.exec(QStringLiteral(
-            "TRUNCATE bulkdata, imports, audit.logged_actions, audit.logged_rows; CHECKPOINT"));
-        QElapsedTimer t;
-        t.start();
-        run();
-        bestTime = std::min(bestTime, t.nsecsElapsed() / 1e9);
-    }
-    return bestTime;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -120,13 +69,13 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 500000;
     try {
-        db::Connection admin(benchSettings(QStringLiteral("postgres")));
+        db::Connection admin(
+            bench::benchSettings(QStringLiteral("postgres"), QStringLiteral("bench_bulk_store")));
         admin.connect();
-        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kDatabase));
-        admin.exec(QStringLiteral("CREATE DATABASE %1").arg(kDatabase));
-        db::Connection conn(benchSettings(kDatabase));
+        bench::recreateDatabase(admin, kDatabase);
+        db::Connection conn(bench::benchSettings(kDatabase, QStringLiteral("bench_bulk_store")));
         conn.connect();
-        prepareDatabase(conn);
+        bench::createProgramSchema(conn);
 
         QTemporaryDir dir;
         const QString csv = dir.filePath(QStringLiteral("statement.csv"));
@@ -179,8 +128,12 @@ int main(int argc, char **argv)
         for (const bool audited : {false, true}) {
             if (audited)
                 conn.exec(QStringLiteral("SELECT audit.audit_table('bulkdata')"));
-            const double plain = best(conn, plainCopy);
-            const double bulk = best(conn, bulkImport);
+            const auto emptyTables = [&] {
+                conn.exec(QStringLiteral(
+                    "TRUNCATE bulkdata, imports, audit.logged_actions, audit.logged_rows; CHECKPOINT"));
+            };
+            const double plain = bench::bestOf(kRuns, emptyTables, plainCopy);
+            const double bulk = bench::bestOf(kRuns, emptyTables, bulkImport);
             const qint64 stored = conn.selectValue(QStringLiteral("SELECT count(*) FROM bulkdata")).toInt64();
             allStored = allStored && stored == rows && sent == rows;
             std::printf("%s (rows sent %d, stored %lld)\n",

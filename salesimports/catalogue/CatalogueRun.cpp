@@ -1,6 +1,7 @@
 #include "salesimports/catalogue/CatalogueRun.h"
 
 #include "appcore/core/UserInteraction.h"
+#include "appcore/translation/ResourceStrings.h"
 #include "salesimports/catalogue/CatalogueImport.h"
 #include "salesimports/catalogue/CatalogueReaders.h"
 #include "salesimports/catalogue/ColumnSlots.h"
@@ -20,7 +21,8 @@ bool runCatalogueImport(db::Connection &main, CatalogueFormat format, const QStr
                         CatalogueFeedback &feedback)
 {
     if (format == CatalogueFormat::None) {
-        userInteraction().showMessage(QStringLiteral("Vous devez choisir un format de fichier"),
+        userInteraction().showMessage(resourceString(QStringLiteral("ImportTitresBelieve"),
+                                                     QStringLiteral("Err_YouMustChooseAnImportFormat")),
                                       MessageKind::Warning);
         return false;
     }

@@ -10,8 +10,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -139,4 +142,25 @@ TEST(CatalogueImportWindows, InterruptCommitsWhatWasRead)
             "Import terminé, titres : 1 nouveau(x), 0 mis à jour\nsupports : 1 nouveau(x), 0 mis à jour"));
     EXPECT_EQ(p.count("titres"), 1);
     EXPECT_EQ(p.count("imports"), 1);
+}
+
+// Closing the window while it imports stops the run at its next line,
+// commits what was read, and closes the window once the run has ended.
+TEST(CatalogueImportWindows, ClosingDuringARunWaitsForItsEnd)
+{
+    ZELMO_REQUIRE_PG();
+    test::RecordingInteraction interaction;
+    ProgramWithActions p;
+    auto *believe = p.open<TFImportTitresBelieve>("aImportTitresBelieve");
+    ASSERT_NE(believe, nullptr);
+    QPointer<TFImportTitresBelieve> alive(believe);
+    believe->eFileName->setText(fixture("believe_text/catalogue.txt"));
+    believe->cbTypeImport->setCurrentText(QStringLiteral("Believe"));
+    QMetaObject::invokeMethod(believe->parentWidget(), "close", Qt::QueuedConnection);
+    believe->BImportClick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_EQ(p.area.subWindowList().size(), 0);
+    EXPECT_EQ(interaction.toasts.size(), 1u);
+    EXPECT_EQ(p.count("titres"), 1);
 }
