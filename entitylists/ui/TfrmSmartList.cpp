@@ -141,6 +141,7 @@ TfrmSmartList::TfrmSmartList(QWidget *AOwner, db::Connection *connection)
     for (ui::GridView *view : {m_vList, m_vList2}) {
         view->setReadOnly(true);
         view->setMultiSelect(true);
+        view->setCheckBoxSelection(true);
         view->setCellHints(true);
         view->setDragEnabled(true);
         view->view()->setTabKeyNavigation(true);

@@ -2,6 +2,8 @@
 
 #include <QStyledItemDelegate>
 
+class QTreeView;
+
 namespace zelmo::ui
 {
 
@@ -20,9 +22,18 @@ public:
                           const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+
+    // Multiple selection with check boxes: the first shown column of `view`
+    // starts with a check box that shows whether its row is selected.
+    void setSelectionCheckBoxes(QTreeView *view) { m_checkView = view; }
+    // The check box's place in a cell of that column.
+    static QRect checkBoxRect(const QStyleOptionViewItem &option, const QWidget *widget);
 
 private:
     GridModel *m_model;
+    QTreeView *m_checkView = nullptr;
 };
 
 } // namespace zelmo::ui

@@ -16,6 +16,7 @@
 
 #include <functional>
 
+class QCheckBox;
 class QSettings;
 class QTreeView;
 class QMimeData;
@@ -30,6 +31,7 @@ namespace zelmo::ui
 
 class HeaderStrip;
 class GroupByBox;
+class GridItemDelegate;
 
 // The filters of a grid by field name (lower case): the filter row's texts
 // and the column value filters. Kept by name so that they survive a new
@@ -64,6 +66,13 @@ public:
     void setReadOnly(bool readOnly);
     void setMultiSelect(bool multi);
     void setDragEnabled(bool enabled);
+    // Several rows selectable through check boxes: one at the start of each
+    // data and group row (a group's selects its rows) and one over the
+    // header that selects or clears every row.
+    void setCheckBoxSelection(bool on);
+    bool checkBoxSelection() const { return m_checkBoxes; }
+    // What a click on a row's check box does (also for tests).
+    void toggleCheckBox(const QModelIndex &viewIndex);
 
     // Columns are named by field; unknown names are ignored.
     void setColumnHidden(const QString &field, bool hidden);
@@ -176,7 +185,10 @@ private:
     QTreeView *m_view;
     HeaderStrip *m_filterRow;
     HeaderStrip *m_footer;
+    GridItemDelegate *m_delegate;
     GroupByBox *m_groupBox;
+    QCheckBox *m_headerCheck = nullptr;
+    bool m_checkBoxes = false;
     int m_pressedSection = -1;
     // What a reset of the source keeps, by field name.
     struct KeptState {

@@ -3,6 +3,7 @@
 #include "grid_test_support.h"
 
 #include <QAbstractItemModelTester>
+#include <QCheckBox>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -167,4 +168,37 @@ TEST(GridViewRebuild, TheNavigatorCountsTheGridsShownRowsWithoutADataset)
     EXPECT_EQ(nav.infoText(), QStringLiteral("3 / 5"));
     grid.setFilterText(QStringLiteral("nom"), QStringLiteral("alpha"));
     EXPECT_EQ(nav.infoText(), QStringLiteral("2 / 2"));
+}
+
+TEST(GridViewRebuild, CheckBoxesSelectRowsGroupsAndEverything)
+{
+    auto src = test::makeTitleRows();
+    GridView grid;
+    grid.setSource(src.get());
+    grid.resize(600, 400);
+    grid.show();
+    grid.setCheckBoxSelection(true);
+    QTreeView *view = grid.view();
+    grid.toggleCheckBox(view->model()->index(1, 2));
+    grid.toggleCheckBox(view->model()->index(3, 0));
+    EXPECT_EQ(grid.selectedSourceRows(), QList<int>({1, 3}));
+    grid.toggleCheckBox(view->model()->index(1, 0));
+    EXPECT_EQ(grid.selectedSourceRows(), QList<int>({3}));
+
+    // A group's box selects its rows; the header's box every row.
+    grid.setGroupColumns({QStringLiteral("style")});
+    QAbstractItemModel *g = view->model();
+    QModelIndex empty;
+    for (int r = 0; r < g->rowCount(); ++r)
+        if (g->index(r, 0).data().toString().contains(QStringLiteral("(3)")))
+            empty = g->index(r, 0);
+    ASSERT_TRUE(empty.isValid());
+    grid.toggleCheckBox(empty);
+    EXPECT_EQ(grid.selectedSourceRows(), QList<int>({0, 3, 4}));
+    auto *all = grid.findChild<QCheckBox *>(QStringLiteral("HeaderCheck"));
+    ASSERT_NE(all, nullptr);
+    all->click();
+    EXPECT_EQ(grid.selectedSourceRows().size(), 5);
+    all->click();
+    EXPECT_TRUE(grid.selectedSourceRows().isEmpty());
 }
