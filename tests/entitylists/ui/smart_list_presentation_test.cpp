@@ -3,6 +3,7 @@
 #include "appcore/ui/widgets/GridNavigator.h"
 #include "appcore/ui/widgets/UserSettings.h"
 #include "entitylists/ui/ColumnChooser.h"
+#include "entitylists/ui/RowButtonsColumn.h"
 #include "smart_list_fixture.h"
 
 #include <QAction>
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QTreeView>
 
@@ -321,4 +323,43 @@ TEST_F(SmartListFixture, TheColumnChooserShowsAndHidesColumns)
     EXPECT_TRUE(grid().isColumnHidden(QStringLiteral("qte")));
     EXPECT_FALSE(grid().isColumnHidden(QStringLiteral("sommeil")));
     chooser->close();
+}
+
+TEST_F(SmartListFixture, RowButtonsReportTheirPositionAndDisappearWithoutButtons)
+{
+    const int id = addTemplate(QStringLiteral("A"), {"prenom"});
+    QList<int> clicked;
+    QObject *sender = nullptr;
+    const TRowButtons buttons{TButtonDescription::Create(7, QStringLiteral("Imprimer")),
+                              TButtonDescription::Create(8, QStringLiteral("Copier"))};
+    frame->SetupList(
+        id, catalogue(), QStringLiteral("t"), QStringLiteral("Software\\Qel\\Zelmo\\ListeTest"), {}, {}, {},
+        {},
+        [&](QObject *s, int index) {
+            sender = s;
+            clicked << index;
+        },
+        QStringLiteral("slh_ad"), buttons);
+    const int column = grid().gridModel()->columnCount() - 1;
+    ASSERT_EQ(grid().gridModel()->fieldName(column), QStringLiteral("rowbuttons"));
+    auto *delegate = qobject_cast<RowButtonsDelegate *>(grid().view()->itemDelegateForColumn(column));
+    ASSERT_NE(delegate, nullptr);
+    QApplication::processEvents();
+    const QModelIndex cell = grid().view()->model()->index(0, column);
+    const QRect rect = grid().view()->visualRect(cell);
+    QStyleOptionViewItem option;
+    option.rect = rect;
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(rect.left() + 30, rect.center().y()), QPointF(),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    EXPECT_TRUE(delegate->editorEvent(&release, grid().view()->model(), option, cell));
+    EXPECT_EQ(clicked, QList<int>({1}));
+    EXPECT_EQ(sender, delegate);
+    EXPECT_EQ(delegate->buttonAt(rect, QPoint(rect.left() + 10, rect.center().y())), 0);
+    // The key and the selection read the statement's columns alone.
+    grid().focusSourceRow(rowOfKey(5));
+    EXPECT_EQ(frame->GetSelectedPrimaryKey(), 5);
+
+    setup(id);
+    EXPECT_EQ(grid().gridModel()->columnOf(QStringLiteral("rowbuttons")), -1);
+    EXPECT_EQ(grid().view()->itemDelegateForColumn(column), nullptr);
 }
