@@ -106,6 +106,7 @@ GridView::GridView(QWidget *parent)
 
     connect(m_filterRow, &HeaderStrip::textEdited, m_filter, &GridFilterModel::setFilterText);
     connect(m_filterRow, &HeaderStrip::menuRequested, this, &GridView::showFilterOperatorMenu);
+    connect(m_filterRow, &HeaderStrip::valueListRequested, this, &GridView::showValueFilterMenu);
     connect(m_view->header(), &QHeaderView::customContextMenuRequested, this, &GridView::showHeaderMenu);
     connect(m_footer, &HeaderStrip::menuRequested, this, &GridView::footerMenuRequested);
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &GridView::keepStateAcrossReset);

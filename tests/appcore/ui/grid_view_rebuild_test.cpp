@@ -1,8 +1,10 @@
 #include "appcore/ui/widgets/GridNavigator.h"
 #include "appcore/ui/widgets/GridView.h"
+#include "appcore/ui/widgets/HeaderStrip.h"
 #include "grid_test_support.h"
 
 #include <QAbstractItemModelTester>
+#include <QAction>
 #include <QCheckBox>
 #include <QSettings>
 #include <QSignalSpy>
@@ -79,6 +81,12 @@ TEST(GridViewRebuild, FiltersSortGroupingAndTotalsFollowTheirFieldIntoANewResult
     grid.setFilterCriteria(other);
     EXPECT_EQ(grid.visibleRowCount(), 1);
     EXPECT_TRUE(grid.filterCriteria().texts.isEmpty());
+    // Each filter cell offers the column's list of values.
+    grid.setFilterRowVisible(true);
+    auto *valueList = grid.findChild<QAction *>(QStringLiteral("valueList"));
+    ASSERT_NE(valueList, nullptr);
+    EXPECT_EQ(valueList->toolTip(), QStringLiteral("Filtrer par valeur..."));
+
     // Cell hints repeat the shown text.
     EXPECT_FALSE(grid.gridModel()->index(0, 2).data(Qt::ToolTipRole).isValid());
     grid.setCellHints(true);
