@@ -430,12 +430,14 @@ void TfrmSmartList::setupColumns()
     }
     for (int c = m_listSource->fieldCount() - 1; c >= 0; --c) {
         const QString name = m_listSource->field(c).name;
+        // By position: two result columns may share a name.
+        QHeaderView *header = m_vList->view()->header();
         if (name.compare(kHighlightColumn, Qt::CaseInsensitive) == 0) {
-            m_vList->setColumnHidden(name, true);
+            header->setSectionHidden(c, true);
             continue;
         }
         if (styleNames.contains(name))
-            m_vList->setColumnHidden(name, true);
+            header->setSectionHidden(c, true);
         m_vList->setFilterOperator(name, ui::GridFilterModel::FilterOperator::Contains);
         if (m_CBSetupColumn)
             m_CBSetupColumn(this, name);

@@ -260,8 +260,11 @@ TEST_F(SmartListFixture, TotalsFollowTheMenuRules)
 TEST_F(SmartListFixture, TheTypedExportWritesTheShownColumnsAndRowsTyped)
 {
     const int id =
-        addTemplate(QStringLiteral("A"), {"prenom", "nomprojet", "qte", "montant", "jour", "actif"});
-    setup(id);
+        addTemplate(QStringLiteral("A"), {"prenom", "nomprojet", "qte", "montant", "jour", "grand"});
+    setup(id, [](TSLStatementBuilder &, QString &f) {
+        if (f == QLatin1String("grand"))
+            f = QStringLiteral("(t.qte > 2) AS grand");
+    });
     grid().setColumnHidden(QStringLiteral("nomprojet"), true);
     grid().moveColumn(QStringLiteral("idtl"), 0);
     grid().setFilterText(QStringLiteral("prenom"), QStringLiteral("a"));
@@ -288,7 +291,7 @@ TEST_F(SmartListFixture, TheTypedExportWritesTheShownColumnsAndRowsTyped)
     frame->menuAction(QStringLiteral("BExportExcelNew"))->trigger();
     const QJsonArray rows = readWorkbook(file);
     const QJsonArray expected = QJsonDocument::fromJson(R"([
-        [["s","idtl"],["s","Prénom"],["s","Valeur"],["s","Valeur"],["s","jour"],["s","actif"]],
+        [["s","idtl"],["s","Prénom"],["s","Valeur"],["s","Valeur"],["s","jour"],["s","grand"]],
         [["n",7],["s","Dana"],null,null,null,["b",false]],
         [["n",12],["s","Anna"],["n",3],["n",10.5],["d","2024-01-31"],["b",true]]
     ])")
