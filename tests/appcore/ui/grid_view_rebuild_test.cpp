@@ -1,5 +1,6 @@
 #include "appcore/ui/widgets/GridNavigator.h"
 #include "appcore/ui/widgets/GridView.h"
+#include "appcore/ui/widgets/GroupByBox.h"
 #include "appcore/ui/widgets/HeaderStrip.h"
 #include "grid_test_support.h"
 
@@ -162,6 +163,15 @@ TEST(GridViewRebuild, TheGroupByBoxAndGroupFootersAreStoredWithTheLayout)
     ASSERT_NE(styleButton, nullptr);
     styleButton->click();
     EXPECT_TRUE(other.groupColumns().isEmpty());
+
+    // A header dropped on the box groups by its column; elsewhere it does not.
+    other.resize(600, 400);
+    other.show();
+    auto *groupBox = qobject_cast<GroupByBox *>(box);
+    ASSERT_NE(groupBox, nullptr);
+    EXPECT_FALSE(groupBox->dropHeaderAt(1, box->mapToGlobal(QPoint(-5, -5))));
+    EXPECT_TRUE(groupBox->dropHeaderAt(1, box->mapToGlobal(box->rect().center())));
+    EXPECT_EQ(other.groupColumns(), QStringList({"nom"}));
 }
 
 TEST(GridViewRebuild, TheNavigatorCountsTheGridsShownRowsWithoutADataset)
