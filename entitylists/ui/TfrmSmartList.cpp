@@ -145,6 +145,7 @@ TfrmSmartList::TfrmSmartList(QWidget *AOwner, db::Connection *connection)
         view->setMultiSelect(true);
         view->setCheckBoxSelection(true);
         view->setCellHints(true);
+        view->setFixedGroupRows(true);
         view->setDragEnabled(true);
         view->view()->setTabKeyNavigation(true);
         view->view()->viewport()->installEventFilter(this);

@@ -12,9 +12,11 @@
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QHeaderView>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTimer>
 #include <QTreeView>
@@ -414,6 +416,49 @@ void GridView::setFilterOperator(const QString &field, GridFilterModel::FilterOp
     const int c = m_model->columnOf(field);
     if (c >= 0)
         m_filter->setFilterOperator(c, op);
+}
+
+void GridView::setFixedGroupRows(bool on)
+{
+    m_fixedGroupRows = on;
+    if (on && !m_fixedGroups) {
+        m_fixedGroups = new QLabel(m_view->viewport());
+        m_fixedGroups->setObjectName(QStringLiteral("FixedGroupRows"));
+        m_fixedGroups->setAutoFillBackground(true);
+        m_fixedGroups->setBackgroundRole(QPalette::AlternateBase);
+        QFont bold = m_fixedGroups->font();
+        bold.setBold(true);
+        m_fixedGroups->setFont(bold);
+        m_fixedGroups->hide();
+        connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                &GridView::updateFixedGroupRows);
+        connect(m_group, &QAbstractItemModel::modelReset, this, &GridView::updateFixedGroupRows);
+    }
+    updateFixedGroupRows();
+}
+
+QStringList GridView::fixedGroupTexts() const
+{
+    QStringList texts;
+    if (!m_fixedGroupRows || m_view->model() != m_group)
+        return texts;
+    const QModelIndex top = m_view->indexAt(QPoint(1, 1));
+    // The top row's groups whose own row is out of sight, outermost first.
+    for (QModelIndex p = top.parent(); p.isValid(); p = p.parent())
+        texts.prepend(p.siblingAtColumn(0).data().toString());
+    return texts;
+}
+
+void GridView::updateFixedGroupRows()
+{
+    if (!m_fixedGroups)
+        return;
+    const QStringList texts = fixedGroupTexts();
+    m_fixedGroups->setVisible(!texts.isEmpty());
+    if (texts.isEmpty())
+        return;
+    m_fixedGroups->setText(texts.join(u'\n'));
+    m_fixedGroups->setGeometry(0, 0, m_view->viewport()->width(), m_fixedGroups->sizeHint().height());
 }
 
 void GridView::setCellHints(bool on)

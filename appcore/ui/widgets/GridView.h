@@ -17,6 +17,7 @@
 #include <functional>
 
 class QCheckBox;
+class QLabel;
 class QSettings;
 class QTreeView;
 class QMimeData;
@@ -96,6 +97,11 @@ public:
     void setFilterOperator(const QString &field, GridFilterModel::FilterOperator op);
     // Each data cell's tooltip repeats its text.
     void setCellHints(bool on);
+    // While grouped, the group rows of the top shown row stay at the top of
+    // the grid when their own row scrolled out of sight.
+    void setFixedGroupRows(bool on);
+    // The texts of the group rows kept at the top (outermost first).
+    QStringList fixedGroupTexts() const;
     void clearFilters();
     GridFilterCriteria filterCriteria() const;
     // Replaces every filter; names the grid lacks are ignored.
@@ -176,6 +182,7 @@ private:
     void followFocusedRow(int sourceRow);
     void showViewMenu(const QPoint &pos);
     void showFilterOperatorMenu(int column, const QPoint &globalPos);
+    void updateFixedGroupRows();
     void keepStateAcrossReset();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -189,6 +196,8 @@ private:
     GroupByBox *m_groupBox;
     QCheckBox *m_headerCheck = nullptr;
     bool m_checkBoxes = false;
+    bool m_fixedGroupRows = false;
+    QLabel *m_fixedGroups = nullptr;
     int m_pressedSection = -1;
     // What a reset of the source keeps, by field name.
     struct KeptState {

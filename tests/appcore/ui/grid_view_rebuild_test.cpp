@@ -7,6 +7,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -219,4 +220,27 @@ TEST(GridViewRebuild, CheckBoxesSelectRowsGroupsAndEverything)
     EXPECT_EQ(grid.selectedSourceRows().size(), 5);
     all->click();
     EXPECT_TRUE(grid.selectedSourceRows().isEmpty());
+}
+
+TEST(GridViewRebuild, GroupRowsStayAtTheTopWhileTheirRowsScroll)
+{
+    auto src = std::make_unique<MemoryRowSource>(QVector<FieldDef>{
+        {QStringLiteral("g"), Variant::Type::Text}, {QStringLiteral("n"), Variant::Type::Integer}});
+    QVector<QVector<Variant>> rows;
+    for (int i = 0; i < 300; ++i)
+        rows << QVector<Variant>{Variant(i < 150 ? QStringLiteral("A") : QStringLiteral("B")), Variant(i)};
+    src->setRows(rows);
+    GridView grid;
+    grid.setSource(src.get());
+    grid.resize(400, 300);
+    grid.show();
+    grid.setFixedGroupRows(true);
+    grid.setGroupColumns({QStringLiteral("g")});
+    EXPECT_TRUE(grid.fixedGroupTexts().isEmpty()); // the group row itself is on top
+    grid.view()->scrollTo(grid.view()->model()->index(100, 0, grid.view()->model()->index(0, 0)),
+                          QAbstractItemView::PositionAtTop);
+    const QStringList texts = grid.fixedGroupTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts.first().startsWith(QStringLiteral("g : A"))) << texts.first().toStdString();
+    EXPECT_TRUE(grid.findChild<QLabel *>(QStringLiteral("FixedGroupRows"))->isVisible());
 }
