@@ -18,6 +18,7 @@
 #include "entitylists/ListStatementOpening.h"
 #include "entitylists/ListTemplateReading.h"
 #include "entitylists/ui/ColumnChooser.h"
+#include "entitylists/ui/RowButtonsColumn.h"
 
 #include <QAction>
 #include <QApplication>
@@ -100,7 +101,8 @@ TfrmSmartList::TfrmSmartList(QWidget *AOwner, db::Connection *connection)
     : QWidget(AOwner), m_connection(programConnection(connection)),
       m_qList(std::make_unique<db::Query>(m_connection)), m_qList2(std::make_unique<db::Query>(m_connection)),
       m_q1(std::make_unique<db::Query>(m_connection)), m_listSource(new ResultRowSource(this)),
-      m_detailAll(new ResultRowSource(this)), m_detailRows(new MemoryRowSource({}, this))
+      m_detailAll(new ResultRowSource(this)), m_detailRows(new MemoryRowSource({}, this)),
+      m_listRows(new ListRowSource(m_listSource, this))
 {
     setObjectName(QStringLiteral("frmSmartList1"));
     m_stack = new QStackedWidget(this);
@@ -141,7 +143,9 @@ TfrmSmartList::TfrmSmartList(QWidget *AOwner, db::Connection *connection)
     for (ui::GridView *view : {m_vList, m_vList2}) {
         view->setReadOnly(true);
         view->setMultiSelect(true);
+        view->setCheckBoxSelection(true);
         view->setCellHints(true);
+        view->setFixedGroupRows(true);
         view->setDragEnabled(true);
         view->view()->setTabKeyNavigation(true);
         view->view()->viewport()->installEventFilter(this);
@@ -156,7 +160,7 @@ TfrmSmartList::TfrmSmartList(QWidget *AOwner, db::Connection *connection)
                     vListMouseDown(view, HitKind::GroupFooter, column, pos);
                 });
     }
-    m_vList->setSource(m_listSource);
+    m_vList->setSource(m_listRows);
     m_vList2->setSource(m_detailRows);
 
     m_navigator->setGrid(m_vList);
@@ -377,6 +381,7 @@ void TfrmSmartList::SetupList(int idListTemplate, TSLTablePtr ASLTable, const QS
 
     // The styles name columns of the old result until they are resolved again.
     forgetStyles();
+    m_listRows->setButtonColumn(!m_RowButtons.isEmpty());
     m_listSource->setResult(m_qList->result());
     updateOpenState();
     prepareStyles();
@@ -426,15 +431,21 @@ void TfrmSmartList::setupColumns()
     }
     for (int c = m_listSource->fieldCount() - 1; c >= 0; --c) {
         const QString name = m_listSource->field(c).name;
+        // By position: two result columns may share a name.
+        QHeaderView *header = m_vList->view()->header();
         if (name.compare(kHighlightColumn, Qt::CaseInsensitive) == 0) {
-            m_vList->setColumnHidden(name, true);
+            header->setSectionHidden(c, true);
             continue;
         }
         if (styleNames.contains(name))
-            m_vList->setColumnHidden(name, true);
+            header->setSectionHidden(c, true);
         m_vList->setFilterOperator(name, ui::GridFilterModel::FilterOperator::Contains);
         if (m_CBSetupColumn)
             m_CBSetupColumn(this, name);
+    }
+    if (m_rowButtonsDelegate) {
+        m_vList->view()->setItemDelegateForColumn(m_rowButtonsColumn, nullptr);
+        delete m_rowButtonsDelegate;
     }
     m_abiSaveCustomization = AddNavButton(frameText("Msg_SaveCustomization"), 48);
     m_abiResizeAllColumns = AddNavButton(frameText("Msg_ResizeAllColumns"), 69);
@@ -471,7 +482,17 @@ void TfrmSmartList::prepareStyles()
 
 void TfrmSmartList::buildRowButtonColumn()
 {
-    // No list of this program passes row buttons; they stay unbuilt.
+    QTreeView *view = m_vList->view();
+    const int column = m_listRows->fieldIndex(ListRowSource::ButtonColumnName);
+    if (column < 0)
+        return;
+    auto *delegate = new RowButtonsDelegate(m_RowButtons, m_CBRowButtons, view);
+    delegate->setObjectName(QStringLiteral("RowButtons"));
+    view->setItemDelegateForColumn(column, delegate);
+    m_rowButtonsDelegate = delegate;
+    m_rowButtonsColumn = column;
+    m_vList->gridModel()->setCaption(ListRowSource::ButtonColumnName, QStringLiteral(" "));
+    view->header()->resizeSection(column, delegate->sizeHint(QStyleOptionViewItem(), QModelIndex()).width());
 }
 
 void TfrmSmartList::focusKey(int key)
@@ -728,6 +749,8 @@ void TfrmSmartList::applyCaptions(ui::GridView *view, const QString &prefix)
     };
     for (int c = 0; c < source->fieldCount(); ++c) {
         const QString field = source->field(c).name;
+        if (view == m_vList && m_listRows->hasButtonColumn() && c == source->fieldCount() - 1)
+            continue;
         const QString name = field.contains(u'.') ? field.section(u'.', 1, 1) : field;
         QString caption =
             text(QLatin1Char('@') + prefix + QLatin1Char('.') + name + QStringLiteral("_short"));

@@ -35,6 +35,8 @@ class GridNavigator;
 namespace zelmo::entitylists
 {
 
+class ListRowSource;
+
 // The list frame every list window embeds: one read-only result built from
 // a stored list template, a field catalogue and the window's callbacks (see
 // TSLStatementBuilder for the statement), shown in the grid `vList` with its
@@ -179,6 +181,9 @@ private:
     ResultRowSource *m_listSource;
     ResultRowSource *m_detailAll;
     MemoryRowSource *m_detailRows;
+    ListRowSource *m_listRows;
+    QPointer<QObject> m_rowButtonsDelegate;
+    int m_rowButtonsColumn = -1;
     TSLStatementBuilder m_builder;
 
     TNavButtonsCallback m_CBNavButtons;

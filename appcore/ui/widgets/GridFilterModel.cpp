@@ -13,13 +13,21 @@ GridFilterModel::GridFilterModel(QObject *parent) : QSortFilterProxyModel(parent
     setSortRole(GridModel::RawValueRole);
 }
 
+void GridFilterModel::refilter()
+{
+    // One layout change rather than a removal per run of rows: a filter over
+    // a million lines leaves hundreds of thousands of runs, each of which
+    // the view would lay out again.
+    invalidate();
+}
+
 void GridFilterModel::setFilterText(int column, const QString &text)
 {
     if (text.isEmpty())
         m_texts.remove(column);
     else
         m_texts.insert(column, text);
-    invalidateRowsFilter();
+    refilter();
     emit filtersChanged();
 }
 
@@ -47,7 +55,7 @@ void GridFilterModel::setFilterOperator(int column, FilterOperator op)
     else
         m_operators.insert(column, op);
     if (m_texts.contains(column))
-        invalidateRowsFilter();
+        refilter();
     emit filtersChanged();
 }
 
@@ -57,7 +65,7 @@ void GridFilterModel::setValueFilter(int column, const QSet<QString> &values)
         m_values.remove(column);
     else
         m_values.insert(column, values);
-    invalidateRowsFilter();
+    refilter();
     emit filtersChanged();
 }
 
@@ -65,7 +73,7 @@ void GridFilterModel::clearFilters()
 {
     m_texts.clear();
     m_values.clear();
-    invalidateRowsFilter();
+    refilter();
     emit filtersChanged();
 }
 

@@ -48,6 +48,7 @@ protected:
 
 private:
     bool acceptsExcept(int sourceRow, int skippedColumn) const;
+    void refilter();
 
     QHash<int, QString> m_texts;
     QHash<int, FilterOperator> m_operators;

@@ -4,7 +4,11 @@
 #include "appcore/ui/widgets/CtrlWheelGuard.h"
 #include "appcore/ui/widgets/GridModel.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QPainter>
+#include <QTreeView>
 
 namespace zelmo::ui
 {
@@ -60,6 +64,33 @@ void GridItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
     if (at < 0)
         return;
     model->setData(index, combo->itemData(at), Qt::EditRole);
+}
+
+QRect GridItemDelegate::checkBoxRect(const QStyleOptionViewItem &option, const QWidget *widget)
+{
+    const QStyle *style = widget ? widget->style() : QApplication::style();
+    const QRect box = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, widget);
+    const int size = box.isValid() ? box.width() : 13;
+    return QRect(option.rect.left() + 2, option.rect.center().y() - size / 2, size, size);
+}
+
+void GridItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                             const QModelIndex &index) const
+{
+    if (!m_checkView || m_checkView->header()->logicalIndex(0) != index.column()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem box(option);
+    const QRect boxRect = checkBoxRect(option, option.widget);
+    box.rect = boxRect;
+    box.state = (box.state & ~(QStyle::State_On | QStyle::State_Off)) |
+                (option.state & QStyle::State_Selected ? QStyle::State_On : QStyle::State_Off);
+    QStyleOptionViewItem rest(option);
+    rest.rect.setLeft(boxRect.right() + 4);
+    QStyledItemDelegate::paint(painter, rest, index);
+    const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, option.widget);
 }
 
 } // namespace zelmo::ui

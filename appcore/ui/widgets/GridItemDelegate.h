@@ -2,6 +2,8 @@
 
 #include <QStyledItemDelegate>
 
+class QTreeView;
+
 namespace zelmo::ui
 {
 
@@ -20,6 +22,14 @@ public:
                           const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+
+    // Multiple selection with check boxes: the first shown column of `view`
+    // starts with a check box that shows whether its row is selected.
+    void setSelectionCheckBoxes(QTreeView *view) { m_checkView = view; }
+    // The check box's place in a cell of that column.
+    static QRect checkBoxRect(const QStyleOptionViewItem &option, const QWidget *widget);
 
     // Drop-down editors change on the wheel only while Ctrl is held.
     void setWheelNeedsCtrl(bool needsCtrl) { m_wheelNeedsCtrl = needsCtrl; }
@@ -28,6 +38,7 @@ public:
 private:
     GridModel *m_model;
     bool m_wheelNeedsCtrl = false;
+    QTreeView *m_checkView = nullptr;
 };
 
 } // namespace zelmo::ui

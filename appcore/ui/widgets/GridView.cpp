@@ -8,12 +8,15 @@
 #include "appcore/ui/widgets/UserSettings.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QHeaderView>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTimer>
 #include <QTreeView>
@@ -70,7 +73,8 @@ GridView::GridView(QWidget *parent)
     m_group->setValueFormatter(
         [this](int column, const Variant &v) { return m_model->formatValue(column, v); });
     m_view->setModel(m_filter);
-    m_view->setItemDelegate(new GridItemDelegate(m_model, m_view));
+    m_delegate = new GridItemDelegate(m_model, m_view);
+    m_view->setItemDelegate(m_delegate);
     m_view->setRootIsDecorated(false);
     m_view->setUniformRowHeights(true);
     m_view->setAlternatingRowColors(true);
@@ -117,6 +121,7 @@ GridView::GridView(QWidget *parent)
         m_filterTimer->start(m_filterDelay);
     });
     connect(m_filterRow, &HeaderStrip::menuRequested, this, &GridView::showFilterOperatorMenu);
+    connect(m_filterRow, &HeaderStrip::valueListRequested, this, &GridView::showValueFilterMenu);
     connect(m_view->header(), &QHeaderView::customContextMenuRequested, this, &GridView::showHeaderMenu);
     connect(m_footer, &HeaderStrip::menuRequested, this, &GridView::footerMenuRequested);
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &GridView::keepStateAcrossReset);
@@ -224,6 +229,58 @@ void GridView::keepStateAcrossReset()
     for (auto it = m_group->groupSummaries().cbegin(); it != m_group->groupSummaries().cend(); ++it)
         m_kept.groupKinds.insert(m_model->fieldName(it.key()), it.value());
     m_keepPending = true;
+}
+
+void GridView::setCheckBoxSelection(bool on)
+{
+    m_checkBoxes = on;
+    m_delegate->setSelectionCheckBoxes(on ? m_view : nullptr);
+    if (on && !m_headerCheck) {
+        m_headerCheck = new QCheckBox(m_view->header());
+        m_headerCheck->setObjectName(QStringLiteral("HeaderCheck"));
+        m_headerCheck->setToolTip(QStringLiteral("Tout sélectionner"));
+        m_headerCheck->move(
+            3, std::max(0, (m_view->header()->height() - m_headerCheck->sizeHint().height()) / 2));
+        connect(m_headerCheck, &QCheckBox::clicked, this, [this](bool checked) {
+            if (checked)
+                m_view->selectAll();
+            else
+                m_view->selectionModel()->clearSelection();
+        });
+        m_view->viewport()->installEventFilter(this);
+    }
+    if (m_headerCheck)
+        m_headerCheck->setVisible(on);
+    m_view->viewport()->update();
+}
+
+void GridView::toggleCheckBox(const QModelIndex &viewIndex)
+{
+    if (!viewIndex.isValid())
+        return;
+    QItemSelectionModel *sel = m_view->selectionModel();
+    const QModelIndex first = viewIndex.siblingAtColumn(0);
+    const bool select = !sel->isRowSelected(first.row(), first.parent());
+    const auto flag =
+        (select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows;
+    // A group's box takes its rows along, nested groups included.
+    QItemSelection selection;
+    QList<QModelIndex> pending{first};
+    while (!pending.isEmpty()) {
+        const QModelIndex idx = pending.takeLast();
+        selection.select(idx, idx);
+        const QAbstractItemModel *model = idx.model();
+        const int rows = model->rowCount(idx);
+        if (rows > 0) {
+            selection.select(model->index(0, 0, idx), model->index(rows - 1, 0, idx));
+            for (int r = 0; r < rows; ++r) {
+                const QModelIndex child = model->index(r, 0, idx);
+                if (model->rowCount(child) > 0)
+                    pending << child;
+            }
+        }
+    }
+    sel->select(selection, flag);
 }
 
 void GridView::rebuildStrips()
@@ -392,6 +449,49 @@ void GridView::setFilterOperator(const QString &field, GridFilterModel::FilterOp
         m_filter->setFilterOperator(c, op);
 }
 
+void GridView::setFixedGroupRows(bool on)
+{
+    m_fixedGroupRows = on;
+    if (on && !m_fixedGroups) {
+        m_fixedGroups = new QLabel(m_view->viewport());
+        m_fixedGroups->setObjectName(QStringLiteral("FixedGroupRows"));
+        m_fixedGroups->setAutoFillBackground(true);
+        m_fixedGroups->setBackgroundRole(QPalette::AlternateBase);
+        QFont bold = m_fixedGroups->font();
+        bold.setBold(true);
+        m_fixedGroups->setFont(bold);
+        m_fixedGroups->hide();
+        connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                &GridView::updateFixedGroupRows);
+        connect(m_group, &QAbstractItemModel::modelReset, this, &GridView::updateFixedGroupRows);
+    }
+    updateFixedGroupRows();
+}
+
+QStringList GridView::fixedGroupTexts() const
+{
+    QStringList texts;
+    if (!m_fixedGroupRows || m_view->model() != m_group)
+        return texts;
+    const QModelIndex top = m_view->indexAt(QPoint(1, 1));
+    // The top row's groups whose own row is out of sight, outermost first.
+    for (QModelIndex p = top.parent(); p.isValid(); p = p.parent())
+        texts.prepend(p.siblingAtColumn(0).data().toString());
+    return texts;
+}
+
+void GridView::updateFixedGroupRows()
+{
+    if (!m_fixedGroups)
+        return;
+    const QStringList texts = fixedGroupTexts();
+    m_fixedGroups->setVisible(!texts.isEmpty());
+    if (texts.isEmpty())
+        return;
+    m_fixedGroups->setText(texts.join(u'\n'));
+    m_fixedGroups->setGeometry(0, 0, m_view->viewport()->width(), m_fixedGroups->sizeHint().height());
+}
+
 void GridView::setCellHints(bool on)
 {
     m_model->setCellHints(on);
@@ -556,6 +656,18 @@ void GridView::showViewMenu(const QPoint &pos)
 
 bool GridView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_checkBoxes && watched == m_view->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto *e = static_cast<QMouseEvent *>(event);
+        const QModelIndex index = m_view->indexAt(e->position().toPoint());
+        if (index.isValid() && index.column() == m_view->header()->logicalIndex(0)) {
+            QStyleOptionViewItem option;
+            option.rect = m_view->visualRect(index);
+            if (GridItemDelegate::checkBoxRect(option, m_view).contains(e->position().toPoint())) {
+                toggleCheckBox(index);
+                return true;
+            }
+        }
+    }
     // A header dragged onto the group-by box groups by its column.
     if (watched == m_view->header()->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) {

@@ -16,6 +16,8 @@
 
 #include <functional>
 
+class QCheckBox;
+class QLabel;
 class QSettings;
 class QTimer;
 class QTreeView;
@@ -31,6 +33,7 @@ namespace zelmo::ui
 
 class HeaderStrip;
 class GroupByBox;
+class GridItemDelegate;
 
 // The filters of a grid by field name (lower case): the filter row's texts
 // and the column value filters. Kept by name so that they survive a new
@@ -67,6 +70,13 @@ public:
     void setDragEnabled(bool enabled);
     // In-place drop-down editors change on the mouse wheel only with Ctrl.
     void setEditorWheelNeedsCtrl(bool needsCtrl);
+    // Several rows selectable through check boxes: one at the start of each
+    // data and group row (a group's selects its rows) and one over the
+    // header that selects or clears every row.
+    void setCheckBoxSelection(bool on);
+    bool checkBoxSelection() const { return m_checkBoxes; }
+    // What a click on a row's check box does (also for tests).
+    void toggleCheckBox(const QModelIndex &viewIndex);
 
     // Columns are named by field; unknown names are ignored.
     void setColumnHidden(const QString &field, bool hidden);
@@ -93,6 +103,11 @@ public:
     void setFilterOperator(const QString &field, GridFilterModel::FilterOperator op);
     // Each data cell's tooltip repeats its text.
     void setCellHints(bool on);
+    // While grouped, the group rows of the top shown row stay at the top of
+    // the grid when their own row scrolled out of sight.
+    void setFixedGroupRows(bool on);
+    // The texts of the group rows kept at the top (outermost first).
+    QStringList fixedGroupTexts() const;
     void clearFilters();
     GridFilterCriteria filterCriteria() const;
     // Replaces every filter; names the grid lacks are ignored.
@@ -173,6 +188,7 @@ private:
     void followFocusedRow(int sourceRow);
     void showViewMenu(const QPoint &pos);
     void showFilterOperatorMenu(int column, const QPoint &globalPos);
+    void updateFixedGroupRows();
     void keepStateAcrossReset();
     bool eventFilter(QObject *watched, QEvent *event) override;
     void applyPendingFilters();
@@ -183,7 +199,12 @@ private:
     QTreeView *m_view;
     HeaderStrip *m_filterRow;
     HeaderStrip *m_footer;
+    GridItemDelegate *m_delegate;
     GroupByBox *m_groupBox;
+    QCheckBox *m_headerCheck = nullptr;
+    bool m_checkBoxes = false;
+    bool m_fixedGroupRows = false;
+    QLabel *m_fixedGroups = nullptr;
     int m_pressedSection = -1;
     // What a reset of the source keeps, by field name.
     struct KeptState {

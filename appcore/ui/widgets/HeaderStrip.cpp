@@ -1,10 +1,12 @@
 #include "appcore/ui/widgets/HeaderStrip.h"
 
 #include <QAbstractScrollArea>
+#include <QAction>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QStyle>
 
 namespace zelmo::ui
 {
@@ -39,6 +41,13 @@ void HeaderStrip::setColumnCount(int count)
             edit->setClearButtonEnabled(true);
             connect(edit, &QLineEdit::textChanged, this,
                     [this, c](const QString &t) { emit textEdited(c, t); });
+            QAction *values =
+                edit->addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+            values->setObjectName(QStringLiteral("valueList"));
+            values->setToolTip(QStringLiteral("Filtrer par valeur..."));
+            connect(values, &QAction::triggered, this, [this, c, edit] {
+                emit valueListRequested(c, edit->mapToGlobal(QPoint(0, edit->height())));
+            });
             w = edit;
         } else {
             auto *label = new QLabel(this);

@@ -32,6 +32,8 @@ signals:
     void textEdited(int column, const QString &text);
     // A right click on a cell of the strip.
     void menuRequested(int column, const QPoint &globalPos);
+    // The drop-down button of a filter cell: the column's list of values.
+    void valueListRequested(int column, const QPoint &globalPos);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -1,8 +1,13 @@
 #include "appcore/ui/widgets/GridNavigator.h"
 #include "appcore/ui/widgets/GridView.h"
+#include "appcore/ui/widgets/GroupByBox.h"
+#include "appcore/ui/widgets/HeaderStrip.h"
 #include "grid_test_support.h"
 
 #include <QAbstractItemModelTester>
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -78,6 +83,12 @@ TEST(GridViewRebuild, FiltersSortGroupingAndTotalsFollowTheirFieldIntoANewResult
     grid.setFilterCriteria(other);
     EXPECT_EQ(grid.visibleRowCount(), 1);
     EXPECT_TRUE(grid.filterCriteria().texts.isEmpty());
+    // Each filter cell offers the column's list of values.
+    grid.setFilterRowVisible(true);
+    auto *valueList = grid.findChild<QAction *>(QStringLiteral("valueList"));
+    ASSERT_NE(valueList, nullptr);
+    EXPECT_EQ(valueList->toolTip(), QStringLiteral("Filtrer par valeur..."));
+
     // Cell hints repeat the shown text.
     EXPECT_FALSE(grid.gridModel()->index(0, 2).data(Qt::ToolTipRole).isValid());
     grid.setCellHints(true);
@@ -153,6 +164,15 @@ TEST(GridViewRebuild, TheGroupByBoxAndGroupFootersAreStoredWithTheLayout)
     ASSERT_NE(styleButton, nullptr);
     styleButton->click();
     EXPECT_TRUE(other.groupColumns().isEmpty());
+
+    // A header dropped on the box groups by its column; elsewhere it does not.
+    other.resize(600, 400);
+    other.show();
+    auto *groupBox = qobject_cast<GroupByBox *>(box);
+    ASSERT_NE(groupBox, nullptr);
+    EXPECT_FALSE(groupBox->dropHeaderAt(1, box->mapToGlobal(QPoint(-5, -5))));
+    EXPECT_TRUE(groupBox->dropHeaderAt(1, box->mapToGlobal(box->rect().center())));
+    EXPECT_EQ(other.groupColumns(), QStringList({"nom"}));
 }
 
 TEST(GridViewRebuild, TheNavigatorCountsTheGridsShownRowsWithoutADataset)
@@ -167,4 +187,60 @@ TEST(GridViewRebuild, TheNavigatorCountsTheGridsShownRowsWithoutADataset)
     EXPECT_EQ(nav.infoText(), QStringLiteral("3 / 5"));
     grid.setFilterText(QStringLiteral("nom"), QStringLiteral("alpha"));
     EXPECT_EQ(nav.infoText(), QStringLiteral("2 / 2"));
+}
+
+TEST(GridViewRebuild, CheckBoxesSelectRowsGroupsAndEverything)
+{
+    auto src = test::makeTitleRows();
+    GridView grid;
+    grid.setSource(src.get());
+    grid.resize(600, 400);
+    grid.show();
+    grid.setCheckBoxSelection(true);
+    QTreeView *view = grid.view();
+    grid.toggleCheckBox(view->model()->index(1, 2));
+    grid.toggleCheckBox(view->model()->index(3, 0));
+    EXPECT_EQ(grid.selectedSourceRows(), QList<int>({1, 3}));
+    grid.toggleCheckBox(view->model()->index(1, 0));
+    EXPECT_EQ(grid.selectedSourceRows(), QList<int>({3}));
+
+    // A group's box selects its rows; the header's box every row.
+    grid.setGroupColumns({QStringLiteral("style")});
+    QAbstractItemModel *g = view->model();
+    QModelIndex empty;
+    for (int r = 0; r < g->rowCount(); ++r)
+        if (g->index(r, 0).data().toString().contains(QStringLiteral("(3)")))
+            empty = g->index(r, 0);
+    ASSERT_TRUE(empty.isValid());
+    grid.toggleCheckBox(empty);
+    EXPECT_EQ(grid.selectedSourceRows(), QList<int>({0, 3, 4}));
+    auto *all = grid.findChild<QCheckBox *>(QStringLiteral("HeaderCheck"));
+    ASSERT_NE(all, nullptr);
+    all->click();
+    EXPECT_EQ(grid.selectedSourceRows().size(), 5);
+    all->click();
+    EXPECT_TRUE(grid.selectedSourceRows().isEmpty());
+}
+
+TEST(GridViewRebuild, GroupRowsStayAtTheTopWhileTheirRowsScroll)
+{
+    auto src = std::make_unique<MemoryRowSource>(QVector<FieldDef>{
+        {QStringLiteral("g"), Variant::Type::Text}, {QStringLiteral("n"), Variant::Type::Integer}});
+    QVector<QVector<Variant>> rows;
+    for (int i = 0; i < 300; ++i)
+        rows << QVector<Variant>{Variant(i < 150 ? QStringLiteral("A") : QStringLiteral("B")), Variant(i)};
+    src->setRows(rows);
+    GridView grid;
+    grid.setSource(src.get());
+    grid.resize(400, 300);
+    grid.show();
+    grid.setFixedGroupRows(true);
+    grid.setGroupColumns({QStringLiteral("g")});
+    EXPECT_TRUE(grid.fixedGroupTexts().isEmpty()); // the group row itself is on top
+    grid.view()->scrollTo(grid.view()->model()->index(100, 0, grid.view()->model()->index(0, 0)),
+                          QAbstractItemView::PositionAtTop);
+    const QStringList texts = grid.fixedGroupTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts.first().startsWith(QStringLiteral("g : A"))) << texts.first().toStdString();
+    EXPECT_TRUE(grid.findChild<QLabel *>(QStringLiteral("FixedGroupRows"))->isVisible());
 }

@@ -55,6 +55,14 @@ TEST_F(SmartListFixture, ABuildShowsTheTemplateFieldsWithTheKeyAndStyleColumnsHi
     EXPECT_FALSE(grid().gridModel()->flags(cell) & Qt::ItemIsEditable);
     EXPECT_TRUE(grid().view()->tabKeyNavigation());
     EXPECT_TRUE(ui.messages.isEmpty());
+
+    // A style column stays hidden even when the template names it.
+    const int named = addTemplate(QStringLiteral("Avec style"), {"prenom", "sommeil"});
+    setup(named);
+    // (the style column of prenom, then the template's own)
+    EXPECT_EQ(columnsOf(grid()), QStringList({"prenom", "sommeil", "sommeil", "idtl"}));
+    EXPECT_TRUE(grid().view()->header()->isSectionHidden(1));
+    EXPECT_TRUE(grid().view()->header()->isSectionHidden(2));
 }
 
 TEST_F(SmartListFixture, UnknownTemplatesAndTemplatesWithoutFieldsLeaveTheGridAsItWas)

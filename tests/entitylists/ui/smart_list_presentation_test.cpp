@@ -3,6 +3,7 @@
 #include "appcore/ui/widgets/GridNavigator.h"
 #include "appcore/ui/widgets/UserSettings.h"
 #include "entitylists/ui/ColumnChooser.h"
+#include "entitylists/ui/RowButtonsColumn.h"
 #include "smart_list_fixture.h"
 
 #include <QAction>
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QTreeView>
 
@@ -258,8 +260,11 @@ TEST_F(SmartListFixture, TotalsFollowTheMenuRules)
 TEST_F(SmartListFixture, TheTypedExportWritesTheShownColumnsAndRowsTyped)
 {
     const int id =
-        addTemplate(QStringLiteral("A"), {"prenom", "nomprojet", "qte", "montant", "jour", "actif"});
-    setup(id);
+        addTemplate(QStringLiteral("A"), {"prenom", "nomprojet", "qte", "montant", "jour", "grand"});
+    setup(id, [](TSLStatementBuilder &, QString &f) {
+        if (f == QLatin1String("grand"))
+            f = QStringLiteral("(t.qte > 2) AS grand");
+    });
     grid().setColumnHidden(QStringLiteral("nomprojet"), true);
     grid().moveColumn(QStringLiteral("idtl"), 0);
     grid().setFilterText(QStringLiteral("prenom"), QStringLiteral("a"));
@@ -286,7 +291,7 @@ TEST_F(SmartListFixture, TheTypedExportWritesTheShownColumnsAndRowsTyped)
     frame->menuAction(QStringLiteral("BExportExcelNew"))->trigger();
     const QJsonArray rows = readWorkbook(file);
     const QJsonArray expected = QJsonDocument::fromJson(R"([
-        [["s","idtl"],["s","Prénom"],["s","Valeur"],["s","Valeur"],["s","jour"],["s","actif"]],
+        [["s","idtl"],["s","Prénom"],["s","Valeur"],["s","Valeur"],["s","jour"],["s","grand"]],
         [["n",7],["s","Dana"],null,null,null,["b",false]],
         [["n",12],["s","Anna"],["n",3],["n",10.5],["d","2024-01-31"],["b",true]]
     ])")
@@ -321,4 +326,43 @@ TEST_F(SmartListFixture, TheColumnChooserShowsAndHidesColumns)
     EXPECT_TRUE(grid().isColumnHidden(QStringLiteral("qte")));
     EXPECT_FALSE(grid().isColumnHidden(QStringLiteral("sommeil")));
     chooser->close();
+}
+
+TEST_F(SmartListFixture, RowButtonsReportTheirPositionAndDisappearWithoutButtons)
+{
+    const int id = addTemplate(QStringLiteral("A"), {"prenom"});
+    QList<int> clicked;
+    QObject *sender = nullptr;
+    const TRowButtons buttons{TButtonDescription::Create(7, QStringLiteral("Imprimer")),
+                              TButtonDescription::Create(8, QStringLiteral("Copier"))};
+    frame->SetupList(
+        id, catalogue(), QStringLiteral("t"), QStringLiteral("Software\\Qel\\Zelmo\\ListeTest"), {}, {}, {},
+        {},
+        [&](QObject *s, int index) {
+            sender = s;
+            clicked << index;
+        },
+        QStringLiteral("slh_ad"), buttons);
+    const int column = grid().gridModel()->columnCount() - 1;
+    ASSERT_EQ(grid().gridModel()->fieldName(column), QStringLiteral("rowbuttons"));
+    auto *delegate = qobject_cast<RowButtonsDelegate *>(grid().view()->itemDelegateForColumn(column));
+    ASSERT_NE(delegate, nullptr);
+    QApplication::processEvents();
+    const QModelIndex cell = grid().view()->model()->index(0, column);
+    const QRect rect = grid().view()->visualRect(cell);
+    QStyleOptionViewItem option;
+    option.rect = rect;
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(rect.left() + 30, rect.center().y()), QPointF(),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    EXPECT_TRUE(delegate->editorEvent(&release, grid().view()->model(), option, cell));
+    EXPECT_EQ(clicked, QList<int>({1}));
+    EXPECT_EQ(sender, delegate);
+    EXPECT_EQ(delegate->buttonAt(rect, QPoint(rect.left() + 10, rect.center().y())), 0);
+    // The key and the selection read the statement's columns alone.
+    grid().focusSourceRow(rowOfKey(5));
+    EXPECT_EQ(frame->GetSelectedPrimaryKey(), 5);
+
+    setup(id);
+    EXPECT_EQ(grid().gridModel()->columnOf(QStringLiteral("rowbuttons")), -1);
+    EXPECT_EQ(grid().view()->itemDelegateForColumn(column), nullptr);
 }
