@@ -177,4 +177,22 @@ void TaskQueue::reschedule(int idtask)
         {{QStringLiteral("idtask"), idtask}});
 }
 
+QString TaskQueue::attributesOf(int idtask)
+{
+    if (!m_connection->isOpen())
+        m_connection->connect();
+    return m_connection
+        ->selectValue(QStringLiteral("SELECT attributes FROM tasks WHERE idtask = :idtask"),
+                      {{QStringLiteral("idtask"), idtask}})
+        .toString();
+}
+
+void TaskQueue::saveAttributes(int idtask, const QString &attributes)
+{
+    if (!m_connection->isOpen())
+        m_connection->connect();
+    m_connection->exec(QStringLiteral("UPDATE tasks SET attributes = :attributes WHERE idtask = :idtask"),
+                       {{QStringLiteral("attributes"), attributes}, {QStringLiteral("idtask"), idtask}});
+}
+
 } // namespace zelmo::royaltystatements

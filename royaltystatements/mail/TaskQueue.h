@@ -93,6 +93,11 @@ public:
     // Makes a task waiting again and first in line (its error text stays).
     void reschedule(int idtask);
 
+    // The stored `attributes` of a task ("" when it has none), and their
+    // replacement. Throw DbError.
+    QString attributesOf(int idtask);
+    void saveAttributes(int idtask, const QString &attributes);
+
     db::Connection &connection() { return *m_connection; }
 
 private:
