@@ -109,6 +109,13 @@ TEST(SmtpSender, PeerModes)
                 << o.transcript.join(QLatin1Char('\n')).toStdString();
         }
         EXPECT_LE(o.elapsedMs, c.maxMs);
+        // Neither the password nor the AUTH PLAIN form of it is ever kept.
+        const QString seen = o.lasterror + o.transcript.join(QLatin1Char('\n'));
+        const QByteArray plainForm =
+            QByteArray(1, '\0') + "mailer" + QByteArray(1, '\0') + c.password.toUtf8();
+        EXPECT_FALSE(seen.contains(c.password));
+        EXPECT_FALSE(seen.contains(QString::fromLatin1(plainForm.toBase64())));
+        EXPECT_FALSE(seen.contains(QString::fromLatin1(plainForm.mid(1).toBase64())));
         if (c.messagesSaved)
             peer.waitForMessages(c.messagesSaved, 5000);
         EXPECT_EQ(static_cast<int>(peer.messages().size()), c.messagesSaved);

@@ -1,3 +1,4 @@
+#include "appcore/secrets/DatabaseSecrets.h"
 #include "royaltystatements/mail/TaskQueue.h"
 #include "tests/royaltystatements/support/EmailTaskRows.h"
 #include "tests/support/SchemaSetup.h"
@@ -227,4 +228,31 @@ TEST_F(QueueFixture, PasswordThatCannotBeRevealedFailsTheTask)
     EXPECT_FALSE(p->error.contains(QLatin1String("garbage")));
     EXPECT_EQ(task(id).text(0, 0), p->error);
     EXPECT_TRUE(peer.messages().empty());
+}
+
+TEST_F(QueueFixture, ProtectedPasswordsLogInAndNeverShowInErrors)
+{
+    DatabaseSecrets secrets(db->connection);
+    EmailRow good = row(QStringLiteral("protected"));
+    good.password = secrets.protect(QStringLiteral("secret"));
+    insert(good);
+    EmailRow bad = row(QStringLiteral("wrong"));
+    bad.password = secrets.protect(QStringLiteral("wrong-pass"));
+    const int badId = insert(bad);
+
+    DatabaseSecrets reveal(db->connection);
+    auto q = queue({}, [&reveal](const QString &stored) { return reveal.reveal(stored); });
+    const auto first = q->processNext();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->error, QString());
+    ASSERT_TRUE(peer.waitForMessages(1));
+    EXPECT_EQ(peer.messages().at(0)[QStringLiteral("password")].toString(), QStringLiteral("secret"));
+
+    const auto second = q->processNext();
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->error.startsWith(QLatin1String("smtpAuth: 535"))) << second->error.toStdString();
+    const QString stored = task(badId).text(0, 0);
+    EXPECT_EQ(stored, second->error);
+    EXPECT_FALSE(stored.contains(QLatin1String("wrong-pass")));
+    EXPECT_FALSE(stored.contains(QString::fromLatin1(QByteArray("\0mailer\0wrong-pass", 18).toBase64())));
 }
