@@ -1,7 +1,9 @@
 #include "appcore/data/Dataset.h"
+#include "appcore/db/QueryHelpers.h"
 #include "appcore/secrets/DatabaseSecrets.h"
 #include "appcore/startup/TDM.h"
 #include "appcore/ui/main/TFMain.h"
+#include "appcore/ui/widgets/GridModel.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "royaltystatements/mail/EmailTaskAttributes.h"
 #include "royaltystatements/ui/TFTaskScheduler.h"
@@ -259,4 +261,36 @@ TEST_F(TaskSchedulerWindow, ReschedulingASendingTaskAsksFirst)
                                   "FROM tasks WHERE idtask = :id"),
                    id),
               QStringLiteral("trueEnvoi en cours..."));
+}
+
+TEST_F(TaskSchedulerWindow, OnlyAttachmentNamesAreEditedInTheList)
+{
+    const int id = test::insertEmailTask(c(), row());
+    TFTaskScheduler *w = open();
+    ASSERT_TRUE(w);
+    ui::GridModel *model = w->vTasks->gridModel();
+    EXPECT_EQ(model->headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Active"));
+    EXPECT_EQ(model->headerData(9, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("errormessage"));
+    for (int column = 0; column < 11; ++column)
+        EXPECT_FALSE(model->flags(model->index(0, column)).testFlag(Qt::ItemIsEditable)) << column;
+    for (int column = 11; column < 14; ++column)
+        EXPECT_TRUE(model->flags(model->index(0, column)).testFlag(Qt::ItemIsEditable)) << column;
+    ASSERT_TRUE(model->setData(model->index(0, 12), QStringLiteral("Releve corrige.pdf"), Qt::EditRole));
+    w->qTasks->post();
+    EXPECT_EQ(text(QStringLiteral("SELECT attachment2filename FROM tasks WHERE idtask = :id"), id),
+              QStringLiteral("Releve corrige.pdf"));
+}
+
+TEST_F(TaskSchedulerWindow, OverridesComeFromTheSettingsWithTheirPasswordRevealed)
+{
+    DatabaseSecrets secrets(c());
+    dm->helpers().SetSetting(QStringLiteral("taskscheduler.overloads.smtplogin"), QStringLiteral("relay"));
+    dm->helpers().SetSetting(QStringLiteral("taskscheduler.overloads.smtppassword"),
+                             secrets.protect(QStringLiteral("relay-pass")));
+    TFTaskScheduler *w = open();
+    ASSERT_TRUE(w);
+    const QMap<QString, QString> expected{{QStringLiteral("smtplogin"), QStringLiteral("relay")},
+                                          {QStringLiteral("smtppassword"), QStringLiteral("relay-pass")}};
+    EXPECT_EQ(w->queue().overrides(), expected);
 }
