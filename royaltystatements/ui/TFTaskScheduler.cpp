@@ -142,7 +142,7 @@ TFTaskScheduler::TFTaskScheduler(db::Connection &connection, const QMap<QString,
     });
     connect(BSaveAttributes, &QPushButton::clicked, this, &TFTaskScheduler::BSaveAttributesClick);
     connect(vTasks, &ui::GridView::currentSourceRowChanged, this, [this] {
-        if (lgEditor->isVisible())
+        if (BViewVG->isChecked())
             fillEditor();
     });
     connect(vTasks, &ui::GridView::cellDoubleClicked, this, [this] {

@@ -93,6 +93,8 @@ TEST(SmtpSender, PeerModes)
         {"replies after 1.5 s each", opts("slow"), secret, to, true, 1, QString(), 60000},
         {"untrusted certificate", opts("accept", {}, true), secret, to, false, 0,
          QStringLiteral("smtpStartTls: "), 15000},
+        {"link closed after EHLO", opts("hangup"), secret, to, false, 0, QStringLiteral("SessionClosed: "),
+         1500},
         {"link dropped after the 250 of DATA", opts("drop"), secret, to, true, 1, QString(), 15000},
     };
     for (const PeerCase &c : cases) {

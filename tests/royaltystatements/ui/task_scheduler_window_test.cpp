@@ -294,3 +294,32 @@ TEST_F(TaskSchedulerWindow, OverridesComeFromTheSettingsWithTheirPasswordReveale
                                           {QStringLiteral("smtppassword"), QStringLiteral("relay-pass")}};
     EXPECT_EQ(w->queue().overrides(), expected);
 }
+
+TEST_F(TaskSchedulerWindow, AFailedClaimIsShownOnceAndStopsTheQueue)
+{
+    TFTaskScheduler *w = open();
+    ASSERT_TRUE(w);
+    c().exec(QStringLiteral("ALTER TABLE tasks RENAME TO tasks_elsewhere"));
+    w->BPlay->click();
+    w->Timer1Timer();
+    EXPECT_EQ(interaction.messages.size(), 1);
+    EXPECT_FALSE(w->BPlay->isChecked());
+    EXPECT_FALSE(w->Timer1->isActive());
+    c().exec(QStringLiteral("ALTER TABLE tasks_elsewhere RENAME TO tasks"));
+}
+
+TEST_F(TaskSchedulerWindow, EditorFollowsTheFocusedTask)
+{
+    test::insertEmailTask(c(), row(QStringLiteral("first subject")));
+    test::insertEmailTask(c(), row(QStringLiteral("second subject")));
+    TFTaskScheduler *w = open();
+    ASSERT_TRUE(w);
+    w->vTasks->focusSourceRow(0);
+    w->BViewVG->click();
+    auto subject = [w] { return qobject_cast<QPlainTextEdit *>(w->editorFields().at(5))->toPlainText(); };
+    EXPECT_EQ(subject(), QStringLiteral("first subject"));
+    w->vTasks->focusSourceRow(1);
+    EXPECT_EQ(subject(), QStringLiteral("second subject"));
+    w->BViewVG->click();
+    EXPECT_FALSE(w->lgEditor->isVisibleTo(w));
+}
