@@ -323,3 +323,21 @@ TEST_F(TaskSchedulerWindow, EditorFollowsTheFocusedTask)
     w->BViewVG->click();
     EXPECT_FALSE(w->lgEditor->isVisibleTo(w));
 }
+
+TEST_F(TaskSchedulerWindow, TheTimerSendsTheWholeQueueThenReleasesTheButton)
+{
+    for (int i = 0; i < 3; ++i)
+        test::insertEmailTask(c(), row(QStringLiteral("message %1").arg(i)));
+    TFTaskScheduler *w = open();
+    ASSERT_TRUE(w);
+    w->EDelay->setValue(0);
+    w->BPlay->click();
+    // One second per tick: claim, then after each send one tick clears the
+    // delay and the next claims; the tick after the last send finds nothing.
+    EXPECT_TRUE(QTest::qWaitFor([w] { return !w->BPlay->isChecked(); }, 30000));
+    EXPECT_EQ(w->BPlay->text(), QStringLiteral("Envoyer"));
+    EXPECT_EQ(
+        c().selectValue(QStringLiteral("SELECT count(*) FROM tasks WHERE finished IS NOT NULL")).toInt(), 3);
+    ASSERT_TRUE(peer.waitForMessages(3));
+    EXPECT_EQ(peer.messages().size(), 3u);
+}
