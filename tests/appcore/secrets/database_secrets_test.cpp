@@ -23,9 +23,10 @@ TEST(DatabaseSecrets, ProtectsAndRevealsWithTheDatabasesKey)
     // Clear values read unchanged; damaged text or another database's value does not reveal.
     EXPECT_EQ(secrets.reveal(QStringLiteral("typed in clear")), QStringLiteral("typed in clear"));
     EXPECT_EQ(secrets.protect(QString()), QString());
+    // A character in the middle: near the end Base64 may only change padding bits.
     QString damaged = stored;
-    damaged[damaged.size() - 3] =
-        damaged[damaged.size() - 3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    const qsizetype middle = stored.size() / 2;
+    damaged[middle] = stored.at(middle) == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
     EXPECT_FALSE(secrets.reveal(damaged));
     // Databases copied from one template share its key: this one gets its own.
     test::SchemaConnection other;
