@@ -40,13 +40,19 @@ TaskQueue::TaskQueue(const db::Connection &connection, QMap<QString, QString> ov
 
 TaskQueue::~TaskQueue() = default;
 
-std::optional<ClaimedTask> TaskQueue::ClaimNextTask()
+db::Connection &TaskQueue::session()
 {
+    // Opened on first use, so that a window can show before the server answers.
     if (!m_connection->isOpen())
         m_connection->connect();
+    return *m_connection;
+}
+
+std::optional<ClaimedTask> TaskQueue::ClaimNextTask()
+{
     // The conditions are repeated outside the sub-select: a row another
     // session finished between the two reads is left alone.
-    const db::ResultSet r = m_connection->exec(QStringLiteral(
+    const db::ResultSet r = session().exec(QStringLiteral(
         "UPDATE tasks SET started = now(), starter = SESSION_USER, timelasttry = now(), "
         "errormessage = 'Envoi en cours...' "
         "WHERE idtask = (SELECT idtask FROM tasks WHERE isactive AND started IS NULL AND finished IS NULL "
@@ -60,15 +66,13 @@ std::optional<ClaimedTask> TaskQueue::ClaimNextTask()
 
 PreparedEmail TaskQueue::prepareEmail(int idtask)
 {
-    if (!m_connection->isOpen())
-        m_connection->connect();
     const db::ResultSet r =
-        m_connection->exec(QStringLiteral("SELECT attributes, "
-                                          "attachment1filename, encode(attachment1, 'base64'), "
-                                          "attachment2filename, encode(attachment2, 'base64'), "
-                                          "attachment3filename, encode(attachment3, 'base64') "
-                                          "FROM tasks WHERE idtask = :idtask"),
-                           {{QStringLiteral("idtask"), idtask}});
+        session().exec(QStringLiteral("SELECT attributes, "
+                                      "attachment1filename, encode(attachment1, 'base64'), "
+                                      "attachment2filename, encode(attachment2, 'base64'), "
+                                      "attachment3filename, encode(attachment3, 'base64') "
+                                      "FROM tasks WHERE idtask = :idtask"),
+                       {{QStringLiteral("idtask"), idtask}});
     PreparedEmail email;
     if (r.rowCount() == 0) {
         email.error = QStringLiteral("Tâche %1 introuvable").arg(idtask);
@@ -142,16 +146,14 @@ QString TaskQueue::SendEmailTask(int idtask)
 
 void TaskQueue::recordOutcome(const ClaimedTask &task, const QString &error)
 {
-    if (!m_connection->isOpen())
-        m_connection->connect();
-    m_connection->exec(QStringLiteral("UPDATE tasks SET started = NULL, starter = NULL, "
-                                      "errormessage = left(:error, 200), "
-                                      "finished = CASE WHEN :done THEN now() END "
-                                      "WHERE idtask = :idtask AND timelasttry = CAST(:claimed AS timestamp)"),
-                       {{QStringLiteral("error"), error},
-                        {QStringLiteral("done"), error.isEmpty()},
-                        {QStringLiteral("idtask"), task.idtask},
-                        {QStringLiteral("claimed"), task.claimedAt}});
+    session().exec(QStringLiteral("UPDATE tasks SET started = NULL, starter = NULL, "
+                                  "errormessage = left(:error, 200), "
+                                  "finished = CASE WHEN :done THEN now() END "
+                                  "WHERE idtask = :idtask AND timelasttry = CAST(:claimed AS timestamp)"),
+                   {{QStringLiteral("error"), error},
+                    {QStringLiteral("done"), error.isEmpty()},
+                    {QStringLiteral("idtask"), task.idtask},
+                    {QStringLiteral("claimed"), task.claimedAt}});
 }
 
 std::optional<TaskQueue::Processed> TaskQueue::processNext()
@@ -169,9 +171,7 @@ std::optional<TaskQueue::Processed> TaskQueue::processNext()
 
 void TaskQueue::reschedule(int idtask)
 {
-    if (!m_connection->isOpen())
-        m_connection->connect();
-    m_connection->exec(
+    session().exec(
         QStringLiteral(
             "UPDATE tasks SET started = NULL, finished = NULL, timelasttry = NULL WHERE idtask = :idtask"),
         {{QStringLiteral("idtask"), idtask}});
@@ -179,20 +179,16 @@ void TaskQueue::reschedule(int idtask)
 
 QString TaskQueue::attributesOf(int idtask)
 {
-    if (!m_connection->isOpen())
-        m_connection->connect();
-    return m_connection
-        ->selectValue(QStringLiteral("SELECT attributes FROM tasks WHERE idtask = :idtask"),
-                      {{QStringLiteral("idtask"), idtask}})
+    return session()
+        .selectValue(QStringLiteral("SELECT attributes FROM tasks WHERE idtask = :idtask"),
+                     {{QStringLiteral("idtask"), idtask}})
         .toString();
 }
 
 void TaskQueue::saveAttributes(int idtask, const QString &attributes)
 {
-    if (!m_connection->isOpen())
-        m_connection->connect();
-    m_connection->exec(QStringLiteral("UPDATE tasks SET attributes = :attributes WHERE idtask = :idtask"),
-                       {{QStringLiteral("attributes"), attributes}, {QStringLiteral("idtask"), idtask}});
+    session().exec(QStringLiteral("UPDATE tasks SET attributes = :attributes WHERE idtask = :idtask"),
+                   {{QStringLiteral("attributes"), attributes}, {QStringLiteral("idtask"), idtask}});
 }
 
 } // namespace zelmo::royaltystatements

@@ -98,9 +98,12 @@ public:
     QString attributesOf(int idtask);
     void saveAttributes(int idtask, const QString &attributes);
 
-    db::Connection &connection() { return *m_connection; }
+    // The queue's own session, connected on first use.
+    db::Connection &connection() { return session(); }
 
 private:
+    db::Connection &session();
+
     std::unique_ptr<db::Connection> m_connection;
     QMap<QString, QString> m_overrides;
     RevealSecret m_revealPassword;

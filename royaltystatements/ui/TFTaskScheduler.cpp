@@ -60,9 +60,8 @@ TFTaskScheduler::TFTaskScheduler(db::Connection &connection, const QMap<QString,
     setObjectName(QStringLiteral("TFTaskScheduler"));
     setWindowTitle(QStringLiteral("Task scheduler"));
     // Passwords are revealed with the key of the database the queue works on.
-    m_queue = std::make_unique<TaskQueue>(
-        connection, overloads, [this](const QString &stored) { return m_secrets->reveal(stored); });
-    m_secrets = std::make_unique<DatabaseSecrets>(m_queue->connection());
+    m_queue = std::make_unique<TaskQueue>(connection, overloads,
+                                          [this](const QString &stored) { return secrets().reveal(stored); });
 
     auto *toolBar = new QToolBar(this);
     BPlay = new QToolButton(toolBar);
@@ -179,6 +178,13 @@ TFTaskScheduler::~TFTaskScheduler()
         m_worker->wait();
         finishSend(false);
     }
+}
+
+DatabaseSecrets &TFTaskScheduler::secrets()
+{
+    if (!m_secrets)
+        m_secrets = std::make_unique<DatabaseSecrets>(m_queue->connection());
+    return *m_secrets;
 }
 
 void TFTaskScheduler::closeEvent(QCloseEvent *event)
@@ -410,8 +416,7 @@ void TFTaskScheduler::BSaveAttributesClick()
             if (r.password) {
                 const QString typed = static_cast<QLineEdit *>(r.field)->text();
                 // The mask stands for the stored value; anything typed is kept protected.
-                attributes.push_back(
-                    {r.name, typed == passwordMask() ? r.stored : m_secrets->protect(typed)});
+                attributes.push_back({r.name, typed == passwordMask() ? r.stored : secrets().protect(typed)});
             } else {
                 attributes.push_back({r.name, static_cast<QPlainTextEdit *>(r.field)->toPlainText()});
             }

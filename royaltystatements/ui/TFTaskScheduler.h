@@ -102,6 +102,8 @@ private:
     void refreshList();
     int focusedTask() const;
     void clearEditor();
+    // The database's password key, read on the queue's session when first needed.
+    DatabaseSecrets &secrets();
 
     std::unique_ptr<TaskQueue> m_queue;
     std::unique_ptr<DatabaseSecrets> m_secrets;

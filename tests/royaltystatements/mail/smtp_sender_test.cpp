@@ -1,4 +1,5 @@
 #include "royaltystatements/mail/SmtpSender.h"
+#include "tests/support/LocalPort.h"
 #include "tests/support/SmtpTestPeer.h"
 
 #include <QCryptographicHash>
@@ -7,12 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 using namespace zelmo::royaltystatements;
 using zelmo::test::SmtpTestPeer;
+namespace test = zelmo::test;
 
 namespace
 {
@@ -127,15 +125,8 @@ TEST(SmtpSender, PeerModes)
 TEST(SmtpSender, ClosedPortFailsAtOnce)
 {
     // A port just freed: nothing listens there any more.
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr *>(&addr), &len), 0);
-    ::close(s);
-    const int port = ntohs(addr.sin_port);
+    const int port = test::freeLocalPort();
+    ASSERT_GT(port, 0);
     const SendOutcome o = sendTo(port, plainMessage());
     EXPECT_FALSE(o.delivered);
     EXPECT_TRUE(o.lasterror.startsWith(QLatin1String("smtpConnect: "))) << o.lasterror.toStdString();
