@@ -1280,5 +1280,32 @@ BEGIN
     IF NOT EXISTS (SELECT 1 FROM config) THEN
         INSERT INTO config (checkautoupdate, tauxtva, prefixbackup) VALUES (false, 20, 'zelmo');
     END IF;
+
+    -- Key of the passwords kept in the database (SMTP passwords): one row,
+    -- readable by the owner role only; programsecretkey() hands it to the
+    -- program's users. Made once, before the table is put under audit, and
+    -- never changed, so no log holds it.
+    CREATE TABLE IF NOT EXISTS secretkey (
+        id integer PRIMARY KEY CHECK (id = 1),
+        keybytes bytea NOT NULL
+    );
+    REVOKE ALL ON secretkey FROM PUBLIC;
+    -- gen_random_uuid() draws from the server's strong random source.
+    INSERT INTO secretkey (id, keybytes)
+    SELECT 1, sha256(convert_to(gen_random_uuid()::text || gen_random_uuid()::text, 'UTF8'))
+    WHERE NOT EXISTS (SELECT 1 FROM secretkey);
 END
 $upgradedb$;
+
+-- The key of the passwords kept in the database, for the program's users
+-- who cannot read `secretkey` themselves; runs as the owner role. The body
+-- calls no operator or function: a caller's search path cannot make it run
+-- code of the caller's as the owner (at worst it reads a table of its own).
+CREATE OR REPLACE FUNCTION programsecretkey()
+RETURNS bytea
+LANGUAGE plpgsql STABLE SECURITY DEFINER
+AS $programsecretkey$
+BEGIN
+    RETURN (SELECT keybytes FROM secretkey LIMIT 1);
+END
+$programsecretkey$;

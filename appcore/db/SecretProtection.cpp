@@ -61,6 +61,23 @@ QString protectSecret(const QString &plain, const QString &keyFile)
     const auto key = readKey(keyFile, true);
     if (!key)
         return QString(); // better nothing than the secret in the clear
+    return protectSecretWithKey(plain, *key, Prefix);
+}
+
+std::optional<QString> unprotectSecret(const QString &stored, const QString &keyFile)
+{
+    if (!stored.startsWith(Prefix))
+        return stored;
+    const auto key = readKey(keyFile, false);
+    if (!key)
+        return std::nullopt;
+    return unprotectSecretWithKey(stored, *key, Prefix);
+}
+
+QString protectSecretWithKey(const QString &plain, const QByteArray &keyBytes, const QString &prefix)
+{
+    if (keyBytes.size() != KeySize)
+        return QString();
     QByteArray iv(IvSize, '\0');
     // Never encrypt under a nonce that is not random (all zeros on failure).
     if (RAND_bytes(reinterpret_cast<unsigned char *>(iv.data()), IvSize) != 1)
@@ -73,7 +90,7 @@ QString protectSecret(const QString &plain, const QString &keyFile)
     int total = 0;
     if (!ctx ||
         EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr,
-                           reinterpret_cast<const unsigned char *>(key->constData()),
+                           reinterpret_cast<const unsigned char *>(keyBytes.constData()),
                            reinterpret_cast<const unsigned char *>(iv.constData())) != 1 ||
         EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(out.data()), &len,
                           reinterpret_cast<const unsigned char *>(in.constData()),
@@ -85,16 +102,18 @@ QString protectSecret(const QString &plain, const QString &keyFile)
         return QString();
     total += len;
     out.truncate(total);
-    return Prefix + QString::fromLatin1((iv + out + tag).toBase64());
+    return prefix + QString::fromLatin1((iv + out + tag).toBase64());
 }
 
-std::optional<QString> unprotectSecret(const QString &stored, const QString &keyFile)
+std::optional<QString> unprotectSecretWithKey(const QString &stored, const QByteArray &keyBytes,
+                                              const QString &prefix)
 {
-    if (!stored.startsWith(Prefix))
+    if (!stored.startsWith(prefix))
         return stored;
-    const QByteArray blob = QByteArray::fromBase64(stored.mid(Prefix.size()).toLatin1());
-    const auto key = readKey(keyFile, false);
-    if (!key || blob.size() < IvSize + TagSize)
+    if (keyBytes.size() != KeySize)
+        return std::nullopt;
+    const QByteArray blob = QByteArray::fromBase64(stored.mid(prefix.size()).toLatin1());
+    if (blob.size() < IvSize + TagSize)
         return std::nullopt;
     const QByteArray iv = blob.left(IvSize);
     QByteArray tag = blob.right(TagSize);
@@ -104,7 +123,7 @@ std::optional<QString> unprotectSecret(const QString &stored, const QString &key
     int len = 0;
     if (!ctx ||
         EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr,
-                           reinterpret_cast<const unsigned char *>(key->constData()),
+                           reinterpret_cast<const unsigned char *>(keyBytes.constData()),
                            reinterpret_cast<const unsigned char *>(iv.constData())) != 1 ||
         EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(out.data()), &len,
                           reinterpret_cast<const unsigned char *>(in.constData()),

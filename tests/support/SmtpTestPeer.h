@@ -19,7 +19,7 @@ class SmtpTestPeer
 {
 public:
     struct Options {
-        // accept, implicit, nostarttls, silent, slow, drop
+        // accept, implicit, nostarttls, silent, slow, drop, hangup
         QString mode = QStringLiteral("accept");
         QString user = QStringLiteral("mailer");
         QString password = QStringLiteral("secret");

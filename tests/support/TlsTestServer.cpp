@@ -1,38 +1,17 @@
 #include "tests/support/TlsTestServer.h"
 
+#include "tests/support/LocalPort.h"
 #include "tests/support/TestCertificates.h"
 
 #include <QFile>
 #include <QProcess>
 
-#include <netinet/in.h>
 #include <pwd.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace zelmo::test
 {
-
-namespace
-{
-
-int freePort()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (::bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    ::close(s);
-    return port;
-}
-
-} // namespace
 
 TlsTestServer::TlsTestServer()
     : m_binDir(qEnvironmentVariable("ZELMO_PG_BINDIR")), m_runAs(qEnvironmentVariable("ZELMO_PG_RUNAS"))
@@ -105,7 +84,7 @@ bool TlsTestServer::setUp()
     hba.write("local all all trust\nhostssl all all 127.0.0.1/32 cert\n");
     hba.close();
 
-    m_port = freePort();
+    m_port = freeLocalPort();
     const QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off -c ssl=on "
                                            "-c ssl_cert_file=%3 -c ssl_key_file=%4 -c ssl_ca_file=%5")
                                 .arg(m_port)

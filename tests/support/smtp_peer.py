@@ -8,7 +8,8 @@ the envelope, the login used and what Python's email parser reads back.
 Modes: accept (STARTTLS offered), implicit (TLS from the first byte),
 nostarttls (no STARTTLS offered), silent (accepts connections and never
 answers), slow (every reply after --delay seconds), drop (closes the link
-right after its reply to the end of DATA).
+right after its reply to the end of DATA), hangup (closes the link right
+after its first reply to EHLO).
 """
 import argparse
 import asyncio
@@ -62,6 +63,14 @@ def facts(raw, envelope, login):
 class Peer(SMTP):
     delay = 0.0
     drop_after_data = False
+    hangup_after_ehlo = False
+
+    async def smtp_EHLO(self, hostname):
+        self._in_ehlo = True
+        try:
+            await super().smtp_EHLO(hostname)
+        finally:
+            self._in_ehlo = False
 
     async def push(self, status):
         # One delay per reply: the lines of a multi-line reply follow at once.
@@ -69,6 +78,8 @@ class Peer(SMTP):
             await asyncio.sleep(self.delay)
         self._in_reply = status[3:4] == "-"
         await super().push(status)
+        if self.hangup_after_ehlo and status.startswith("250 ") and getattr(self, "_in_ehlo", False):
+            self.transport.close()
         if getattr(self, "_drop_now", False) and status.startswith("250"):
             self._drop_now = False
             self.transport.close()
@@ -134,6 +145,7 @@ def main():
                     auth_exclude_mechanism=["LOGIN"])
         peer.delay = args.delay if args.mode == "slow" else 0.0
         peer.drop_after_data = args.mode == "drop"
+        peer.hangup_after_ehlo = args.mode == "hangup"
         return peer
 
     async def silent(reader, writer):

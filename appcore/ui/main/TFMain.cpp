@@ -6,6 +6,7 @@
 #include "appcore/maintenance/OrphanCleanup.h"
 #include "appcore/maintenance/TrackListingDedup.h"
 #include "appcore/maintenance/TranslationsExport.h"
+#include "appcore/secrets/DatabaseSecrets.h"
 #include "appcore/services/CardOpeners.h"
 #include "appcore/services/CodeCaches.h"
 #include "appcore/services/FieldLookups.h"
@@ -230,7 +231,16 @@ void TFMain::connectActions()
             runOnDatabase([this] {
                 // The stored password is protected by the configuration window
                 // that writes it; what it stores in the clear comes back as is.
-                const auto overrides = taskQueueSmtpOverrides(m_dm.helpers(), {});
+                DatabaseSecrets secrets(m_dm.PgConnection1());
+                const auto overrides =
+                    taskQueueSmtpOverrides(m_dm.helpers(), [&secrets](const QString &stored) {
+                        const std::optional<QString> clear = secrets.reveal(stored);
+                        if (!clear)
+                            throw std::runtime_error(
+                                "Le mot de passe SMTP de remplacement ne peut pas être déchiffré : "
+                                "saisissez-le à nouveau dans la configuration");
+                        return *clear;
+                    });
                 taskQueueOpener()(*m_mdi, m_dm.PgConnection1(), overrides);
             });
         });

@@ -1,4 +1,5 @@
 #include "royaltystatements/mail/SmtpSender.h"
+#include "tests/support/LocalPort.h"
 #include "tests/support/SmtpTestPeer.h"
 
 #include <QCryptographicHash>
@@ -7,12 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 using namespace zelmo::royaltystatements;
 using zelmo::test::SmtpTestPeer;
+namespace test = zelmo::test;
 
 namespace
 {
@@ -93,6 +91,8 @@ TEST(SmtpSender, PeerModes)
         {"replies after 1.5 s each", opts("slow"), secret, to, true, 1, QString(), 60000},
         {"untrusted certificate", opts("accept", {}, true), secret, to, false, 0,
          QStringLiteral("smtpStartTls: "), 15000},
+        {"link closed after EHLO", opts("hangup"), secret, to, false, 0, QStringLiteral("SessionClosed: "),
+         1500},
         {"link dropped after the 250 of DATA", opts("drop"), secret, to, true, 1, QString(), 15000},
     };
     for (const PeerCase &c : cases) {
@@ -109,6 +109,13 @@ TEST(SmtpSender, PeerModes)
                 << o.transcript.join(QLatin1Char('\n')).toStdString();
         }
         EXPECT_LE(o.elapsedMs, c.maxMs);
+        // Neither the password nor the AUTH PLAIN form of it is ever kept.
+        const QString seen = o.lasterror + o.transcript.join(QLatin1Char('\n'));
+        const QByteArray plainForm =
+            QByteArray(1, '\0') + "mailer" + QByteArray(1, '\0') + c.password.toUtf8();
+        EXPECT_FALSE(seen.contains(c.password));
+        EXPECT_FALSE(seen.contains(QString::fromLatin1(plainForm.toBase64())));
+        EXPECT_FALSE(seen.contains(QString::fromLatin1(plainForm.mid(1).toBase64())));
         if (c.messagesSaved)
             peer.waitForMessages(c.messagesSaved, 5000);
         EXPECT_EQ(static_cast<int>(peer.messages().size()), c.messagesSaved);
@@ -118,15 +125,8 @@ TEST(SmtpSender, PeerModes)
 TEST(SmtpSender, ClosedPortFailsAtOnce)
 {
     // A port just freed: nothing listens there any more.
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr *>(&addr), &len), 0);
-    ::close(s);
-    const int port = ntohs(addr.sin_port);
+    const int port = test::freeLocalPort();
+    ASSERT_GT(port, 0);
     const SendOutcome o = sendTo(port, plainMessage());
     EXPECT_FALSE(o.delivered);
     EXPECT_TRUE(o.lasterror.startsWith(QLatin1String("smtpConnect: "))) << o.lasterror.toStdString();
