@@ -317,7 +317,9 @@ void TFFicheContrat::buildForm()
     LIdContrat = new QLabel(this);
     LIdContrat->setObjectName(QStringLiteral("LIdContrat"));
     m_editors->bindLabel(LIdContrat, kIdContrat);
-    BSave = new QPushButton(s("Enregistrer le contrat"), this);
+    // Its caption follows the contract's state (contractStateChanged), not
+    // the translated captions.
+    BSave = new QPushButton(this);
     BSave->setObjectName(QStringLiteral("BSave"));
     BOk = new QPushButton(s("Valider"), this);
     BOk->setObjectName(QStringLiteral("BOk"));
