@@ -572,6 +572,7 @@ void TFFicheContrat::buildGrids()
     payees->setLookup(QStringLiteral("idbeneficiaire"),
                       new LookupList(qBeneficiaires, QStringLiteral("idbeneficiaire"),
                                      {QStringLiteral("nom"), QStringLiteral("nomad")}, this));
+    payees->setLookupMatchesAnywhere(QStringLiteral("idbeneficiaire"), true);
     payees->setDisplayFormat(QStringLiteral("proratan"), QStringLiteral(",0.00"));
     payees->setDisplayFormat(QStringLiteral("proratad"), QStringLiteral(",0.00"));
     payees->setStyleRule([this](int row, int) {
@@ -750,6 +751,11 @@ void TFFicheContrat::contractStateChanged()
     navBeneficiaires->setEnabled(!inserting);
     vPaliers->setEnabled(!inserting);
     navPaliers->setEnabled(!inserting);
+    // The tier table would otherwise start a tier of its own.
+    for (QLineEdit *rate : std::as_const(ETauxPaliers))
+        rate->setEnabled(!inserting);
+    for (QSpinBox *limit : std::as_const(SELimitesPaliers))
+        limit->setEnabled(!inserting);
     BSave->setText(
         inserting ? resourceString(QStringLiteral("GlobalResourceStrings"), QStringLiteral("button_create"))
                   : resourceString(QStringLiteral("GlobalResourceStrings"),

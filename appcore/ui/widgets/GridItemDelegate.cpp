@@ -5,6 +5,7 @@
 #include "appcore/ui/widgets/GridModel.h"
 
 #include <QComboBox>
+#include <QCompleter>
 
 namespace zelmo::ui
 {
@@ -23,6 +24,11 @@ QWidget *GridItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
     auto *combo = new QComboBox(parent);
     combo->setEditable(true); // typing filters the list
     combo->setInsertPolicy(QComboBox::NoInsert);
+    if (m_model->lookupMatchesAnywhere(index.column()) && combo->completer()) {
+        combo->completer()->setFilterMode(Qt::MatchContains);
+        combo->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+        combo->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    }
     if (m_wheelNeedsCtrl)
         requireCtrlForWheel(combo);
     RowSource *rows = lookup->source();

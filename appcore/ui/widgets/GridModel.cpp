@@ -102,6 +102,16 @@ void GridModel::setLookup(const QString &fieldName, LookupList *lookup)
     info(fieldName).lookup = lookup;
 }
 
+void GridModel::setLookupMatchesAnywhere(const QString &fieldName, bool anywhere)
+{
+    info(fieldName).matchAnywhere = anywhere;
+}
+
+bool GridModel::lookupMatchesAnywhere(int column) const
+{
+    return column >= 0 && column < m_byColumn.size() && m_byColumn.at(column)->matchAnywhere;
+}
+
 void GridModel::setCellTextRule(const QString &fieldName, CellTextRule rule)
 {
     info(fieldName).textRule = std::move(rule);

@@ -66,6 +66,10 @@ public:
     void setLookup(const QString &fieldName, LookupList *lookup);
     void setCellTextRule(const QString &fieldName, CellTextRule rule);
     LookupList *lookup(int column) const;
+    // What is typed in the column's drop-down filters its rows by any part
+    // of their text, case ignored (else by their start).
+    void setLookupMatchesAnywhere(const QString &fieldName, bool anywhere);
+    bool lookupMatchesAnywhere(int column) const;
     void setReadOnly(bool readOnly);
     // Each data cell's tooltip repeats its shown text.
     void setCellHints(bool on) { m_cellHints = on; }
@@ -97,6 +101,7 @@ private:
         DisplayFormat format;
         QPointer<LookupList> lookup;
         CellTextRule textRule;
+        bool matchAnywhere = false;
     };
     ColumnInfo &info(const QString &fieldName);
 

@@ -10,7 +10,9 @@
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/RecordingInteraction.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QDropEvent>
 #include <QMdiSubWindow>
 #include <QMimeData>
@@ -85,6 +87,8 @@ TEST(ContractCard, ANewContractIsSavedWithItsDefaultTier)
     EXPECT_TRUE(card->IsCreation);
     EXPECT_FALSE(card->LCOnglets->isTabEnabled(TFFicheContrat::TabTitres));
     EXPECT_FALSE(card->vBeneficiaires->isEnabled());
+    EXPECT_FALSE(card->vPaliers->isEnabled());
+    EXPECT_FALSE(card->ETauxPaliers.first()->isEnabled());
     card->LCOnglets->setCurrentIndex(TFFicheContrat::TabTitres);
     EXPECT_EQ(card->LCOnglets->currentIndex(), TFFicheContrat::TabGeneral);
     EXPECT_EQ(ui.messages, QStringList({"Vous devez d'abord enregistrer le contrat"}));
@@ -450,6 +454,48 @@ TEST(ContractCard, CloseQuestionsFollowTheDatasets)
     EXPECT_TRUE(card->isVisible());
     card->aAnnulerExecute();
     EXPECT_FALSE(card->isVisible());
+}
+
+// Removing an equivalence or detaching a release asks first; No keeps the
+// row. The castings' own toolbar adds a row for the contract.
+TEST(ContractCard, EquivalencesAndCastingsAskBeforeRemoving)
+{
+    ZELMO_REQUIRE_PG();
+    struct Case {
+        const char *name;
+        Answer answer;
+        int left;
+    };
+    for (const Case &c : {Case{"answered No", Answer::No, 1}, Case{"answered Yes", Answer::Yes, 0}}) {
+        SCOPED_TRACE(c.name);
+        test::RecordingInteraction ui;
+        test::CardDatabase db(
+            setup() +
+            QStringLiteral("INSERT INTO equivalences (idcontrat, idtypesupport, coeff) VALUES (1, NULL, 2);"
+                           "INSERT INTO castings (idcontrat, idsupport, proratan, proratad) "
+                           "VALUES (1, 1, 100, 100);"));
+        auto card = test::openCard<TFFicheContrat>(db, 1);
+        card->LCOnglets->setCurrentIndex(TFFicheContrat::TabEquivalences);
+        ui.answers = {c.answer};
+        card->aSupprimerEquivalence->trigger();
+        card->LCOnglets->setCurrentIndex(TFFicheContrat::TabSupports);
+        ui.answers = {c.answer};
+        card->aDetacherSupport->trigger();
+        EXPECT_EQ(ui.questions, QStringList({"Supprimer cette équivalence ?", "Détacher ce support ?"}));
+        EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM equivalences WHERE idcontrat=1")), c.left);
+        EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM castings WHERE idcontrat=1")), c.left);
+
+        card->aAjouterEquivalence->trigger();
+        card->fEQ->setFieldValue(QStringLiteral("coeff"), Variant(0.5));
+        card->aRattacherSupport->trigger();
+        card->qCast->setFieldValue(QStringLiteral("idsupport"), Variant(2));
+        card->BSave->click();
+        EXPECT_EQ(
+            db.count(QStringLiteral("SELECT count(*) FROM equivalences WHERE idcontrat=1 AND coeff=0.5")), 1);
+        EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM castings WHERE idcontrat=1 AND idsupport=2")),
+                  1);
+        EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(QLatin1Char('|')).toStdString();
+    }
 }
 
 // The contract card opens by its key column from anywhere, and new.
