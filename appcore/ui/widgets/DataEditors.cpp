@@ -227,7 +227,8 @@ void DataEditors::bindNumber(QLineEdit *editor, const QString &field, const QStr
             return;
         editor->setModified(false);
         QString typed = editor->text();
-        typed.remove(QRegularExpression(QStringLiteral("[^0-9,.+\\-]")));
+        // Blanks and the mask's signs go; anything else must read as a number.
+        typed.remove(QRegularExpression(QStringLiteral("[\\s%\u20ac]")));
         typed.replace(u',', u'.');
         if (typed.isEmpty()) {
             write(field, Variant::null());

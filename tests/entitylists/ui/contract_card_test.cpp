@@ -12,8 +12,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QLineEdit>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPushButton>
@@ -330,8 +330,6 @@ TEST(ContractCard, SalesChannels)
     a->LCOnglets->setCurrentIndex(TFFicheContrat::TabCanaux);
     b->LCOnglets->setCurrentIndex(TFFicheContrat::TabCanaux);
     ASSERT_EQ(a->fCAN->rowCount(), 2);
-    const char *channels = "SELECT idcontrat||':'||coalesce(idpalier::text,'-')||':'||libelle||':'||coeff "
-                           "FROM canauxvente ORDER BY idcanalvente";
 
     // "Pays": countries and groups sorted together by upper-case name; a group stores its own key.
     ASSERT_TRUE(a->qPays->isOpen());
@@ -422,7 +420,6 @@ TEST(ContractCard, SalesChannels)
     a->navCanaux->click(ui::GridNavigator::Delete);
     EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM canauxvente WHERE idcanalvente=1")), 0);
     EXPECT_EQ(ui.messages.size(), 1) << ui.messages.join(QLatin1Char('|')).toStdString();
-    Q_UNUSED(channels);
 }
 
 // Closing with a pending contract and pending provisions asks two questions,
