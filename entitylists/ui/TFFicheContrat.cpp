@@ -28,11 +28,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -777,7 +779,11 @@ void TFFicheContrat::tabChosen(int index)
         case TabCanaux:
             openIfClosed(qBasePrix);
             openIfClosed(qPays);
-            openIfClosed(fCAN);
+            if (!fCAN->isOpen()) {
+                fCAN->open();
+                // The grid starts on its first columns, whatever cell holds the focus.
+                vCanaux->view()->horizontalScrollBar()->setValue(0);
+            }
             break;
         case TabSupports:
             openIfClosed(qSup);
