@@ -33,7 +33,9 @@ int linkDroppedRows(db::Connection &connection, const LinkStatements &statements
         bindUsed(exists, row);
         exists.open();
         if (exists.result().rowCount() > 0) {
-            userInteraction().showMessage(statements.alreadyLinked(exists.firstValue()), MessageKind::Error);
+            if (statements.alreadyLinked)
+                userInteraction().showMessage(statements.alreadyLinked(exists.firstValue()),
+                                              MessageKind::Error);
             continue;
         }
         try {

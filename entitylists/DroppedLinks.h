@@ -18,7 +18,8 @@ namespace zelmo::entitylists
 
 // Links rows dropped on a card, one at a time: for each row `existsSql`
 // runs first; when it finds a row, `alreadyLinked` (given that row's first
-// value) names the error shown and the row is skipped; otherwise
+// value) names the error shown (without it the row is skipped silently)
+// and the row is skipped; otherwise
 // `insertSql` runs and counts one link. A failing insert shows the server's
 // text as a plain message and the next row is still linked. Each row's
 // values bind by name to the statements that use them. Returns the number

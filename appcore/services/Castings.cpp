@@ -10,7 +10,8 @@ namespace
 {
 
 // The release's number of titles is its forced count when above 0, else
-// its number of track rows.
+// its number of track rows. A title's ratio left empty or 0 pays it in full,
+// as in the royalty calculation.
 const char kInsertComputedCastings[] =
     "WITH tras AS ("
     "  SELECT idsupport, count(idtitre) AS cnt FROM titresupport GROUP BY idsupport"
@@ -19,7 +20,8 @@ const char kInsertComputedCastings[] =
     "SELECT idcontrat, idsupport, tot, 100, cnt FROM ("
     "  SELECT x.idcontrat, x.idsupport, x.tot, count(tc2.idtitre) AS cnt"
     "  FROM ("
-    "    SELECT s.idsupport, s.nbtitressup, tc.idcontrat, sum(tc.ratio)/nbtitressup AS tot"
+    "    SELECT s.idsupport, s.nbtitressup, tc.idcontrat, sum(coalesce(nullif(tc.ratio,0),100))/nbtitressup "
+    "AS tot"
     "    FROM ("
     "      SELECT s2.idsupport,"
     "        CASE WHEN coalesce(s2.ForceNbTitresControlled,0)>0 THEN s2.ForceNbTitresControlled"

@@ -1,5 +1,6 @@
 #include "entitylists/ui/RecordCardRegistration.h"
 
+#include "entitylists/ui/TFFicheContrat.h"
 #include "entitylists/ui/TFFicheSupport.h"
 #include "entitylists/ui/TFFicheTitre.h"
 
@@ -12,6 +13,8 @@ void registerRecordCards(std::function<CardContext()> context, ui::CardArea area
                                   [context](int key) { return new TFFicheTitre(context(), key); });
     ui::registerRecordCardWindows(QStringLiteral("idsupport"), area,
                                   [context](int key) { return new TFFicheSupport(context(), key); });
+    ui::registerRecordCardWindows(QStringLiteral("idcontrat"), area,
+                                  [context](int key) { return new TFFicheContrat(context(), key); });
 }
 
 } // namespace zelmo::entitylists

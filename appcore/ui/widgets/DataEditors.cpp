@@ -1,7 +1,9 @@
 #include "appcore/ui/widgets/DataEditors.h"
 
+#include "appcore/core/DateTimeValue.h"
 #include "appcore/core/UserInteraction.h"
 #include "appcore/data/Dataset.h"
+#include "appcore/data/DisplayFormat.h"
 #include "appcore/data/QtValueConversion.h"
 #include "appcore/db/DbError.h"
 #include "appcore/ui/widgets/CtrlWheelGuard.h"
@@ -214,6 +216,70 @@ void DataEditors::bindTimeOfDay(QTimeEdit *editor, const QString &field)
         const double fraction = day - std::floor(day);
         editor->setTime(
             QTime(0, 0).addSecs(int(std::lround(fraction * kSecondsPerDay)) % int(kSecondsPerDay)));
+    });
+}
+
+void DataEditors::bindNumber(QLineEdit *editor, const QString &field, const QString &mask)
+{
+    const DisplayFormat format(mask);
+    connect(editor, &QLineEdit::editingFinished, this, [this, editor, field, format] {
+        if (!editor->isModified())
+            return;
+        editor->setModified(false);
+        QString typed = editor->text();
+        // Blanks and the mask's signs go; anything else must read as a number.
+        typed.remove(QRegularExpression(QStringLiteral("[\\s%\u20ac]")));
+        typed.replace(u',', u'.');
+        if (typed.isEmpty()) {
+            write(field, Variant::null());
+            return;
+        }
+        bool ok = false;
+        const double value = typed.toDouble(&ok);
+        if (!ok) {
+            userInteraction().showMessage(QStringLiteral("Nombre incorrect : « %1 »").arg(editor->text()),
+                                          MessageKind::Error);
+            reload();
+            return;
+        }
+        write(field, Variant(value));
+        reload();
+    });
+    add(editor, field, [this, editor, field, format] {
+        const QString text = format.format(current(field));
+        if (editor->text() != text)
+            editor->setText(text);
+    });
+}
+
+void DataEditors::bindDate(QLineEdit *editor, const QString &field)
+{
+    const QString pattern = QStringLiteral("dd/MM/yyyy");
+    editor->setPlaceholderText(QStringLiteral("jj/mm/aaaa"));
+    connect(editor, &QLineEdit::editingFinished, this, [this, editor, field, pattern] {
+        if (!editor->isModified())
+            return;
+        editor->setModified(false);
+        const QString typed = editor->text().trimmed();
+        if (typed.isEmpty()) {
+            write(field, Variant::null());
+            return;
+        }
+        const QDate date = QDate::fromString(typed, pattern);
+        if (!date.isValid()) {
+            userInteraction().showMessage(QStringLiteral("Date incorrecte : « %1 »").arg(typed),
+                                          MessageKind::Error);
+            reload();
+            return;
+        }
+        write(field, Variant::fromDate(datetime::fromDate(date)));
+    });
+    add(editor, field, [this, editor, field, pattern] {
+        const Variant v = current(field);
+        const QString text =
+            v.isEmptyOrNull() ? QString() : datetime::toDate(v.toDateTime()).toString(pattern);
+        if (editor->text() != text)
+            editor->setText(text);
     });
 }
 

@@ -63,6 +63,12 @@ public:
     void bindMemo(QPlainTextEdit *editor, const QString &field);
     // A time of day held in a floating column as a fraction of a day.
     void bindTimeOfDay(QTimeEdit *editor, const QString &field);
+    // A number shown with a DisplayFormat mask ("##0.00 %", "### ##0.00 €");
+    // what is typed (a comma or a point for decimals, blanks, the mask's
+    // signs) is written when the editor is left; an empty text writes Null.
+    void bindNumber(QLineEdit *editor, const QString &field, const QString &mask);
+    // A date typed as dd/mm/yyyy; an empty text writes Null.
+    void bindDate(QLineEdit *editor, const QString &field);
     // Shown only.
     void bindLabel(QLabel *label, const QString &field);
 

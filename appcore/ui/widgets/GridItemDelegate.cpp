@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QHeaderView>
 #include <QPainter>
 #include <QTreeView>
@@ -27,6 +28,11 @@ QWidget *GridItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
     auto *combo = new QComboBox(parent);
     combo->setEditable(true); // typing filters the list
     combo->setInsertPolicy(QComboBox::NoInsert);
+    if (m_model->lookupMatchesAnywhere(index.column()) && combo->completer()) {
+        combo->completer()->setFilterMode(Qt::MatchContains);
+        combo->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+        combo->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    }
     if (m_wheelNeedsCtrl)
         requireCtrlForWheel(combo);
     RowSource *rows = lookup->source();

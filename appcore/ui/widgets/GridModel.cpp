@@ -102,6 +102,24 @@ void GridModel::setLookup(const QString &fieldName, LookupList *lookup)
     info(fieldName).lookup = lookup;
 }
 
+void GridModel::setLookupMatchesAnywhere(const QString &fieldName, bool anywhere)
+{
+    info(fieldName).matchAnywhere = anywhere;
+}
+
+bool GridModel::lookupMatchesAnywhere(int column) const
+{
+    return column >= 0 && column < m_byColumn.size() && m_byColumn.at(column)->matchAnywhere;
+}
+
+void GridModel::setCellTextRule(const QString &fieldName, CellTextRule rule)
+{
+    info(fieldName).textRule = std::move(rule);
+    const int c = columnOf(fieldName);
+    if (c >= 0 && rowCount() > 0)
+        emit dataChanged(index(0, c), index(rowCount() - 1, c));
+}
+
 LookupList *GridModel::lookup(int column) const
 {
     return column >= 0 && column < m_byColumn.size() ? m_byColumn.at(column)->lookup.data() : nullptr;
@@ -139,6 +157,10 @@ QString GridModel::displayText(int row, int column) const
 {
     const Variant v = m_source->value(row, column);
     const ColumnInfo *ci = m_byColumn.at(column);
+    if (ci->textRule) {
+        if (const std::optional<CellText> shown = ci->textRule(row, v))
+            return shown->text;
+    }
     if (ci->lookup)
         return ci->lookup->text(v);
     return formatValue(column, v);
@@ -212,6 +234,11 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         return s == TextStyle::None ? QVariant() : QVariant(styledFont(s, QFont()));
     }
     case Qt::ForegroundRole: {
+        if (const CellTextRule &rule = m_byColumn.at(column)->textRule) {
+            const std::optional<CellText> shown = rule(row, m_source->value(row, column));
+            if (shown && shown->foreground.isValid())
+                return shown->foreground;
+        }
         const QColor c = styleForeground(cellStyle(row, column));
         return c.isValid() ? QVariant(c) : QVariant();
     }

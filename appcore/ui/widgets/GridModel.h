@@ -12,7 +12,10 @@
 #include <QHash>
 #include <QPointer>
 
+#include <QColor>
+
 #include <functional>
+#include <optional>
 #include <unordered_map>
 
 namespace zelmo::ui
@@ -35,6 +38,15 @@ public:
     static constexpr int TextRole = Qt::UserRole + 3;
 
     using StyleRule = std::function<TextStyle(int sourceRow, int column)>;
+    // What one cell shows instead of its formatted value, and in which
+    // colour (invalid: the view's own).
+    struct CellText {
+        QString text;
+        QColor foreground;
+    };
+    // Asked for every cell of a column: nothing keeps the usual text (a
+    // format that depends on another column of the row, a word for Null).
+    using CellTextRule = std::function<std::optional<CellText>(int sourceRow, const Variant &value)>;
 
     explicit GridModel(QObject *parent = nullptr);
 
@@ -52,7 +64,12 @@ public:
     // The column shows the lookup's text for its key and is edited with a
     // drop-down list of the lookup's rows.
     void setLookup(const QString &fieldName, LookupList *lookup);
+    void setCellTextRule(const QString &fieldName, CellTextRule rule);
     LookupList *lookup(int column) const;
+    // What is typed in the column's drop-down filters its rows by any part
+    // of their text, case ignored (else by their start).
+    void setLookupMatchesAnywhere(const QString &fieldName, bool anywhere);
+    bool lookupMatchesAnywhere(int column) const;
     void setReadOnly(bool readOnly);
     // Each data cell's tooltip repeats its shown text.
     void setCellHints(bool on) { m_cellHints = on; }
@@ -83,6 +100,8 @@ private:
         QString hint;
         DisplayFormat format;
         QPointer<LookupList> lookup;
+        CellTextRule textRule;
+        bool matchAnywhere = false;
     };
     ColumnInfo &info(const QString &fieldName);
 

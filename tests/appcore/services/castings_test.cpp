@@ -59,6 +59,20 @@ TEST(CastingsTest, ComputedRowsAreRebuiltAndHandMadeOnesStay)
     EXPECT_EQ(f.skipAudit(), QStringLiteral("FALSE"));
 }
 
+// A ratio left empty or 0 pays the title in full, as the calculation reads it.
+TEST(CastingsTest, AnEmptyRatioCountsInFull)
+{
+    ZELMO_REQUIRE_PG();
+    CastingsFixture f;
+    f.connection.exec(
+        QStringLiteral("INSERT INTO supports (idsupport) VALUES (1);"
+                       "INSERT INTO titresupport (idsupport, idtitre) VALUES (1, 10), (1, 11), (1, 12);"
+                       "INSERT INTO titrecontrat (idcontrat, idtitre, ratio) VALUES "
+                       "(300, 10, NULL), (300, 11, 0), (300, 12, 40);"));
+    RecalculCastings(f.helpers);
+    EXPECT_EQ(f.castings(), QStringList{QStringLiteral("300/1 80/100 n=3")});
+}
+
 TEST(CastingsTest, RunsInTheCallersTransactionAndTurnsTheAuditBackOnAfterAnError)
 {
     ZELMO_REQUIRE_PG();

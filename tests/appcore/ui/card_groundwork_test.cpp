@@ -214,6 +214,66 @@ TEST(CardGroundwork, BoundEditorsShowAndWriteTheCurrentRecord)
     EXPECT_TRUE(ui.messages.isEmpty());
 }
 
+// Numbers are shown through their mask and read back from what is typed
+// (comma or point, blanks, the mask's signs); dates as dd/mm/yyyy; an
+// empty text is Null; a text that is no number or date is refused and the
+// stored value stays.
+TEST(CardGroundwork, NumberAndDateEditorsReadWhatIsTyped)
+{
+    ZELMO_REQUIRE_PG();
+    test::ScratchConnection db;
+    db.connection.exec(
+        QStringLiteral("CREATE TABLE c (id serial PRIMARY KEY, taux double precision, debut timestamp);"
+                       "INSERT INTO c (taux, debut) VALUES (12.5, '2024-03-01')"));
+    struct Case {
+        const char *name;
+        bool date;
+        const char *typed;
+        const char *stored;
+        const char *shown;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a percentage with a comma", false, "7,25 %", "7.25", "7,25 %", false},
+        {"thousands and a point", false, "1 234.5", "1234.5", "1 234,50 %", false},
+        {"empty number", false, "", "null", "", false},
+        {"no number", false, "abc", "12.5", "12,50 %", true},
+        {"a date", true, "31/01/2025", "2025-01-31", "31/01/2025", false},
+        {"empty date", true, "", "null", "", false},
+        {"no date", true, "32/01/2025", "2024-03-01", "01/03/2024", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RecordingInteraction ui;
+        db.connection.exec(QStringLiteral("UPDATE c SET taux=12.5, debut='2024-03-01'"));
+        Dataset ds(db.connection);
+        ds.setSql(QStringLiteral("SELECT * FROM c"));
+        ds.setUpdateTable(QStringLiteral("c"), QStringLiteral("id"));
+        QWidget w;
+        auto *taux = new QLineEdit(&w);
+        auto *debut = new QLineEdit(&w);
+        DataEditors editors(&ds);
+        editors.bindNumber(taux, QStringLiteral("taux"), QStringLiteral("# ##0.00 %"));
+        editors.bindDate(debut, QStringLiteral("debut"));
+        ds.open();
+        EXPECT_EQ(taux->text(), QStringLiteral("12,50 %"));
+        EXPECT_EQ(debut->text(), QStringLiteral("01/03/2024"));
+        QLineEdit *editor = c.date ? debut : taux;
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClicks(editor, QString::fromUtf8(c.typed));
+        QTest::keyClick(editor, Qt::Key_Return);
+        if (ds.isEditing())
+            ds.post();
+        const QString column = c.date ? QStringLiteral("debut::date::text") : QStringLiteral("taux::text");
+        EXPECT_EQ(db.connection.selectValue(QStringLiteral("SELECT coalesce(%1,'null') FROM c").arg(column))
+                      .toString(),
+                  QString::fromUtf8(c.stored));
+        EXPECT_EQ(editor->text(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(ui.messages.size(), c.refused ? 1 : 0);
+    }
+}
+
 // A grid's columns set by name before its dataset opens come back after
 // every reopen; a stored layout goes over them.
 TEST(CardGroundwork, ColumnSetUpSurvivesAReopen)
