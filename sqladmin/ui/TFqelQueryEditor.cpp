@@ -767,6 +767,9 @@ void TFqelQueryEditor::onRunEnded()
 
 void TFqelQueryEditor::SyncPivotFields()
 {
+    // During a run the grid holds no result yet: the arrangement waits for it.
+    if (isExecuting())
+        return;
     QHash<QString, bool> visible;
     for (const auto &c : m_requete.FColumns)
         visible.insert(c->name.toLower(), !c->isInvisible);

@@ -317,3 +317,22 @@ TEST(QueryResults, FilterRowWaitsHalfASecondAndIgnoresCase)
     QTest::qWait(400);
     EXPECT_EQ(view.grid()->visibleRowCount(), 2);
 }
+
+TEST(QueryResults, DateFormatsApplyToDateColumnsOnly)
+{
+    ZELMO_REQUIRE_PG();
+    test::ScratchConnection db;
+    TSqlColumnList defs;
+    define(defs, "jour", "dat", "mm/yyyy");
+    define(defs, "heure", "dat", "dd/mm/yyyy hh:nn");
+    define(defs, "texte", "dat", "mm/yyyy");
+    QueryResultsView view;
+    view.ShowResults(
+        db.connection.exec(QStringLiteral("SELECT date '2024-03-15' AS jour, timestamp '2024-03-15 "
+                                          "08:05:00' AS heure, '2024-03-15' AS texte")),
+        defs, {&db.connection, QString(), {}});
+    ui::GridModel *m = view.grid()->gridModel();
+    EXPECT_EQ(m->displayText(0, 0), QStringLiteral("03/2024"));
+    EXPECT_EQ(m->displayText(0, 1), QStringLiteral("15/03/2024 08:05"));
+    EXPECT_EQ(m->displayText(0, 2), QStringLiteral("2024-03-15"));
+}
