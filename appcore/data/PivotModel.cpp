@@ -116,6 +116,32 @@ void PivotModel::setFieldVisible(int index, bool visible)
     changed();
 }
 
+void PivotModel::setFieldExcluded(int index, const QSet<QString> &values)
+{
+    m_fields[index].excluded = values;
+    emit fieldsChanged();
+    changed();
+}
+
+QStringList PivotModel::distinctValues(int index) const
+{
+    const int f = m_source ? m_source->fieldIndex(m_fields.at(index).name) : -1;
+    if (f < 0)
+        return {};
+    QHash<QString, Variant> seen;
+    for (int r = 0; r < m_source->rowCount(); ++r) {
+        const Variant v = m_source->value(r, f);
+        seen.insert(v.toString(), v);
+    }
+    QList<Variant> values = seen.values();
+    std::sort(values.begin(), values.end(),
+              [](const Variant &a, const Variant &b) { return compareVariants(a, b) < 0; });
+    QStringList out;
+    for (const Variant &v : values)
+        out << v.toString();
+    return out;
+}
+
 void PivotModel::setFields(const QVector<PivotField> &fields)
 {
     m_fields = fields;
@@ -233,12 +259,24 @@ void PivotModel::recompute()
         blank.emplace_back(m_fields[i].summary);
     }
     m_dataCount = int(dataFields.size());
+    // Fields whose values are partly left out, wherever they stand.
+    QVector<QPair<int, QSet<QString>>> filters;
+    for (const PivotField &field : std::as_const(m_fields)) {
+        const int f = m_source ? m_source->fieldIndex(field.name) : -1;
+        if (f >= 0 && field.visible && !field.excluded.isEmpty())
+            filters.append({f, field.excluded});
+    }
     if (m_source) {
         std::vector<Node *> rowPath(size_t(rowFields.size()) + 1);
         std::vector<Node *> columnPath(size_t(columnFields.size()) + 1);
         std::vector<Variant> values(size_t(dataFields.size()));
         const int rows = m_source->rowCount();
         for (int r = 0; r < rows; ++r) {
+            bool kept = true;
+            for (const auto &[f, excluded] : std::as_const(filters))
+                kept = kept && !excluded.contains(m_source->value(r, f).toString());
+            if (!kept)
+                continue;
             rowPath[0] = m_rowRoot.get();
             for (int i = 0; i < rowFields.size(); ++i) {
                 const Variant v = m_source->value(r, rowFields[i]);

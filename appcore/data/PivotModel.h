@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QVector>
 
@@ -27,6 +28,7 @@ struct PivotField {
     PivotArea area = PivotArea::Filter;
     bool visible = true;
     SummaryKind summary = SummaryKind::Sum; // data fields
+    QSet<QString> excluded;                 // values whose rows are left out
 };
 
 // A cross table over a row source: the rows grouped by the visible row
@@ -65,6 +67,10 @@ public:
     // Moves a field to `area` at `position` among that area's fields.
     void moveField(int index, PivotArea area, int position = -1);
     void setFieldVisible(int index, bool visible);
+    // Leaves out the rows whose value of this field (as text) is among `values`.
+    void setFieldExcluded(int index, const QSet<QString> &values);
+    // The values a field takes in the source, as texts, in value order.
+    QStringList distinctValues(int index) const;
     void setFields(const QVector<PivotField> &fields);
     // The visible fields of an area, in order (indexes into fields()).
     QList<int> areaFields(PivotArea area) const;

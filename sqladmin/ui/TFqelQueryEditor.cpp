@@ -475,6 +475,11 @@ void TFqelQueryEditor::RequeteToEditors()
 
 void TFqelQueryEditor::EditorsToRequete()
 {
+    // A cell still being typed into is committed first.
+    for (QTableWidget *t : {m_params, m_fields}) {
+        if (t->currentIndex().isValid())
+            t->setCurrentIndex(QModelIndex());
+    }
     QString *texts[] = {&m_requete.FFileName,    &m_requete.FName,           &m_requete.FName_EN,
                         &m_requete.FDescription, &m_requete.FDescription_EN, &m_requete.FCategory,
                         &m_requete.FCategory_EN};

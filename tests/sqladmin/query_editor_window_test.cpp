@@ -269,3 +269,26 @@ TEST(QueryEditorWindow, StructurePaneListsTables)
     EXPECT_TRUE(columns.contains(QStringLiteral("nom:varchar(200)"))) << columns.join(',').toStdString();
     EXPECT_TRUE(columns.contains(QStringLiteral("notes:text")));
 }
+
+TEST(QueryEditorWindow, CellBeingTypedIsPostedBeforeSaving)
+{
+    ZELMO_REQUIRE_PG();
+    test::QueryWindowFixture f;
+    auto w = f.open();
+    w->show();
+    QTest::keyClick(w->sqlEditor(), Qt::Key_F12);
+    TSQLColumn *c = w->requete().FColumns.Add();
+    c->name = QStringLiteral("a");
+    c->typ = QStringLiteral("int");
+    w->RequeteToEditors();
+    QTableWidget *fields = w->fieldsGrid();
+    fields->setFocus();
+    fields->setCurrentCell(0, 3);
+    fields->editItem(fields->item(0, 3));
+    auto *editor = fields->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("Libellé tapé"));
+    w->EditorsToRequete();
+    EXPECT_EQ(w->requete().FColumns.GetItem(0)->libelle, QStringLiteral("Libellé tapé"));
+    EXPECT_EQ(w->requete().FColumns.GetItem(0)->typ, QStringLiteral("int"));
+}

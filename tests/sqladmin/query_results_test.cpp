@@ -290,6 +290,13 @@ TEST(QueryResults, PivotTotalsAndLevels)
     EXPECT_EQ(t[0], QStringList({"r / s", "x - q", "y - q"}));
     EXPECT_EQ(t[1], QStringList({"N", "", ""}));
     EXPECT_NE(t.last()[0], QStringLiteral("Total général"));
+    // A field's values left out leave their rows out, whatever its area.
+    pivot.grandTotalsAction()->setChecked(true);
+    EXPECT_EQ(pm->distinctValues(pm->fieldIndex(QStringLiteral("c"))), QStringList({"x", "y"}));
+    pm->setFieldExcluded(pm->fieldIndex(QStringLiteral("s")), {QStringLiteral("B")});
+    EXPECT_EQ(pivot.tableText(true).last(), QStringList({"Total général", "1", "4", "5"}));
+    pm->setFieldExcluded(pm->fieldIndex(QStringLiteral("s")), {});
+    pivot.grandTotalsAction()->setChecked(false);
     pivot.collapseAll();
     EXPECT_EQ(pivot.tableText(false).size(), 3); // header, N, S
     pivot.expandAll();

@@ -426,6 +426,34 @@ void PivotView::customizeFields()
     m_model->setFields(changed);
 }
 
+void PivotView::filterField(int index)
+{
+    QDialog dialog(this);
+    dialog.setWindowTitle(m_model->fieldCaption(index));
+    auto *list = new QListWidget(&dialog);
+    const QSet<QString> excluded = m_model->fields().at(index).excluded;
+    for (const QString &value : m_model->distinctValues(index)) {
+        auto *item = new QListWidgetItem(value.isEmpty() ? QStringLiteral("(vide)") : value, list);
+        item->setData(Qt::UserRole, value);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(excluded.contains(value) ? Qt::Unchecked : Qt::Checked);
+    }
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QSet<QString> values;
+    for (int r = 0; r < list->count(); ++r) {
+        if (list->item(r)->checkState() != Qt::Checked)
+            values.insert(list->item(r)->data(Qt::UserRole).toString());
+    }
+    m_model->setFieldExcluded(index, values);
+}
+
 QList<QStringList> PivotView::tableText(bool allOpen) const
 {
     QList<QStringList> out;

@@ -52,6 +52,8 @@ public:
     void collapseAll();
     // The field dialog: area and visibility of every field.
     void customizeFields();
+    // The values of a field to keep (the others' rows are left out).
+    void filterField(int index);
 
     // The cross table as TAB-separated text, every group open.
     void exportText(const QString &fileName) const;
