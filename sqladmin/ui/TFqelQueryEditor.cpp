@@ -190,11 +190,10 @@ void TFqelQueryEditor::buildLayout()
     m_export->setPopupMode(QToolButton::InstantPopup);
     auto *exportMenu = new QMenu(m_export);
     exportMenu->addAction(QStringLiteral("Exporter au format Excel"), this, [this] {
-        const bool pivot = m_tabs->currentWidget() == m_pivot;
         const QString file =
             exportFileName(QStringLiteral("Exporter les données au format Excel"), QStringLiteral("xlsx"));
         if (!file.isEmpty())
-            exportExcel(pivot ? file : file);
+            exportExcel(file);
     });
     exportMenu->addAction(QStringLiteral("Exporter au format CSV"), this, [this] {
         const QString file =
@@ -564,7 +563,14 @@ bool TFqelQueryEditor::SaveQuery()
     RequeteToEditors();
     const QString target = queryFileTarget(m_requete.FFileName, m_userQueriesPath);
     QDir().mkpath(QFileInfo(target).path());
-    m_requete.SaveToFile(target);
+    try {
+        m_requete.SaveToFile(target);
+    } catch (...) {
+        // Not written: the editors still hold unsaved changes.
+        EditorsModified = true;
+        updateSaveButton();
+        throw;
+    }
     LoadQueryCatalogue();
     ClearModified();
     return true;

@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -176,6 +177,44 @@ private:
 namespace
 {
 
+// An area of the pivot: fields dropped on it move there (from any area).
+class PivotAreaList : public QListWidget
+{
+public:
+    using QListWidget::QListWidget;
+    std::function<void(const QString &name, int position)> onDrop;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override
+    {
+        if (qobject_cast<QListWidget *>(event->source()))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+    void dragMoveEvent(QDragMoveEvent *event) override
+    {
+        if (qobject_cast<QListWidget *>(event->source()))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+    void dropEvent(QDropEvent *event) override
+    {
+        auto *from = qobject_cast<QListWidget *>(event->source());
+        if (!from || !from->currentItem() || !onDrop) {
+            event->ignore();
+            return;
+        }
+        const QModelIndex at = indexAt(event->position().toPoint());
+        const int position = at.isValid() ? at.row() : count();
+        // The source keeps its item: the field list decides where it stands.
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        onDrop(from->currentItem()->data(Qt::UserRole).toString(), position);
+    }
+};
+
 // The focused row in white on dark blue, its focused cell on blue, its
 // header in bold.
 class FocusedRowDelegate : public QStyledItemDelegate
@@ -252,7 +291,7 @@ PivotView::PivotView(QWidget *parent)
     for (PivotArea area : {PivotArea::Filter, PivotArea::Column, PivotArea::Row, PivotArea::Data}) {
         auto *box = new QVBoxLayout;
         box->addWidget(new QLabel(pivotAreaName(area), this));
-        auto *list = new QListWidget(this);
+        auto *list = new PivotAreaList(this);
         list->setObjectName(QStringLiteral("area") + pivotAreaName(area));
         list->setDragDropMode(QAbstractItemView::DragDrop);
         list->setDefaultDropAction(Qt::MoveAction);
@@ -262,13 +301,14 @@ PivotView::PivotView(QWidget *parent)
         list->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(list, &QListWidget::customContextMenuRequested, this,
                 [this, list](const QPoint &pos) { showFieldMenu(list, pos); });
-        // A field dropped here (or moved within) is read back once the drop is over.
-        connect(list->model(), &QAbstractItemModel::rowsInserted, this, [this] {
-            if (m_rebuilding || m_syncQueued)
-                return;
-            m_syncQueued = true;
-            QTimer::singleShot(0, this, &PivotView::areasEdited);
-        });
+        list->onDrop = [this, area](const QString &name, int position) {
+            // Applied once the drag is over: the lists are rebuilt from the fields.
+            QTimer::singleShot(0, this, [this, area, name, position] {
+                const int index = m_model->fieldIndex(name);
+                if (index >= 0)
+                    m_model->moveField(index, area, position);
+            });
+        };
         box->addWidget(list);
         areas->addLayout(box);
         m_areas.insert(int(area), list);
@@ -314,29 +354,6 @@ void PivotView::rebuildAreaLists()
         item->setData(Qt::UserRole, fields[i].name);
     }
     m_rebuilding = false;
-}
-
-void PivotView::areasEdited()
-{
-    m_syncQueued = false;
-    QVector<PivotField> fields;
-    const QVector<PivotField> &old = m_model->fields();
-    for (PivotArea area : {PivotArea::Filter, PivotArea::Column, PivotArea::Row, PivotArea::Data}) {
-        QListWidget *list = m_areas.value(int(area));
-        for (int r = 0; r < list->count(); ++r) {
-            const int i = m_model->fieldIndex(list->item(r)->data(Qt::UserRole).toString());
-            if (i < 0)
-                continue;
-            PivotField f = old[i];
-            f.area = area;
-            fields << f;
-        }
-    }
-    for (const PivotField &f : old) {
-        if (!f.visible)
-            fields << f;
-    }
-    m_model->setFields(fields);
 }
 
 void PivotView::showFieldMenu(QListWidget *list, const QPoint &pos)

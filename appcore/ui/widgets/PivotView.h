@@ -64,7 +64,6 @@ public:
 
 private:
     void rebuildAreaLists();
-    void areasEdited();
     void showFieldMenu(QListWidget *list, const QPoint &pos);
     void setLevelExpanded(int level, bool expanded);
     void writeTable(TQelExporter &writer, bool allOpen) const;
@@ -77,7 +76,6 @@ private:
     QAction *m_totals;
     QAction *m_grandTotals;
     bool m_rebuilding = false;
-    bool m_syncQueued = false;
 };
 
 } // namespace zelmo::ui
