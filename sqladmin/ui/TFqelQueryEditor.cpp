@@ -35,6 +35,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace zelmo::sqladmin
@@ -636,7 +637,12 @@ void TFqelQueryEditor::fillChooser()
     const QString current = m_requete.FFileName;
     m_chooser->blockSignals(true);
     model->removeRows(0, model->rowCount());
-    for (const QueryCatalogueRow &r : m_catalogue) {
+    // Sorted by name as people read it (case and accents aside).
+    std::vector<QueryCatalogueRow> rows = m_catalogue;
+    std::stable_sort(rows.begin(), rows.end(), [](const QueryCatalogueRow &a, const QueryCatalogueRow &b) {
+        return QString::localeAwareCompare(a.name.toLower(), b.name.toLower()) < 0;
+    });
+    for (const QueryCatalogueRow &r : rows) {
         auto *official = new QStandardItem;
         official->setCheckable(true);
         official->setCheckState(r.IsOfficial ? Qt::Checked : Qt::Unchecked);
@@ -646,7 +652,6 @@ void TFqelQueryEditor::fillChooser()
         model->appendRow({new QStandardItem(r.name), desc, new QStandardItem(r.category), official,
                           new QStandardItem(r.filename)});
     }
-    model->sort(CName);
     m_chosenRow = -1;
     for (int row = 0; row < model->rowCount(); ++row) {
         if (!current.isEmpty() &&

@@ -411,9 +411,13 @@ void PivotView::customizeFields()
 {
     QDialog dialog(this);
     dialog.setWindowTitle(QStringLiteral("Champs du tableau croisé"));
-    auto *table = new QTableWidget(int(m_model->fields().size()), 3, &dialog);
-    table->setHorizontalHeaderLabels(
-        {QStringLiteral("Champ"), QStringLiteral("Zone"), QStringLiteral("Visible")});
+    auto *table = new QTableWidget(int(m_model->fields().size()), 4, &dialog);
+    table->setHorizontalHeaderLabels({QStringLiteral("Champ"), QStringLiteral("Zone"),
+                                      QStringLiteral("Visible"), QStringLiteral("Calcul")});
+    const QList<QPair<SummaryKind, QString>> kinds = {{SummaryKind::Sum, QStringLiteral("Somme")},
+                                                      {SummaryKind::Count, QStringLiteral("Nombre")},
+                                                      {SummaryKind::Min, QStringLiteral("Minimum")},
+                                                      {SummaryKind::Max, QStringLiteral("Maximum")}};
     const QVector<PivotField> fields = m_model->fields();
     const QList<PivotArea> areas = {PivotArea::Filter, PivotArea::Column, PivotArea::Row, PivotArea::Data};
     for (int i = 0; i < fields.size(); ++i) {
@@ -426,6 +430,13 @@ void PivotView::customizeFields()
         auto *check = new QTableWidgetItem;
         check->setCheckState(fields[i].visible ? Qt::Checked : Qt::Unchecked);
         table->setItem(i, 2, check);
+        auto *kind = new QComboBox(table);
+        for (const auto &[k, name] : kinds) {
+            kind->addItem(name);
+            if (k == fields[i].summary)
+                kind->setCurrentIndex(kind->count() - 1);
+        }
+        table->setCellWidget(i, 3, kind);
     }
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
@@ -439,6 +450,8 @@ void PivotView::customizeFields()
     for (int i = 0; i < changed.size(); ++i) {
         changed[i].area = areas.value(static_cast<QComboBox *>(table->cellWidget(i, 1))->currentIndex());
         changed[i].visible = table->item(i, 2)->checkState() == Qt::Checked;
+        changed[i].summary =
+            kinds.value(static_cast<QComboBox *>(table->cellWidget(i, 3))->currentIndex()).first;
     }
     m_model->setFields(changed);
 }
