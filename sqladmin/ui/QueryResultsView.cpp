@@ -11,6 +11,7 @@
 #include "appcore/ui/widgets/GridView.h"
 
 #include <QApplication>
+#include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -53,8 +54,11 @@ QueryResultsView::QueryResultsView(QWidget *parent)
     m_navigator->setGrid(m_grid);
     m_navigator->setVisibleButtons(
         {ui::GridNavigator::Post, ui::GridNavigator::Cancel, ui::GridNavigator::Refresh});
-    m_editButton = m_navigator->addCustomButton(QStringLiteral("Basculer en mode modification"));
-    m_fitButton = m_navigator->addCustomButton(QStringLiteral("Adaptation des colonnes"));
+    m_editButton = m_navigator->addCustomButton(QStringLiteral("Basculer en mode modification"),
+                                                style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    m_fitButton =
+        m_navigator->addCustomButton(QStringLiteral("Adaptation des colonnes"),
+                                     style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton));
     m_navigator->setInfoVisible(true);
     m_navigator->setHandler([this](int index, bool &done) {
         if (index == m_editButton) {

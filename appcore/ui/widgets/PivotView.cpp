@@ -259,6 +259,15 @@ PivotView::PivotView(QWidget *parent)
     m_view->setItemDelegate(new FocusedRowDelegate(m_view));
     m_view->setUniformRowHeights(true);
     m_view->setAlternatingRowColors(true);
+    m_view->header()->setStretchLastSection(false);
+    // The groups' column follows its texts after every computation.
+    connect(
+        m_model, &PivotModel::computed, m_view,
+        [this] {
+            m_view->resizeColumnToContents(0);
+            m_view->setColumnWidth(0, qMax(m_view->columnWidth(0) + 40, 150));
+        },
+        Qt::QueuedConnection);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, m_view->viewport(),
             qOverload<>(&QWidget::update));
 
