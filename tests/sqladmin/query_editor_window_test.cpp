@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -291,4 +292,52 @@ TEST(QueryEditorWindow, CellBeingTypedIsPostedBeforeSaving)
     w->EditorsToRequete();
     EXPECT_EQ(w->requete().FColumns.GetItem(0)->libelle, QStringLiteral("Libellé tapé"));
     EXPECT_EQ(w->requete().FColumns.GetItem(0)->typ, QStringLiteral("int"));
+}
+
+TEST(QueryEditorWindow, KeysAndFileNames)
+{
+    ZELMO_REQUIRE_PG();
+    test::QueryWindowFixture f;
+    auto w = f.open();
+    w->show();
+    QWidget *design = w->tabs()->widget(2);
+    w->tabs()->setCurrentWidget(design);
+    QTest::keyClick(w->sqlEditor(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(w->tabs()->currentWidget(), w->results());
+    EXPECT_TRUE(w->sqlEditor()->toPlainText().isEmpty()); // the key is consumed
+    QTest::keyClick(w->results(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(w->tabs()->currentWidget(), design);
+
+    // Ctrl+N on a changed query asks first; No empties the editors.
+    w->sqlEditor()->setPlainText(QStringLiteral("SELECT 1"));
+    w->sqlEditor()->document()->setModified(true);
+    f.interaction.answers.push_back(Answer::Cancel);
+    QTest::keyClick(w->sqlEditor(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(w->sqlEditor()->toPlainText(), QStringLiteral("SELECT 1"));
+    f.interaction.answers.push_back(Answer::No);
+    QTest::keyClick(w->sqlEditor(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(w->sqlEditor()->toPlainText().isEmpty());
+    EXPECT_EQ(f.interaction.questions.size(), 2);
+    EXPECT_TRUE(
+        f.interaction.questions[0].startsWith(QStringLiteral("Attention, la requête a été modifiée.")));
+
+    // A name holding a folder is written there, ".sql" appended when it has no extension.
+    QTemporaryDir elsewhere;
+    w->sqlEditor()->setPlainText(QStringLiteral("SELECT 2"));
+    w->infoEdit(QStringLiteral("Nom du fichier"))->setText(elsewhere.filePath(QStringLiteral("ailleurs")));
+    ASSERT_TRUE(w->SaveQuery());
+    EXPECT_TRUE(QFile::exists(elsewhere.filePath(QStringLiteral("ailleurs.sql"))));
+    // The mouse wheel over the chooser changes nothing.
+    for (const char *name : {"a", "b"}) {
+        TqelRequete q;
+        q.FName = QString::fromLatin1(name);
+        q.SaveToFile(f.program.filePath(QString::fromLatin1(name) + QStringLiteral(".sql")));
+    }
+    w->LoadQueryCatalogue();
+    w->chooser()->setCurrentIndex(0);
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    const int before = w->chooser()->currentIndex();
+    QCoreApplication::sendEvent(w->chooser(), &wheel);
+    EXPECT_EQ(w->chooser()->currentIndex(), before);
 }
