@@ -1,5 +1,6 @@
 #include "appcore/ui/widgets/PivotView.h"
 
+#include "appcore/data/DisplayFormat.h"
 #include "appcore/export/QelExporter.h"
 
 #include <QAbstractItemModel>
@@ -26,6 +27,25 @@ namespace zelmo::ui
 {
 
 using Node = PivotModel::Node;
+
+namespace
+{
+
+// Sums of amounts and floats with two decimals and French separators;
+// integers (counts, quantities) as they are.
+QString cellDisplay(const Variant &value)
+{
+    static const DisplayFormat amounts(QStringLiteral("### ##0.00"));
+    switch (value.type()) {
+    case Variant::Type::Currency:
+    case Variant::Type::Float:
+        return amounts.format(value);
+    default:
+        return value.toString();
+    }
+}
+
+} // namespace
 
 // The cross table as a tree model: one item per row group, nested by row
 // field, the grand total last; one column for the groups' texts, then one
@@ -120,7 +140,7 @@ public:
         const int d = (column - 1) % m_dataCount;
         if (c >= m_columns.size())
             return QString();
-        return m_pivot->cell(row, *m_columns[c], d).toString();
+        return cellDisplay(m_pivot->cell(row, *m_columns[c], d));
     }
     Variant cellValue(const Node &row, int column) const
     {
