@@ -130,8 +130,10 @@ TFqelQueryEditor::TFqelQueryEditor(QWidget *AOwner, bool MakeMDI, db::Connection
 TFqelQueryEditor::~TFqelQueryEditor()
 {
     qApp->removeEventFilter(this);
-    if (m_runner)
+    if (isExecuting()) {
         m_runner->cancelAndWait();
+        QApplication::restoreOverrideCursor();
+    }
 }
 
 void TFqelQueryEditor::buildLayout()
