@@ -919,10 +919,14 @@ void TFqelQueryEditor::showEvent(QShowEvent *event)
 
 void TFqelQueryEditor::closeEvent(QCloseEvent *event)
 {
-    if (isExecuting())
+    if (isExecuting()) {
+        // The run ends unseen; the window stays usable if closing is refused.
         m_runner->cancelAndWait();
-    if (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
+        m_execute->show();
+        m_interrupt->hide();
+        setStatus(QString());
+    }
     if (!askToSave(QStringLiteral("Attention, la requête a été modifiée. Voulez-vous l'enregistrer avant de "
                                   "fermer ?"))) {
         event->ignore();
