@@ -343,3 +343,18 @@ TEST(QueryResults, DateFormatsApplyToDateColumnsOnly)
     EXPECT_EQ(m->displayText(0, 1), QStringLiteral("15/03/2024 08:05"));
     EXPECT_EQ(m->displayText(0, 2), QStringLiteral("2024-03-15"));
 }
+
+TEST(QueryResults, ColumnsAreFittedBelowAThousandRowsOnly)
+{
+    ZELMO_REQUIRE_PG();
+    test::ScratchConnection db;
+    for (const auto &[rows, fitted] : {std::pair{999, true}, std::pair{1000, false}}) {
+        SCOPED_TRACE(rows);
+        QueryResultsView view;
+        QStringList statuses;
+        view.setStatusLine({[] { return QString(); }, [&](const QString &s) { statuses << s; }});
+        view.ShowResults(db.connection.exec(QStringLiteral("SELECT g FROM generate_series(1, %1) g").arg(rows)),
+                         TSqlColumnList(), {&db.connection, QString(), {}});
+        EXPECT_EQ(statuses.contains(QStringLiteral("Adaptation des colonnes...")), fitted);
+    }
+}
