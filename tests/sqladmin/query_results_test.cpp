@@ -323,6 +323,23 @@ TEST(QueryResults, FilterRowWaitsHalfASecondAndIgnoresCase)
     EXPECT_EQ(view.grid()->visibleRowCount(), 3);
     QTest::qWait(400);
     EXPECT_EQ(view.grid()->visibleRowCount(), 2);
+    // The comparison can be changed from the filter cell's menu.
+    using Op = ui::GridFilterModel::Operator;
+    const struct {
+        Op op;
+        const char *typed;
+        int rows;
+    } cases[] = {{Op::BeginsWith, "ALPHA", 2},
+                 {Op::EndsWith, "bet", 1},
+                 {Op::Equals, "BETA", 1},
+                 {Op::NotContains, "alpha", 1},
+                 {Op::Contains, "ph", 2}};
+    for (const auto &c : cases) {
+        view.grid()->setFilterOperator(QStringLiteral("nom"), c.op);
+        view.grid()->setFilterText(QStringLiteral("nom"), QString::fromLatin1(c.typed));
+        QTest::qWait(600);
+        EXPECT_EQ(view.grid()->visibleRowCount(), c.rows) << c.typed;
+    }
 }
 
 TEST(QueryResults, DateFormatsApplyToDateColumnsOnly)
@@ -353,8 +370,9 @@ TEST(QueryResults, ColumnsAreFittedBelowAThousandRowsOnly)
         QueryResultsView view;
         QStringList statuses;
         view.setStatusLine({[] { return QString(); }, [&](const QString &s) { statuses << s; }});
-        view.ShowResults(db.connection.exec(QStringLiteral("SELECT g FROM generate_series(1, %1) g").arg(rows)),
-                         TSqlColumnList(), {&db.connection, QString(), {}});
+        view.ShowResults(
+            db.connection.exec(QStringLiteral("SELECT g FROM generate_series(1, %1) g").arg(rows)),
+            TSqlColumnList(), {&db.connection, QString(), {}});
         EXPECT_EQ(statuses.contains(QStringLiteral("Adaptation des colonnes...")), fitted);
     }
 }

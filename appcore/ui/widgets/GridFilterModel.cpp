@@ -23,6 +23,50 @@ void GridFilterModel::setFilterText(int column, const QString &text)
     emit filtersChanged();
 }
 
+QString GridFilterModel::operatorName(Operator op)
+{
+    switch (op) {
+    case Operator::Contains:
+        return QStringLiteral("Contient");
+    case Operator::BeginsWith:
+        return QStringLiteral("Commence par");
+    case Operator::EndsWith:
+        return QStringLiteral("Finit par");
+    case Operator::Equals:
+        return QStringLiteral("Égal à");
+    case Operator::NotContains:
+        return QStringLiteral("Ne contient pas");
+    }
+    return QString();
+}
+
+bool GridFilterModel::matches(Operator op, const QString &shown, const QString &typed)
+{
+    switch (op) {
+    case Operator::BeginsWith:
+        return shown.startsWith(typed, Qt::CaseInsensitive);
+    case Operator::EndsWith:
+        return shown.endsWith(typed, Qt::CaseInsensitive);
+    case Operator::Equals:
+        return shown.compare(typed, Qt::CaseInsensitive) == 0;
+    case Operator::NotContains:
+        return !shown.contains(typed, Qt::CaseInsensitive);
+    case Operator::Contains:
+        break;
+    }
+    return shown.contains(typed, Qt::CaseInsensitive);
+}
+
+void GridFilterModel::setFilterOperator(int column, Operator op)
+{
+    if (op == Operator::Contains)
+        m_operators.remove(column);
+    else
+        m_operators.insert(column, op);
+    invalidateRowsFilter();
+    emit filtersChanged();
+}
+
 void GridFilterModel::setValueFilter(int column, const QSet<QString> &values)
 {
     if (values.isEmpty())
@@ -37,6 +81,7 @@ void GridFilterModel::clearFilters()
 {
     m_texts.clear();
     m_values.clear();
+    m_operators.clear();
     invalidateRowsFilter();
     emit filtersChanged();
 }
@@ -48,7 +93,7 @@ bool GridFilterModel::acceptsExcept(int sourceRow, int skippedColumn) const
         if (it.key() == skippedColumn)
             continue;
         const QString shown = src->index(sourceRow, it.key()).data(GridModel::TextRole).toString();
-        if (!shown.contains(it.value(), Qt::CaseInsensitive))
+        if (!matches(filterOperator(it.key()), shown, it.value()))
             return false;
     }
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {

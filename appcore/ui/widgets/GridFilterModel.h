@@ -15,10 +15,19 @@ class GridFilterModel : public QSortFilterProxyModel
 {
     Q_OBJECT
 public:
+    // How the filter row compares a column's shown text with the typed text
+    // (case ignored always).
+    enum class Operator { Contains, BeginsWith, EndsWith, Equals, NotContains };
+    static QString operatorName(Operator op);
+    static bool matches(Operator op, const QString &shown, const QString &typed);
+
     explicit GridFilterModel(QObject *parent = nullptr);
 
     void setFilterText(int column, const QString &text);
     QString filterText(int column) const { return m_texts.value(column); }
+    // Contains unless chosen otherwise.
+    void setFilterOperator(int column, Operator op);
+    Operator filterOperator(int column) const { return m_operators.value(column, Operator::Contains); }
     // An empty set lifts the column's value filter.
     void setValueFilter(int column, const QSet<QString> &values);
     QSet<QString> valueFilter(int column) const { return m_values.value(column); }
@@ -40,6 +49,7 @@ private:
     bool acceptsExcept(int sourceRow, int skippedColumn) const;
 
     QHash<int, QString> m_texts;
+    QHash<int, Operator> m_operators;
     QHash<int, QSet<QString>> m_values;
 };
 

@@ -110,6 +110,7 @@ GridView::GridView(QWidget *parent)
     });
     connect(m_view->header(), &QHeaderView::customContextMenuRequested, this, &GridView::showHeaderMenu);
     connect(m_footer, &HeaderStrip::menuRequested, this, &GridView::footerMenuRequested);
+    connect(m_filterRow, &HeaderStrip::menuRequested, this, &GridView::showFilterOperatorMenu);
     connect(m_model, &QAbstractItemModel::modelReset, this, &GridView::rebuildStrips);
     connect(m_filter, &QAbstractItemModel::modelReset, this, &GridView::scheduleFooterUpdate);
     connect(m_filter, &QAbstractItemModel::layoutChanged, this, &GridView::scheduleFooterUpdate);
@@ -271,6 +272,26 @@ Qt::SortOrder GridView::sortOrder() const
 void GridView::setFilterDelay(int milliseconds)
 {
     m_filterDelay = milliseconds;
+}
+
+void GridView::setFilterOperator(const QString &field, GridFilterModel::Operator op)
+{
+    const int c = m_model->columnOf(field);
+    if (c >= 0)
+        m_filter->setFilterOperator(c, op);
+}
+
+void GridView::showFilterOperatorMenu(int column, const QPoint &globalPos)
+{
+    using Op = GridFilterModel::Operator;
+    QMenu menu(this);
+    for (Op op : {Op::Contains, Op::BeginsWith, Op::EndsWith, Op::Equals, Op::NotContains}) {
+        QAction *a = menu.addAction(GridFilterModel::operatorName(op), this,
+                                    [this, column, op] { m_filter->setFilterOperator(column, op); });
+        a->setCheckable(true);
+        a->setChecked(m_filter->filterOperator(column) == op);
+    }
+    menu.exec(globalPos);
 }
 
 void GridView::applyPendingFilters()

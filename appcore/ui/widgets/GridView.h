@@ -73,6 +73,8 @@ public:
     // What is typed in the filter row applies this long after the last
     // keystroke (0, the default: at once).
     void setFilterDelay(int milliseconds);
+    // How the filter row compares a column (also from the cell's own menu).
+    void setFilterOperator(const QString &field, GridFilterModel::Operator op);
     bool isFilterRowVisible() const;
     void setFilterText(const QString &field, const QString &text);
     void setColumnValueFilter(const QString &field, const QSet<QString> &values);
@@ -144,6 +146,7 @@ private:
     void connectSelection();
     void followFocusedRow(int sourceRow);
     void applyPendingFilters();
+    void showFilterOperatorMenu(int column, const QPoint &globalPos);
 
     GridModel *m_model;
     GridFilterModel *m_filter;
