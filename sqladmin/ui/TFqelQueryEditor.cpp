@@ -2,6 +2,7 @@
 
 #include "appcore/core/PathRoutines.h"
 #include "appcore/core/UserInteraction.h"
+#include "appcore/data/PivotModel.h"
 #include "appcore/data/ResultRowSource.h"
 #include "appcore/db/DbError.h"
 #include "appcore/ui/widgets/GridView.h"
@@ -772,8 +773,11 @@ void TFqelQueryEditor::onRunEnded()
         m_interrupt->hide();
         m_tabs->setCurrentWidget(m_results);
         const db::ResultSet result = m_runner->result();
+        // The pivot computes once, with its fields already in step with the result.
+        m_pivot->model()->beginUpdate();
         m_results->ShowResults(result, m_requete.FColumns, {&m_runner->connection(), m_runSql, m_runParams});
         SyncPivotFields();
+        m_pivot->model()->endUpdate();
         m_export->setEnabled(result.rowCount() > 0);
     } else {
         setStatus(m_runner->error());
