@@ -104,6 +104,16 @@ TFqelQueryEditor::TFqelQueryEditor(QWidget *AOwner, bool MakeMDI, db::Connection
     if (!m_singleQueryFile.isEmpty()) {
         if (!HasFileExtension(m_singleQueryFile))
             m_singleQueryFile += QStringLiteral(".sql");
+        // A bare name is a file of the catalogue, the user's own first.
+        if (!m_singleQueryFile.contains(QLatin1Char('/'))) {
+            for (const QString &folder : {m_userQueriesPath, QueriesPath}) {
+                const QString path = AddTrailingBackslash(folder) + m_singleQueryFile;
+                if (!folder.isEmpty() && QFileInfo::exists(path)) {
+                    m_singleQueryFile = path;
+                    break;
+                }
+            }
+        }
         if (!QFileInfo::exists(m_singleQueryFile))
             throw std::runtime_error(
                 QStringLiteral("Erreur: la requête %1 n'existe pas").arg(m_singleQueryFile).toStdString());

@@ -245,7 +245,7 @@ TEST(QueryEditorWindow, SingleQueryModeRunsAtOnce)
     q.FName = QStringLiteral("Un");
     q.FQuery = QStringLiteral("SELECT 1 AS un");
     q.SaveToFile(f.program.filePath(QStringLiteral("ZELMO_un.sql")));
-    auto w = f.open(f.program.filePath(QStringLiteral("ZELMO_un")));
+    auto w = f.open(QStringLiteral("ZELMO_un")); // a bare name: a file of the catalogue
     w->show();
     EXPECT_FALSE(w->sqlEditor()->isVisible());
     EXPECT_FALSE(w->chooser()->isVisible());
