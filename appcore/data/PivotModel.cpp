@@ -213,7 +213,9 @@ void PivotModel::changed()
 
 PivotModel::Node *PivotModel::childOf(Node *node, const Variant &value, const QString &text, int &nextId)
 {
-    const auto it = node->byText.constFind(text);
+    // Groups ignore case, as the grid's do; the first text seen names the group.
+    const QString key = text.toLower();
+    const auto it = node->byText.constFind(key);
     if (it != node->byText.constEnd())
         return it.value();
     auto child = std::make_unique<Node>();
@@ -225,7 +227,7 @@ PivotModel::Node *PivotModel::childOf(Node *node, const Variant &value, const QS
     child->expanded = !m_collapsedColumnLevels.value(child->level, false);
     Node *raw = child.get();
     node->children.push_back(std::move(child));
-    node->byText.insert(text, raw);
+    node->byText.insert(key, raw);
     return raw;
 }
 

@@ -50,7 +50,7 @@ public:
         bool expanded = true; // column axis; rows follow their view
         Node *parent = nullptr;
         std::vector<std::unique_ptr<Node>> children;
-        QHash<QString, Node *> byText;
+        QHash<QString, Node *> byText; // by lower-case text
     };
 
     explicit PivotModel(QObject *parent = nullptr);
