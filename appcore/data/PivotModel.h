@@ -50,7 +50,10 @@ public:
         bool expanded = true; // column axis; rows follow their view
         Node *parent = nullptr;
         std::vector<std::unique_ptr<Node>> children;
-        QHash<QString, Node *> byText; // by lower-case text
+        QHash<QString, Node *> byText;   // by the texts seen
+        QHash<QString, Node *> byFolded; // by lower-case text
+        // Row groups: per column group (by its id), one accumulator per data field.
+        std::vector<std::vector<SummaryAccumulator>> cells;
     };
 
     explicit PivotModel(QObject *parent = nullptr);
@@ -124,8 +127,6 @@ private:
     std::unique_ptr<Node> m_rowRoot;
     std::unique_ptr<Node> m_columnRoot;
     int m_dataCount = 0;
-    // By (row node id, column node id): one accumulator per data field.
-    QHash<quint64, std::vector<SummaryAccumulator>> m_cells;
     QHash<int, bool> m_collapsedColumnLevels;
 };
 
