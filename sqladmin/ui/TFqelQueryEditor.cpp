@@ -237,7 +237,7 @@ bool TFqelQueryEditor::SaveQuery()
     if (ExtractExtensionNoDot(m_requete.FFileName).isEmpty())
         m_requete.FFileName += QLatin1Char('.') + DefaultExtension;
     RequeteToEditors();
-    const QString target = queryFileTarget(m_requete.FFileName, m_userQueriesPath);
+    const QString target = queryFileTarget(m_requete.FFileName, {QueriesPath, m_userQueriesPath});
     QDir().mkpath(QFileInfo(target).path());
     try {
         m_requete.SaveToFile(target);
@@ -327,10 +327,13 @@ void TFqelQueryEditor::fillChooser()
         model->appendRow({new QStandardItem(r.name), desc, new QStandardItem(r.category), official,
                           new QStandardItem(r.filename)});
     }
+    // The query shown, read from its file or saved over it in the user's folder.
     m_chosenRow = -1;
-    for (int row = 0; row < model->rowCount(); ++row) {
-        if (!current.isEmpty() &&
-            model->item(row, CFile)->text() == queryFileTarget(current, m_userQueriesPath))
+    const QString saved =
+        current.isEmpty() ? QString() : queryFileTarget(current, {QueriesPath, m_userQueriesPath});
+    for (int row = 0; row < model->rowCount() && !current.isEmpty(); ++row) {
+        const QString file = model->item(row, CFile)->text();
+        if (file == saved || (file == current && m_chosenRow < 0))
             m_chosenRow = row;
     }
     m_chooser->setCurrentIndex(m_chosenRow);

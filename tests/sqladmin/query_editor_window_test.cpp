@@ -341,3 +341,29 @@ TEST(QueryEditorWindow, KeysAndFileNames)
     QCoreApplication::sendEvent(w->chooser(), &wheel);
     EXPECT_EQ(w->chooser()->currentIndex(), before);
 }
+
+TEST(QueryEditorWindow, AnOfficialQueryIsSavedOverInTheUserFolder)
+{
+    ZELMO_REQUIRE_PG();
+    test::QueryWindowFixture f;
+    TqelRequete q;
+    q.FName = QStringLiteral("Officielle");
+    q.FQuery = QStringLiteral("SELECT 1");
+    const QString shipped = f.program.filePath(QStringLiteral("ZELMO_off.sql"));
+    q.SaveToFile(shipped);
+    const QByteArray before = q.ToBytes();
+    auto w = f.open();
+    w->show();
+    ASSERT_EQ(w->catalogue().size(), 1u);
+    emit w->chooser()->activated(0);
+    EXPECT_EQ(w->sqlEditor()->toPlainText(), QStringLiteral("SELECT 1"));
+    w->sqlEditor()->setPlainText(QStringLiteral("SELECT 2"));
+    ASSERT_TRUE(w->SaveQuery());
+    QFile file(shipped);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before); // the program's file is left alone
+    ASSERT_EQ(w->catalogue().size(), 1u);
+    EXPECT_EQ(w->catalogue()[0].filename, f.user.filePath(QStringLiteral("ZELMO_off.sql")));
+    EXPECT_TRUE(w->catalogue()[0].IsOfficial);
+    EXPECT_EQ(w->chooser()->currentIndex(), 0);
+}
