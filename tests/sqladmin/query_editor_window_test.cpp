@@ -1,18 +1,22 @@
 #include "appcore/ui/widgets/GridView.h"
 #include "sqladmin/QueryParameters.h"
+#include "sqladmin/ui/QueryParamsDialog.h"
 #include "sqladmin/ui/QueryResultsView.h"
 #include "sqladmin/ui/SqlEditor.h"
 #include "tests/sqladmin/query_window_support.h"
 #include "tests/support/QStringPrinter.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWheelEvent>
@@ -366,4 +370,42 @@ TEST(QueryEditorWindow, AnOfficialQueryIsSavedOverInTheUserFolder)
     EXPECT_EQ(w->catalogue()[0].filename, f.user.filePath(QStringLiteral("ZELMO_off.sql")));
     EXPECT_TRUE(w->catalogue()[0].IsOfficial);
     EXPECT_EQ(w->chooser()->currentIndex(), 0);
+}
+
+TEST(QueryEditorWindow, ParametersAskedBoundAndRememberedBetweenRuns)
+{
+    ZELMO_REQUIRE_PG();
+    test::QueryWindowFixture f;
+    auto w = f.open();
+    w->show();
+    TSQLParam *p = w->requete().FParams.Add();
+    p->name = QStringLiteral("n");
+    p->typ = QStringLiteral("int");
+    p->libelle = QStringLiteral("Nombre");
+    p->default_ = 12;
+    w->RequeteToEditors();
+    w->sqlEditor()->setPlainText(QStringLiteral("SELECT :n * 2 AS double, '::text' AS lit"));
+    QList<int> shown;
+    const auto answer = [&](int value, bool ok) {
+        QTimer::singleShot(0, [&shown, value, ok] {
+            auto *dialog = qobject_cast<TFQueryParams *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            auto *spin = dialog->findChild<QSpinBox *>(QStringLiteral("param_n"));
+            shown << spin->value();
+            spin->setValue(value);
+            ok ? dialog->accept() : dialog->reject();
+        });
+    };
+    answer(15, true);
+    w->Execute();
+    ASSERT_TRUE(test::QueryWindowFixture::waitForRun(*w));
+    EXPECT_EQ(w->results()->result().value(0, 0).toInt64(), 30);
+    EXPECT_EQ(w->results()->result().value(0, 1).toString(), QStringLiteral("::text"));
+    answer(99, false); // cancelled: no run, the default stays 15
+    w->Execute();
+    EXPECT_FALSE(w->isExecuting());
+    answer(15, true);
+    w->Execute();
+    ASSERT_TRUE(test::QueryWindowFixture::waitForRun(*w));
+    EXPECT_EQ(shown, QList<int>({12, 15, 15}));
 }
