@@ -163,6 +163,7 @@ void QueryResultsView::applyDefinitions(const TSqlColumnList &columns)
         m_grid->setColumnHidden(field.name, false);
         m_grid->setFooterSummary(field.name, SummaryKind::None);
         m_grid->setGroupSummary(field.name, SummaryKind::None);
+        m_grid->setSecondGroupSummary(field.name, SummaryKind::None);
         model->setCaption(field.name, field.name);
         model->setDisplayFormat(field.name, QString());
         const TSQLColumn *def = definitionFor(columns, field.name);
@@ -170,12 +171,14 @@ void QueryResultsView::applyDefinitions(const TSqlColumnList &columns)
             continue;
         m_grid->setColumnHidden(field.name, def->isInvisible);
         model->setCaption(field.name, def->libelle);
-        // A count replaces the sum in the footer; the group rows show it too.
+        // A count replaces the sum in the footer; the group rows show both.
         const SummaryKind kind = def->count   ? SummaryKind::Count
                                  : def->total ? SummaryKind::Sum
                                               : SummaryKind::None;
         m_grid->setFooterSummary(field.name, kind);
-        m_grid->setGroupSummary(field.name, kind);
+        m_grid->setGroupSummary(field.name, def->total ? SummaryKind::Sum : kind);
+        if (def->total && def->count)
+            m_grid->setSecondGroupSummary(field.name, SummaryKind::Count);
         // The last grouped column in result order is the outermost level.
         if (def->group)
             groups.prepend(field.name);

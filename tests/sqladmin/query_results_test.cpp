@@ -108,7 +108,13 @@ TEST(QueryResults, ColumnDefinitions)
     EXPECT_EQ(g->footerSummary(QStringLiteral("Montant")), SummaryKind::Sum);
     EXPECT_EQ(g->footerValue(QStringLiteral("Montant")).toInt64(), 20);
     EXPECT_EQ(g->footerSummary(QStringLiteral("prix")), SummaryKind::Count); // the count wins
-    EXPECT_EQ(g->groupSummary(QStringLiteral("prix")), SummaryKind::Count);
+    // The group rows show the sum and the count.
+    EXPECT_EQ(g->groupSummary(QStringLiteral("prix")), SummaryKind::Sum);
+    ui::GridGroupModel *groups = g->groupModel();
+    const QModelIndex outer = groups->index(0, 0); // b = "p"
+    ASSERT_TRUE(groups->isGroupRow(outer));
+    EXPECT_EQ(groups->index(0, m->columnOf(QStringLiteral("prix"))).data().toString(),
+              QStringLiteral("4,000 ; 2"));
     EXPECT_EQ(g->footerValue(QStringLiteral("prix")).toInt64(), 2);
     EXPECT_TRUE(g->isColumnHidden(QStringLiteral("lib")));
     EXPECT_EQ(m->displayText(0, m->columnOf(QStringLiteral("lib"))), QStringLiteral("texte"));

@@ -457,6 +457,13 @@ void GridView::setGroupSummary(const QString &field, SummaryKind kind)
         m_view->expandAll();
 }
 
+void GridView::setSecondGroupSummary(const QString &field, SummaryKind kind)
+{
+    const int c = m_model->columnOf(field);
+    if (c >= 0)
+        m_group->setSecondGroupSummary(c, kind);
+}
+
 SummaryKind GridView::groupSummary(const QString &field) const
 {
     return m_group->groupSummary(m_model->columnOf(field));

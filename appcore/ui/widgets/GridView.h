@@ -92,6 +92,8 @@ public:
     QStringList groupColumns() const;
     void setGroupSummary(const QString &field, SummaryKind kind);
     SummaryKind groupSummary(const QString &field) const;
+    // A second total after the first in the group rows (a sum and a count).
+    void setSecondGroupSummary(const QString &field, SummaryKind kind);
     GridGroupModel *groupModel() const { return m_group; }
 
     // Rows shown after filtering, as source rows in view order (groups
