@@ -76,7 +76,17 @@ QueryResultsView::QueryResultsView(QWidget *parent)
             setStatus(previous);
         } else if (index == ui::GridNavigator::Refresh) {
             done = true;
-            emit refreshRequested();
+            // While editing, the rows are read again here and the edit mode stays.
+            if (!m_dataset) {
+                emit refreshRequested();
+                return;
+            }
+            try {
+                postEdits();
+                m_dataset->refresh();
+            } catch (const std::exception &e) {
+                userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+            }
         } else if (index == ui::GridNavigator::Post) {
             done = true;
             try {

@@ -420,6 +420,17 @@ void TFqelQueryEditor::Execute()
     }
 }
 
+void TFqelQueryEditor::Refresh()
+{
+    if (isExecuting())
+        return;
+    if (m_runSql.isEmpty()) {
+        Execute();
+        return;
+    }
+    StartQueryTask(m_runSql, m_runParams);
+}
+
 void TFqelQueryEditor::StartQueryTask(const QString &sql, const db::Params &params)
 {
     m_results->ResetResultGrid();

@@ -77,6 +77,8 @@ public:
     void NewQuery();
     // "Exécuter".
     void Execute();
+    // The navigator's refresh: the last run again, its values as bound then.
+    void Refresh();
     void Interrupt();
     void LoadQueryCatalogue();
     void LoadTableStructure();

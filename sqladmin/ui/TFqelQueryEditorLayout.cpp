@@ -78,7 +78,7 @@ void TFqelQueryEditor::buildLayout()
     m_results = new QueryResultsView(m_tabs);
     m_results->setDoubleClickFunc(m_doubleClick);
     m_results->setStatusLine({[this] { return statusText(); }, [this](const QString &t) { setStatus(t); }});
-    connect(m_results, &QueryResultsView::refreshRequested, this, &TFqelQueryEditor::Execute);
+    connect(m_results, &QueryResultsView::refreshRequested, this, &TFqelQueryEditor::Refresh);
     m_pivot = new ui::PivotView(m_tabs);
     m_pivot->setSource(m_results->grid()->source());
     m_design = new QWidget(m_tabs);

@@ -408,4 +408,9 @@ TEST(QueryEditorWindow, ParametersAskedBoundAndRememberedBetweenRuns)
     w->Execute();
     ASSERT_TRUE(test::QueryWindowFixture::waitForRun(*w));
     EXPECT_EQ(shown, QList<int>({12, 15, 15}));
+    // The navigator's refresh runs again with the values bound, asking nothing.
+    w->Refresh();
+    ASSERT_TRUE(test::QueryWindowFixture::waitForRun(*w));
+    EXPECT_EQ(shown.size(), 3);
+    EXPECT_EQ(w->results()->result().value(0, 0).toInt64(), 30);
 }

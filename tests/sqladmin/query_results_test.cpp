@@ -168,6 +168,11 @@ TEST(QueryResults, EditModeWritesOneRow)
         db.connection.selectValue(QStringLiteral("SELECT string_agg(nom, ',' ORDER BY idtitre) FROM titres"))
             .toString(),
         QStringLiteral("Un,Deux bis"));
+    // The refresh reads the rows again and stays in edit mode.
+    db.connection.exec(QStringLiteral("UPDATE titres SET nom = 'Un ter' WHERE idtitre = 1"));
+    view.navigator()->click(ui::GridNavigator::Refresh);
+    ASSERT_TRUE(view.isEditMode());
+    EXPECT_EQ(view.dataset()->value(0, QStringLiteral("nom")).toString(), QStringLiteral("Un ter"));
 
     // A key that designates two rows is refused and nothing changes.
     const QString dup = QStringLiteral("SELECT k, v FROM doublons ORDER BY v");
