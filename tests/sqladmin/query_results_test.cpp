@@ -312,6 +312,12 @@ TEST(QueryResults, PivotTotalsAndLevels)
     EXPECT_EQ(pivot.tableText(false).size(), 3); // header, N, S
     pivot.expandAll();
     EXPECT_EQ(pivot.tableText(false).size(), 6);
+    // Without row fields the grand total is the one row.
+    pm->moveField(pm->fieldIndex(QStringLiteral("r")), PivotArea::Filter);
+    pm->moveField(pm->fieldIndex(QStringLiteral("s")), PivotArea::Filter);
+    t = pivot.tableText(true);
+    ASSERT_EQ(t.size(), 2);
+    EXPECT_EQ(t[1], QStringList({"Total général", "3", "4"}));
 }
 
 TEST(QueryResults, FilterRowWaitsHalfASecondAndIgnoresCase)

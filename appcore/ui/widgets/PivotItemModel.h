@@ -156,7 +156,10 @@ public:
     }
     bool showGrandTotalRow() const
     {
-        return m_pivot->showGrandTotals() && !m_pivot->areaFields(PivotArea::Row).isEmpty();
+        // Without row fields the grand total is the only row there is.
+        if (m_pivot->areaFields(PivotArea::Row).isEmpty())
+            return m_dataCount > 0 || !m_pivot->areaFields(PivotArea::Column).isEmpty();
+        return m_pivot->showGrandTotals();
     }
     void refreshOptions()
     {
