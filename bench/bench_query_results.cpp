@@ -123,7 +123,8 @@ int main(int argc, char **argv)
         while (runner.isExecuting())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const double fetched = t.nsecsElapsed() / 1e6;
-        results.ShowResults(runner.result(), sqladmin::TSqlColumnList(), {&runner.connection(), QString(), {}});
+        results.ShowResults(runner.result(), sqladmin::TSqlColumnList(),
+                            {&runner.connection(), QString(), {}});
         QCoreApplication::processEvents();
         const double shown = t.nsecsElapsed() / 1e6;
         PivotModel *pm = pivot.model();
