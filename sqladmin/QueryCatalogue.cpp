@@ -88,11 +88,15 @@ std::vector<QueryCatalogueRow> LoadQueryCatalogue(const QueryCatalogueFolders &f
     return rows;
 }
 
-QString queryFileTarget(const QString &fileName, const QString &userFolder)
+QString queryFileTarget(const QString &fileName, const QueryCatalogueFolders &folders)
 {
-    if (fileName.contains(QLatin1Char('/')))
+    const QFileInfo info(fileName);
+    const bool inProgram =
+        !folders.program.isEmpty() && fileName.contains(QLatin1Char('/')) &&
+        QFileInfo(info.path()).canonicalFilePath() == QFileInfo(folders.program).canonicalFilePath();
+    if (fileName.contains(QLatin1Char('/')) && !inProgram)
         return fileName;
-    return AddTrailingBackslash(userFolder) + fileName;
+    return AddTrailingBackslash(folders.user) + info.fileName();
 }
 
 } // namespace zelmo::sqladmin

@@ -37,8 +37,9 @@ std::vector<QueryCatalogueRow> LoadQueryCatalogue(const QueryCatalogueFolders &f
                                                   const QString &extension, const QString &officialPrefix,
                                                   bool inEnglish);
 
-// Where a query file named in "Nom du fichier" is written: a name holding a
-// folder as it stands, a bare name in the user's folder.
-QString queryFileTarget(const QString &fileName, const QString &userFolder);
+// Where a query file named in "Nom du fichier" is written: a bare name, or a
+// file of the program's folder (read-only once installed), in the user's
+// folder, where it overrides the program's file; any other path as it stands.
+QString queryFileTarget(const QString &fileName, const QueryCatalogueFolders &folders);
 
 } // namespace zelmo::sqladmin

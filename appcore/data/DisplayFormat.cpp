@@ -1,5 +1,7 @@
 #include "appcore/data/DisplayFormat.h"
 
+#include "appcore/core/DateTimeValue.h"
+
 namespace zelmo
 {
 
@@ -71,9 +73,48 @@ QString DisplayFormat::format(const Variant &value) const
         return format(Money::fromUnits(value.toInt64()));
     case Variant::Type::Float:
         return format(value.toDouble());
+    case Variant::Type::Date:
+    case Variant::Type::DateTime:
+        if (isDateMask())
+            return datetime::toDateTime(value.toDateTime()).toString(qtDateMask());
+        return value.toString();
     default:
         return value.toString();
     }
+}
+
+bool DisplayFormat::isDateMask() const
+{
+    return !m_mask.isEmpty() && !m_mask.contains(QLatin1Char('0')) && !m_mask.contains(QLatin1Char('#')) &&
+           (m_mask.contains(QLatin1Char('d'), Qt::CaseInsensitive) ||
+            m_mask.contains(QLatin1Char('y'), Qt::CaseInsensitive) ||
+            m_mask.contains(QLatin1Char('m'), Qt::CaseInsensitive));
+}
+
+// Date masks are written as the users know them: d, m, y for the date, h,
+// n (or m after h) and s for the time, case ignored.
+QString DisplayFormat::qtDateMask() const
+{
+    const QString mask = m_mask.toLower();
+    QString out;
+    bool afterHour = false;
+    for (int i = 0; i < mask.size(); ++i) {
+        const QChar c = mask.at(i);
+        if (c == QLatin1Char('h')) {
+            afterHour = true;
+            out += QLatin1Char('h');
+        } else if (c == QLatin1Char('n')) {
+            out += QLatin1Char('m');
+        } else if (c == QLatin1Char('m')) {
+            out += afterHour ? QLatin1Char('m') : QLatin1Char('M');
+        } else if (c == QLatin1Char('d') || c == QLatin1Char('y')) {
+            afterHour = false;
+            out += c;
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 QString DisplayFormat::format(double value) const

@@ -27,12 +27,16 @@ public:
     bool isValid() const { return !m_mask.isEmpty(); }
     const QString &mask() const { return m_mask; }
 
-    // Null and Empty give an empty text; non-numbers are written as text.
+    // Null and Empty give an empty text; dates and times follow a date mask
+    // ("dd/mm/yyyy", "mmm yyyy", "dd/mm/yyyy hh:nn"); other non-numbers are
+    // written as text.
     QString format(const Variant &value) const;
     QString format(double value) const;
     QString format(Money value) const;
 
 private:
+    bool isDateMask() const;
+    QString qtDateMask() const;
     // `digits` holds an optional '-' then digits, a '.' and decimals.
     QString formatDecimalText(QString digits) const;
 

@@ -11,11 +11,6 @@ namespace zelmo
 namespace
 {
 
-quint64 cellKey(int row, int column)
-{
-    return (quint64(quint32(row)) << 32) | quint32(column);
-}
-
 void sortTree(PivotModel::Node &node)
 {
     std::sort(node.children.begin(), node.children.end(),
@@ -116,6 +111,32 @@ void PivotModel::setFieldVisible(int index, bool visible)
     changed();
 }
 
+void PivotModel::setFieldExcluded(int index, const QSet<QString> &values)
+{
+    m_fields[index].excluded = values;
+    emit fieldsChanged();
+    changed();
+}
+
+QStringList PivotModel::distinctValues(int index) const
+{
+    const int f = m_source ? m_source->fieldIndex(m_fields.at(index).name) : -1;
+    if (f < 0)
+        return {};
+    QHash<QString, Variant> seen;
+    for (int r = 0; r < m_source->rowCount(); ++r) {
+        const Variant v = m_source->value(r, f);
+        seen.insert(v.toString(), v);
+    }
+    QList<Variant> values = seen.values();
+    std::sort(values.begin(), values.end(),
+              [](const Variant &a, const Variant &b) { return compareVariants(a, b) < 0; });
+    QStringList out;
+    for (const Variant &v : values)
+        out << v.toString();
+    return out;
+}
+
 void PivotModel::setFields(const QVector<PivotField> &fields)
 {
     m_fields = fields;
@@ -187,9 +208,15 @@ void PivotModel::changed()
 
 PivotModel::Node *PivotModel::childOf(Node *node, const Variant &value, const QString &text, int &nextId)
 {
-    const auto it = node->byText.constFind(text);
-    if (it != node->byText.constEnd())
-        return it.value();
+    const auto exact = node->byText.constFind(text);
+    if (exact != node->byText.constEnd())
+        return exact.value();
+    // Groups ignore case, as the grid's do; the first text seen names the group.
+    const QString key = text.toLower();
+    if (Node *same = node->byFolded.value(key)) {
+        node->byText.insert(text, same);
+        return same;
+    }
     auto child = std::make_unique<Node>();
     child->value = value;
     child->text = text;
@@ -200,6 +227,7 @@ PivotModel::Node *PivotModel::childOf(Node *node, const Variant &value, const QS
     Node *raw = child.get();
     node->children.push_back(std::move(child));
     node->byText.insert(text, raw);
+    node->byFolded.insert(key, raw);
     return raw;
 }
 
@@ -208,9 +236,10 @@ void PivotModel::recompute()
     m_dirty = false;
     m_rowRoot = std::make_unique<Node>();
     m_columnRoot = std::make_unique<Node>();
-    m_columnRoot->id = 1;
-    m_cells.clear();
-    int nextId = 2;
+    // Column groups are numbered from the grand total (0): a row group's
+    // cells are indexed by that number.
+    int nextColumn = 1;
+    int nextRow = 1;
     const auto sourceFields = [this](PivotArea area) {
         QVector<int> out;
         for (int i : areaFields(area)) {
@@ -233,21 +262,33 @@ void PivotModel::recompute()
         blank.emplace_back(m_fields[i].summary);
     }
     m_dataCount = int(dataFields.size());
+    // Fields whose values are partly left out, wherever they stand.
+    QVector<QPair<int, QSet<QString>>> filters;
+    for (const PivotField &field : std::as_const(m_fields)) {
+        const int f = m_source ? m_source->fieldIndex(field.name) : -1;
+        if (f >= 0 && field.visible && !field.excluded.isEmpty())
+            filters.append({f, field.excluded});
+    }
     if (m_source) {
         std::vector<Node *> rowPath(size_t(rowFields.size()) + 1);
         std::vector<Node *> columnPath(size_t(columnFields.size()) + 1);
         std::vector<Variant> values(size_t(dataFields.size()));
         const int rows = m_source->rowCount();
         for (int r = 0; r < rows; ++r) {
+            bool kept = true;
+            for (const auto &[f, excluded] : std::as_const(filters))
+                kept = kept && !excluded.contains(m_source->value(r, f).toString());
+            if (!kept)
+                continue;
             rowPath[0] = m_rowRoot.get();
             for (int i = 0; i < rowFields.size(); ++i) {
                 const Variant v = m_source->value(r, rowFields[i]);
-                rowPath[size_t(i) + 1] = childOf(rowPath[size_t(i)], v, v.toString(), nextId);
+                rowPath[size_t(i) + 1] = childOf(rowPath[size_t(i)], v, v.toString(), nextRow);
             }
             columnPath[0] = m_columnRoot.get();
             for (int i = 0; i < columnFields.size(); ++i) {
                 const Variant v = m_source->value(r, columnFields[i]);
-                columnPath[size_t(i) + 1] = childOf(columnPath[size_t(i)], v, v.toString(), nextId);
+                columnPath[size_t(i) + 1] = childOf(columnPath[size_t(i)], v, v.toString(), nextColumn);
             }
             if (dataFields.isEmpty())
                 continue;
@@ -255,7 +296,9 @@ void PivotModel::recompute()
                 values[size_t(d)] = m_source->value(r, dataFields[d]);
             for (Node *rn : rowPath) {
                 for (Node *cn : columnPath) {
-                    auto &acc = m_cells[cellKey(rn->id, cn->id)];
+                    if (rn->cells.size() <= size_t(cn->id))
+                        rn->cells.resize(size_t(cn->id) + 1);
+                    auto &acc = rn->cells[size_t(cn->id)];
                     if (acc.empty())
                         acc = blank;
                     for (size_t d = 0; d < values.size(); ++d)
@@ -271,10 +314,12 @@ void PivotModel::recompute()
 
 Variant PivotModel::cell(const Node &row, const Node &column, int dataIndex) const
 {
-    const auto it = m_cells.constFind(cellKey(row.id, column.id));
-    if (it == m_cells.constEnd() || dataIndex < 0 || size_t(dataIndex) >= it->size())
+    if (size_t(column.id) >= row.cells.size())
         return Variant::null();
-    return (*it)[size_t(dataIndex)].result();
+    const auto &acc = row.cells[size_t(column.id)];
+    if (dataIndex < 0 || size_t(dataIndex) >= acc.size())
+        return Variant::null();
+    return acc[size_t(dataIndex)].result();
 }
 
 void PivotModel::addColumns(const Node *node, QVector<const Node *> &out) const

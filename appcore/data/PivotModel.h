@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QVector>
 
@@ -27,6 +28,7 @@ struct PivotField {
     PivotArea area = PivotArea::Filter;
     bool visible = true;
     SummaryKind summary = SummaryKind::Sum; // data fields
+    QSet<QString> excluded;                 // values whose rows are left out
 };
 
 // A cross table over a row source: the rows grouped by the visible row
@@ -48,7 +50,10 @@ public:
         bool expanded = true; // column axis; rows follow their view
         Node *parent = nullptr;
         std::vector<std::unique_ptr<Node>> children;
-        QHash<QString, Node *> byText;
+        QHash<QString, Node *> byText;   // by the texts seen
+        QHash<QString, Node *> byFolded; // by lower-case text
+        // Row groups: per column group (by its id), one accumulator per data field.
+        std::vector<std::vector<SummaryAccumulator>> cells;
     };
 
     explicit PivotModel(QObject *parent = nullptr);
@@ -65,6 +70,10 @@ public:
     // Moves a field to `area` at `position` among that area's fields.
     void moveField(int index, PivotArea area, int position = -1);
     void setFieldVisible(int index, bool visible);
+    // Leaves out the rows whose value of this field (as text) is among `values`.
+    void setFieldExcluded(int index, const QSet<QString> &values);
+    // The values a field takes in the source, as texts, in value order.
+    QStringList distinctValues(int index) const;
     void setFields(const QVector<PivotField> &fields);
     // The visible fields of an area, in order (indexes into fields()).
     QList<int> areaFields(PivotArea area) const;
@@ -118,8 +127,6 @@ private:
     std::unique_ptr<Node> m_rowRoot;
     std::unique_ptr<Node> m_columnRoot;
     int m_dataCount = 0;
-    // By (row node id, column node id): one accumulator per data field.
-    QHash<quint64, std::vector<SummaryAccumulator>> m_cells;
     QHash<int, bool> m_collapsedColumnLevels;
 };
 

@@ -11,6 +11,7 @@
 #include "appcore/ui/widgets/GridView.h"
 
 #include <QApplication>
+#include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -53,8 +54,11 @@ QueryResultsView::QueryResultsView(QWidget *parent)
     m_navigator->setGrid(m_grid);
     m_navigator->setVisibleButtons(
         {ui::GridNavigator::Post, ui::GridNavigator::Cancel, ui::GridNavigator::Refresh});
-    m_editButton = m_navigator->addCustomButton(QStringLiteral("Basculer en mode modification"));
-    m_fitButton = m_navigator->addCustomButton(QStringLiteral("Adaptation des colonnes"));
+    m_editButton = m_navigator->addCustomButton(QStringLiteral("Basculer en mode modification"),
+                                                style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    m_fitButton =
+        m_navigator->addCustomButton(QStringLiteral("Adaptation des colonnes"),
+                                     style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton));
     m_navigator->setInfoVisible(true);
     m_navigator->setHandler([this](int index, bool &done) {
         if (index == m_editButton) {
@@ -72,7 +76,17 @@ QueryResultsView::QueryResultsView(QWidget *parent)
             setStatus(previous);
         } else if (index == ui::GridNavigator::Refresh) {
             done = true;
-            emit refreshRequested();
+            // While editing, the rows are read again here and the edit mode stays.
+            if (!m_dataset) {
+                emit refreshRequested();
+                return;
+            }
+            try {
+                postEdits();
+                m_dataset->refresh();
+            } catch (const std::exception &e) {
+                userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+            }
         } else if (index == ui::GridNavigator::Post) {
             done = true;
             try {
@@ -159,6 +173,7 @@ void QueryResultsView::applyDefinitions(const TSqlColumnList &columns)
         m_grid->setColumnHidden(field.name, false);
         m_grid->setFooterSummary(field.name, SummaryKind::None);
         m_grid->setGroupSummary(field.name, SummaryKind::None);
+        m_grid->setSecondGroupSummary(field.name, SummaryKind::None);
         model->setCaption(field.name, field.name);
         model->setDisplayFormat(field.name, QString());
         const TSQLColumn *def = definitionFor(columns, field.name);
@@ -166,12 +181,14 @@ void QueryResultsView::applyDefinitions(const TSqlColumnList &columns)
             continue;
         m_grid->setColumnHidden(field.name, def->isInvisible);
         model->setCaption(field.name, def->libelle);
-        // A count replaces the sum in the footer; the group rows show it too.
+        // A count replaces the sum in the footer; the group rows show both.
         const SummaryKind kind = def->count   ? SummaryKind::Count
                                  : def->total ? SummaryKind::Sum
                                               : SummaryKind::None;
         m_grid->setFooterSummary(field.name, kind);
-        m_grid->setGroupSummary(field.name, kind);
+        m_grid->setGroupSummary(field.name, def->total ? SummaryKind::Sum : kind);
+        if (def->total && def->count)
+            m_grid->setSecondGroupSummary(field.name, SummaryKind::Count);
         // The last grouped column in result order is the outermost level.
         if (def->group)
             groups.prepend(field.name);

@@ -33,6 +33,8 @@ class PivotView;
 namespace zelmo::sqladmin
 {
 
+class QueryFieldsGrid;
+class QueryParamsGrid;
 class QueryResultsView;
 class SqlEditor;
 
@@ -75,6 +77,8 @@ public:
     void NewQuery();
     // "Exécuter".
     void Execute();
+    // The navigator's refresh: the last run again, its values as bound then.
+    void Refresh();
     void Interrupt();
     void LoadQueryCatalogue();
     void LoadTableStructure();
@@ -95,8 +99,8 @@ public:
     ui::PivotView *pivot() const { return m_pivot; }
     QTabWidget *tabs() const { return m_tabs; }
     QComboBox *chooser() const { return m_chooser; }
-    QTableWidget *paramsGrid() const { return m_params; }
-    QTableWidget *fieldsGrid() const { return m_fields; }
+    QTableWidget *paramsGrid() const;
+    QTableWidget *fieldsGrid() const;
     QLineEdit *infoEdit(const QString &name) const;
     QWidget *editBottom() const { return m_editBottom; }
     QPushButton *saveButton() const { return m_save; }
@@ -127,9 +131,6 @@ private:
     void onRunEnded();
     void updateSaveButton();
     void setEditorsModified();
-    void addParamRow(const TSQLParam *p);
-    void addFieldRow(const TSQLColumn *c);
-    void refreshTypeCombos();
     bool askToSave(const QString &question);
     bool handleKey(QKeyEvent *key);
     void chooseFileName();
@@ -167,8 +168,8 @@ private:
     SqlEditor *m_editor = nullptr;
     QWidget *m_editBottom = nullptr;
     QWidget *m_design = nullptr;
-    QTableWidget *m_params = nullptr;
-    QTableWidget *m_fields = nullptr;
+    QueryParamsGrid *m_params = nullptr;
+    QueryFieldsGrid *m_fields = nullptr;
     QTreeWidget *m_tables = nullptr;
     QPushButton *m_save = nullptr;
     QPushButton *m_structure = nullptr;

@@ -1,20 +1,25 @@
 #include "appcore/ui/widgets/GridView.h"
 #include "sqladmin/QueryParameters.h"
+#include "sqladmin/ui/QueryParamsDialog.h"
 #include "sqladmin/ui/QueryResultsView.h"
 #include "sqladmin/ui/SqlEditor.h"
 #include "tests/sqladmin/query_window_support.h"
 #include "tests/support/QStringPrinter.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -244,7 +249,7 @@ TEST(QueryEditorWindow, SingleQueryModeRunsAtOnce)
     q.FName = QStringLiteral("Un");
     q.FQuery = QStringLiteral("SELECT 1 AS un");
     q.SaveToFile(f.program.filePath(QStringLiteral("ZELMO_un.sql")));
-    auto w = f.open(f.program.filePath(QStringLiteral("ZELMO_un")));
+    auto w = f.open(QStringLiteral("ZELMO_un")); // a bare name: a file of the catalogue
     w->show();
     EXPECT_FALSE(w->sqlEditor()->isVisible());
     EXPECT_FALSE(w->chooser()->isVisible());
@@ -268,4 +273,144 @@ TEST(QueryEditorWindow, StructurePaneListsTables)
         columns << found[0]->child(i)->text(0) + QLatin1Char(':') + found[0]->child(i)->text(1);
     EXPECT_TRUE(columns.contains(QStringLiteral("nom:varchar(200)"))) << columns.join(',').toStdString();
     EXPECT_TRUE(columns.contains(QStringLiteral("notes:text")));
+}
+
+TEST(QueryEditorWindow, CellBeingTypedIsPostedBeforeSaving)
+{
+    ZELMO_REQUIRE_PG();
+    test::QueryWindowFixture f;
+    auto w = f.open();
+    w->show();
+    QTest::keyClick(w->sqlEditor(), Qt::Key_F12);
+    TSQLColumn *c = w->requete().FColumns.Add();
+    c->name = QStringLiteral("a");
+    c->typ = QStringLiteral("int");
+    w->RequeteToEditors();
+    QTableWidget *fields = w->fieldsGrid();
+    fields->setFocus();
+    fields->setCurrentCell(0, 3);
+    fields->editItem(fields->item(0, 3));
+    auto *editor = fields->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("Libellé tapé"));
+    w->EditorsToRequete();
+    EXPECT_EQ(w->requete().FColumns.GetItem(0)->libelle, QStringLiteral("Libellé tapé"));
+    EXPECT_EQ(w->requete().FColumns.GetItem(0)->typ, QStringLiteral("int"));
+}
+
+TEST(QueryEditorWindow, KeysAndFileNames)
+{
+    ZELMO_REQUIRE_PG();
+    test::QueryWindowFixture f;
+    auto w = f.open();
+    w->show();
+    QWidget *design = w->tabs()->widget(2);
+    w->tabs()->setCurrentWidget(design);
+    QTest::keyClick(w->sqlEditor(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(w->tabs()->currentWidget(), w->results());
+    EXPECT_TRUE(w->sqlEditor()->toPlainText().isEmpty()); // the key is consumed
+    QTest::keyClick(w->results(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(w->tabs()->currentWidget(), design);
+
+    // Ctrl+N on a changed query asks first; No empties the editors.
+    w->sqlEditor()->setPlainText(QStringLiteral("SELECT 1"));
+    w->sqlEditor()->document()->setModified(true);
+    f.interaction.answers.push_back(Answer::Cancel);
+    QTest::keyClick(w->sqlEditor(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(w->sqlEditor()->toPlainText(), QStringLiteral("SELECT 1"));
+    f.interaction.answers.push_back(Answer::No);
+    QTest::keyClick(w->sqlEditor(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(w->sqlEditor()->toPlainText().isEmpty());
+    EXPECT_EQ(f.interaction.questions.size(), 2);
+    EXPECT_TRUE(
+        f.interaction.questions[0].startsWith(QStringLiteral("Attention, la requête a été modifiée.")));
+
+    // A name holding a folder is written there, ".sql" appended when it has no extension.
+    QTemporaryDir elsewhere;
+    w->sqlEditor()->setPlainText(QStringLiteral("SELECT 2"));
+    w->infoEdit(QStringLiteral("Nom du fichier"))->setText(elsewhere.filePath(QStringLiteral("ailleurs")));
+    ASSERT_TRUE(w->SaveQuery());
+    EXPECT_TRUE(QFile::exists(elsewhere.filePath(QStringLiteral("ailleurs.sql"))));
+    // The mouse wheel over the chooser changes nothing.
+    for (const char *name : {"a", "b"}) {
+        TqelRequete q;
+        q.FName = QString::fromLatin1(name);
+        q.SaveToFile(f.program.filePath(QString::fromLatin1(name) + QStringLiteral(".sql")));
+    }
+    w->LoadQueryCatalogue();
+    w->chooser()->setCurrentIndex(0);
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    const int before = w->chooser()->currentIndex();
+    QCoreApplication::sendEvent(w->chooser(), &wheel);
+    EXPECT_EQ(w->chooser()->currentIndex(), before);
+}
+
+TEST(QueryEditorWindow, AnOfficialQueryIsSavedOverInTheUserFolder)
+{
+    ZELMO_REQUIRE_PG();
+    test::QueryWindowFixture f;
+    TqelRequete q;
+    q.FName = QStringLiteral("Officielle");
+    q.FQuery = QStringLiteral("SELECT 1");
+    const QString shipped = f.program.filePath(QStringLiteral("ZELMO_off.sql"));
+    q.SaveToFile(shipped);
+    const QByteArray before = q.ToBytes();
+    auto w = f.open();
+    w->show();
+    ASSERT_EQ(w->catalogue().size(), 1u);
+    emit w->chooser()->activated(0);
+    EXPECT_EQ(w->sqlEditor()->toPlainText(), QStringLiteral("SELECT 1"));
+    w->sqlEditor()->setPlainText(QStringLiteral("SELECT 2"));
+    ASSERT_TRUE(w->SaveQuery());
+    QFile file(shipped);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before); // the program's file is left alone
+    ASSERT_EQ(w->catalogue().size(), 1u);
+    EXPECT_EQ(w->catalogue()[0].filename, f.user.filePath(QStringLiteral("ZELMO_off.sql")));
+    EXPECT_TRUE(w->catalogue()[0].IsOfficial);
+    EXPECT_EQ(w->chooser()->currentIndex(), 0);
+}
+
+TEST(QueryEditorWindow, ParametersAskedBoundAndRememberedBetweenRuns)
+{
+    ZELMO_REQUIRE_PG();
+    test::QueryWindowFixture f;
+    auto w = f.open();
+    w->show();
+    TSQLParam *p = w->requete().FParams.Add();
+    p->name = QStringLiteral("n");
+    p->typ = QStringLiteral("int");
+    p->libelle = QStringLiteral("Nombre");
+    p->default_ = 12;
+    w->RequeteToEditors();
+    w->sqlEditor()->setPlainText(QStringLiteral("SELECT :n * 2 AS double, '::text' AS lit"));
+    QList<int> shown;
+    const auto answer = [&](int value, bool ok) {
+        QTimer::singleShot(0, [&shown, value, ok] {
+            auto *dialog = qobject_cast<TFQueryParams *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            auto *spin = dialog->findChild<QSpinBox *>(QStringLiteral("param_n"));
+            shown << spin->value();
+            spin->setValue(value);
+            ok ? dialog->accept() : dialog->reject();
+        });
+    };
+    answer(15, true);
+    w->Execute();
+    ASSERT_TRUE(test::QueryWindowFixture::waitForRun(*w));
+    EXPECT_EQ(w->results()->result().value(0, 0).toInt64(), 30);
+    EXPECT_EQ(w->results()->result().value(0, 1).toString(), QStringLiteral("::text"));
+    answer(99, false); // cancelled: no run, the default stays 15
+    w->Execute();
+    EXPECT_FALSE(w->isExecuting());
+    answer(15, true);
+    w->Execute();
+    ASSERT_TRUE(test::QueryWindowFixture::waitForRun(*w));
+    EXPECT_EQ(shown, QList<int>({12, 15, 15}));
+    // The navigator's refresh runs again with the values bound, asking nothing.
+    w->Refresh();
+    ASSERT_TRUE(test::QueryWindowFixture::waitForRun(*w));
+    EXPECT_EQ(shown.size(), 3);
+    EXPECT_EQ(w->results()->result().value(0, 0).toInt64(), 30);
 }

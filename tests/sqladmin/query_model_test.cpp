@@ -276,10 +276,14 @@ TEST(QueryCatalogue, ListsBothFoldersWithTheirRules)
     EXPECT_TRUE(found);
 }
 
-TEST(QueryCatalogue, BareNamesAreSavedInTheUserFolder)
+TEST(QueryCatalogue, BareNamesAndProgramFilesAreSavedInTheUserFolder)
 {
-    EXPECT_EQ(queryFileTarget(QStringLiteral("mine.sql"), QStringLiteral("/home/u/Requetes")),
-              QStringLiteral("/home/u/Requetes/mine.sql"));
-    EXPECT_EQ(queryFileTarget(QStringLiteral("/tmp/x/mine.sql"), QStringLiteral("/home/u/Requetes")),
-              QStringLiteral("/tmp/x/mine.sql"));
+    QTemporaryDir program, user, other;
+    const QueryCatalogueFolders folders{program.path(), user.path()};
+    EXPECT_EQ(queryFileTarget(QStringLiteral("mine.sql"), folders),
+              user.filePath(QStringLiteral("mine.sql")));
+    EXPECT_EQ(queryFileTarget(program.filePath(QStringLiteral("ZELMO_x.sql")), folders),
+              user.filePath(QStringLiteral("ZELMO_x.sql")));
+    EXPECT_EQ(queryFileTarget(other.filePath(QStringLiteral("mine.sql")), folders),
+              other.filePath(QStringLiteral("mine.sql")));
 }

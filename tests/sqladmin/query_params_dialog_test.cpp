@@ -81,6 +81,14 @@ TEST(QueryParamsDialog, GeometryInputsAndRememberedValues)
     const db::ResultSet rs = db.connection.exec(sql, bound);
     EXPECT_EQ(rs.value(0, 0).toInt64(), 15);
     EXPECT_TRUE(rs.isNull(0, 1));
+    // A date entered is bound as a date and proposed next time.
+    again.findChild<QDateEdit *>(QStringLiteral("param_quand"))->setDate(QDate(2024, 3, 15));
+    const db::ResultSet dated =
+        db.connection.exec(QStringLiteral("SELECT :quand::date + 1 AS lendemain"),
+                           {again.boundValues(QStringLiteral("SELECT :n, :quand, :s")).at(1)});
+    EXPECT_EQ(dated.text(0, 0), QStringLiteral("2024-03-16"));
+    TFQueryParams third(params, db.connection, titles());
+    EXPECT_EQ(third.findChild<QDateEdit *>(QStringLiteral("param_quand"))->date(), QDate(2024, 3, 15));
 }
 
 TEST(QueryParamsDialog, LookupsAndUndeclaredParameters)

@@ -108,7 +108,13 @@ TEST(QueryResults, ColumnDefinitions)
     EXPECT_EQ(g->footerSummary(QStringLiteral("Montant")), SummaryKind::Sum);
     EXPECT_EQ(g->footerValue(QStringLiteral("Montant")).toInt64(), 20);
     EXPECT_EQ(g->footerSummary(QStringLiteral("prix")), SummaryKind::Count); // the count wins
-    EXPECT_EQ(g->groupSummary(QStringLiteral("prix")), SummaryKind::Count);
+    // The group rows show the sum and the count.
+    EXPECT_EQ(g->groupSummary(QStringLiteral("prix")), SummaryKind::Sum);
+    ui::GridGroupModel *groups = g->groupModel();
+    const QModelIndex outer = groups->index(0, 0); // b = "p"
+    ASSERT_TRUE(groups->isGroupRow(outer));
+    EXPECT_EQ(groups->index(0, m->columnOf(QStringLiteral("prix"))).data().toString(),
+              QStringLiteral("4,000 ; 2"));
     EXPECT_EQ(g->footerValue(QStringLiteral("prix")).toInt64(), 2);
     EXPECT_TRUE(g->isColumnHidden(QStringLiteral("lib")));
     EXPECT_EQ(m->displayText(0, m->columnOf(QStringLiteral("lib"))), QStringLiteral("texte"));
@@ -162,6 +168,11 @@ TEST(QueryResults, EditModeWritesOneRow)
         db.connection.selectValue(QStringLiteral("SELECT string_agg(nom, ',' ORDER BY idtitre) FROM titres"))
             .toString(),
         QStringLiteral("Un,Deux bis"));
+    // The refresh reads the rows again and stays in edit mode.
+    db.connection.exec(QStringLiteral("UPDATE titres SET nom = 'Un ter' WHERE idtitre = 1"));
+    view.navigator()->click(ui::GridNavigator::Refresh);
+    ASSERT_TRUE(view.isEditMode());
+    EXPECT_EQ(view.dataset()->value(0, QStringLiteral("nom")).toString(), QStringLiteral("Un ter"));
 
     // A key that designates two rows is refused and nothing changes.
     const QString dup = QStringLiteral("SELECT k, v FROM doublons ORDER BY v");
@@ -290,10 +301,23 @@ TEST(QueryResults, PivotTotalsAndLevels)
     EXPECT_EQ(t[0], QStringList({"r / s", "x - q", "y - q"}));
     EXPECT_EQ(t[1], QStringList({"N", "", ""}));
     EXPECT_NE(t.last()[0], QStringLiteral("Total général"));
+    // A field's values left out leave their rows out, whatever its area.
+    pivot.grandTotalsAction()->setChecked(true);
+    EXPECT_EQ(pm->distinctValues(pm->fieldIndex(QStringLiteral("c"))), QStringList({"x", "y"}));
+    pm->setFieldExcluded(pm->fieldIndex(QStringLiteral("s")), {QStringLiteral("B")});
+    EXPECT_EQ(pivot.tableText(true).last(), QStringList({"Total général", "1", "4", "5"}));
+    pm->setFieldExcluded(pm->fieldIndex(QStringLiteral("s")), {});
+    pivot.grandTotalsAction()->setChecked(false);
     pivot.collapseAll();
     EXPECT_EQ(pivot.tableText(false).size(), 3); // header, N, S
     pivot.expandAll();
     EXPECT_EQ(pivot.tableText(false).size(), 6);
+    // Without row fields the grand total is the one row.
+    pm->moveField(pm->fieldIndex(QStringLiteral("r")), PivotArea::Filter);
+    pm->moveField(pm->fieldIndex(QStringLiteral("s")), PivotArea::Filter);
+    t = pivot.tableText(true);
+    ASSERT_EQ(t.size(), 2);
+    EXPECT_EQ(t[1], QStringList({"Total général", "3", "4"}));
 }
 
 TEST(QueryResults, FilterRowWaitsHalfASecondAndIgnoresCase)
@@ -316,4 +340,56 @@ TEST(QueryResults, FilterRowWaitsHalfASecondAndIgnoresCase)
     EXPECT_EQ(view.grid()->visibleRowCount(), 3);
     QTest::qWait(400);
     EXPECT_EQ(view.grid()->visibleRowCount(), 2);
+    // The comparison can be changed from the filter cell's menu.
+    using Op = ui::GridFilterModel::FilterOperator;
+    const struct {
+        Op op;
+        const char *typed;
+        int rows;
+    } cases[] = {{Op::BeginsWith, "ALPHA", 2},
+                 {Op::EndsWith, "bet", 1},
+                 {Op::Equal, "BETA", 1},
+                 {Op::NotContains, "alpha", 1},
+                 {Op::Contains, "ph", 2}};
+    for (const auto &c : cases) {
+        view.grid()->setFilterOperator(QStringLiteral("nom"), c.op);
+        view.grid()->setFilterText(QStringLiteral("nom"), QString::fromLatin1(c.typed));
+        QTest::qWait(600);
+        EXPECT_EQ(view.grid()->visibleRowCount(), c.rows) << c.typed;
+    }
+}
+
+TEST(QueryResults, DateFormatsApplyToDateColumnsOnly)
+{
+    ZELMO_REQUIRE_PG();
+    test::ScratchConnection db;
+    TSqlColumnList defs;
+    define(defs, "jour", "dat", "mm/yyyy");
+    define(defs, "heure", "dat", "dd/mm/yyyy hh:nn");
+    define(defs, "texte", "dat", "mm/yyyy");
+    QueryResultsView view;
+    view.ShowResults(
+        db.connection.exec(QStringLiteral("SELECT date '2024-03-15' AS jour, timestamp '2024-03-15 "
+                                          "08:05:00' AS heure, '2024-03-15' AS texte")),
+        defs, {&db.connection, QString(), {}});
+    ui::GridModel *m = view.grid()->gridModel();
+    EXPECT_EQ(m->displayText(0, 0), QStringLiteral("03/2024"));
+    EXPECT_EQ(m->displayText(0, 1), QStringLiteral("15/03/2024 08:05"));
+    EXPECT_EQ(m->displayText(0, 2), QStringLiteral("2024-03-15"));
+}
+
+TEST(QueryResults, ColumnsAreFittedBelowAThousandRowsOnly)
+{
+    ZELMO_REQUIRE_PG();
+    test::ScratchConnection db;
+    for (const auto &[rows, fitted] : {std::pair{999, true}, std::pair{1000, false}}) {
+        SCOPED_TRACE(rows);
+        QueryResultsView view;
+        QStringList statuses;
+        view.setStatusLine({[] { return QString(); }, [&](const QString &s) { statuses << s; }});
+        view.ShowResults(
+            db.connection.exec(QStringLiteral("SELECT g FROM generate_series(1, %1) g").arg(rows)),
+            TSqlColumnList(), {&db.connection, QString(), {}});
+        EXPECT_EQ(statuses.contains(QStringLiteral("Adaptation des colonnes...")), fitted);
+    }
 }

@@ -127,3 +127,14 @@ TEST(QueryRunner, ElapsedTextAndParameterNames)
     }
     EXPECT_THROW(requireNamedInStatement({"a"}, QStringLiteral("z")), db::DbError);
 }
+
+TEST(QueryRunner, PrivateConnectionCarriesTheSessionValues)
+{
+    ZELMO_REQUIRE_PG();
+    test::ScratchConnection db;
+    db.connection.exec(QStringLiteral("SELECT set_config('myvars.owner', 'proprietaire', false)"));
+    QueryRunner runner(db.connection, QStringLiteral("test-runner-session"));
+    ASSERT_TRUE(runner.start(QStringLiteral("SELECT current_setting('myvars.owner') AS o"), {}, true));
+    ASSERT_TRUE(waitForEnd(runner));
+    EXPECT_EQ(runner.result().value(0, 0).toString(), QStringLiteral("proprietaire"));
+}

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -16,6 +17,9 @@ namespace zelmo::test
 // A catalogue window on a scratch database holding the schema, with its
 // program and user folders of its own.
 struct QueryWindowFixture {
+    // The window keeps its placement in the per-user settings: the tests
+    // write theirs apart.
+    bool testPaths = (QStandardPaths::setTestModeEnabled(true), true);
     SchemaConnection db;
     RecordingInteraction interaction;
     QTemporaryDir program;

@@ -44,8 +44,29 @@ QString GridFilterModel::operatorCaption(FilterOperator op)
         return QStringLiteral("Commence par");
     case FilterOperator::EndsWith:
         return QStringLiteral("Se termine par");
+    case FilterOperator::NotContains:
+        return QStringLiteral("Ne contient pas");
     }
     return QString();
+}
+
+bool GridFilterModel::matches(FilterOperator op, const QString &shown, const QString &typed)
+{
+    switch (op) {
+    case FilterOperator::Equal:
+        return shown.compare(typed, Qt::CaseInsensitive) == 0;
+    case FilterOperator::NotEqual:
+        return shown.compare(typed, Qt::CaseInsensitive) != 0;
+    case FilterOperator::BeginsWith:
+        return shown.startsWith(typed, Qt::CaseInsensitive);
+    case FilterOperator::EndsWith:
+        return shown.endsWith(typed, Qt::CaseInsensitive);
+    case FilterOperator::NotContains:
+        return !shown.contains(typed, Qt::CaseInsensitive);
+    case FilterOperator::Contains:
+        break;
+    }
+    return shown.contains(typed, Qt::CaseInsensitive);
 }
 
 void GridFilterModel::setFilterOperator(int column, FilterOperator op)
@@ -56,6 +77,50 @@ void GridFilterModel::setFilterOperator(int column, FilterOperator op)
         m_operators.insert(column, op);
     if (m_texts.contains(column))
         refilter();
+    emit filtersChanged();
+}
+
+QString GridFilterModel::operatorName(Operator op)
+{
+    switch (op) {
+    case Operator::Contains:
+        return QStringLiteral("Contient");
+    case Operator::BeginsWith:
+        return QStringLiteral("Commence par");
+    case Operator::EndsWith:
+        return QStringLiteral("Finit par");
+    case Operator::Equals:
+        return QStringLiteral("Égal à");
+    case Operator::NotContains:
+        return QStringLiteral("Ne contient pas");
+    }
+    return QString();
+}
+
+bool GridFilterModel::matches(Operator op, const QString &shown, const QString &typed)
+{
+    switch (op) {
+    case Operator::BeginsWith:
+        return shown.startsWith(typed, Qt::CaseInsensitive);
+    case Operator::EndsWith:
+        return shown.endsWith(typed, Qt::CaseInsensitive);
+    case Operator::Equals:
+        return shown.compare(typed, Qt::CaseInsensitive) == 0;
+    case Operator::NotContains:
+        return !shown.contains(typed, Qt::CaseInsensitive);
+    case Operator::Contains:
+        break;
+    }
+    return shown.contains(typed, Qt::CaseInsensitive);
+}
+
+void GridFilterModel::setFilterOperator(int column, Operator op)
+{
+    if (op == Operator::Contains)
+        m_operators.remove(column);
+    else
+        m_operators.insert(column, op);
+    refilter();
     emit filtersChanged();
 }
 
@@ -73,6 +138,7 @@ void GridFilterModel::clearFilters()
 {
     m_texts.clear();
     m_values.clear();
+    m_operators.clear();
     refilter();
     emit filtersChanged();
 }
@@ -84,25 +150,7 @@ bool GridFilterModel::acceptsExcept(int sourceRow, int skippedColumn) const
         if (it.key() == skippedColumn)
             continue;
         const QString shown = src->index(sourceRow, it.key()).data(GridModel::TextRole).toString();
-        bool match = false;
-        switch (filterOperator(it.key())) {
-        case FilterOperator::Contains:
-            match = shown.contains(it.value(), Qt::CaseInsensitive);
-            break;
-        case FilterOperator::Equal:
-            match = shown.compare(it.value(), Qt::CaseInsensitive) == 0;
-            break;
-        case FilterOperator::NotEqual:
-            match = shown.compare(it.value(), Qt::CaseInsensitive) != 0;
-            break;
-        case FilterOperator::BeginsWith:
-            match = shown.startsWith(it.value(), Qt::CaseInsensitive);
-            break;
-        case FilterOperator::EndsWith:
-            match = shown.endsWith(it.value(), Qt::CaseInsensitive);
-            break;
-        }
-        if (!match)
+        if (!matches(filterOperator(it.key()), shown, it.value()))
             return false;
     }
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {

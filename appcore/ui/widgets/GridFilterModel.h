@@ -17,8 +17,9 @@ class GridFilterModel : public QSortFilterProxyModel
 public:
     // How the filter row's text of a column is matched against the shown
     // text (case ignored); "contains" unless chosen otherwise.
-    enum class FilterOperator { Contains, Equal, NotEqual, BeginsWith, EndsWith };
+    enum class FilterOperator { Contains, Equal, NotEqual, BeginsWith, EndsWith, NotContains };
     static QString operatorCaption(FilterOperator op);
+    static bool matches(FilterOperator op, const QString &shown, const QString &typed);
 
     explicit GridFilterModel(QObject *parent = nullptr);
 

@@ -21,6 +21,7 @@ struct GridGroupModel::Node {
     QString text;
     int count = 0;
     QHash<int, Variant> summaries;
+    QHash<int, Variant> second;
     std::vector<std::unique_ptr<Node>> children;
 };
 
@@ -74,6 +75,15 @@ void GridGroupModel::setGroupFooterRows(bool visible)
     rebuild();
 }
 
+void GridGroupModel::setSecondGroupSummary(int column, SummaryKind kind)
+{
+    if (kind == SummaryKind::None)
+        m_second.remove(column);
+    else
+        m_second.insert(column, kind);
+    rebuild();
+}
+
 void GridGroupModel::rebuild()
 {
     beginResetModel();
@@ -95,6 +105,12 @@ void GridGroupModel::build(Node *node, const std::vector<int> &rows, int level)
         for (int r : rows)
             acc.add(m_flat->index(r, it.key()).data(GridModel::RawValueRole).value<Variant>());
         node->summaries.insert(it.key(), acc.result());
+    }
+    for (auto it = m_second.cbegin(); it != m_second.cend(); ++it) {
+        SummaryAccumulator acc(it.value());
+        for (int r : rows)
+            acc.add(m_flat->index(r, it.key()).data(GridModel::RawValueRole).value<Variant>());
+        node->second.insert(it.key(), acc.result());
     }
     if (level >= m_groupColumns.size()) {
         for (int r : rows) {
@@ -222,11 +238,19 @@ QVariant GridGroupModel::data(const QModelIndex &index, int role) const
         const Variant s = n->summaries.value(index.column(), Variant::null());
         if (role == GridModel::RawValueRole)
             return QVariant::fromValue(s);
-        if (s.isNull())
+        const auto text = [this, &index](SummaryKind kind, const Variant &v) {
+            if (kind == SummaryKind::Count || !m_formatter)
+                return v.toString();
+            return m_formatter(index.column(), v);
+        };
+        const Variant second = n->second.value(index.column(), Variant::null());
+        if (s.isNull() && second.isNull())
             return QVariant();
-        if (m_summaries.value(index.column()) == SummaryKind::Count || !m_formatter)
-            return s.toString();
-        return m_formatter(index.column(), s);
+        QString shown = s.isNull() ? QString() : text(m_summaries.value(index.column()), s);
+        if (!second.isNull())
+            shown += (shown.isEmpty() ? QString() : QStringLiteral(" ; ")) +
+                     text(m_second.value(index.column()), second);
+        return shown;
     }
     if (role == Qt::TextAlignmentRole && index.column() > 0)
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);

@@ -39,6 +39,9 @@ public:
     const QList<int> &groupColumns() const { return m_groupColumns; }
     void setGroupSummary(int column, SummaryKind kind);
     SummaryKind groupSummary(int column) const { return m_summaries.value(column, SummaryKind::None); }
+    // A second total shown after the first in the group rows ("12,00 ; 3").
+    void setSecondGroupSummary(int column, SummaryKind kind);
+    SummaryKind secondGroupSummary(int column) const { return m_second.value(column, SummaryKind::None); }
     const QHash<int, SummaryKind> &groupSummaries() const { return m_summaries; }
 
     bool isGroupRow(const QModelIndex &index) const;
@@ -70,6 +73,7 @@ private:
     QPointer<QAbstractItemModel> m_flat;
     QList<int> m_groupColumns;
     QHash<int, SummaryKind> m_summaries;
+    QHash<int, SummaryKind> m_second;
     std::unique_ptr<Node> m_root;
     ValueFormatter m_formatter;
     bool m_footerRows = false;

@@ -501,7 +501,7 @@ void GridView::showFilterOperatorMenu(int column, const QPoint &globalPos)
 {
     using Op = GridFilterModel::FilterOperator;
     QMenu menu(this);
-    for (Op op : {Op::Contains, Op::Equal, Op::NotEqual, Op::BeginsWith, Op::EndsWith}) {
+    for (Op op : {Op::Contains, Op::Equal, Op::NotEqual, Op::BeginsWith, Op::EndsWith, Op::NotContains}) {
         QAction *a = menu.addAction(GridFilterModel::operatorCaption(op), this,
                                     [this, column, op] { m_filter->setFilterOperator(column, op); });
         a->setCheckable(true);
@@ -698,6 +698,13 @@ void GridView::setGroupSummary(const QString &field, SummaryKind kind)
         m_group->setGroupSummary(c, kind);
     if (m_view->model() == m_group)
         m_view->expandAll();
+}
+
+void GridView::setSecondGroupSummary(const QString &field, SummaryKind kind)
+{
+    const int c = m_model->columnOf(field);
+    if (c >= 0)
+        m_group->setSecondGroupSummary(c, kind);
 }
 
 SummaryKind GridView::groupSummary(const QString &field) const

@@ -125,6 +125,8 @@ public:
     QStringList groupColumns() const;
     void setGroupSummary(const QString &field, SummaryKind kind);
     SummaryKind groupSummary(const QString &field) const;
+    // A second total after the first in the group rows (a sum and a count).
+    void setSecondGroupSummary(const QString &field, SummaryKind kind);
     GridGroupModel *groupModel() const { return m_group; }
     // A footer line under every group with the group totals.
     void setGroupFootersVisible(bool visible);

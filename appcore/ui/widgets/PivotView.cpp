@@ -1,5 +1,7 @@
 #include "appcore/ui/widgets/PivotView.h"
 
+#include "appcore/ui/widgets/PivotItemModel.h"
+
 #include "appcore/export/QelExporter.h"
 
 #include <QAbstractItemModel>
@@ -8,6 +10,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -26,155 +29,46 @@ namespace zelmo::ui
 
 using Node = PivotModel::Node;
 
-// The cross table as a tree model: one item per row group, nested by row
-// field, the grand total last; one column for the groups' texts, then one
-// per shown column group and data field.
-class PivotItemModel : public QAbstractItemModel
-{
-public:
-    explicit PivotItemModel(PivotModel *pivot, QObject *parent) : QAbstractItemModel(parent), m_pivot(pivot)
-    {
-        connect(pivot, &PivotModel::computed, this, [this] {
-            beginResetModel();
-            m_columns = m_pivot->visibleColumns();
-            m_dataCount = int(m_pivot->areaFields(PivotArea::Data).size());
-            endResetModel();
-        });
-    }
-
-    const Node *nodeOf(const QModelIndex &index) const
-    {
-        return index.isValid() ? static_cast<const Node *>(index.internalPointer()) : nullptr;
-    }
-    bool isGrandTotal(const Node *n) const { return n == &m_pivot->rowRoot(); }
-    int dataColumns() const { return int(m_columns.size()) * std::max(1, m_dataCount); }
-
-    QModelIndex index(int row, int column, const QModelIndex &parent) const override
-    {
-        const Node &root = m_pivot->rowRoot();
-        if (!parent.isValid()) {
-            if (row < int(root.children.size()))
-                return createIndex(row, column, const_cast<Node *>(root.children[size_t(row)].get()));
-            if (row == int(root.children.size()) && showGrandTotalRow())
-                return createIndex(row, column, const_cast<Node *>(&root));
-            return {};
-        }
-        const Node *p = nodeOf(parent);
-        if (!p || isGrandTotal(p) || row >= int(p->children.size()))
-            return {};
-        return createIndex(row, column, const_cast<Node *>(p->children[size_t(row)].get()));
-    }
-    QModelIndex parent(const QModelIndex &child) const override
-    {
-        const Node *n = nodeOf(child);
-        if (!n || isGrandTotal(n) || !n->parent || isGrandTotal(n->parent))
-            return {};
-        return createIndex(n->parent->row, 0, const_cast<Node *>(n->parent));
-    }
-    int rowCount(const QModelIndex &parent) const override
-    {
-        if (parent.column() > 0)
-            return 0;
-        if (!parent.isValid())
-            return int(m_pivot->rowRoot().children.size()) + (showGrandTotalRow() ? 1 : 0);
-        const Node *n = nodeOf(parent);
-        return n && !isGrandTotal(n) ? int(n->children.size()) : 0;
-    }
-    int columnCount(const QModelIndex &) const override { return 1 + dataColumns(); }
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        const Node *n = nodeOf(index);
-        if (!n)
-            return {};
-        if (role == Qt::DisplayRole) {
-            if (index.column() == 0)
-                return isGrandTotal(n) ? QStringLiteral("Total général") : n->text;
-            return cellText(*n, index.column());
-        }
-        if (role == Qt::TextAlignmentRole && index.column() > 0)
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        return {};
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-            return {};
-        if (section == 0) {
-            QStringList names;
-            for (int i : m_pivot->areaFields(PivotArea::Row))
-                names << m_pivot->fieldCaption(i);
-            return names.join(QStringLiteral(" / "));
-        }
-        return columnCaption(section);
-    }
-
-    QString cellText(const Node &row, int column) const
-    {
-        if (m_dataCount == 0 || column < 1)
-            return QString();
-        // A group's own row holds its subtotal only when totals are shown.
-        if (!row.children.empty() && !isGrandTotal(&row) && !m_pivot->showTotals())
-            return QString();
-        const int c = (column - 1) / m_dataCount;
-        const int d = (column - 1) % m_dataCount;
-        if (c >= m_columns.size())
-            return QString();
-        return m_pivot->cell(row, *m_columns[c], d).toString();
-    }
-    Variant cellValue(const Node &row, int column) const
-    {
-        if (m_dataCount == 0 || column < 1)
-            return Variant::null();
-        const int c = (column - 1) / m_dataCount;
-        return c < m_columns.size() ? m_pivot->cell(row, *m_columns[c], (column - 1) % m_dataCount)
-                                    : Variant::null();
-    }
-    QString columnCaption(int section) const
-    {
-        if (section < 1 || m_columns.isEmpty())
-            return QString();
-        const int c = (section - 1) / std::max(1, m_dataCount);
-        const Node *col = m_columns.value(c);
-        if (!col)
-            return QString();
-        QString caption;
-        if (col == &m_pivot->columnRoot()) {
-            caption = m_pivot->areaFields(PivotArea::Column).isEmpty() ? QString()
-                                                                       : QStringLiteral("Total général");
-        } else {
-            QStringList path;
-            for (const Node *n = col; n && n->level >= 0; n = n->parent)
-                path.prepend(n->text);
-            caption = path.join(QStringLiteral(" / "));
-            if (!col->children.empty() && col->expanded)
-                caption += QStringLiteral(" Total");
-        }
-        const QList<int> data = m_pivot->areaFields(PivotArea::Data);
-        if (m_dataCount > 0) {
-            const QString field = m_pivot->fieldCaption(data[(section - 1) % m_dataCount]);
-            caption = caption.isEmpty() ? field : caption + QStringLiteral(" - ") + field;
-        }
-        return caption;
-    }
-    bool showGrandTotalRow() const
-    {
-        return m_pivot->showGrandTotals() && !m_pivot->areaFields(PivotArea::Row).isEmpty();
-    }
-    void refreshOptions()
-    {
-        beginResetModel();
-        m_columns = m_pivot->visibleColumns();
-        endResetModel();
-    }
-
-private:
-    PivotModel *m_pivot;
-    QVector<const Node *> m_columns;
-    int m_dataCount = 0;
-};
-
 namespace
 {
+
+// An area of the pivot: fields dropped on it move there (from any area).
+class PivotAreaList : public QListWidget
+{
+public:
+    using QListWidget::QListWidget;
+    std::function<void(const QString &name, int position)> onDrop;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override
+    {
+        if (qobject_cast<QListWidget *>(event->source()))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+    void dragMoveEvent(QDragMoveEvent *event) override
+    {
+        if (qobject_cast<QListWidget *>(event->source()))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+    void dropEvent(QDropEvent *event) override
+    {
+        auto *from = qobject_cast<QListWidget *>(event->source());
+        if (!from || !from->currentItem() || !onDrop) {
+            event->ignore();
+            return;
+        }
+        const QModelIndex at = indexAt(event->position().toPoint());
+        const int position = at.isValid() ? at.row() : count();
+        // The source keeps its item: the field list decides where it stands.
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        onDrop(from->currentItem()->data(Qt::UserRole).toString(), position);
+    }
+};
 
 // The focused row in white on dark blue, its focused cell on blue, its
 // header in bold.
@@ -220,6 +114,15 @@ PivotView::PivotView(QWidget *parent)
     m_view->setItemDelegate(new FocusedRowDelegate(m_view));
     m_view->setUniformRowHeights(true);
     m_view->setAlternatingRowColors(true);
+    m_view->header()->setStretchLastSection(false);
+    // The groups' column follows its texts after every computation.
+    connect(
+        m_model, &PivotModel::computed, m_view,
+        [this] {
+            m_view->resizeColumnToContents(0);
+            m_view->setColumnWidth(0, qMax(m_view->columnWidth(0) + 40, 150));
+        },
+        Qt::QueuedConnection);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, m_view->viewport(),
             qOverload<>(&QWidget::update));
 
@@ -252,7 +155,7 @@ PivotView::PivotView(QWidget *parent)
     for (PivotArea area : {PivotArea::Filter, PivotArea::Column, PivotArea::Row, PivotArea::Data}) {
         auto *box = new QVBoxLayout;
         box->addWidget(new QLabel(pivotAreaName(area), this));
-        auto *list = new QListWidget(this);
+        auto *list = new PivotAreaList(this);
         list->setObjectName(QStringLiteral("area") + pivotAreaName(area));
         list->setDragDropMode(QAbstractItemView::DragDrop);
         list->setDefaultDropAction(Qt::MoveAction);
@@ -262,13 +165,14 @@ PivotView::PivotView(QWidget *parent)
         list->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(list, &QListWidget::customContextMenuRequested, this,
                 [this, list](const QPoint &pos) { showFieldMenu(list, pos); });
-        // A field dropped here (or moved within) is read back once the drop is over.
-        connect(list->model(), &QAbstractItemModel::rowsInserted, this, [this] {
-            if (m_rebuilding || m_syncQueued)
-                return;
-            m_syncQueued = true;
-            QTimer::singleShot(0, this, &PivotView::areasEdited);
-        });
+        list->onDrop = [this, area](const QString &name, int position) {
+            // Applied once the drag is over: the lists are rebuilt from the fields.
+            QTimer::singleShot(0, this, [this, area, name, position] {
+                const int index = m_model->fieldIndex(name);
+                if (index >= 0)
+                    m_model->moveField(index, area, position);
+            });
+        };
         box->addWidget(list);
         areas->addLayout(box);
         m_areas.insert(int(area), list);
@@ -314,29 +218,6 @@ void PivotView::rebuildAreaLists()
         item->setData(Qt::UserRole, fields[i].name);
     }
     m_rebuilding = false;
-}
-
-void PivotView::areasEdited()
-{
-    m_syncQueued = false;
-    QVector<PivotField> fields;
-    const QVector<PivotField> &old = m_model->fields();
-    for (PivotArea area : {PivotArea::Filter, PivotArea::Column, PivotArea::Row, PivotArea::Data}) {
-        QListWidget *list = m_areas.value(int(area));
-        for (int r = 0; r < list->count(); ++r) {
-            const int i = m_model->fieldIndex(list->item(r)->data(Qt::UserRole).toString());
-            if (i < 0)
-                continue;
-            PivotField f = old[i];
-            f.area = area;
-            fields << f;
-        }
-    }
-    for (const PivotField &f : old) {
-        if (!f.visible)
-            fields << f;
-    }
-    m_model->setFields(fields);
 }
 
 void PivotView::showFieldMenu(QListWidget *list, const QPoint &pos)
@@ -394,9 +275,13 @@ void PivotView::customizeFields()
 {
     QDialog dialog(this);
     dialog.setWindowTitle(QStringLiteral("Champs du tableau croisé"));
-    auto *table = new QTableWidget(int(m_model->fields().size()), 3, &dialog);
-    table->setHorizontalHeaderLabels(
-        {QStringLiteral("Champ"), QStringLiteral("Zone"), QStringLiteral("Visible")});
+    auto *table = new QTableWidget(int(m_model->fields().size()), 4, &dialog);
+    table->setHorizontalHeaderLabels({QStringLiteral("Champ"), QStringLiteral("Zone"),
+                                      QStringLiteral("Visible"), QStringLiteral("Calcul")});
+    const QList<QPair<SummaryKind, QString>> kinds = {{SummaryKind::Sum, QStringLiteral("Somme")},
+                                                      {SummaryKind::Count, QStringLiteral("Nombre")},
+                                                      {SummaryKind::Min, QStringLiteral("Minimum")},
+                                                      {SummaryKind::Max, QStringLiteral("Maximum")}};
     const QVector<PivotField> fields = m_model->fields();
     const QList<PivotArea> areas = {PivotArea::Filter, PivotArea::Column, PivotArea::Row, PivotArea::Data};
     for (int i = 0; i < fields.size(); ++i) {
@@ -409,6 +294,13 @@ void PivotView::customizeFields()
         auto *check = new QTableWidgetItem;
         check->setCheckState(fields[i].visible ? Qt::Checked : Qt::Unchecked);
         table->setItem(i, 2, check);
+        auto *kind = new QComboBox(table);
+        for (const auto &[k, name] : kinds) {
+            kind->addItem(name);
+            if (k == fields[i].summary)
+                kind->setCurrentIndex(kind->count() - 1);
+        }
+        table->setCellWidget(i, 3, kind);
     }
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
@@ -422,8 +314,38 @@ void PivotView::customizeFields()
     for (int i = 0; i < changed.size(); ++i) {
         changed[i].area = areas.value(static_cast<QComboBox *>(table->cellWidget(i, 1))->currentIndex());
         changed[i].visible = table->item(i, 2)->checkState() == Qt::Checked;
+        changed[i].summary =
+            kinds.value(static_cast<QComboBox *>(table->cellWidget(i, 3))->currentIndex()).first;
     }
     m_model->setFields(changed);
+}
+
+void PivotView::filterField(int index)
+{
+    QDialog dialog(this);
+    dialog.setWindowTitle(m_model->fieldCaption(index));
+    auto *list = new QListWidget(&dialog);
+    const QSet<QString> excluded = m_model->fields().at(index).excluded;
+    for (const QString &value : m_model->distinctValues(index)) {
+        auto *item = new QListWidgetItem(value.isEmpty() ? QStringLiteral("(vide)") : value, list);
+        item->setData(Qt::UserRole, value);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(excluded.contains(value) ? Qt::Unchecked : Qt::Checked);
+    }
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QSet<QString> values;
+    for (int r = 0; r < list->count(); ++r) {
+        if (list->item(r)->checkState() != Qt::Checked)
+            values.insert(list->item(r)->data(Qt::UserRole).toString());
+    }
+    m_model->setFieldExcluded(index, values);
 }
 
 QList<QStringList> PivotView::tableText(bool allOpen) const

@@ -52,6 +52,8 @@ public:
     void collapseAll();
     // The field dialog: area and visibility of every field.
     void customizeFields();
+    // The values of a field to keep (the others' rows are left out).
+    void filterField(int index);
 
     // The cross table as TAB-separated text, every group open.
     void exportText(const QString &fileName) const;
@@ -62,7 +64,6 @@ public:
 
 private:
     void rebuildAreaLists();
-    void areasEdited();
     void showFieldMenu(QListWidget *list, const QPoint &pos);
     void setLevelExpanded(int level, bool expanded);
     void writeTable(TQelExporter &writer, bool allOpen) const;
@@ -75,7 +76,6 @@ private:
     QAction *m_totals;
     QAction *m_grandTotals;
     bool m_rebuilding = false;
-    bool m_syncQueued = false;
 };
 
 } // namespace zelmo::ui
