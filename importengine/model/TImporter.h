@@ -49,13 +49,25 @@ public:
     // Raises "Le niveau "%s" existe déjà" for a name already used.
     TImpLevel *AddLevel(TImpLevel *parent, const QString &name);
     // Raises "Champ %s dupliqué" for a (lower-case) name already declared.
-    TImpFieldDef *AddFieldDef(TImpLevel *level, const QString &name, impFieldType type, void *link,
-                              int maxLength);
+    // `link` is the host's own field object (see TImpFieldLink), or nullptr.
+    template <class T>
+    TImpFieldDef *AddFieldDef(TImpLevel *level, const QString &name, impFieldType type, T *link,
+                              int maxLength)
+    {
+        return addFieldDef(level, name, type, TImpFieldLink(link), maxLength);
+    }
+    TImpFieldDef *AddFieldDef(TImpLevel *level, const QString &name, impFieldType type, std::nullptr_t,
+                              int maxLength)
+    {
+        return addFieldDef(level, name, type, TImpFieldLink(), maxLength);
+    }
     TImpFieldDef *AddFieldDef(TImpLevel *level, const QString &name, impFieldType type,
                               const QString &fieldName, int maxLength);
     // The host variable at `link` is set to the type's initial value at once.
     // Raises "Champ global %s dupliqué".
     TImpGlobalField *AddGlobalField(const QString &name, impFieldType type, void *link, bool isVariant);
+    // The same with the host variable's own type (see TImpHostVariable).
+    TImpGlobalField *AddGlobalField(const QString &name, impFieldType type, TImpHostVariable variable);
     // Reads an import definition (importengine/loader). Raises on every error.
     void LoadFilter(const QString &fileName);
     void ResetFileNames() { FFilenames.clear(); }
@@ -147,6 +159,9 @@ public:
     TImporterAddCodeCallback OnAddCode;
 
 private:
+    TImpFieldDef *addFieldDef(TImpLevel *level, const QString &name, impFieldType type, TImpFieldLink link,
+                              int maxLength);
+
     std::vector<std::unique_ptr<TImpCompiledScript>> m_scripts;
     std::shared_ptr<TImpScriptCompiler> m_scriptCompiler;
     UserInteraction *m_notifier = nullptr;

@@ -47,7 +47,7 @@ void CompiledScript::resetGlobals()
     m_globals = m_program->globals;
 }
 
-ScriptRunResult CompiledScript::run(const std::function<bool()> &shouldStop)
+ScriptRunResult CompiledScript::run(const std::function<bool()> &shouldStop, unsigned checkEvery)
 {
     ValueStack &stack = threadStack();
     Runtime rt;
@@ -56,6 +56,7 @@ ScriptRunResult CompiledScript::run(const std::function<bool()> &shouldStop)
     rt.stackLimit = scriptStackLimit(currentStackPosition());
     if (shouldStop)
         rt.shouldStop = &shouldStop;
+    rt.stepMask = checkEvery > 0 ? checkEvery - 1 : 0;
     const int top = stack.top;
     ScriptRunResult result;
     try {

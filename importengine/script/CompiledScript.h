@@ -33,9 +33,9 @@ public:
 
     const QString &label() const { return m_label; }
     // Runs the main block. An error ends this run only and is returned.
-    // `shouldStop`, when given, is asked every few thousand loop turns; true
-    // ends the run as interrupted.
-    ScriptRunResult run(const std::function<bool()> &shouldStop = {});
+    // `shouldStop`, when given, is asked every `checkEvery` steps (loop turns
+    // and routine calls; a power of two); true ends the run as interrupted.
+    ScriptRunResult run(const std::function<bool()> &shouldStop = {}, unsigned checkEvery = 16384);
     // Puts every global variable back to its value at load.
     void resetGlobals();
 

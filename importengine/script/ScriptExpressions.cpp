@@ -198,6 +198,7 @@ ScriptValue UserCallExpr::eval(Runtime &rt) const
     const int n = int(r.slotTypes.size());
     if (rt.depth >= MaxCallDepth || currentStackPosition() < rt.stackLimit)
         throw ScriptError(QStringLiteral("Stack overflow"));
+    rt.step();
     const StackFrame stackFrame(*rt.stack, n);
     ScriptValue *frame = stackFrame.values();
     ScriptValue **refs = stackFrame.refs();
