@@ -6,9 +6,6 @@
 namespace zelmo::importengine
 {
 
-TImporter *CurrentImporter = nullptr;
-TImpZone *CurrentZone = nullptr;
-
 TImporter::TImporter() : m_scriptCompiler(defaultScriptCompiler())
 {
     // The current line is a global field every definition can read.
@@ -17,13 +14,7 @@ TImporter::TImporter() : m_scriptCompiler(defaultScriptCompiler())
     Levels.Add(std::make_unique<TImpLevel>(QStringLiteral("none"), nullptr));
 }
 
-TImporter::~TImporter()
-{
-    if (CurrentImporter == this) {
-        CurrentImporter = nullptr;
-        CurrentZone = nullptr;
-    }
-}
+TImporter::~TImporter() = default;
 
 TImpLevel *TImporter::AddLevel(TImpLevel *parent, const QString &name)
 {

@@ -167,10 +167,4 @@ private:
     UserInteraction *m_notifier = nullptr;
 };
 
-// The importer whose run is under way and the zone whose script or helper is
-// running (none for the file scripts). Script functions reach the model only
-// through these, so only one run may be under way in a process.
-extern TImporter *CurrentImporter;
-extern TImpZone *CurrentZone;
-
 } // namespace zelmo::importengine

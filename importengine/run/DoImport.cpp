@@ -13,7 +13,6 @@ impProcessResultStatus TImporter::DoImport(bool checkOnly, int maxLigne, TImport
                                            TImporterProgressCallback onProgress, TImporterPostCallback onPost,
                                            TImporterReloadCallback onReload, TImporterResaveCallback onResave)
 {
-    CurrentImporter = this;
     OnLog = std::move(onLog);
     OnProgress = std::move(onProgress);
     OnPost = std::move(onPost);
@@ -63,7 +62,6 @@ impProcessResultStatus ImportRun::run(bool checkOnly, int maxLigne)
         {
             progress(imp, petStatusupdate);
             imp.Log(imp.status_action);
-            CurrentZone = nullptr;
         }
     } finish{m_imp};
 
@@ -183,9 +181,8 @@ void ImportRun::runFileScript(TImpCompiledScript *script)
 
 void ImportRun::runZoneScript(TImpZone *zone, TImpCompiledScript *script)
 {
-    CurrentZone = zone;
-    const script::ScriptRunResult result = RunImportScript(script);
-    CurrentZone = nullptr;
+    ImportScriptContext context(m_imp, zone);
+    const script::ScriptRunResult result = RunImportScript(context, script);
     if (!result.ok) {
         m_imp.Log(result.text());
         if (!result.interrupted && m_imp.RunState->scriptFailure.isEmpty())

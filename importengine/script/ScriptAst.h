@@ -31,6 +31,7 @@ struct Runtime {
     const Stmt *current = nullptr; // the statement the current frame is executing
     ValueStack *stack = nullptr;
     int depth = 0;
+    void *host = nullptr; // the host's context of this run (ScriptCall::host)
     // Below this stack address a routine call fails with "Stack overflow".
     const char *stackLimit = nullptr;
     // Asked every stepMask + 1 steps; true stops the run.
