@@ -7,12 +7,13 @@
 //   goal: the run takes at most 3 times the reader alone, and its peak memory
 //   does not grow with the number of lines (compared with the 100k file).
 
-#include "bench/SalesBenchDefinition.h"
 #include "ReadBenchSupport.h"
+#include "bench/SalesBenchDefinition.h"
 
 #include "importengine/model/TImporter.h"
 #include "importengine/readers/TImporterSource.h"
 #include "importengine/run/SalesRecordDeclaration.h"
+#include "importengine/run/TImporterRunState.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,7 +33,6 @@ using namespace zelmo::importengine;
 
 namespace
 {
-
 
 // Wall time and processor time: on a shared, loaded machine the processor
 // time is the steadier of the two.
@@ -136,7 +136,7 @@ Timing typedReader(const QString &path, const QString &definition)
     TImporterSource source(imp);
     source.OpenSourceFile(path);
     const int last = source.LastLineIndex();
-    imp.FirstLineNumberAfterHeaders = 1;
+    imp.RunState->FirstLineNumberAfterHeaders = 1;
     qint64 values = 0;
     // Line 0 (the header) too: the stream engine reads its lines in order.
     for (imp.currligne = 0; imp.currligne <= last; ++imp.currligne) {
@@ -172,7 +172,8 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString definition = dir.filePath(QStringLiteral("bench_sales.xml"));
     QFile def(definition);
-    if (!def.open(QIODevice::WriteOnly) || def.write(QByteArray(salesbench::definitionHead) + salesbench::definitionTail) < 0)
+    if (!def.open(QIODevice::WriteOnly) ||
+        def.write(QByteArray(salesbench::definitionHead) + salesbench::definitionTail) < 0)
         return 2;
     def.close();
 

@@ -2,6 +2,7 @@
 
 #include "appcore/core/UserInteraction.h"
 #include "importengine/model/EImporterException.h"
+#include "importengine/run/TImporterRunState.h"
 
 namespace zelmo::importengine
 {
@@ -12,6 +13,7 @@ TImporter::TImporter() : m_scriptCompiler(defaultScriptCompiler())
     AddGlobalField(QStringLiteral("currentlinenumber"), iftInteger, &currligne, false);
     currligne = -1;
     Levels.Add(std::make_unique<TImpLevel>(QStringLiteral("none"), nullptr));
+    RunState = std::make_shared<TImporterRunState>(*this);
 }
 
 TImporter::~TImporter() = default;

@@ -111,29 +111,16 @@ public:
     impEngine xlsEngine = eeCx;
     // "UTF8", "UNICODE", "ANSI", "ASCII" or "CP" followed by a code page.
     QString Encoding = QStringLiteral("UTF8");
-    bool SomeheadersFound = false;
-    bool SomeDataPosted = false;
     bool ReconcileLines = false;
     bool RemoveNulls = false;
     bool Unquote = false;
     bool FirstMatchingZoneOnly = false;
     TImpCompiledScript *OnBOFProg = nullptr;
     TImpCompiledScript *OnEOFProg = nullptr;
-    QStringList sl; // lines of the current text file (whole-file reader)
+    // The run's own state: where it stands in the files, sheets and lines,
+    // what it found and what scripts asked of it. The importer makes one; a
+    // host may replace it before DoImport (to turn detail lines off).
     std::shared_ptr<TImporterRunState> RunState;
-    int MaxSheetIndex = 0;
-    int SheetIndex = 0;
-    int FirstLineNumberAfterHeaders = -1;
-    bool AllGlobalHeadersFound = false;
-    bool AbortTab = false;
-    bool AbortFile = false;
-    bool SheetSwitchTriggered = false;
-    impFileType RealFileType = ftExcel;
-    TImpSubZone *CurrentSubZone = nullptr;
-    bool SubZoneFoundStopProcessingLine = false;
-    impTransformerActions TransformerAction = itaNone;
-    int zsr_lastlinenumber = -1;
-    QString zsr_lastline;
     TImporterLogCallback OnLog;
     TImporterProgressCallback OnProgress;
     TImporterPostCallback OnPost;
@@ -145,7 +132,6 @@ public:
     impFileType FileType = ftExcel;
     TImpZoneList Zones;
     int MaxHeader = 20;
-    int currFilenumber = 0;
     int MaxLigne = -100;
     int currligne = -1;
     QString status_action;
@@ -154,8 +140,6 @@ public:
     QString status_lasterror;
     bool UserAbort = false;
     bool FatalError = false;
-    int StartAtLine = 0;
-    int SubSheetIndex = 0;
     TImporterAddCodeCallback OnAddCode;
 
 private:

@@ -1,5 +1,6 @@
 #include "importengine/model/EImporterException.h"
 #include "importengine/model/TImporter.h"
+#include "importengine/run/TImporterRunState.h"
 #include "importengine/script/ImportScriptFunctions.h"
 
 namespace zelmo::importengine
@@ -81,14 +82,14 @@ void ScriptAbortWholeFile(ImportScriptContext &ctx, const QString &text)
     TImporter &imp = ctx.importer;
     imp.Log(text, false, 0);
     imp.status_lasterror = text;
-    imp.AbortFile = true;
+    imp.RunState->AbortFile = true;
 }
 
 void ScriptFatal(ImportScriptContext &ctx, const QString &text)
 {
     TImporter &imp = ctx.importer;
     imp.Log(text, false, 0);
-    imp.AbortFile = true;
+    imp.RunState->AbortFile = true;
     imp.FatalError = true;
 }
 

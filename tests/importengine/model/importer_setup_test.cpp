@@ -1,6 +1,7 @@
 #include "importengine/model/EImporterException.h"
 #include "importengine/model/ModelLookups.h"
 #include "importengine/model/TImporter.h"
+#include "importengine/run/TImporterRunState.h"
 #include "tests/support/RecordingInteraction.h"
 
 #include <gtest/gtest.h>
@@ -190,10 +191,10 @@ TEST(ImporterSetup, ZoneValidity)
     ok->ghfound = true;
     ok->ComputeValidity();
     EXPECT_TRUE(ok->isvalid);
-    imp.AbortTab = true;
+    imp.RunState->AbortTab = true;
     ok->ComputeValidity();
     EXPECT_FALSE(ok->isvalid);
-    imp.AbortTab = false;
+    imp.RunState->AbortTab = false;
 
     opt->fExcludeZone = true;
     ok->ComputeValidity();

@@ -3,6 +3,7 @@
 #include "importengine/model/EImporterException.h"
 #include "importengine/model/TImpZoneField.h"
 #include "importengine/model/TImporter.h"
+#include "importengine/run/TImporterRunState.h"
 #include "importengine/script/ImportScriptApi.h"
 #include "importengine/script/ImportScriptCompiler.h"
 #include "importengine/script/ImportScriptFunctions.h"
@@ -347,7 +348,7 @@ TEST_F(ImportScriptApi, RunControlChangesTheStateOfTheRun)
     EXPECT_EQ(resaved, 1);
     EXPECT_FALSE(detail->isvalid);
     EXPECT_EQ(field(detail, QStringLiteral("qty"))->Value, Variant(6));
-    EXPECT_TRUE(imp.AbortFile);
+    EXPECT_TRUE(imp.RunState->AbortFile);
     EXPECT_FALSE(imp.FatalError);
     EXPECT_EQ(imp.status_lasterror, QStringLiteral("bad file"));
     EXPECT_EQ(run(QStringLiteral("begin Fatal('stop'); log('the script goes on'); end.")), QString());
