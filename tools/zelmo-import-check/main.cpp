@@ -124,7 +124,6 @@ int main(int argc, char **argv)
         imp.ResetFileNames();
         for (const QString &file : args.mid(1))
             imp.AddFileName(file);
-        imp.RunState = std::make_shared<TImporterRunState>(imp);
         imp.RunState->debugLines = debug;
 
         const auto onLog = [debug](TImporter *sender, const QString &message, bool isDebug, int) {
