@@ -20,7 +20,12 @@ class TImpFieldLink
 public:
     TImpFieldLink() = default;
     TImpFieldLink(std::nullptr_t) {}
-    template <class T> TImpFieldLink(T *object) : m_object(object), m_type(object ? &typeid(T) : nullptr) {}
+    template <class T>
+    TImpFieldLink(T *object)
+        : m_object(const_cast<void *>(static_cast<const void *>(object))),
+          m_type(object ? &typeid(T) : nullptr)
+    {
+    }
 
     template <class T> T *get() const
     {
