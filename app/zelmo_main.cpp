@@ -11,7 +11,7 @@
 #include "appcore/ui/main/TFMain.h"
 #include "appcore/ui/widgets/QtUserInteraction.h"
 #include "entitylists/ui/EntityListsRegistration.h"
-#include "importengine/ui/BulkImportAction.h"
+#include "importengine/ui/bulkimport/BulkImportAction.h"
 #include "royaltystatements/ui/RoyaltyStatementsRegistration.h"
 #include "salesimports/ui/SalesImportsRegistration.h"
 #include "sqladmin/ui/SqlAdminRegistration.h"

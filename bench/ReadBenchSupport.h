@@ -2,6 +2,10 @@
 
 // Timing and process helpers shared by the reader benchmarks.
 
+#include "importengine/readers/CsvFieldCutter.h"
+#include "importengine/readers/FileReadTextSource.h"
+#include "importengine/readers/TextEncoding.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
@@ -11,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace zelmo::bench
 {
@@ -59,6 +64,25 @@ inline double peakMemoryMb()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024.0;
+}
+
+// The plain CSV field cutter over a semicolon file: every field of every
+// line cut where it stands, nothing built. Gives the fields and characters cut.
+inline std::pair<qint64, qint64> cutEveryField(const QString &path)
+{
+    qint64 fields = 0;
+    qint64 chars = 0;
+    readers::FileReadTextSource lines(path, readers::TextEncoding(), false, readers::LineRepair::None);
+    readers::CsvFieldCutter cutter;
+    QString scratch;
+    const int count = lines.lineCount();
+    for (int i = 0; i < count; ++i) {
+        cutter.cut(lines.lineView(i, scratch), u';', u'"');
+        for (qsizetype f = 0; f < cutter.count(); ++f)
+            chars += cutter.field(f).size();
+        fields += cutter.count();
+    }
+    return {fields, chars};
 }
 
 } // namespace zelmo::bench

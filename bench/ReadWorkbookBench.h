@@ -24,6 +24,11 @@ inline int runWorkbookBench(int argc, char **argv, const QString &defaultPath, c
     }
     const QString floorProgram = expatCountProgram(QCoreApplication::applicationDirPath());
     const double floorSeconds = timeProgram(floorProgram, {QStringLiteral("-z"), path, sheetEntry});
+    // The same work as two programs joined by a pipe (unzip inflating, expat
+    // parsing on another processor): a floor some readers are measured against.
+    const double pipelineSeconds = timeProgram(
+        QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("unzip -p \"$1\" \"$2\" | \"$3\""),
+                                    QStringLiteral("floor"), path, sheetEntry, floorProgram});
 
     QElapsedTimer timer;
     timer.start();
@@ -50,9 +55,11 @@ inline int runWorkbookBench(int argc, char **argv, const QString &defaultPath, c
 
     std::printf("file            %s (%d rows, %lld cells, %lld characters)\n", qPrintable(path), last + 1,
                 static_cast<long long>(cells), static_cast<long long>(chars));
-    std::printf("floor (expat)   %8.3f s\n", floorSeconds);
+    std::printf("floor (expat)   %8.3f s (inflate and parse in one process)\n", floorSeconds);
+    std::printf("floor (pipe)    %8.3f s (unzip -p | expat_count)\n", pipelineSeconds);
     std::printf("zelmo reader    %8.3f s\n", ours);
     std::printf("ratio to floor  %8.2fx (goal <= 2.5)\n", ours / floorSeconds);
+    std::printf("ratio to pipe   %8.2fx\n", ours / pipelineSeconds);
     std::printf("peak memory     %8.1f MB (goal < 300)\n", peakMemoryMb());
     return 0;
 }

@@ -16,8 +16,8 @@
 #include "appcore/db/CopyIn.h"
 #include "appcore/db/TransactionGuard.h"
 #include "bench/DatabaseBenchSupport.h"
-#include "importengine/bulk/BulkImportRun.h"
-#include "importengine/bulk/BulkSource.h"
+#include "importengine/bulkimport/BulkImportRun.h"
+#include "importengine/bulkimport/BulkSource.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -13,6 +13,7 @@
 #include "importengine/model/TImporter.h"
 #include "importengine/readers/TImporterSource.h"
 #include "importengine/run/SalesRecordDeclaration.h"
+#include "importengine/run/TImporterRunState.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -135,7 +136,7 @@ Timing typedReader(const QString &path, const QString &definition)
     TImporterSource source(imp);
     source.OpenSourceFile(path);
     const int last = source.LastLineIndex();
-    imp.FirstLineNumberAfterHeaders = 1;
+    imp.RunState->FirstLineNumberAfterHeaders = 1;
     qint64 values = 0;
     // Line 0 (the header) too: the stream engine reads its lines in order.
     for (imp.currligne = 0; imp.currligne <= last; ++imp.currligne) {
@@ -179,7 +180,7 @@ int main(int argc, char **argv)
     // Best of three for each: the machine may be shared, and the quickest
     // pass is the one least disturbed.
     constexpr int passes = 3;
-    Timing reader{1e9, 1e9}, typed{1e9, 1e9};
+    Timing reader{1e9, 1e9}, typed{1e9, 1e9}, cutter{1e9, 1e9};
     ChildRun run;
     run.seconds = run.cpuSeconds = 1e9;
     const auto keepBest = [](auto &best, const auto &pass) {
@@ -188,6 +189,12 @@ int main(int argc, char **argv)
     };
     for (int pass = 0; pass < passes; ++pass) {
         keepBest(reader, readerAlone(big));
+        {
+            const Stopwatch watch;
+            if (bench::cutEveryField(big).first == 0)
+                std::fprintf(stderr, "nothing cut\n");
+            keepBest(cutter, watch.elapsed());
+        }
         keepBest(typed, typedReader(big, definition));
         const ChildRun r = runChild(tool, {definition, big});
         keepBest(run, r);
@@ -197,6 +204,8 @@ int main(int argc, char **argv)
 
     std::printf("file                 %s (best of %d passes)\n", qPrintable(big), passes);
     std::printf("                         wall    processor\n");
+    std::printf("CSV field cutter     %8.3f s %8.3f s (bench_read_csv's plain cutter, nothing built)\n",
+                cutter.seconds, cutter.cpuSeconds);
     std::printf("reader alone         %8.3f s %8.3f s\n", reader.seconds, reader.cpuSeconds);
     std::printf("reader, typed values %8.3f s %8.3f s (the twelve values as the run reads them)\n",
                 typed.seconds, typed.cpuSeconds);
@@ -206,6 +215,10 @@ int main(int argc, char **argv)
                 run.cpuSeconds / reader.cpuSeconds);
     std::printf("ratio to typed reader%8.2fx  %8.2fx\n", run.seconds / typed.seconds,
                 run.cpuSeconds / typed.cpuSeconds);
+    // The reader above builds a text per field; the cutter builds none, so
+    // this ratio shows what the run itself costs.
+    std::printf("ratio to CSV cutter  %8.2fx  %8.2fx\n", run.seconds / cutter.seconds,
+                run.cpuSeconds / cutter.cpuSeconds);
     std::printf("peak memory 100k     %8.1f MB (1m/100k %.2f, goal about 1)\n", runSmall.peakMb,
                 run.peakMb / runSmall.peakMb);
     return 0;

@@ -39,20 +39,7 @@ int main(int argc, char **argv)
 
     QElapsedTimer timer;
     timer.start();
-    qint64 cutFields = 0;
-    qint64 cutChars = 0;
-    {
-        readers::FileReadTextSource lines(path, readers::TextEncoding(), false, readers::LineRepair::None);
-        readers::CsvFieldCutter cutter;
-        QString scratch;
-        const int count = lines.lineCount();
-        for (int i = 0; i < count; ++i) {
-            cutter.cut(lines.lineView(i, scratch), u';', u'"');
-            for (qsizetype f = 0; f < cutter.count(); ++f)
-                cutChars += cutter.field(f).size();
-            cutFields += cutter.count();
-        }
-    }
+    const auto [cutFields, cutChars] = bench::cutEveryField(path);
     const double readerSeconds = timer.nsecsElapsed() / 1e9;
 
     timer.restart();

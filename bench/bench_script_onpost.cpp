@@ -8,6 +8,7 @@
 #include "bench/SalesBenchDefinition.h"
 #include "importengine/model/TImporter.h"
 #include "importengine/run/SalesRecordDeclaration.h"
+#include "importengine/run/TImporterRunState.h"
 #include "importengine/script/ImportScriptCompiler.h"
 
 #include <QCoreApplication>
@@ -70,6 +71,9 @@ RunFigures importOnce(const QString &definition, const QString &statement)
             ++r.scriptFailures;
     };
     const auto onPost = [&r](TImporter *, TImpZone *) { ++r.records; };
+    // As a real import runs: the host keeps no per-field detail lines, so
+    // the engine formats none, on both sides.
+    imp.RunState->debugLines = false;
     const qint64 start = cpuMs();
     imp.DoImport(false, 0, onLog, nullptr, onPost, nullptr, nullptr);
     r.ms = cpuMs() - start;

@@ -12,7 +12,8 @@ BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)"
 
-# The readers and the script parser are fuzzed for a bounded time in a
+# The readers, the definition loader, the script parser and runner and the
+# expression evaluator are fuzzed for a bounded time each in a
 # sanitizer build before the tests run.
 scripts/fuzz.sh "${ZELMO_FUZZ_SECONDS:-20}"
 

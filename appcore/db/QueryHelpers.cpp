@@ -2,8 +2,8 @@
 
 #include "appcore/core/UserInteraction.h"
 #include "appcore/db/DbError.h"
-#include "appcore/db/UserConfig.h"
 #include "appcore/db/WorkstationId.h"
+#include "appcore/settings/UserConfig.h"
 
 #include <limits>
 

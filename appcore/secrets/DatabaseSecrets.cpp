@@ -1,7 +1,7 @@
 #include "appcore/secrets/DatabaseSecrets.h"
 
 #include "appcore/db/Connection.h"
-#include "appcore/db/SecretProtection.h"
+#include "appcore/secrets/SecretProtection.h"
 
 #include <stdexcept>
 

@@ -5,10 +5,38 @@
 
 #include <QString>
 
+#include <cstddef>
+#include <typeinfo>
+
 namespace zelmo::importengine
 {
 
 class TImpLevel;
+
+// The host's own object behind a field definition, kept with its type: the
+// host gets it back as what it gave (get<T>() is null for another type).
+class TImpFieldLink
+{
+public:
+    TImpFieldLink() = default;
+    TImpFieldLink(std::nullptr_t) {}
+    template <class T>
+    TImpFieldLink(T *object)
+        : m_object(const_cast<void *>(static_cast<const void *>(object))),
+          m_type(object ? &typeid(T) : nullptr)
+    {
+    }
+
+    template <class T> T *get() const
+    {
+        return m_type && *m_type == typeid(T) ? static_cast<T *>(m_object) : nullptr;
+    }
+    explicit operator bool() const { return m_object != nullptr; }
+
+private:
+    void *m_object = nullptr;
+    const std::type_info *m_type = nullptr;
+};
 
 // A record field declared by the host (or a column of a table zone).
 class TImpFieldDef
@@ -17,8 +45,8 @@ public:
     QString fname; // lower case
     impFieldType ftype = iftString;
     TImpLevel *flevel = nullptr;
-    // Opaque reference to the host's field; the engine never dereferences it.
-    void *fFieldLink = nullptr;
+    // The host's field; the engine never dereferences it.
+    TImpFieldLink fFieldLink;
     // The host field's name, for hosts that bind by name.
     QString fFieldName;
     int fMaxLength = 0; // 0 = no limit
@@ -35,7 +63,7 @@ public:
         fMaxLength = source->fMaxLength;
     }
     // Bound to a field of the host, so that its value is stored.
-    bool IsStorable() const { return fFieldLink != nullptr || !fFieldName.isEmpty(); }
+    bool IsStorable() const { return static_cast<bool>(fFieldLink) || !fFieldName.isEmpty(); }
 };
 
 class TImpFieldDefList : public TImpOwningList<TImpFieldDef>

@@ -33,56 +33,58 @@ void TImpGlobalField::InitValue()
     SetValue(initialValue(ftype));
 }
 
-Variant TImpGlobalField::GetValue() const
+TImpHostVariable TImpGlobalField::hostVariable(impFieldType type, void *link, bool isVariant)
 {
-    if (!fValuePtr)
-        return Variant::null();
-    if (IsVariant)
-        return *static_cast<const Variant *>(fValuePtr);
-    switch (ftype) {
+    if (!link)
+        return {};
+    if (isVariant)
+        return static_cast<Variant *>(link);
+    switch (type) {
     case iftString:
-        return Variant(*static_cast<const QString *>(fValuePtr));
+        return static_cast<QString *>(link);
     case iftInteger:
-        return Variant(*static_cast<const int *>(fValuePtr));
+        return static_cast<int *>(link);
     case iftFloat:
-        return Variant(*static_cast<const double *>(fValuePtr));
-    case iftBoolean:
-        return Variant(*static_cast<const bool *>(fValuePtr));
     case iftDate:
-        return Variant::fromDateTime(*static_cast<const double *>(fValuePtr));
+        return static_cast<double *>(link);
+    case iftBoolean:
+        return static_cast<bool *>(link);
     case iftNull:
         break;
     }
-    return Variant::null();
+    return {};
+}
+
+Variant TImpGlobalField::GetValue() const
+{
+    struct Read {
+        impFieldType type;
+        Variant operator()(std::monostate) const { return Variant::null(); }
+        Variant operator()(const Variant *v) const { return *v; }
+        Variant operator()(const QString *v) const { return Variant(*v); }
+        Variant operator()(const int *v) const { return Variant(*v); }
+        Variant operator()(const bool *v) const { return Variant(*v); }
+        Variant operator()(const double *v) const
+        {
+            return type == iftDate ? Variant::fromDateTime(*v) : Variant(*v);
+        }
+    };
+    return std::visit(Read{ftype}, fValue);
 }
 
 void TImpGlobalField::SetValue(const Variant &value)
 {
-    if (!fValuePtr)
-        return;
-    if (IsVariant) {
-        *static_cast<Variant *>(fValuePtr) = value;
-        return;
-    }
-    switch (ftype) {
-    case iftString:
-        *static_cast<QString *>(fValuePtr) = value.toString();
-        break;
-    case iftInteger:
-        *static_cast<int *>(fValuePtr) = value.toInt();
-        break;
-    case iftFloat:
-        *static_cast<double *>(fValuePtr) = value.toDouble();
-        break;
-    case iftBoolean:
-        *static_cast<bool *>(fValuePtr) = value.toBool();
-        break;
-    case iftDate:
-        *static_cast<double *>(fValuePtr) = value.toDateTime();
-        break;
-    case iftNull:
-        break;
-    }
+    struct Write {
+        impFieldType type;
+        const Variant &value;
+        void operator()(std::monostate) const {}
+        void operator()(Variant *v) const { *v = value; }
+        void operator()(QString *v) const { *v = value.toString(); }
+        void operator()(int *v) const { *v = value.toInt(); }
+        void operator()(bool *v) const { *v = value.toBool(); }
+        void operator()(double *v) const { *v = type == iftDate ? value.toDateTime() : value.toDouble(); }
+    };
+    std::visit(Write{ftype, value}, fValue);
 }
 
 } // namespace zelmo::importengine

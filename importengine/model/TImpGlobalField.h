@@ -6,20 +6,28 @@
 
 #include <QString>
 
+#include <variant>
+
 namespace zelmo::importengine
 {
 
-// A named value shared with the host: the value lives in a variable of the
-// host. With IsVariant the variable is a zelmo::Variant; otherwise it is a
-// typed variable: QString (iftString), int (iftInteger), double (iftFloat),
-// bool (iftBoolean), double days since 1899-12-30 (iftDate).
+// The host variable behind a global field: a zelmo::Variant, or a typed
+// variable: QString (iftString), int (iftInteger), double (iftFloat), bool
+// (iftBoolean), double days since 1899-12-30 (iftDate).
+using TImpHostVariable = std::variant<std::monostate, Variant *, QString *, int *, double *, bool *>;
+
+// A named value shared with the host: the value lives in a variable of the host.
 class TImpGlobalField
 {
 public:
     QString fname; // lower case
     impFieldType ftype = iftString;
-    void *fValuePtr = nullptr;
+    TImpHostVariable fValue;
     bool IsVariant = false;
+
+    // The typed variable at `link` for a global of `type` (a Variant with
+    // `isVariant`), for hosts that declare it through an untyped address.
+    static TImpHostVariable hostVariable(impFieldType type, void *link, bool isVariant);
 
     // Puts the type's initial value in the host variable.
     void InitValue();

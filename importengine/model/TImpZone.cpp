@@ -4,6 +4,7 @@
 #include "importengine/model/TImpLevel.h"
 #include "importengine/model/TImpTable.h"
 #include "importengine/model/TImporter.h"
+#include "importengine/run/TImporterRunState.h"
 
 #include <utility>
 
@@ -142,7 +143,7 @@ void TImpZone::ComputeValidity()
         isvalid = true;
         return;
     }
-    const bool aborted = fImporter && (fImporter->AbortTab || fImporter->AbortFile);
+    const bool aborted = fImporter && (fImporter->RunState->AbortTab || fImporter->RunState->AbortFile);
     if (ZoneIsExcluded || aborted || fStart < 1 || (!fghregex.isEmpty() && !ghfound)) {
         isvalid = false;
         return;

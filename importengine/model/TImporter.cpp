@@ -2,12 +2,10 @@
 
 #include "appcore/core/UserInteraction.h"
 #include "importengine/model/EImporterException.h"
+#include "importengine/run/TImporterRunState.h"
 
 namespace zelmo::importengine
 {
-
-TImporter *CurrentImporter = nullptr;
-TImpZone *CurrentZone = nullptr;
 
 TImporter::TImporter() : m_scriptCompiler(defaultScriptCompiler())
 {
@@ -15,15 +13,10 @@ TImporter::TImporter() : m_scriptCompiler(defaultScriptCompiler())
     AddGlobalField(QStringLiteral("currentlinenumber"), iftInteger, &currligne, false);
     currligne = -1;
     Levels.Add(std::make_unique<TImpLevel>(QStringLiteral("none"), nullptr));
+    RunState = std::make_shared<TImporterRunState>(*this);
 }
 
-TImporter::~TImporter()
-{
-    if (CurrentImporter == this) {
-        CurrentImporter = nullptr;
-        CurrentZone = nullptr;
-    }
-}
+TImporter::~TImporter() = default;
 
 TImpLevel *TImporter::AddLevel(TImpLevel *parent, const QString &name)
 {
@@ -35,8 +28,8 @@ TImpLevel *TImporter::AddLevel(TImpLevel *parent, const QString &name)
     return result;
 }
 
-TImpFieldDef *TImporter::AddFieldDef(TImpLevel *level, const QString &name, impFieldType type, void *link,
-                                     int maxLength)
+TImpFieldDef *TImporter::addFieldDef(TImpLevel *level, const QString &name, impFieldType type,
+                                     TImpFieldLink link, int maxLength)
 {
     const QString lower = name.toLower();
     if (FieldDefs.findByName(lower))
@@ -62,14 +55,21 @@ TImpFieldDef *TImporter::AddFieldDef(TImpLevel *level, const QString &name, impF
 
 TImpGlobalField *TImporter::AddGlobalField(const QString &name, impFieldType type, void *link, bool isVariant)
 {
+    TImpGlobalField *g = AddGlobalField(name, type, TImpGlobalField::hostVariable(type, link, isVariant));
+    g->IsVariant = isVariant;
+    return g;
+}
+
+TImpGlobalField *TImporter::AddGlobalField(const QString &name, impFieldType type, TImpHostVariable variable)
+{
     const QString lower = name.toLower();
     if (GlobalFields.findByName(lower))
         throw EImporterException(QStringLiteral("Champ global %1 dupliqué").arg(lower));
     auto g = std::make_unique<TImpGlobalField>();
     g->fname = lower;
     g->ftype = type;
-    g->fValuePtr = link;
-    g->IsVariant = isVariant;
+    g->IsVariant = std::holds_alternative<Variant *>(variable);
+    g->fValue = variable;
     g->InitValue();
     TImpGlobalField *result = g.get();
     GlobalFields.Add(std::move(g));

@@ -49,13 +49,25 @@ public:
     // Raises "Le niveau "%s" existe déjà" for a name already used.
     TImpLevel *AddLevel(TImpLevel *parent, const QString &name);
     // Raises "Champ %s dupliqué" for a (lower-case) name already declared.
-    TImpFieldDef *AddFieldDef(TImpLevel *level, const QString &name, impFieldType type, void *link,
-                              int maxLength);
+    // `link` is the host's own field object (see TImpFieldLink), or nullptr.
+    template <class T>
+    TImpFieldDef *AddFieldDef(TImpLevel *level, const QString &name, impFieldType type, T *link,
+                              int maxLength)
+    {
+        return addFieldDef(level, name, type, TImpFieldLink(link), maxLength);
+    }
+    TImpFieldDef *AddFieldDef(TImpLevel *level, const QString &name, impFieldType type, std::nullptr_t,
+                              int maxLength)
+    {
+        return addFieldDef(level, name, type, TImpFieldLink(), maxLength);
+    }
     TImpFieldDef *AddFieldDef(TImpLevel *level, const QString &name, impFieldType type,
                               const QString &fieldName, int maxLength);
     // The host variable at `link` is set to the type's initial value at once.
     // Raises "Champ global %s dupliqué".
     TImpGlobalField *AddGlobalField(const QString &name, impFieldType type, void *link, bool isVariant);
+    // The same with the host variable's own type (see TImpHostVariable).
+    TImpGlobalField *AddGlobalField(const QString &name, impFieldType type, TImpHostVariable variable);
     // Reads an import definition (importengine/loader). Raises on every error.
     void LoadFilter(const QString &fileName);
     void ResetFileNames() { FFilenames.clear(); }
@@ -99,29 +111,16 @@ public:
     impEngine xlsEngine = eeCx;
     // "UTF8", "UNICODE", "ANSI", "ASCII" or "CP" followed by a code page.
     QString Encoding = QStringLiteral("UTF8");
-    bool SomeheadersFound = false;
-    bool SomeDataPosted = false;
     bool ReconcileLines = false;
     bool RemoveNulls = false;
     bool Unquote = false;
     bool FirstMatchingZoneOnly = false;
     TImpCompiledScript *OnBOFProg = nullptr;
     TImpCompiledScript *OnEOFProg = nullptr;
-    QStringList sl; // lines of the current text file (whole-file reader)
+    // The run's own state: where it stands in the files, sheets and lines,
+    // what it found and what scripts asked of it. The importer makes one; a
+    // host may replace it before DoImport (to turn detail lines off).
     std::shared_ptr<TImporterRunState> RunState;
-    int MaxSheetIndex = 0;
-    int SheetIndex = 0;
-    int FirstLineNumberAfterHeaders = -1;
-    bool AllGlobalHeadersFound = false;
-    bool AbortTab = false;
-    bool AbortFile = false;
-    bool SheetSwitchTriggered = false;
-    impFileType RealFileType = ftExcel;
-    TImpSubZone *CurrentSubZone = nullptr;
-    bool SubZoneFoundStopProcessingLine = false;
-    impTransformerActions TransformerAction = itaNone;
-    int zsr_lastlinenumber = -1;
-    QString zsr_lastline;
     TImporterLogCallback OnLog;
     TImporterProgressCallback OnProgress;
     TImporterPostCallback OnPost;
@@ -133,7 +132,6 @@ public:
     impFileType FileType = ftExcel;
     TImpZoneList Zones;
     int MaxHeader = 20;
-    int currFilenumber = 0;
     int MaxLigne = -100;
     int currligne = -1;
     QString status_action;
@@ -142,20 +140,15 @@ public:
     QString status_lasterror;
     bool UserAbort = false;
     bool FatalError = false;
-    int StartAtLine = 0;
-    int SubSheetIndex = 0;
     TImporterAddCodeCallback OnAddCode;
 
 private:
+    TImpFieldDef *addFieldDef(TImpLevel *level, const QString &name, impFieldType type, TImpFieldLink link,
+                              int maxLength);
+
     std::vector<std::unique_ptr<TImpCompiledScript>> m_scripts;
     std::shared_ptr<TImpScriptCompiler> m_scriptCompiler;
     UserInteraction *m_notifier = nullptr;
 };
-
-// The importer whose run is under way and the zone whose script or helper is
-// running (none for the file scripts). Script functions reach the model only
-// through these, so only one run may be under way in a process.
-extern TImporter *CurrentImporter;
-extern TImpZone *CurrentZone;
 
 } // namespace zelmo::importengine

@@ -52,6 +52,23 @@ double parseDuration(const char *v)
            m.captured(4).toDouble() / 86400.0;
 }
 
+// A cell's text stops growing past what a spreadsheet program holds in one
+// cell (32 767 characters, at most four bytes each): <text:s text:c="1000"/>
+// would otherwise let a small file ask for gigabytes.
+constexpr std::size_t MaxCellTextBytes = 32767 * 4;
+
+void appendCapped(std::string &to, const char *s, std::size_t n)
+{
+    if (to.size() < MaxCellTextBytes)
+        to.append(s, std::min(n, MaxCellTextBytes - to.size()));
+}
+
+void appendCapped(std::string &to, std::size_t count, char c)
+{
+    if (to.size() < MaxCellTextBytes)
+        to.append(std::min(count, MaxCellTextBytes - to.size()), c);
+}
+
 struct ContentHandler {
     ContentHandler(QStringList &n, std::vector<std::unique_ptr<SheetStore>> &s, CellBudget &b)
         : names(n), sheets(s), budget(b)
@@ -118,14 +135,14 @@ struct ContentHandler {
             return;
         } else if (name == "p") {
             if (paragraphs++ > 0)
-                chars += '\n';
+                appendCapped(chars, 1, '\n');
             ++textDepth;
         } else if (textDepth > 0 && name == "s") {
-            chars.append(static_cast<size_t>(std::min<long>(repeatCount(attrs, "c"), 1000)), ' ');
+            appendCapped(chars, static_cast<size_t>(std::min<long>(repeatCount(attrs, "c"), 1000)), ' ');
         } else if (textDepth > 0 && name == "tab") {
-            chars += '\t';
+            appendCapped(chars, 1, '\t');
         } else if (textDepth > 0 && name == "line-break") {
-            chars += '\n';
+            appendCapped(chars, 1, '\n');
         }
     }
 
@@ -259,7 +276,7 @@ struct ContentHandler {
     void text(const char *s, int len)
     {
         if (inCell && textDepth > 0 && noteDepth == 0)
-            chars.append(s, static_cast<size_t>(len));
+            appendCapped(chars, s, static_cast<size_t>(len));
     }
 };
 

@@ -2,6 +2,8 @@
 
 #include "importengine/readers/TextSource.h"
 
+#include <QHashFunctions>
+
 #include <algorithm>
 #include <cmath>
 
@@ -23,10 +25,45 @@ QStringView StringPool::at(std::uint32_t index) const
     return QStringView(m_chars.data() + start, static_cast<qsizetype>(m_ends[index] - start));
 }
 
+std::uint32_t StringPool::addUnique(QStringView text)
+{
+    if ((m_uniqueCount + 1) * 2 > m_unique.size())
+        growIndex();
+    const std::size_t mask = m_unique.size() - 1;
+    for (std::size_t slot = qHash(text) & mask;; slot = (slot + 1) & mask) {
+        const std::uint32_t held = m_unique[slot];
+        if (held == 0) {
+            const std::uint32_t index = add(text);
+            m_unique[slot] = index + 1;
+            ++m_uniqueCount;
+            return index;
+        }
+        if (at(held - 1) == text)
+            return held - 1;
+    }
+}
+
+void StringPool::growIndex()
+{
+    std::vector<std::uint32_t> old = std::move(m_unique);
+    m_unique.assign(old.empty() ? 1024 : old.size() * 2, 0);
+    const std::size_t mask = m_unique.size() - 1;
+    for (const std::uint32_t held : old) {
+        if (held == 0)
+            continue;
+        std::size_t slot = qHash(at(held - 1)) & mask;
+        while (m_unique[slot] != 0)
+            slot = (slot + 1) & mask;
+        m_unique[slot] = held;
+    }
+}
+
 void StringPool::clear()
 {
     m_chars.clear();
     m_ends.clear();
+    m_unique.clear();
+    m_uniqueCount = 0;
 }
 
 namespace
@@ -149,7 +186,7 @@ void SheetStore::addNumber(int column, double value, std::uint8_t flags, int spa
 
 void SheetStore::addText(int column, QStringView text, std::uint8_t flags, int span)
 {
-    push(column, Kind::Text, m_texts.add(text), flags, textHoldsData(text), span);
+    push(column, Kind::Text, m_texts.addUnique(text), flags, textHoldsData(text), span);
 }
 
 void SheetStore::addSharedText(int column, std::uint32_t index, std::uint8_t flags)

@@ -19,13 +19,22 @@ class StringPool
 {
 public:
     std::uint32_t add(QStringView text);
+    // The index of an equal text added this way before, or of `text` added
+    // now: a sheet's many repeated texts (artists, countries, currencies)
+    // are kept once.
+    std::uint32_t addUnique(QStringView text);
     std::uint32_t size() const { return static_cast<std::uint32_t>(m_ends.size()); }
     QStringView at(std::uint32_t index) const;
     void clear();
 
 private:
+    void growIndex();
+
     std::vector<char16_t> m_chars;
     std::vector<std::uint64_t> m_ends;
+    // Open addressing over the texts added with addUnique: index + 1, 0 when free.
+    std::vector<std::uint32_t> m_unique;
+    std::size_t m_uniqueCount = 0;
 };
 
 // Raised when a workbook holds more cells than its CellBudget allows.

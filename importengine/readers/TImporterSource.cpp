@@ -13,6 +13,7 @@
 #include "importengine/readers/StreamTextSource.h"
 #include "importengine/readers/TextRepair.h"
 #include "importengine/readers/VariantToLogText.h"
+#include "importengine/run/TImporterRunState.h"
 
 #include <QFileInfo>
 
@@ -49,17 +50,17 @@ void TImporterSource::OpenSourceFile(const QString &fileName)
     Close();
     m_transformers = std::make_unique<LineTransformers>(m_imp.Transformers);
     const QString ext = QStringLiteral(".") + QFileInfo(fileName).suffix().toUpper();
-    m_imp.RealFileType = m_imp.FileType;
+    m_imp.RunState->RealFileType = m_imp.FileType;
     if (m_imp.FileType != ftExcel) {
         if (ext == QLatin1String(".XLSX") || ext == QLatin1String(".XLS") || ext == QLatin1String(".XLTX")) {
-            m_imp.RealFileType = ftExcel;
+            m_imp.RunState->RealFileType = ftExcel;
             m_imp.Engine = m_imp.xlsEngine;
         } else if (ext == QLatin1String(".ODS")) {
-            m_imp.RealFileType = ftExcel;
+            m_imp.RunState->RealFileType = ftExcel;
             m_imp.Engine = eeCx;
         }
     }
-    if (m_imp.RealFileType == ftExcel)
+    if (m_imp.RunState->RealFileType == ftExcel)
         openWorkbook(fileName);
     else
         openText(fileName);
@@ -89,7 +90,7 @@ void TImporterSource::openWorkbook(const QString &fileName)
     } else if (m_imp.Engine != eeXlsRW && m_imp.Engine != eeCx) {
         m_imp.Engine = eeCx;
     }
-    m_imp.MaxSheetIndex = m_workbook->sheetCount() - 1;
+    m_imp.RunState->MaxSheetIndex = m_workbook->sheetCount() - 1;
 }
 
 void TImporterSource::openText(const QString &fileName)
@@ -117,9 +118,9 @@ void TImporterSource::openText(const QString &fileName)
     } catch (const std::runtime_error &e) {
         fail(QString::fromUtf8(e.what()));
     }
-    if (m_imp.RealFileType == ftCSV && m_imp.csvDelim.isNull())
+    if (m_imp.RunState->RealFileType == ftCSV && m_imp.csvDelim.isNull())
         detectDelimiter();
-    m_imp.MaxSheetIndex = 0;
+    m_imp.RunState->MaxSheetIndex = 0;
 }
 
 void TImporterSource::detectDelimiter()
@@ -172,8 +173,8 @@ QString TImporterSource::StreamGetLine(int lineNumber)
         return RawLine(lineNumber);
     try {
         QString line = stream->line(lineNumber);
-        m_imp.zsr_lastlinenumber = stream->lastLineNumber();
-        m_imp.zsr_lastline = line;
+        m_imp.RunState->zsr_lastlinenumber = stream->lastLineNumber();
+        m_imp.RunState->zsr_lastline = line;
         return line;
     } catch (const readers::SourceReadError &e) {
         // Handing out the line last read would fill the record with the wrong line.
@@ -185,21 +186,21 @@ void TImporterSource::ResetStream()
 {
     if (auto *stream = dynamic_cast<readers::StreamTextSource *>(m_text.get()))
         stream->rewind();
-    m_imp.zsr_lastlinenumber = -1;
-    m_imp.zsr_lastline.clear();
+    m_imp.RunState->zsr_lastlinenumber = -1;
+    m_imp.RunState->zsr_lastline.clear();
     m_cutLine = -1;
 }
 
 QString TImporterSource::ApplyTransformers(const QString &rawLine)
 {
-    const bool headerPhase = m_imp.FirstLineNumberAfterHeaders < 0;
+    const bool headerPhase = m_imp.RunState->FirstLineNumberAfterHeaders < 0;
     if (!m_transformers)
         m_transformers = std::make_unique<LineTransformers>(m_imp.Transformers);
     if (m_transformers->isEmpty()) {
-        m_imp.TransformerAction = itaNone;
+        m_imp.RunState->TransformerAction = itaNone;
         return rawLine;
     }
-    return m_transformers->apply(rawLine, headerPhase, m_imp.TransformerAction);
+    return m_transformers->apply(rawLine, headerPhase, m_imp.RunState->TransformerAction);
 }
 
 QString TImporterSource::transformedLine(int lineNumber)
@@ -211,10 +212,10 @@ QString TImporterSource::transformedLine(int lineNumber)
 // Delimited text: each line is cut once, then its fields are read.
 QStringView TImporterSource::delimitedField(int line, int start)
 {
-    const bool headerPhase = m_imp.FirstLineNumberAfterHeaders < 0;
+    const bool headerPhase = m_imp.RunState->FirstLineNumberAfterHeaders < 0;
     if (line != m_cutLine || headerPhase != m_cutHeaderPhase) {
         if (m_imp.Engine != eeStreamReader && m_transformers->isEmpty()) {
-            m_imp.TransformerAction = itaNone;
+            m_imp.RunState->TransformerAction = itaNone;
             m_cutter.cut(m_text->lineView(line, m_lineScratch), m_imp.csvDelim, m_imp.strsep);
         } else {
             // The cut fields point into the line: it is kept until the next cut.
@@ -232,8 +233,8 @@ QStringView TImporterSource::delimitedField(int line, int start)
 // unquoting and no read log. (The line repair's marks never sit in those.)
 bool TImporterSource::plainDelimitedField(int start, QStringView &field)
 {
-    if (m_imp.RealFileType == ftExcel || m_imp.RealFileType == ftFix || !m_text || m_imp.currligne < 0 ||
-        m_imp.Unquote || (m_imp.Engine == eeFileRead && m_fieldReadLog && m_imp.OnLog))
+    if (m_imp.RunState->RealFileType == ftExcel || m_imp.RunState->RealFileType == ftFix || !m_text ||
+        m_imp.currligne < 0 || m_imp.Unquote || (m_imp.Engine == eeFileRead && m_fieldReadLog && m_imp.OnLog))
         return false;
     field = delimitedField(m_imp.currligne, start);
     return true;
@@ -245,7 +246,7 @@ Variant TImporterSource::GetStringAtPos(int start, int length, int rowDelta, boo
     const int line = m_imp.currligne + rowDelta;
     if (line < 0)
         return Variant::null();
-    if (m_imp.RealFileType == ftExcel) {
+    if (m_imp.RunState->RealFileType == ftExcel) {
         CellValue cell;
         if (!m_sheet || !m_sheet->cell(line, start - 1, cell))
             return Variant::null();
@@ -253,7 +254,7 @@ Variant TImporterSource::GetStringAtPos(int start, int length, int rowDelta, boo
     }
     if (!m_text)
         return handedIn;
-    if (m_imp.RealFileType == ftFix) {
+    if (m_imp.RunState->RealFileType == ftFix) {
         const QString text = transformedLine(line);
         const QString part =
             start >= 1 ? (length > 0 ? text.mid(start - 1, length) : text.mid(start - 1)) : QString();
@@ -348,7 +349,7 @@ Variant TImporterSource::typedFromCell(Typed kind, const CellValue &cell)
 Variant TImporterSource::typedRead(Typed kind, int start, int length)
 {
     m_lastReadError.clear();
-    if (m_imp.RealFileType != ftExcel) {
+    if (m_imp.RunState->RealFileType != ftExcel) {
         // Plain numbers and dates, nearly every one of a statement, are read
         // where they stand; the rest go through the text and its parsers.
         QStringView field;
@@ -442,12 +443,12 @@ Variant TImporterSource::ValueForZoneField(const TImpZoneField &field)
 
 int TImporterSource::CountLineColumns(int lineNumber)
 {
-    if (m_imp.RealFileType == ftExcel)
+    if (m_imp.RunState->RealFileType == ftExcel)
         return m_sheet ? std::min(m_sheet->lastColumn() + 1, 1000) : 0;
     if (!m_text)
         return 0;
     const QString line = transformedLine(lineNumber);
-    if (m_imp.RealFileType == ftFix)
+    if (m_imp.RunState->RealFileType == ftFix)
         return static_cast<int>(line.size());
     return readers::countDelimitedColumns(line, m_imp.csvDelim);
 }

@@ -25,6 +25,7 @@ class TImporterSource
 {
 public:
     explicit TImporterSource(TImporter &importer);
+    TImporter &importer() const { return m_imp; }
     ~TImporterSource();
 
     // Opens the file with the engine that fits it; sets RealFileType, Engine,

@@ -13,14 +13,11 @@ impProcessResultStatus TImporter::DoImport(bool checkOnly, int maxLigne, TImport
                                            TImporterProgressCallback onProgress, TImporterPostCallback onPost,
                                            TImporterReloadCallback onReload, TImporterResaveCallback onResave)
 {
-    CurrentImporter = this;
     OnLog = std::move(onLog);
     OnProgress = std::move(onProgress);
     OnPost = std::move(onPost);
     OnReload = std::move(onReload);
     OnResave = std::move(onResave);
-    if (!RunState)
-        RunState = std::make_shared<TImporterRunState>(*this);
     RunState->scriptFailure.clear();
     ImportRun run(*this, RunState->source, RunState->debugLines && static_cast<bool>(OnLog));
     return run.run(checkOnly, maxLigne);
@@ -52,7 +49,7 @@ impProcessResultStatus ImportRun::run(bool checkOnly, int maxLigne)
 {
     m_imp.UserAbort = false;
     m_imp.FatalError = false;
-    m_imp.SomeDataPosted = false;
+    m_imp.RunState->SomeDataPosted = false;
     m_imp.status_action = QStringLiteral("Analyse du fichier");
     progress(m_imp, petStatusupdate);
     impProcessResultStatus result = prsOk;
@@ -63,7 +60,6 @@ impProcessResultStatus ImportRun::run(bool checkOnly, int maxLigne)
         {
             progress(imp, petStatusupdate);
             imp.Log(imp.status_action);
-            CurrentZone = nullptr;
         }
     } finish{m_imp};
 
@@ -76,7 +72,7 @@ impProcessResultStatus ImportRun::run(bool checkOnly, int maxLigne)
     state.tabName = Variant(QString());
     m_imp.AddGlobalField(QStringLiteral("filename"), iftString, &state.fileName, true);
     m_imp.AddGlobalField(QStringLiteral("tabname"), iftString, &state.tabName, true);
-    m_imp.currFilenumber = 0;
+    m_imp.RunState->currFilenumber = 0;
     bool lastFileUnread = false;
     QString firstLoadError;
     for (const QString &fileName : std::as_const(m_imp.FFilenames)) {
@@ -88,7 +84,7 @@ impProcessResultStatus ImportRun::run(bool checkOnly, int maxLigne)
             firstLoadError = QFileInfo(fileName).fileName() + QStringLiteral(" : ") + m_imp.status_lasterror;
         progress(m_imp, petEndFile);
         m_imp.Log(QString());
-        ++m_imp.currFilenumber;
+        ++m_imp.RunState->currFilenumber;
     }
 
     if (m_imp.UserAbort) {
@@ -108,7 +104,7 @@ impProcessResultStatus ImportRun::run(bool checkOnly, int maxLigne)
         // A script that failed may have left records incomplete.
         result = prsFatalError;
         m_imp.status_action = QStringLiteral("Erreur de script : ") + state.scriptFailure;
-    } else if (m_imp.SomeheadersFound) {
+    } else if (m_imp.RunState->SomeheadersFound) {
         result = prsOk;
         m_imp.status_action = QStringLiteral("Import terminé");
     } else {
@@ -129,7 +125,7 @@ void ImportRun::processFile(const QString &fileName, bool checkOnly, int maxLign
     } catch (const EImporterException &) {
         // An unreadable text file is reported and the run goes on with the
         // next one; an unreadable workbook stops the run.
-        if (m_imp.RealFileType == ftExcel || m_imp.status_lastresult != prsFileLoadError)
+        if (m_imp.RunState->RealFileType == ftExcel || m_imp.status_lastresult != prsFileLoadError)
             throw;
     }
     m_imp.RunState->fileName = Variant(QFileInfo(fileName).fileName());
@@ -139,36 +135,37 @@ void ImportRun::processFile(const QString &fileName, bool checkOnly, int maxLign
         return;
     }
     resetZones(ireNewFile);
-    m_imp.SheetIndex = 0;
-    m_imp.SubSheetIndex = 0;
-    m_imp.AbortFile = false;
-    m_imp.StartAtLine = -1;
+    m_imp.RunState->SheetIndex = 0;
+    m_imp.RunState->SubSheetIndex = 0;
+    m_imp.RunState->AbortFile = false;
+    m_imp.RunState->StartAtLine = -1;
     runFileScript(m_imp.OnBOFProg);
     // A text's line count is learned once: the stream engine counts by reading
     // to the end and rewinding, which a pass resumed after a sheet switch
     // cannot afford (it reads on from the switching line).
-    const int textLastLine = m_imp.RealFileType == ftExcel ? -1 : m_src.LastLineIndex();
-    while ((m_imp.SheetIndex <= m_imp.MaxSheetIndex || m_imp.StartAtLine >= 0) && !m_imp.UserAbort &&
-           !m_imp.FatalError) {
-        if (m_imp.RealFileType == ftExcel) {
-            m_src.SelectSheet(m_imp.SheetIndex);
-            m_imp.status_tabname = m_src.SheetName(m_imp.SheetIndex);
+    const int textLastLine = m_imp.RunState->RealFileType == ftExcel ? -1 : m_src.LastLineIndex();
+    while (
+        (m_imp.RunState->SheetIndex <= m_imp.RunState->MaxSheetIndex || m_imp.RunState->StartAtLine >= 0) &&
+        !m_imp.UserAbort && !m_imp.FatalError) {
+        if (m_imp.RunState->RealFileType == ftExcel) {
+            m_src.SelectSheet(m_imp.RunState->SheetIndex);
+            m_imp.status_tabname = m_src.SheetName(m_imp.RunState->SheetIndex);
         } else {
             m_imp.status_tabname.clear();
         }
-        m_imp.MaxLigne = m_imp.RealFileType == ftExcel ? m_src.LastLineIndex() : textLastLine;
+        m_imp.MaxLigne = m_imp.RunState->RealFileType == ftExcel ? m_src.LastLineIndex() : textLastLine;
         m_imp.RunState->tabName = Variant(m_imp.status_tabname);
         // A line limit never reads past the end of the sheet.
         if (maxLigne > 0)
             m_imp.MaxLigne = std::min(m_imp.MaxLigne, maxLigne - 1);
         processTab(checkOnly);
-        if (checkOnly && m_imp.SomeheadersFound)
+        if (checkOnly && m_imp.RunState->SomeheadersFound)
             break;
-        if (m_imp.StartAtLine == -1) {
-            ++m_imp.SheetIndex;
-            m_imp.SubSheetIndex = 0;
+        if (m_imp.RunState->StartAtLine == -1) {
+            ++m_imp.RunState->SheetIndex;
+            m_imp.RunState->SubSheetIndex = 0;
         } else {
-            ++m_imp.SubSheetIndex;
+            ++m_imp.RunState->SubSheetIndex;
         }
     }
     runFileScript(m_imp.OnEOFProg);
@@ -183,9 +180,8 @@ void ImportRun::runFileScript(TImpCompiledScript *script)
 
 void ImportRun::runZoneScript(TImpZone *zone, TImpCompiledScript *script)
 {
-    CurrentZone = zone;
-    const script::ScriptRunResult result = RunImportScript(script);
-    CurrentZone = nullptr;
+    ImportScriptContext context(m_imp, zone);
+    const script::ScriptRunResult result = RunImportScript(context, script);
     if (!result.ok) {
         m_imp.Log(result.text());
         if (!result.interrupted && m_imp.RunState->scriptFailure.isEmpty())

@@ -28,8 +28,8 @@ const QString zgTag = QStringLiteral("%zg%");
 // cache grows (a cell test holds one while its helpers compile others).
 std::unordered_map<QString, ImportRegex> &regexCache()
 {
-    // Runs never overlap (CurrentImporter is unit-level), so one cache serves.
-    static std::unordered_map<QString, ImportRegex> cache;
+    // Patterns do not depend on the run: one cache serves every importer of the thread.
+    thread_local std::unordered_map<QString, ImportRegex> cache;
     return cache;
 }
 
@@ -198,18 +198,15 @@ Variant codeHelper(TImporter &imp, const TImpHelper &h, TImpZone *zone, const Va
 {
     if (!h.OnHlpProg)
         return value;
-    Variant &shared = ScriptHelperValue();
-    shared = value;
-    TImpZone *previousZone = CurrentZone;
-    CurrentZone = zone;
-    const script::ScriptRunResult result = RunImportScript(h.OnHlpProg);
-    CurrentZone = previousZone;
+    ImportScriptContext context(imp, zone);
+    context.helperValue = value;
+    const script::ScriptRunResult result = RunImportScript(context, h.OnHlpProg);
     if (!result.ok) {
         imp.Log(result.text());
         if (!result.interrupted && imp.RunState && imp.RunState->scriptFailure.isEmpty())
             imp.RunState->scriptFailure = result.text();
     }
-    return shared;
+    return context.helperValue;
 }
 
 void logHelper(TImporter &imp, const TImpHelper &h, const TImpZone *zone, const Variant &value)
@@ -376,10 +373,9 @@ bool MatchCellRegex(TImporterSource &source, TImpZone *zone, const QString &rege
     if (regex.isEmpty())
         return true;
     QString text = CellTestText(source, start, length, rowDelta);
-    if (when != hwNone && helpers && !helpers->isEmpty() && zone)
-        text = VariantToLogText(ApplyHelpers(*zone->fImporter, zone, when, helpers, Variant(text)));
-    else if (when != hwNone && helpers && !helpers->isEmpty() && CurrentImporter)
-        text = VariantToLogText(ApplyHelpers(*CurrentImporter, zone, when, helpers, Variant(text)));
+    if (when != hwNone && helpers && !helpers->isEmpty())
+        text = VariantToLogText(
+            ApplyHelpers(zone ? *zone->fImporter : source.importer(), zone, when, helpers, Variant(text)));
     return re.test(text);
 }
 

@@ -1,6 +1,7 @@
 #include "importengine/model/TImporter.h"
 #include "importengine/readers/TImporterSource.h"
 #include "importengine/run/ImportRun.h"
+#include "importengine/run/TImporterRunState.h"
 
 namespace zelmo::importengine
 {
@@ -34,18 +35,18 @@ QString ImportRun::validZoneNames() const
 void ImportRun::processTab(bool checkOnly)
 {
     if (m_debug) {
-        if (m_imp.RealFileType == ftExcel)
+        if (m_imp.RunState->RealFileType == ftExcel)
             m_imp.Log(QStringLiteral("Processing tab \"%1\"").arg(m_imp.status_tabname), true);
         else
             m_imp.Log(QStringLiteral("Processing file"), true);
     }
-    m_imp.AbortTab = false;
+    m_imp.RunState->AbortTab = false;
     m_imp.status_lastresult = prsOk;
     m_imp.status_lasterror.clear();
-    m_imp.SomeDataPosted = false;
-    m_imp.currligne = m_imp.StartAtLine;
-    m_passStart = m_imp.StartAtLine;
-    m_imp.StartAtLine = -1;
+    m_imp.RunState->SomeDataPosted = false;
+    m_imp.currligne = m_imp.RunState->StartAtLine;
+    m_passStart = m_imp.RunState->StartAtLine;
+    m_imp.RunState->StartAtLine = -1;
     m_dataPhaseReached = false;
     progress(m_imp, petNewtab);
     resetZones(ireNewTab);
@@ -54,12 +55,12 @@ void ImportRun::processTab(bool checkOnly)
     bool more = m_imp.MaxLigne >= 0 && m_imp.currligne < m_imp.MaxLigne;
     while (more) {
         ++m_imp.currligne;
-        m_imp.TransformerAction = itaNone;
-        if (m_imp.RealFileType != ftExcel && !m_imp.Transformers.isEmpty())
+        m_imp.RunState->TransformerAction = itaNone;
+        if (m_imp.RunState->RealFileType != ftExcel && !m_imp.Transformers.isEmpty())
             m_src.ApplyTransformers(m_src.StreamGetLine(m_imp.currligne));
-        if (m_imp.TransformerAction != itaSkipLine) {
+        if (m_imp.RunState->TransformerAction != itaSkipLine) {
             updateZoneValidity();
-            if (m_imp.AllGlobalHeadersFound)
+            if (m_imp.RunState->AllGlobalHeadersFound)
                 readZonesOfLine();
             else {
                 searchHeaders();
@@ -67,21 +68,21 @@ void ImportRun::processTab(bool checkOnly)
                 enterDataPhase();
             }
         }
-        const bool headerPhase = !m_imp.AllGlobalHeadersFound;
+        const bool headerPhase = !m_imp.RunState->AllGlobalHeadersFound;
         if (m_imp.currligne >= m_imp.MaxLigne || (headerPhase && m_imp.currligne + 1 == m_imp.MaxHeader))
             break;
-        more = m_imp.StartAtLine < 0 && !m_imp.AbortTab && !m_imp.AbortFile && !m_imp.UserAbort &&
-               !m_imp.FatalError && !(checkOnly && m_dataPhaseReached);
+        more = m_imp.RunState->StartAtLine < 0 && !m_imp.RunState->AbortTab && !m_imp.RunState->AbortFile &&
+               !m_imp.UserAbort && !m_imp.FatalError && !(checkOnly && m_dataPhaseReached);
     }
 
     if (m_dataPhaseReached) {
-        m_imp.SomeheadersFound = true;
+        m_imp.RunState->SomeheadersFound = true;
         for (TImpZone *z : m_imp.Zones) {
             if (!z->fParent)
                 closeLevels(z->fLevel);
         }
     } else if (m_imp.OnLog) {
-        if (m_imp.RealFileType == ftExcel)
+        if (m_imp.RunState->RealFileType == ftExcel)
             m_imp.Log(QStringLiteral("Onglet ") + m_imp.status_tabname + QStringLiteral(" - ") +
                       QStringLiteral("En-têtes non trouvés"));
         else
@@ -99,8 +100,8 @@ void ImportRun::processTab(bool checkOnly)
 
 void ImportRun::readZonesOfLine()
 {
-    if (m_imp.FirstLineNumberAfterHeaders < 0) {
-        m_imp.FirstLineNumberAfterHeaders = m_imp.currligne;
+    if (m_imp.RunState->FirstLineNumberAfterHeaders < 0) {
+        m_imp.RunState->FirstLineNumberAfterHeaders = m_imp.currligne;
         m_dataPhaseReached = true;
         m_imp.Log(QStringLiteral("Headers found, valid zones : %1").arg(validZoneNames()));
     }
@@ -112,7 +113,7 @@ void ImportRun::readZonesOfLine()
         for (TImpZoneField *f : z->fFields)
             f->LastLineValue = f->Value;
     }
-    if (!m_imp.SheetSwitchTriggered)
+    if (!m_imp.RunState->SheetSwitchTriggered)
         return;
     m_imp.Log(QStringLiteral("--- SheetSwitch %1 -------------------------").arg(m_imp.currligne));
     for (TImpZone *z : m_imp.Zones) {
@@ -121,9 +122,9 @@ void ImportRun::readZonesOfLine()
     }
     progress(m_imp, petEndTab);
     resetZones(ireNewTab);
-    ++m_imp.SubSheetIndex;
-    m_imp.StartAtLine = m_imp.currligne - 1;
-    m_imp.SheetSwitchTriggered = false;
+    ++m_imp.RunState->SubSheetIndex;
+    m_imp.RunState->StartAtLine = m_imp.currligne - 1;
+    m_imp.RunState->SheetSwitchTriggered = false;
 }
 
 void ImportRun::passStatus()
@@ -137,7 +138,7 @@ void ImportRun::passStatus()
     } else if (!m_dataPhaseReached) {
         m_imp.status_lastresult = prsHeadersNotFound;
         m_imp.status_lasterror = QStringLiteral("En-têtes non trouvés");
-    } else if (!m_imp.SomeDataPosted) {
+    } else if (!m_imp.RunState->SomeDataPosted) {
         m_imp.status_lastresult = prsNothingImported;
         if (m_imp.status_lasterror.isEmpty())
             m_imp.status_lasterror = QStringLiteral("Rien n'a été importé");

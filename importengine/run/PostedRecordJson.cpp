@@ -4,6 +4,7 @@
 #include "importengine/model/TImpFieldDef.h"
 #include "importengine/model/TImporter.h"
 #include "importengine/readers/VariantToLogText.h"
+#include "importengine/run/TImporterRunState.h"
 
 #include <algorithm>
 #include <charconv>
@@ -295,9 +296,9 @@ bool isTypedCodeField(const QString &name)
 QString ZoneIdentifier(const TImporter &imp, const TImpZone &zone)
 {
     return QStringLiteral("%1|%2|%3|%4")
-        .arg(imp.currFilenumber)
+        .arg(imp.RunState->currFilenumber)
         .arg(imp.status_tabname)
-        .arg(imp.SubSheetIndex)
+        .arg(imp.RunState->SubSheetIndex)
         .arg(zone.fname);
 }
 
@@ -316,13 +317,13 @@ std::string_view PostedRecordJsonView(const TImporter &imp, const TImpZone &zone
     static int lastFile = -1, lastSub = -1;
     static QString lastTab, lastName;
     static Out head;
-    if (lastZone != &zone || lastName != zone.fname || lastFile != imp.currFilenumber ||
-        lastSub != imp.SubSheetIndex || lastTab != imp.status_tabname) {
+    if (lastZone != &zone || lastName != zone.fname || lastFile != imp.RunState->currFilenumber ||
+        lastSub != imp.RunState->SubSheetIndex || lastTab != imp.status_tabname) {
         lastId = ZoneIdentifier(imp, zone);
         lastZone = &zone;
         lastName = zone.fname;
-        lastFile = imp.currFilenumber;
-        lastSub = imp.SubSheetIndex;
+        lastFile = imp.RunState->currFilenumber;
+        lastSub = imp.RunState->SubSheetIndex;
         lastTab = imp.status_tabname;
         head = "{\"_zone\":";
         appendJsonString(head, zone.fname);

@@ -5,8 +5,9 @@
 namespace zelmo::importengine
 {
 
-// What a run keeps while it reads: the open file, and how much it logs.
-// DoImport makes one unless the host made it first (to turn detail lines off).
+// What a run keeps while it reads: the open file, how much it logs, and its
+// position in the files, sheets and lines. Only the run and the script
+// functions it calls change it.
 struct TImporterRunState {
     explicit TImporterRunState(TImporter &importer) : source(importer) {}
 
@@ -19,6 +20,26 @@ struct TImporterRunState {
     Variant tabName;
     // The first script failure of the run (file, zone or code-helper script).
     QString scriptFailure;
+
+    // Where the run stands and what it found.
+    int MaxSheetIndex = 0;
+    int SheetIndex = 0;
+    int FirstLineNumberAfterHeaders = -1;
+    bool AllGlobalHeadersFound = false;
+    bool AbortTab = false;
+    bool AbortFile = false;
+    bool SheetSwitchTriggered = false;
+    impFileType RealFileType = ftExcel;
+    TImpSubZone *CurrentSubZone = nullptr;
+    bool SubZoneFoundStopProcessingLine = false;
+    impTransformerActions TransformerAction = itaNone;
+    int zsr_lastlinenumber = -1;
+    QString zsr_lastline;
+    int StartAtLine = 0;
+    int SubSheetIndex = 0;
+    bool SomeheadersFound = false;
+    bool SomeDataPosted = false;
+    int currFilenumber = 0;
 };
 
 } // namespace zelmo::importengine

@@ -47,15 +47,17 @@ void CompiledScript::resetGlobals()
     m_globals = m_program->globals;
 }
 
-ScriptRunResult CompiledScript::run(const std::function<bool()> &shouldStop)
+ScriptRunResult CompiledScript::run(const std::function<bool()> &shouldStop, unsigned checkEvery, void *host)
 {
     ValueStack &stack = threadStack();
     Runtime rt;
     rt.globals = m_globals.data();
     rt.stack = &stack;
+    rt.host = host;
     rt.stackLimit = scriptStackLimit(currentStackPosition());
     if (shouldStop)
         rt.shouldStop = &shouldStop;
+    rt.stepMask = checkEvery > 0 ? checkEvery - 1 : 0;
     const int top = stack.top;
     ScriptRunResult result;
     try {

@@ -33,9 +33,12 @@ public:
 
     const QString &label() const { return m_label; }
     // Runs the main block. An error ends this run only and is returned.
-    // `shouldStop`, when given, is asked every few thousand loop turns; true
-    // ends the run as interrupted.
-    ScriptRunResult run(const std::function<bool()> &shouldStop = {});
+    // `shouldStop`, when given, is asked every `checkEvery` steps (loop turns
+    // and routine calls; a power of two); true ends the run as interrupted.
+    // `host` is the host's context of this run, handed to its routines and
+    // variables (ScriptCall::host).
+    ScriptRunResult run(const std::function<bool()> &shouldStop = {}, unsigned checkEvery = 16384,
+                        void *host = nullptr);
     // Puts every global variable back to its value at load.
     void resetGlobals();
 

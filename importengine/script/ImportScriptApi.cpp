@@ -1,5 +1,6 @@
 #include "importengine/script/ImportScriptApi.h"
 
+#include "importengine/model/EImporterException.h"
 #include "importengine/model/ModelLookups.h"
 #include "importengine/model/TImporter.h"
 #include "importengine/script/ImportScriptFunctions.h"
@@ -67,40 +68,62 @@ void storeScriptValue(impFieldType ftype, TImpZoneField &f, const QString &name,
     }
 }
 
+// The context the run handed to the script that calls.
+ImportScriptContext &contextOf(const ScriptCall &c)
+{
+    if (!c.host())
+        throw EImporterException(QStringLiteral("No import run is under way"));
+    return *static_cast<ImportScriptContext *>(c.host());
+}
+
 } // namespace
 
 void addImportScriptFunctions(script::ScriptEnvironment &env)
 {
     env.addRoutine(QStringLiteral("function GetString(name:String):String;"), [](ScriptCall &c) {
-        c.result = fromVariant(ScriptGetValue(iftString, c.string(0), c.siteCache()));
+        ImportScriptContext &ctx = contextOf(c);
+        c.result = fromVariant(ScriptGetValue(ctx, iftString, c.string(0), c.siteCache()));
     });
     env.addRoutine(QStringLiteral("function GetInteger(name:String):Integer;"), [](ScriptCall &c) {
-        c.result = fromVariant(ScriptGetValue(iftInteger, c.string(0), c.siteCache()));
+        ImportScriptContext &ctx = contextOf(c);
+        c.result = fromVariant(ScriptGetValue(ctx, iftInteger, c.string(0), c.siteCache()));
     });
     env.addRoutine(QStringLiteral("function GetFloat(name:String):Double;"), [](ScriptCall &c) {
-        c.result = fromVariant(ScriptGetValue(iftFloat, c.string(0), c.siteCache()));
+        ImportScriptContext &ctx = contextOf(c);
+        c.result = fromVariant(ScriptGetValue(ctx, iftFloat, c.string(0), c.siteCache()));
     });
     env.addRoutine(QStringLiteral("function GetDate(name:String):TDateTime;"), [](ScriptCall &c) {
-        c.result = fromVariant(ScriptGetValue(iftDate, c.string(0), c.siteCache()));
+        ImportScriptContext &ctx = contextOf(c);
+        c.result = fromVariant(ScriptGetValue(ctx, iftDate, c.string(0), c.siteCache()));
     });
     env.addRoutine(QStringLiteral("function GetBoolean(name:String):Boolean;"), [](ScriptCall &c) {
-        c.result = fromVariant(ScriptGetValue(iftBoolean, c.string(0), c.siteCache()));
+        ImportScriptContext &ctx = contextOf(c);
+        c.result = fromVariant(ScriptGetValue(ctx, iftBoolean, c.string(0), c.siteCache()));
     });
     env.addRoutine(QStringLiteral("procedure PutString(name,value:String);"), [](ScriptCall &c) {
-        ScriptPutValue(iftString, c.string(0), c.variant(1), c.siteCache());
+        ImportScriptContext &ctx = contextOf(c);
+        ScriptPutValue(ctx, iftString, c.string(0), c.variant(1), c.siteCache());
     });
     env.addRoutine(QStringLiteral("procedure PutInteger(name:String; value:Integer);"), [](ScriptCall &c) {
-        ScriptPutValue(iftInteger, c.string(0), c.variant(1), c.siteCache());
+        ImportScriptContext &ctx = contextOf(c);
+        ScriptPutValue(ctx, iftInteger, c.string(0), c.variant(1), c.siteCache());
     });
     env.addRoutine(QStringLiteral("procedure PutBoolean(name:String; value:Boolean);"), [](ScriptCall &c) {
-        ScriptPutValue(iftBoolean, c.string(0), c.variant(1), c.siteCache());
+        ImportScriptContext &ctx = contextOf(c);
+        ScriptPutValue(ctx, iftBoolean, c.string(0), c.variant(1), c.siteCache());
     });
-    env.addRoutine(QStringLiteral("procedure PutFloat(name:String; value:Double);"),
-                   [](ScriptCall &c) { ScriptPutValue(iftFloat, c.string(0), c.variant(1), c.siteCache()); });
-    env.addRoutine(QStringLiteral("procedure PutDate(name:String; value:TDateTime);"),
-                   [](ScriptCall &c) { ScriptPutValue(iftDate, c.string(0), c.variant(1), c.siteCache()); });
-    env.addRoutine(QStringLiteral("function GetLastSerial(level:String):Integer;"),
-                   [](ScriptCall &c) { c.result = ScriptValue::fromInt(ScriptGetLastSerial(c.string(0))); });
+    env.addRoutine(QStringLiteral("procedure PutFloat(name:String; value:Double);"), [](ScriptCall &c) {
+        ImportScriptContext &ctx = contextOf(c);
+        ScriptPutValue(ctx, iftFloat, c.string(0), c.variant(1), c.siteCache());
+    });
+    env.addRoutine(QStringLiteral("procedure PutDate(name:String; value:TDateTime);"), [](ScriptCall &c) {
+        ImportScriptContext &ctx = contextOf(c);
+        ScriptPutValue(ctx, iftDate, c.string(0), c.variant(1), c.siteCache());
+    });
+    env.addRoutine(QStringLiteral("function GetLastSerial(level:String):Integer;"), [](ScriptCall &c) {
+        ImportScriptContext &ctx = contextOf(c);
+        c.result = ScriptValue::fromInt(ScriptGetLastSerial(ctx, c.string(0)));
+    });
     env.addRoutine(QStringLiteral("function Eval(name:String):Integer;"),
                    [](ScriptCall &c) { c.result = ScriptValue::fromInt(ScriptEval(c.string(0))); });
     env.addRoutine(QStringLiteral("function DEval(name:String):Double;"),
@@ -108,8 +131,10 @@ void addImportScriptFunctions(script::ScriptEnvironment &env)
     env.addRoutine(
         QStringLiteral("function power(value:double; exponent:Integer):Double;"),
         [](ScriptCall &c) { c.result = ScriptValue::fromDouble(ScriptPower(c.real(0), c.integer(1))); });
-    env.addRoutine(QStringLiteral("function IsNull(name:String):Boolean;"),
-                   [](ScriptCall &c) { c.result = ScriptValue::fromBool(ScriptIsNull(c.string(0))); });
+    env.addRoutine(QStringLiteral("function IsNull(name:String):Boolean;"), [](ScriptCall &c) {
+        ImportScriptContext &ctx = contextOf(c);
+        c.result = ScriptValue::fromBool(ScriptIsNull(ctx, c.string(0)));
+    });
     env.addRoutine(
         QStringLiteral("function TestRegex(str,expression,options:String):Boolean;"), [](ScriptCall &c) {
             c.result = ScriptValue::fromBool(ScriptTestRegex(c.string(0), c.string(1), c.string(2)));
@@ -121,37 +146,69 @@ void addImportScriptFunctions(script::ScriptEnvironment &env)
                    });
     env.addRoutine(QStringLiteral("function reload(zonename:String; index:integer):Boolean;"),
                    [](ScriptCall &c) {
-                       c.result = ScriptValue::fromBool(ScriptReload(c.string(0), int(c.integer(1))));
+                       ImportScriptContext &ctx = contextOf(c);
+                       c.result = ScriptValue::fromBool(ScriptReload(ctx, c.string(0), int(c.integer(1))));
                    });
-    env.addRoutine(QStringLiteral("procedure resave;"), [](ScriptCall &) { ScriptResave(); });
-    env.addRoutine(QStringLiteral("procedure debug(alog:String);"),
-                   [](ScriptCall &c) { ScriptLog(c.string(0), true); });
-    env.addRoutine(QStringLiteral("procedure AbortThisLine;"), [](ScriptCall &) { ScriptAbortThisLine(); });
-    env.addRoutine(QStringLiteral("procedure AbortWholeFile(s:string);"),
-                   [](ScriptCall &c) { ScriptAbortWholeFile(c.string(0)); });
-    env.addRoutine(QStringLiteral("procedure Fatal(s:string);"),
-                   [](ScriptCall &c) { ScriptFatal(c.string(0)); });
-    env.addRoutine(QStringLiteral("procedure abortzone;"), [](ScriptCall &) { ScriptAbortZone(); });
-    env.addRoutine(QStringLiteral("procedure log(alog:String);"),
-                   [](ScriptCall &c) { ScriptLog(c.string(0), false); });
-    env.addRoutine(QStringLiteral("function lookup_count(ALookupName:String):Integer;"),
-                   [](ScriptCall &c) { c.result = ScriptValue::fromInt(ScriptLookupCount(c.string(0))); });
-    env.addRoutine(QStringLiteral("procedure lookup_clear(ALookupName:String);"),
-                   [](ScriptCall &c) { ScriptLookupClear(c.string(0)); });
+    env.addRoutine(QStringLiteral("procedure resave;"), [](ScriptCall &c) {
+        ImportScriptContext &ctx = contextOf(c);
+        ScriptResave(ctx);
+    });
+    env.addRoutine(QStringLiteral("procedure debug(alog:String);"), [](ScriptCall &c) {
+        ImportScriptContext &ctx = contextOf(c);
+        ScriptLog(ctx, c.string(0), true);
+    });
+    env.addRoutine(QStringLiteral("procedure AbortThisLine;"), [](ScriptCall &c) {
+        ImportScriptContext &ctx = contextOf(c);
+        ScriptAbortThisLine(ctx);
+    });
+    env.addRoutine(QStringLiteral("procedure AbortWholeFile(s:string);"), [](ScriptCall &c) {
+        ImportScriptContext &ctx = contextOf(c);
+        ScriptAbortWholeFile(ctx, c.string(0));
+    });
+    env.addRoutine(QStringLiteral("procedure Fatal(s:string);"), [](ScriptCall &c) {
+        ImportScriptContext &ctx = contextOf(c);
+        ScriptFatal(ctx, c.string(0));
+    });
+    env.addRoutine(QStringLiteral("procedure abortzone;"), [](ScriptCall &c) {
+        ImportScriptContext &ctx = contextOf(c);
+        ScriptAbortZone(ctx);
+    });
+    env.addRoutine(QStringLiteral("procedure log(alog:String);"), [](ScriptCall &c) {
+        ImportScriptContext &ctx = contextOf(c);
+        ScriptLog(ctx, c.string(0), false);
+    });
+    env.addRoutine(QStringLiteral("function lookup_count(ALookupName:String):Integer;"), [](ScriptCall &c) {
+        ImportScriptContext &ctx = contextOf(c);
+        c.result = ScriptValue::fromInt(ScriptLookupCount(ctx, c.string(0)));
+    });
+    env.addRoutine(QStringLiteral("procedure lookup_clear(ALookupName:String);"), [](ScriptCall &c) {
+        ImportScriptContext &ctx = contextOf(c);
+        ScriptLookupClear(ctx, c.string(0));
+    });
     env.addRoutine(QStringLiteral("function Lookup_HasKey(ALookupname,AKey:String):Boolean;"),
                    [](ScriptCall &c) {
-                       c.result = ScriptValue::fromBool(ScriptLookupHasKey(c.string(0), c.string(1)));
+                       ImportScriptContext &ctx = contextOf(c);
+                       c.result = ScriptValue::fromBool(ScriptLookupHasKey(ctx, c.string(0), c.string(1)));
                    });
     env.addRoutine(QStringLiteral("function Lookup_Get(ALookupname,AKey:String):Variant;"),
-                   [](ScriptCall &c) { c.result = fromVariant(ScriptLookupGet(c.string(0), c.string(1))); });
+                   [](ScriptCall &c) {
+                       ImportScriptContext &ctx = contextOf(c);
+                       c.result = fromVariant(ScriptLookupGet(ctx, c.string(0), c.string(1)));
+                   });
     env.addRoutine(QStringLiteral("function Lookup_GetKey(ALookupname:String; indice:Integer):String;"),
                    [](ScriptCall &c) {
-                       c.result = ScriptValue::fromString(ScriptLookupGetKey(c.string(0), c.integer(1)));
+                       ImportScriptContext &ctx = contextOf(c);
+                       c.result = ScriptValue::fromString(ScriptLookupGetKey(ctx, c.string(0), c.integer(1)));
                    });
     env.addRoutine(QStringLiteral("procedure Lookup_Set(ALookupname,AKey:String; AValue:Variant);"),
-                   [](ScriptCall &c) { ScriptLookupSet(c.string(0), c.string(1), c.variant(2)); });
-    env.addRoutine(QStringLiteral("procedure lookup_dump(ALookupName:String);"),
-                   [](ScriptCall &c) { ScriptLookupDump(c.string(0)); });
+                   [](ScriptCall &c) {
+                       ImportScriptContext &ctx = contextOf(c);
+                       ScriptLookupSet(ctx, c.string(0), c.string(1), c.variant(2));
+                   });
+    env.addRoutine(QStringLiteral("procedure lookup_dump(ALookupName:String);"), [](ScriptCall &c) {
+        ImportScriptContext &ctx = contextOf(c);
+        ScriptLookupDump(ctx, c.string(0));
+    });
 }
 
 void addFieldVariables(script::ScriptEnvironment &env, const TImporter &importer)
@@ -183,23 +240,24 @@ void addFieldVariables(script::ScriptEnvironment &env, const TImporter &importer
             Variant kept = Variant::null(); // what the script put in it while no field was reachable
         };
         auto binding = std::make_shared<Binding>();
-        auto current = [name, binding]() -> TImpZoneField * {
-            if (!CurrentZone)
+        auto current = [name, binding](void *host) -> TImpZoneField * {
+            TImpZone *zone = host ? static_cast<ImportScriptContext *>(host)->zone : nullptr;
+            if (!zone)
                 return nullptr;
-            if (binding->zone != CurrentZone) {
-                binding->zone = CurrentZone;
-                binding->field = FindZoneField(CurrentZone, name);
+            if (binding->zone != zone) {
+                binding->zone = zone;
+                binding->field = FindZoneField(zone, name);
             }
             return binding->field;
         };
-        env.addValueVariable(
+        env.addHostVariable(
             name, type,
-            [=] {
-                const TImpZoneField *f = current();
+            [=](void *host) {
+                const TImpZoneField *f = current(host);
                 return f ? fieldAsScriptValue(ftype, *f) : ScriptValue::fromVariant(binding->kept);
             },
-            [=](const ScriptValue &v) {
-                if (TImpZoneField *f = current())
+            [=](void *host, const ScriptValue &v) {
+                if (TImpZoneField *f = current(host))
                     storeScriptValue(ftype, *f, name, v);
                 else
                     binding->kept = v.toVariant();
@@ -207,17 +265,19 @@ void addFieldVariables(script::ScriptEnvironment &env, const TImporter &importer
     }
 }
 
-Variant &ScriptHelperValue()
-{
-    static Variant value = Variant::null();
-    return value;
-}
-
 void addHelperValueVariable(script::ScriptEnvironment &env)
 {
-    env.addVariable(
-        QStringLiteral("value"), ScriptType::Variant, [] { return ScriptHelperValue(); },
-        [](const Variant &v) { ScriptHelperValue() = v; });
+    // Outside a run the variable holds nothing and keeps nothing.
+    env.addHostVariable(
+        QStringLiteral("value"), ScriptType::Variant,
+        [](void *host) {
+            return host ? ScriptValue::fromVariant(static_cast<ImportScriptContext *>(host)->helperValue)
+                        : ScriptValue::null();
+        },
+        [](void *host, const ScriptValue &v) {
+            if (host)
+                static_cast<ImportScriptContext *>(host)->helperValue = v.toVariant();
+        });
 }
 
 } // namespace zelmo::importengine

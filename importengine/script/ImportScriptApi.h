@@ -20,9 +20,8 @@ void addImportScriptFunctions(script::ScriptEnvironment &env);
 // is not reachable from the current zone keeps what the script put in it.
 void addFieldVariables(script::ScriptEnvironment &env, const TImporter &importer);
 
-// The variable `value` that code helpers hand to their script and take back.
+// The variable `value` that code helpers hand to their script and take back
+// (ImportScriptContext::helperValue).
 void addHelperValueVariable(script::ScriptEnvironment &env);
-// The value `value` holds: set before a code helper's script runs, read after.
-Variant &ScriptHelperValue();
 
 } // namespace zelmo::importengine

@@ -37,21 +37,21 @@ void installImportScriptCompiler()
     setDefaultScriptCompiler(std::make_shared<ImportScriptCompiler>());
 }
 
-script::ScriptRunResult RunImportScript(TImpCompiledScript *script)
+script::ScriptRunResult RunImportScript(ImportScriptContext &context, TImpCompiledScript *script)
 {
     auto *s = dynamic_cast<ImportCompiledScript *>(script);
     if (!s || !s->compiled())
         return {};
-    TImporter *imp = CurrentImporter;
-    if (!imp)
-        return s->compiled()->run();
+    TImporter *imp = &context.importer;
     // A script that loops for a long time lets the host show progress and
     // take the person's "Interrompre".
-    return s->compiled()->run([imp] {
-        if (imp->OnProgress)
-            imp->OnProgress(imp, petStatusupdate);
-        return imp->UserAbort;
-    });
+    return s->compiled()->run(
+        [imp] {
+            if (imp->OnProgress)
+                imp->OnProgress(imp, petStatusupdate);
+            return imp->UserAbort;
+        },
+        16384, &context);
 }
 
 } // namespace zelmo::importengine

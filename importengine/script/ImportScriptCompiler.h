@@ -2,6 +2,7 @@
 
 #include "importengine/model/ImportScript.h"
 #include "importengine/script/CompiledScript.h"
+#include "importengine/script/ImportScriptContext.h"
 #include "importengine/script/ScriptEnvironment.h"
 
 #include <memory>
@@ -44,10 +45,10 @@ public:
 // language (the program calls it once at start-up).
 void installImportScriptCompiler();
 
-// Runs a script of the definition with CurrentImporter and CurrentZone as the
-// caller set them. A failure ends that script only; its text is
+// Runs a script of the definition on `context` (the run, the zone, a
+// helper's value). A failure ends that script only; its text is
 // "<message> at <routine>.<line>:<column>", for the run's log. A script kept
 // without being compiled (no script language installed) does nothing.
-script::ScriptRunResult RunImportScript(TImpCompiledScript *script);
+script::ScriptRunResult RunImportScript(ImportScriptContext &context, TImpCompiledScript *script);
 
 } // namespace zelmo::importengine

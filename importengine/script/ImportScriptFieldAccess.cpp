@@ -55,13 +55,6 @@ bool blankOrControl(const QString &s)
     return true;
 }
 
-TImporter &importer()
-{
-    if (!CurrentImporter)
-        throw EImporterException(QStringLiteral("No import run is under way"));
-    return *CurrentImporter;
-}
-
 Variant emptyOf(impFieldType t)
 {
     switch (t) {
@@ -101,9 +94,9 @@ bool isEmptyValue(const Variant &v)
     return v.isEmptyOrNull() || (v.type() == Variant::Type::Text && v.toString().isEmpty());
 }
 
-TImpGlobalField &globalOfType(const QString &name, impFieldType expected)
+TImpGlobalField &globalOfType(ImportScriptContext &ctx, const QString &name, impFieldType expected)
 {
-    TImpGlobalField *g = importer().GlobalFields.findByName(name);
+    TImpGlobalField *g = ctx.importer.GlobalFields.findByName(name);
     if (!g)
         throw EImporterException(QStringLiteral("Champ global inconnu : %1").arg(name));
     if (g->ftype != expected)
@@ -114,16 +107,17 @@ TImpGlobalField &globalOfType(const QString &name, impFieldType expected)
 }
 
 // "#level.field.qualifier": the field among the zones of that level.
-TImpZoneField *levelField(const QString &name, const QString &who, QString *qualifier)
+TImpZoneField *levelField(ImportScriptContext &ctx, const QString &name, const QString &who,
+                          QString *qualifier)
 {
     const auto [levelName, rest] = SplitQualifiedName(name.mid(1));
-    TImpLevel *level = importer().Levels.FindLevel(levelName);
+    TImpLevel *level = ctx.importer.Levels.FindLevel(levelName);
     if (!level)
         throw EImporterException(
             QStringLiteral("%1: unknown level \"#%2\" (wanted \"%3\")").arg(who, levelName, name));
     const auto [field, q] = SplitQualifiedName(rest);
     *qualifier = q;
-    return FindLevelField(importer(), level, field);
+    return FindLevelField(ctx.importer, level, field);
 }
 
 const Variant &qualifiedValue(const TImpZoneField &f, const QString &qualifier, bool allowLastNonEmpty)
@@ -208,36 +202,37 @@ struct FieldReference {
 };
 
 // The field `rawName` (lower-cased into `name`) designates from the current zone.
-TImpZoneField *findField(const QString &rawName, const QString &name, QString *qualifier,
-                         std::shared_ptr<void> *cache)
+TImpZoneField *findField(ImportScriptContext &ctx, const QString &rawName, const QString &name,
+                         QString *qualifier, std::shared_ptr<void> *cache)
 {
     if (cache) {
         if (!*cache)
             *cache = std::make_shared<FieldReference>();
         auto *ref = static_cast<FieldReference *>(cache->get());
-        if (ref->zone != CurrentZone || ref->rawName != rawName) {
+        if (ref->zone != ctx.zone || ref->rawName != rawName) {
             const auto [field, q] = SplitQualifiedName(name);
             ref->rawName = rawName;
-            ref->zone = CurrentZone;
+            ref->zone = ctx.zone;
             ref->name = name;
             ref->qualifier = q;
-            ref->field = CurrentZone ? FindZoneField(CurrentZone, field) : nullptr;
+            ref->field = ctx.zone ? FindZoneField(ctx.zone, field) : nullptr;
         }
         *qualifier = ref->qualifier;
         return ref->field;
     }
     const auto [field, q] = SplitQualifiedName(name);
     *qualifier = q;
-    return CurrentZone ? FindZoneField(CurrentZone, field) : nullptr;
+    return ctx.zone ? FindZoneField(ctx.zone, field) : nullptr;
 }
 
 // The reference a place of the script resolved last, when it still holds.
-const FieldReference *cachedReference(const QString &rawName, std::shared_ptr<void> *cache)
+const FieldReference *cachedReference(ImportScriptContext &ctx, const QString &rawName,
+                                      std::shared_ptr<void> *cache)
 {
-    if (!cache || !*cache || !CurrentZone)
+    if (!cache || !*cache || !ctx.zone)
         return nullptr;
     const auto *ref = static_cast<const FieldReference *>(cache->get());
-    return ref->zone == CurrentZone && ref->rawName == rawName ? ref : nullptr;
+    return ref->zone == ctx.zone && ref->rawName == rawName ? ref : nullptr;
 }
 
 } // namespace
@@ -253,20 +248,21 @@ void ScriptWriteField(impFieldType type, TImpZoneField &field, const QString &na
     storeValue(type, field, name, QString(), value);
 }
 
-Variant ScriptGetValue(impFieldType type, const QString &rawName, std::shared_ptr<void> *cache)
+Variant ScriptGetValue(ImportScriptContext &ctx, impFieldType type, const QString &rawName,
+                       std::shared_ptr<void> *cache)
 {
-    if (const FieldReference *ref = cachedReference(rawName, cache))
+    if (const FieldReference *ref = cachedReference(ctx, rawName, cache))
         return fieldValue(type, ref->field, ref->qualifier);
     const QString name = rawName.toLower();
     if (name.isEmpty() || (type != iftString && blankOrControl(name)))
         return emptyOf(type);
     if (name.startsWith(QLatin1Char('%'))) {
         const QString g = name.mid(1);
-        return convertTo(type, globalOfType(g, type).GetValue());
+        return convertTo(type, globalOfType(ctx, g, type).GetValue());
     }
     if (name.startsWith(QLatin1Char('+'))) {
         const QString o = name.mid(1);
-        TImpOption *opt = importer().Options.findByName(o);
+        TImpOption *opt = ctx.importer.Options.findByName(o);
         if (!opt)
             throw EImporterException(QStringLiteral("Option inconnue : %1").arg(o));
         if (opt->ftype != type)
@@ -277,18 +273,18 @@ Variant ScriptGetValue(impFieldType type, const QString &rawName, std::shared_pt
     }
     if (type == iftString && name.startsWith(QLatin1Char('#'))) {
         QString qualifier;
-        TImpZoneField *f = levelField(name, QStringLiteral("codeGetString"), &qualifier);
+        TImpZoneField *f = levelField(ctx, name, QStringLiteral("codeGetString"), &qualifier);
         return fieldValue(type, f, qualifier);
     }
     QString qualifier;
-    const TImpZoneField *f = findField(rawName, name, &qualifier, cache);
+    const TImpZoneField *f = findField(ctx, rawName, name, &qualifier, cache);
     return fieldValue(type, f, qualifier);
 }
 
-void ScriptPutValue(impFieldType type, const QString &rawName, const Variant &value,
+void ScriptPutValue(ImportScriptContext &ctx, impFieldType type, const QString &rawName, const Variant &value,
                     std::shared_ptr<void> *cache)
 {
-    const FieldReference *ref = cachedReference(rawName, cache);
+    const FieldReference *ref = cachedReference(ctx, rawName, cache);
     if (ref && ref->field) {
         ref->field->IsPostable = true;
         storeValue(type, *ref->field, ref->name, ref->qualifier, value);
@@ -298,38 +294,38 @@ void ScriptPutValue(impFieldType type, const QString &rawName, const Variant &va
     if (blankOrControl(name))
         return;
     if (type != iftBoolean && name.startsWith(QLatin1Char('%'))) {
-        globalOfType(name.mid(1), type).SetValue(value);
+        globalOfType(ctx, name.mid(1), type).SetValue(value);
         return;
     }
     if ((type == iftString || type == iftDate) && name.startsWith(QLatin1Char('#'))) {
         QString qualifier;
-        TImpZoneField *f = levelField(name, putName(type), &qualifier);
+        TImpZoneField *f = levelField(ctx, name, putName(type), &qualifier);
         if (!f)
             throw EImporterException(QStringLiteral("%1: %2 not found").arg(putName(type), name));
         storeValue(type, *f, name, qualifier, value);
         return;
     }
     QString qualifier;
-    TImpZoneField *f = findField(rawName, name, &qualifier, cache);
+    TImpZoneField *f = findField(ctx, rawName, name, &qualifier, cache);
     if (!f)
         throw EImporterException(QStringLiteral("%1: %2 not found").arg(putName(type), name));
     f->IsPostable = true;
     storeValue(type, *f, name, qualifier, value);
 }
 
-bool ScriptIsNull(const QString &rawName)
+bool ScriptIsNull(ImportScriptContext &ctx, const QString &rawName)
 {
     const QString name = rawName.toLower();
     if (name.startsWith(QLatin1Char('%'))) {
         const QString g = name.mid(1);
-        TImpGlobalField *global = importer().GlobalFields.findByName(g);
+        TImpGlobalField *global = ctx.importer.GlobalFields.findByName(g);
         if (!global)
             throw EImporterException(QStringLiteral("Champ global inconnu : %1").arg(g));
         // A typed host variable always holds a value.
         return global->IsVariant && global->GetValue().isEmptyOrNull();
     }
     const auto [field, qualifier] = SplitQualifiedName(name);
-    const TImpZoneField *f = CurrentZone ? FindZoneField(CurrentZone, field) : nullptr;
+    const TImpZoneField *f = ctx.zone ? FindZoneField(ctx.zone, field) : nullptr;
     if (!f)
         return true;
     return qualifiedValue(*f, qualifier, false).isEmptyOrNull();

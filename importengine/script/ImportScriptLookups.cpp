@@ -9,17 +9,10 @@ namespace zelmo::importengine
 namespace
 {
 
-TImporter &importer()
-{
-    if (!CurrentImporter)
-        throw EImporterException(QStringLiteral("No import run is under way"));
-    return *CurrentImporter;
-}
-
 // The table, or none after logging "<who>: Lookup table <name> not found".
-TImpLookupTable *findTable(const QString &name, const char *who)
+TImpLookupTable *findTable(ImportScriptContext &ctx, const QString &name, const char *who)
 {
-    TImporter &imp = importer();
+    TImporter &imp = ctx.importer;
     TImpLookupTable *t = imp.LookupTables.FindByName(name);
     if (!t)
         imp.Log(QStringLiteral("%1: Lookup table %2 not found").arg(QLatin1String(who), name), false, 0);
@@ -28,42 +21,42 @@ TImpLookupTable *findTable(const QString &name, const char *who)
 
 } // namespace
 
-int ScriptLookupCount(const QString &table)
+int ScriptLookupCount(ImportScriptContext &ctx, const QString &table)
 {
-    const TImpLookupTable *t = findTable(table, "codeLookup_Count");
+    const TImpLookupTable *t = findTable(ctx, table, "codeLookup_Count");
     return t ? t->GetCount() : -1;
 }
 
-void ScriptLookupClear(const QString &table)
+void ScriptLookupClear(ImportScriptContext &ctx, const QString &table)
 {
-    if (TImpLookupTable *t = findTable(table, "codeLookup_Clear"))
+    if (TImpLookupTable *t = findTable(ctx, table, "codeLookup_Clear"))
         t->Clear();
 }
 
-bool ScriptLookupHasKey(const QString &table, const QString &key)
+bool ScriptLookupHasKey(ImportScriptContext &ctx, const QString &table, const QString &key)
 {
-    const TImpLookupTable *t = findTable(table, "codeLookup_HasKey");
+    const TImpLookupTable *t = findTable(ctx, table, "codeLookup_HasKey");
     return t && t->IndexOf(key) >= 0;
 }
 
-Variant ScriptLookupGet(const QString &table, const QString &key)
+Variant ScriptLookupGet(ImportScriptContext &ctx, const QString &table, const QString &key)
 {
-    const TImpLookupTable *t = findTable(table, "codeLookup_Get");
+    const TImpLookupTable *t = findTable(ctx, table, "codeLookup_Get");
     return t ? t->GetValue(key) : Variant(-1);
 }
 
-QString ScriptLookupGetKey(const QString &table, qint64 index)
+QString ScriptLookupGetKey(ImportScriptContext &ctx, const QString &table, qint64 index)
 {
-    const TImpLookupTable *t = findTable(table, "codeLookup_GetKey");
+    const TImpLookupTable *t = findTable(ctx, table, "codeLookup_GetKey");
     if (!t)
         return QString();
     if (index < 0)
         throw EImporterException(QStringLiteral("List index out of bounds (%1)").arg(index));
     if (index >= t->GetCount()) {
-        importer().notifier().showMessage(QStringLiteral("Lookup_GetKey hors limite : [%1] %2 (max=%3)")
-                                              .arg(table)
-                                              .arg(index)
-                                              .arg(t->GetCount() - 1));
+        ctx.importer.notifier().showMessage(QStringLiteral("Lookup_GetKey hors limite : [%1] %2 (max=%3)")
+                                                .arg(table)
+                                                .arg(index)
+                                                .arg(t->GetCount() - 1));
         return QString();
     }
     const QString key = t->GetKey(int(index));
@@ -71,18 +64,18 @@ QString ScriptLookupGetKey(const QString &table, qint64 index)
     return eq >= 0 ? key.left(eq) : key;
 }
 
-void ScriptLookupSet(const QString &table, const QString &key, const Variant &value)
+void ScriptLookupSet(ImportScriptContext &ctx, const QString &table, const QString &key, const Variant &value)
 {
-    if (TImpLookupTable *t = findTable(table, "codeLookup_Set"))
+    if (TImpLookupTable *t = findTable(ctx, table, "codeLookup_Set"))
         t->SetValue(key, value);
 }
 
-void ScriptLookupDump(const QString &table)
+void ScriptLookupDump(ImportScriptContext &ctx, const QString &table)
 {
-    const TImpLookupTable *t = findTable(table, "codeLookup_Dump");
+    const TImpLookupTable *t = findTable(ctx, table, "codeLookup_Dump");
     if (!t)
         return;
-    TImporter &imp = importer();
+    TImporter &imp = ctx.importer;
     if (t->GetCount() == 0) {
         imp.Log(QStringLiteral("Lookup table %1 is empty").arg(table), false, 0);
         return;

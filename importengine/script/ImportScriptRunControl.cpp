@@ -1,5 +1,6 @@
 #include "importengine/model/EImporterException.h"
 #include "importengine/model/TImporter.h"
+#include "importengine/run/TImporterRunState.h"
 #include "importengine/script/ImportScriptFunctions.h"
 
 namespace zelmo::importengine
@@ -7,13 +8,6 @@ namespace zelmo::importengine
 
 namespace
 {
-
-TImporter &importer()
-{
-    if (!CurrentImporter)
-        throw EImporterException(QStringLiteral("No import run is under way"));
-    return *CurrentImporter;
-}
 
 // Drops the open records of `zone`'s child zones, deepest first, then its own.
 void dropRecords(TImporter &imp, TImpZone *zone, int depth)
@@ -31,15 +25,15 @@ void dropRecords(TImporter &imp, TImpZone *zone, int depth)
 
 } // namespace
 
-int ScriptGetLastSerial(const QString &level)
+int ScriptGetLastSerial(ImportScriptContext &ctx, const QString &level)
 {
-    const TImpLevel *l = importer().Levels.FindLevel(level.toLower());
+    const TImpLevel *l = ctx.importer.Levels.FindLevel(level.toLower());
     return l ? l->Serial : 0;
 }
 
-bool ScriptReload(const QString &zoneName, int index)
+bool ScriptReload(ImportScriptContext &ctx, const QString &zoneName, int index)
 {
-    TImporter &imp = importer();
+    TImporter &imp = ctx.importer;
     if (!imp.OnReload)
         return false;
     TImpZone *zone = nullptr;
@@ -51,26 +45,26 @@ bool ScriptReload(const QString &zoneName, int index)
     }
     if (!zone)
         return false;
-    CurrentZone = zone;
+    ctx.zone = zone;
     return imp.OnReload(&imp, zone, index);
 }
 
-void ScriptResave()
+void ScriptResave(ImportScriptContext &ctx)
 {
-    TImporter &imp = importer();
-    if (imp.OnResave && CurrentZone)
-        imp.OnResave(&imp, CurrentZone);
+    TImporter &imp = ctx.importer;
+    if (imp.OnResave && ctx.zone)
+        imp.OnResave(&imp, ctx.zone);
 }
 
-void ScriptLog(const QString &text, bool isDebug)
+void ScriptLog(ImportScriptContext &ctx, const QString &text, bool isDebug)
 {
-    importer().Log(text, isDebug, 0);
+    ctx.importer.Log(text, isDebug, 0);
 }
 
-void ScriptAbortThisLine()
+void ScriptAbortThisLine(ImportScriptContext &ctx)
 {
-    TImporter &imp = importer();
-    TImpZone *zone = CurrentZone;
+    TImporter &imp = ctx.importer;
+    TImpZone *zone = ctx.zone;
     if (!zone)
         return;
     const QString levelName = zone->fLevel ? zone->fLevel->fname : QString();
@@ -83,26 +77,26 @@ void ScriptAbortThisLine()
     }
 }
 
-void ScriptAbortWholeFile(const QString &text)
+void ScriptAbortWholeFile(ImportScriptContext &ctx, const QString &text)
 {
-    TImporter &imp = importer();
+    TImporter &imp = ctx.importer;
     imp.Log(text, false, 0);
     imp.status_lasterror = text;
-    imp.AbortFile = true;
+    imp.RunState->AbortFile = true;
 }
 
-void ScriptFatal(const QString &text)
+void ScriptFatal(ImportScriptContext &ctx, const QString &text)
 {
-    TImporter &imp = importer();
+    TImporter &imp = ctx.importer;
     imp.Log(text, false, 0);
-    imp.AbortFile = true;
+    imp.RunState->AbortFile = true;
     imp.FatalError = true;
 }
 
-void ScriptAbortZone()
+void ScriptAbortZone(ImportScriptContext &ctx)
 {
-    TImporter &imp = importer();
-    TImpZone *zone = CurrentZone;
+    TImporter &imp = ctx.importer;
+    TImpZone *zone = ctx.zone;
     if (!zone)
         return;
     imp.Log(QStringLiteral("* %1.AbortZone").arg(zone->fname), true, 0);

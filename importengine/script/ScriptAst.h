@@ -31,17 +31,19 @@ struct Runtime {
     const Stmt *current = nullptr; // the statement the current frame is executing
     ValueStack *stack = nullptr;
     int depth = 0;
+    void *host = nullptr; // the host's context of this run (ScriptCall::host)
     // Below this stack address a routine call fails with "Stack overflow".
     const char *stackLimit = nullptr;
-    // Asked every few thousand loop turns; true stops the run.
+    // Asked every stepMask + 1 steps; true stops the run.
     const std::function<bool()> *shouldStop = nullptr;
-    unsigned loopTurns = 0;
+    unsigned stepMask = 0x3FFF;
+    unsigned steps = 0;
 
-    // Called on every turn of a loop, so that a script that loops for ever
-    // can be interrupted.
-    void loopTurn()
+    // Called on every turn of a loop and every routine call, so that a
+    // script that loops or recurses for ever can be interrupted.
+    void step()
     {
-        if (shouldStop && (++loopTurns & 0x3FFF) == 0 && (*shouldStop)())
+        if (shouldStop && (++steps & stepMask) == 0 && (*shouldStop)())
             throw ScriptInterrupted();
     }
 };

@@ -15,8 +15,8 @@ class ScriptCall
 {
 public:
     ScriptCall(ScriptValue **args, std::vector<ScriptValue> **arrays, int count,
-               std::shared_ptr<void> *siteCache = nullptr)
-        : m_args(args), m_arrays(arrays), m_count(count), m_siteCache(siteCache)
+               std::shared_ptr<void> *siteCache = nullptr, void *host = nullptr)
+        : m_args(args), m_arrays(arrays), m_count(count), m_siteCache(siteCache), m_host(host)
     {
     }
 
@@ -40,12 +40,16 @@ public:
     // the compiled script: a host routine called once per record may keep
     // there what it found the last time (null outside a script).
     std::shared_ptr<void> *siteCache() { return m_siteCache; }
+    // What the host handed to CompiledScript::run for this run (its own
+    // context: the run and record the script works on), null when none.
+    void *host() const { return m_host; }
 
 private:
     ScriptValue **m_args;
     std::vector<ScriptValue> **m_arrays;
     int m_count;
     std::shared_ptr<void> *m_siteCache;
+    void *m_host;
 };
 
 } // namespace zelmo::script

@@ -32,6 +32,14 @@ void ScriptEnvironment::addValueVariable(const QString &name, ScriptType type,
     m_names.insert(name.toLower(), Entry{EntryKind::Variable, int(m_variables.size()) - 1});
 }
 
+void ScriptEnvironment::addHostVariable(const QString &name, ScriptType type,
+                                        std::function<ScriptValue(void *host)> get,
+                                        std::function<void(void *host, const ScriptValue &)> set)
+{
+    m_variables.push_back(HostVariable{name, type, {}, {}, {}, {}, std::move(get), std::move(set)});
+    m_names.insert(name.toLower(), Entry{EntryKind::Variable, int(m_variables.size()) - 1});
+}
+
 void ScriptEnvironment::addConstant(const QString &name, const ScriptValue &value)
 {
     m_constants.push_back(value);

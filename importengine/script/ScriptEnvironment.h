@@ -43,6 +43,9 @@ struct HostVariable {
     // Set instead of get/set by hosts that speak the script's own values.
     std::function<ScriptValue()> getValue;
     std::function<void(const ScriptValue &)> setValue;
+    // Set instead by hosts whose variable lives in the context of each run.
+    std::function<ScriptValue(void *host)> getFromHost;
+    std::function<void(void *host, const ScriptValue &)> setInHost;
 };
 
 // The names a host gives its scripts: routines written in C++, variables
@@ -73,6 +76,10 @@ public:
     // `type`, Null where the host holds none; `set` receives a value of `type`.
     void addValueVariable(const QString &name, ScriptType type, std::function<ScriptValue()> get,
                           std::function<void(const ScriptValue &)> set);
+    // The same for a variable that lives in the context the host hands to
+    // each run (CompiledScript::run's `host`), which `get` and `set` receive.
+    void addHostVariable(const QString &name, ScriptType type, std::function<ScriptValue(void *host)> get,
+                         std::function<void(void *host, const ScriptValue &)> set);
     void addConstant(const QString &name, const ScriptValue &value);
 
     const Entry *find(const QString &lowerName) const;

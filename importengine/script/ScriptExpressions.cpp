@@ -78,14 +78,18 @@ void writeBack(Runtime &rt, const Expr *arg, const ScriptValue &temp)
 
 } // namespace
 
-ScriptValue HostVarExpr::eval(Runtime &) const
+ScriptValue HostVarExpr::eval(Runtime &rt) const
 {
+    if (var->getFromHost)
+        return typedFromHost(var->getFromHost(rt.host), type);
     return typedFromHost(var->getValue ? var->getValue() : ScriptValue::fromVariant(var->get()), type);
 }
 
-void HostVarExpr::assign(Runtime &, ScriptValue v) const
+void HostVarExpr::assign(Runtime &rt, ScriptValue v) const
 {
-    if (var->setValue)
+    if (var->setInHost)
+        var->setInHost(rt.host, v);
+    else if (var->setValue)
         var->setValue(v);
     else
         var->set(v.toVariant());
@@ -178,7 +182,7 @@ ScriptValue NativeCallExpr::eval(Runtime &rt) const
                 values[i] = values[i].convertedTo(p.type);
         }
     }
-    ScriptCall call(ptrs, arrayPtrs, n, &siteCache);
+    ScriptCall call(ptrs, arrayPtrs, n, &siteCache, rt.host);
     native->function(call);
     if (anyTemp) {
         for (int i = 0; i < n; ++i) {
@@ -198,6 +202,7 @@ ScriptValue UserCallExpr::eval(Runtime &rt) const
     const int n = int(r.slotTypes.size());
     if (rt.depth >= MaxCallDepth || currentStackPosition() < rt.stackLimit)
         throw ScriptError(QStringLiteral("Stack overflow"));
+    rt.step();
     const StackFrame stackFrame(*rt.stack, n);
     ScriptValue *frame = stackFrame.values();
     ScriptValue **refs = stackFrame.refs();

@@ -176,8 +176,10 @@ ScriptValue applyBinary(Op op, const ScriptValue &a, const ScriptValue &b)
     }
     if (op == Op::Add && (a.kind == Kind::String || b.kind == Kind::String) &&
         (a.kind == Kind::String || a.kind == Kind::Empty) &&
-        (b.kind == Kind::String || b.kind == Kind::Empty))
+        (b.kind == Kind::String || b.kind == Kind::Empty)) {
+        checkScriptTextLength(qint64(a.s.size()) + b.s.size());
         return ScriptValue::fromString(a.s + b.s);
+    }
     if (a.kind == Kind::Boolean || b.kind == Kind::Boolean)
         invalidOperation();
     return arithmetic(op, a, b);

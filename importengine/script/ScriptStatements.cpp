@@ -38,7 +38,7 @@ Flow IfStmt::exec(Runtime &rt) const
 Flow WhileStmt::exec(Runtime &rt) const
 {
     while (cond->eval(rt).toBool()) {
-        rt.loopTurn();
+        rt.step();
         const Flow f = run(body.get(), rt);
         if (f == Flow::Break)
             break;
@@ -52,7 +52,7 @@ Flow WhileStmt::exec(Runtime &rt) const
 Flow RepeatStmt::exec(Runtime &rt) const
 {
     do {
-        rt.loopTurn();
+        rt.step();
         const Flow f = body->exec(rt);
         if (f == Flow::Break)
             break;
@@ -70,7 +70,7 @@ Flow ForStmt::exec(Runtime &rt) const
     if (down ? a < b : a > b)
         return Flow::Normal;
     for (qint64 i = a;; down ? --i : ++i) {
-        rt.loopTurn();
+        rt.step();
         var->assign(rt, ScriptValue::fromInt(i));
         const Flow f = run(body.get(), rt);
         if (f == Flow::Break)

@@ -178,6 +178,7 @@ void addTextAndNumberLibrary(ScriptEnvironment &env)
     env.addRoutine(QStringLiteral("procedure Insert(const Source: String; var S: String; Index: Integer);"),
                    [](ScriptCall &c) {
                        QString s = c.arg(1).s;
+                       checkScriptTextLength(qint64(s.size()) + c.arg(0).s.size());
                        const qint64 index = std::clamp<qint64>(c.integer(2), 1, s.size() + 1);
                        s.insert(int(index - 1), c.arg(0).s);
                        c.ref(1) = ScriptValue::fromString(std::move(s));

@@ -8,6 +8,12 @@
 namespace zelmo::script
 {
 
+void checkScriptTextLength(qint64 length)
+{
+    if (length > MaxScriptTextLength)
+        throw ScriptError(QStringLiteral("String too long"));
+}
+
 QString scriptTypeName(ScriptType t)
 {
     switch (t) {

@@ -17,6 +17,12 @@ bool isNumericType(ScriptType t);
 // A value while a script runs. Kept small and flat because scripts run once
 // per record on statements with millions of lines; converted to and from
 // zelmo::Variant only where the host sees it.
+// The longest text a script may build (64 million characters): a runaway
+// concatenation ends the script rather than the program's memory.
+constexpr qsizetype MaxScriptTextLength = qsizetype(1) << 26;
+// Throws ScriptError("String too long") when a text of `length` may not be built.
+void checkScriptTextLength(qint64 length);
+
 struct ScriptValue {
     enum class Kind : unsigned char { Empty, Null, Boolean, Integer, Float, DateTime, String };
 

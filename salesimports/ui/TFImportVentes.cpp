@@ -6,7 +6,7 @@
 #include "appcore/data/ResultRowSource.h"
 #include "appcore/db/DbError.h"
 #include "appcore/db/Query.h"
-#include "appcore/db/UserConfig.h"
+#include "appcore/settings/UserConfig.h"
 #include "appcore/services/FilterList.h"
 #include "appcore/startup/RoleName.h"
 #include "appcore/startup/TDM.h"

@@ -3,9 +3,12 @@
 // Declares the sales record as the sales import does, loads DEFINITION, runs
 // the engine over the files and prints each posted "sales" record as one JSON
 // line on stdout; the log goes to stderr ("%d: %s" for lines tied to a line
-// of a file). Exit status: 0 for a successful run, 1 for a run that ended
-// with another status, 2 when loading or running raised an error.
+// of a file), each failure once. Exit status: 0 for a successful run, 1 for
+// a run that ended with another status (a statement file that cannot be
+// read included, whatever its kind), 2 for a wrong command line, a
+// definition that cannot be loaded, or an error raised while running.
 
+#include "appcore/core/UserInteraction.h"
 #include "importengine/model/EImporterException.h"
 #include "importengine/model/TImporter.h"
 #include "importengine/run/PostedRecordJson.h"
@@ -14,7 +17,10 @@
 #include "importengine/script/ImportScriptCompiler.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
+
+#include <pugixml.hpp>
 
 #include <cstdio>
 #include <exception>
@@ -25,11 +31,45 @@ using namespace zelmo::importengine;
 namespace
 {
 
+const char UsageText[] =
+    "usage: zelmo-import-check [--debug] [--max-lines N] [--check-only] DEFINITION FILE...\n";
+
 int usage()
 {
-    std::fputs("usage: zelmo-import-check [--debug] [--max-lines N] [--check-only] DEFINITION FILE...\n",
-               stderr);
+    std::fputs(UsageText, stderr);
     return 2;
+}
+
+// The engine's message boxes: the tool prints each error itself, once.
+class SilentInteraction : public zelmo::UserInteraction
+{
+public:
+    void showMessage(const QString &, zelmo::MessageKind, const QString &) override {}
+    zelmo::Answer ask(const QString &, zelmo::Buttons, const QString &) override
+    {
+        return zelmo::Answer::Cancel;
+    }
+    bool askPassword(const QString &, const QString &, QString *) override { return false; }
+    void toast(const QString &, const QString &, zelmo::ToastLength) override {}
+};
+
+// A readable XML file that holds no `filter` element is some other document
+// (the loader itself takes any root, and reads nothing from it).
+QString notADefinition(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString(); // the loader says why
+    const QByteArray bytes = file.readAll();
+    pugi::xml_document document;
+    if (!document.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size())) ||
+        !document.document_element())
+        return QString();
+    if (document.document_element().child("filter"))
+        return QString();
+    return QStringLiteral(
+               "%1 n'est pas une définition d'import : l'élément <%2> ne contient pas d'élément <filter>")
+        .arg(path, QString::fromUtf8(document.document_element().name()));
 }
 
 } // namespace
@@ -47,10 +87,19 @@ int main(int argc, char **argv)
             debug = true;
         else if (opt == QLatin1String("--check-only"))
             checkOnly = true;
-        else if (opt == QLatin1String("--max-lines") && !args.isEmpty())
-            maxLines = args.takeFirst().toInt();
-        else
+        else if (opt == QLatin1String("--help")) {
+            std::fputs(UsageText, stdout);
+            return 0;
+        } else if (opt == QLatin1String("--max-lines") && !args.isEmpty()) {
+            bool ok = false;
+            maxLines = args.takeFirst().toInt(&ok);
+            if (!ok || maxLines < 0) {
+                std::fputs("--max-lines: a number of lines is expected\n", stderr);
+                return usage();
+            }
+        } else {
             return usage();
+        }
     }
     if (args.size() < 2)
         return usage();
@@ -60,14 +109,21 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
 
     installImportScriptCompiler();
+    SilentInteraction silent;
+    bool running = false;
+    TImporter imp;
+    imp.setNotifier(&silent);
     try {
-        TImporter imp;
         SalesRecordDeclaration sales(imp);
+        const QString refused = notADefinition(args.first());
+        if (!refused.isEmpty()) {
+            std::fprintf(stderr, "%s\n", refused.toUtf8().constData());
+            return 2;
+        }
         imp.LoadFilter(args.first());
         imp.ResetFileNames();
         for (const QString &file : args.mid(1))
             imp.AddFileName(file);
-        imp.RunState = std::make_shared<TImporterRunState>(imp);
         imp.RunState->debugLines = debug;
 
         const auto onLog = [debug](TImporter *sender, const QString &message, bool isDebug, int) {
@@ -84,12 +140,19 @@ int main(int argc, char **argv)
             std::fwrite(json.data(), 1, json.size(), stdout);
             std::fputc('\n', stdout);
         };
+        running = true;
         const impProcessResultStatus result =
             imp.DoImport(checkOnly, maxLines, onLog, nullptr, onPost, nullptr, nullptr);
         std::fflush(stdout);
         return result == prsOk ? 0 : 1;
     } catch (const EImporterException &e) {
         std::fflush(stdout);
+        // A workbook that cannot be read stops the run with an error where a
+        // text file ends it with a status: the same failure, the same exit.
+        if (running && imp.status_lastresult == prsFileLoadError) {
+            std::fprintf(stderr, "Erreur de lecture du fichier : %s\n", e.message().toUtf8().constData());
+            return 1;
+        }
         std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
     } catch (const EConvertError &e) {
         std::fflush(stdout);

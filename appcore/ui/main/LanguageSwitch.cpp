@@ -1,6 +1,6 @@
 #include "appcore/ui/main/LanguageSwitch.h"
 
-#include "appcore/db/UserConfig.h"
+#include "appcore/settings/UserConfig.h"
 #include "appcore/translation/LanguageController.h"
 
 namespace zelmo

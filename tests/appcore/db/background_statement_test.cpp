@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace zelmo;
 using namespace zelmo::db;
 using zelmo::test::ScratchConnection;
@@ -106,6 +108,15 @@ TEST(ForEachRowTest, StoppingEarlyInsideATransactionLeavesItUsable)
         EXPECT_EQ(sc.connection.forEachRow(QStringLiteral("SELECT g FROM generate_series(1, 3) g"), {},
                                            [](const ResultSet &) { return true; }),
                   3);
+        // A handler that fails stops the reading the same way.
+        EXPECT_THROW(sc.connection.forEachRow(QStringLiteral("SELECT g FROM generate_series(1, 5000000) g"),
+                                              {},
+                                              [](const ResultSet &row) -> bool {
+                                                  if (row.value(0, 0).toInt() == 10)
+                                                      throw std::runtime_error("stop");
+                                                  return true;
+                                              }),
+                     std::runtime_error);
         sc.connection.exec(QStringLiteral("INSERT INTO kept VALUES (2)"));
         tx.commit();
     }

@@ -1,6 +1,7 @@
 #include "importengine/model/EImporterException.h"
 #include "importengine/model/ModelLookups.h"
 #include "importengine/model/TImporter.h"
+#include "importengine/run/TImporterRunState.h"
 #include "tests/support/RecordingInteraction.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,8 @@ TEST(ImporterSetup, FieldDefinitionsAndGlobalsAreStoredInLowerCaseAndUnique)
     EXPECT_EQ(title->fname, QStringLiteral("title"));
     EXPECT_EQ(title->fMaxLength, 50);
     EXPECT_TRUE(title->IsStorable());
+    EXPECT_EQ(title->fFieldLink.get<int>(), &hostField); // the host gets back what it gave
+    EXPECT_EQ(title->fFieldLink.get<double>(), nullptr);
     EXPECT_EQ(messageOf([&] { imp.AddFieldDef(sales, QStringLiteral("title"), iftString, nullptr, 0); }),
               QStringLiteral("Champ title dupliqué"));
     EXPECT_EQ(imp.FieldDefs.Count(), 1);
@@ -120,6 +123,14 @@ TEST(ImporterSetup, FieldDefinitionsAndGlobalsAreStoredInLowerCaseAndUnique)
               QStringLiteral("Champ global devise dupliqué"));
     imp.GlobalFields.findByName(QStringLiteral("td"))->SetValue(Variant::fromDate(45000));
     EXPECT_EQ(typedDate, 45000.0);
+    int count = 5;
+    TImpGlobalField *typedCount =
+        imp.AddGlobalField(QStringLiteral("count"), iftInteger, TImpHostVariable(&count));
+    EXPECT_EQ(count, 0);
+    EXPECT_FALSE(typedCount->IsVariant);
+    typedCount->SetValue(Variant(QStringLiteral("12")));
+    EXPECT_EQ(count, 12);
+    EXPECT_EQ(typedCount->GetValue().toInt(), 12);
 }
 
 TEST(ImporterSetup, LookupTablesKeepOneEntryPerKeyWhateverTheCase)
@@ -180,10 +191,10 @@ TEST(ImporterSetup, ZoneValidity)
     ok->ghfound = true;
     ok->ComputeValidity();
     EXPECT_TRUE(ok->isvalid);
-    imp.AbortTab = true;
+    imp.RunState->AbortTab = true;
     ok->ComputeValidity();
     EXPECT_FALSE(ok->isvalid);
-    imp.AbortTab = false;
+    imp.RunState->AbortTab = false;
 
     opt->fExcludeZone = true;
     ok->ComputeValidity();

@@ -73,6 +73,25 @@ TEST(HostileWorkbooks, ARepeatedTextFillsThirtyTwoMillionPlacesInLittleMemory)
     EXPECT_EQ(code, 0);
 }
 
+// 400 000 <text:s text:c="1000"/> in one cell: the text stops where a
+// spreadsheet program's cell would.
+TEST(HostileWorkbooks, ACellsTextStopsAtWhatACellHolds)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#endif
+    const QString path = fixturePath(QStringLiteral("readers/hostile/spaces.ods"));
+    const int code = exitCodeWithAddressSpaceLimit(std::size_t(1) << 30, [&] {
+        auto book = openWorkbook(path);
+        CellValue title;
+        const bool ok = book->sheet(0).cell(1, 1, title) && title.text.size() == 32767 * 4 &&
+                        title.text.count(QLatin1Char(' ')) == title.text.size() &&
+                        sameText(book->sheet(0), 1, 0, QStringLiteral("3700000000011"));
+        return ok ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0);
+}
+
 TEST(HostileWorkbooks, TheCellBudgetCoversEverySheetAndNamesTheOneThatPassesIt)
 {
     try {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 using namespace zelmo::readers;
 using zelmo::test::fixturePath;
 
@@ -28,11 +30,13 @@ double shownNumber(const CellValue &c)
 
 } // namespace
 
-// The same sales sheet written by openpyxl, and by hand as ods and as xls.
+// The same sales sheet written by openpyxl, by hand as ods and as xls, and
+// converted by LibreOffice.
 TEST(WorkbookReaders, TypesFromIndependentWriters)
 {
     for (const char *file :
-         {"readers/openpyxl_types.xlsx", "readers/handwritten.ods", "readers/handwritten_types.xls"}) {
+         {"readers/openpyxl_types.xlsx", "readers/handwritten.ods", "readers/handwritten_types.xls",
+          "readers/libreoffice_types.ods", "readers/libreoffice_types.xls"}) {
         SCOPED_TRACE(file);
         auto book = openWorkbook(fixturePath(QString::fromUtf8(file)));
         ASSERT_GE(book->sheetCount(), 2);
@@ -48,8 +52,14 @@ TEST(WorkbookReaders, TypesFromIndependentWriters)
         EXPECT_TRUE(date.date);
         EXPECT_DOUBLE_EQ(date.number, March15th2024);
         EXPECT_EQ(date.toText(), QStringLiteral("2024-03-15"));
-        EXPECT_EQ(cellAt(s, 1, 3).kind, CellValue::Kind::Boolean);
-        EXPECT_EQ(cellAt(s, 1, 3).number, 1);
+        // LibreOffice keeps a Boolean as the formula =TRUE() over the number 1.
+        const CellValue flag = cellAt(s, 1, 3);
+        if (std::string_view(file).find("libreoffice") == std::string_view::npos)
+            EXPECT_EQ(flag.kind, CellValue::Kind::Boolean);
+        else
+            EXPECT_TRUE(flag.formula &&
+                        (flag.kind == CellValue::Kind::Boolean || flag.kind == CellValue::Kind::Number));
+        EXPECT_EQ(flag.number, 1);
         EXPECT_EQ(cellAt(s, 1, 4).number, 42);
         EXPECT_EQ(cellAt(s, 1, 4).toText(), QStringLiteral("42"));
         EXPECT_FALSE(s.cell(1, 40, *std::make_unique<CellValue>())); // no such cell
@@ -95,6 +105,22 @@ TEST(WorkbookReaders, LastRowsAndSheetsOfXlsxAndXls)
         EXPECT_EQ(cellAt(book->sheet(1), 1, 1).text, QStringLiteral("note"));
         EXPECT_EQ(book->sheet(2).lastRow(), -1);
         EXPECT_THROW(book->sheet(3), SourceReadError);
+    }
+}
+
+// LibreOffice cuts a large shared-string table into CONTINUE records, some
+// texts across the cut, each part saying afresh whether it is 8- or 16-bit.
+TEST(WorkbookReaders, XlsSharedStringsAcrossContinueRecords)
+{
+    auto book = openWorkbook(fixturePath(QStringLiteral("readers/libreoffice_many_strings.xls")));
+    const SheetStore &s = book->sheet(0);
+    ASSERT_EQ(s.lastRow(), 2999);
+    for (int i = 0; i < 3000; ++i) {
+        const QString expected =
+            i % 3 == 0 ? QStringLiteral("Titre numéro %1 — Œuvre «%2»").arg(i, 4, 10, QLatin1Char('0')).arg(i)
+                       : QStringLiteral("Title number %1 of the catalogue").arg(i, 4, 10, QLatin1Char('0'));
+        ASSERT_EQ(cellAt(s, i, 0).text, expected) << i;
+        ASSERT_EQ(cellAt(s, i, 1).number, i + 1) << i;
     }
 }
 

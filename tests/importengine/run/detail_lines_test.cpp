@@ -32,7 +32,6 @@ TEST(ImportRunDetailLines, FieldReadLinesOnlyWhenTheHostWantsDetailLines)
     EXPECT_GT(fieldReadLines(detailed.log), 0);
 
     ImportRunHarness quiet;
-    quiet.imp->RunState = std::make_shared<TImporterRunState>(*quiet.imp);
     quiet.imp->RunState->debugLines = false;
     ASSERT_EQ(quiet.run(def, {csv}), prsOk);
     EXPECT_EQ(fieldReadLines(quiet.log), 0);

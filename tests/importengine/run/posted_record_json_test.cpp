@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 namespace zelmo::importengine::test
 {
 
@@ -20,9 +22,10 @@ TEST(PostedRecordJson, TextsReadBackTheSame)
     QTemporaryDir dir;
     QFile def(dir.filePath(QStringLiteral("d.xml")));
     ASSERT_TRUE(def.open(QIODevice::WriteOnly));
-    def.write("<?xml version=\"1.0\"?><importdefinition><filter name=\"t\" type=\"csv\" delim=\"$59\"/><zones>"
-              "<zone name=\"Z\" level=\"sales\" col=\"A\"><field name=\"title\" col=\"A\"/>"
-              "<newrec><condition type=\"always\"/></newrec></zone></zones></importdefinition>");
+    def.write(
+        "<?xml version=\"1.0\"?><importdefinition><filter name=\"t\" type=\"csv\" delim=\"$59\"/><zones>"
+        "<zone name=\"Z\" level=\"sales\" col=\"A\"><field name=\"title\" col=\"A\"/>"
+        "<newrec><condition type=\"always\"/></newrec></zone></zones></importdefinition>");
     def.close();
     TImporter imp;
     int link = 0;
@@ -56,6 +59,34 @@ TEST(PostedRecordJson, TextsReadBackTheSame)
     const QJsonObject record = QJsonDocument::fromJson(PostedRecordJson(imp, *zone)).object();
     EXPECT_EQ(record.value(QStringLiteral("title")).toString(),
               QStringLiteral("abcdefgh") + QChar(0xFFFD) + QStringLiteral("ijklmnop"));
+}
+
+// JSON has no NaN or infinity: a value a script computed as one (Sqrt(-1))
+// goes out as null, and the line stays valid JSON.
+TEST(PostedRecordJson, ANonFiniteNumberIsNull)
+{
+    QTemporaryDir dir;
+    QFile def(dir.filePath(QStringLiteral("d.xml")));
+    ASSERT_TRUE(def.open(QIODevice::WriteOnly));
+    def.write(
+        "<?xml version=\"1.0\"?><importdefinition><filter name=\"t\" type=\"csv\" delim=\"$59\"/><zones>"
+        "<zone name=\"Z\" level=\"sales\" col=\"A\"><field name=\"amount\" col=\"A\"/>"
+        "<newrec><condition type=\"always\"/></newrec></zone></zones></importdefinition>");
+    def.close();
+    TImporter imp;
+    int link = 0;
+    TImpLevel *sales = imp.AddLevel(nullptr, QStringLiteral("sales"));
+    imp.AddFieldDef(sales, QStringLiteral("amount"), iftFloat, &link, 0);
+    imp.LoadFilter(def.fileName());
+    TImpZone *zone = imp.Zones.GetItem(0);
+    for (const double v : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        zone->fFields.GetItem(0)->Value = Variant(v);
+        const QByteArray json = PostedRecordJson(imp, *zone);
+        QJsonParseError error{};
+        const QJsonObject record = QJsonDocument::fromJson(json, &error).object();
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << json.constData();
+        EXPECT_TRUE(record.value(QStringLiteral("amount")).isNull()) << json.constData();
+    }
 }
 
 } // namespace zelmo::importengine::test

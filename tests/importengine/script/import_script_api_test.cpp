@@ -3,6 +3,7 @@
 #include "importengine/model/EImporterException.h"
 #include "importengine/model/TImpZoneField.h"
 #include "importengine/model/TImporter.h"
+#include "importengine/run/TImporterRunState.h"
 #include "importengine/script/ImportScriptApi.h"
 #include "importengine/script/ImportScriptCompiler.h"
 #include "importengine/script/ImportScriptFunctions.h"
@@ -56,14 +57,7 @@ protected:
         table->SetValue(QStringLiteral("BE=Belgium"), Variant(QStringLiteral("Belgique")));
         imp.LookupTables.Add(std::move(table));
 
-        CurrentImporter = &imp;
-        CurrentZone = detail;
-    }
-
-    void TearDown() override
-    {
-        CurrentImporter = nullptr;
-        CurrentZone = nullptr;
+        context.zone = detail;
     }
 
     TImpZone *addZone(const QString &name, TImpZone *parent, const QStringList &fields)
@@ -92,10 +86,11 @@ protected:
     QString run(const QString &body)
     {
         TImpCompiledScript *s = imp.CompileScript(QStringLiteral("la zone Detail.OnPost"), body);
-        return RunImportScript(s).text();
+        return RunImportScript(context, s).text();
     }
 
     TImporter imp;
+    ImportScriptContext context{imp};
     test::RecordingInteraction ui;
     QStringList log;
     TImpLevel *sales = nullptr;
@@ -318,7 +313,7 @@ TEST_F(ImportScriptApi, ReloadFindsTheZoneByItsExactNameAndMakesItCurrent)
                                  "end.")),
               QString());
     EXPECT_EQ(serials, QList<int>{3});
-    EXPECT_EQ(CurrentZone, header);
+    EXPECT_EQ(context.zone, header);
     EXPECT_EQ(log, QStringList({QStringLiteral("L:no callback"), QStringLiteral("L:case matters"),
                                 QStringLiteral("L:reloaded")}));
 }
@@ -333,7 +328,7 @@ TEST_F(ImportScriptApi, RunControlChangesTheStateOfTheRun)
     field(detail, QStringLiteral("qty"))->Value = Variant(5);
     sales->Serial = 9;
     sales->LastSerialPosted = 8;
-    CurrentZone = header;
+    context.zone = header;
     EXPECT_EQ(run(QStringLiteral("begin resave; AbortThisLine; debug('dbg'); end.")), QString());
     EXPECT_EQ(resaved, 0);
     EXPECT_TRUE(header->IgnoreCurrentRec);
@@ -346,14 +341,14 @@ TEST_F(ImportScriptApi, RunControlChangesTheStateOfTheRun)
                            QStringLiteral("D:Serial-- 8 [codeAbortThisLine]"), QStringLiteral("D:dbg")}));
 
     log.clear();
-    CurrentZone = detail;
+    context.zone = detail;
     detail->isvalid = true;
     field(detail, QStringLiteral("qty"))->Value = Variant(6);
     EXPECT_EQ(run(QStringLiteral("begin resave; abortzone; AbortWholeFile('bad file'); end.")), QString());
     EXPECT_EQ(resaved, 1);
     EXPECT_FALSE(detail->isvalid);
     EXPECT_EQ(field(detail, QStringLiteral("qty"))->Value, Variant(6));
-    EXPECT_TRUE(imp.AbortFile);
+    EXPECT_TRUE(imp.RunState->AbortFile);
     EXPECT_FALSE(imp.FatalError);
     EXPECT_EQ(imp.status_lasterror, QStringLiteral("bad file"));
     EXPECT_EQ(run(QStringLiteral("begin Fatal('stop'); log('the script goes on'); end.")), QString());
@@ -364,7 +359,7 @@ TEST_F(ImportScriptApi, RunControlChangesTheStateOfTheRun)
 
 TEST_F(ImportScriptApi, FileScriptsWithoutAZoneReadNothingAndChangeNoRecord)
 {
-    CurrentZone = nullptr;
+    context.zone = nullptr;
     EXPECT_EQ(run(QStringLiteral("begin\n"
                                  "  log('[' + GetString('title') + ']' + GetString('%filename'));\n"
                                  "  if IsNull('qty') then log('no zone');\n"
@@ -438,10 +433,10 @@ TEST_F(ImportScriptApi, TheHostHookAddsRoutinesAndValueTravelsToCodeHelpers)
                 c.result = script::ScriptValue::fromString(QStringLiteral("Idol"));
             });
     };
-    ScriptHelperValue() = Variant(QStringLiteral(" 12 "));
+    context.helperValue = Variant(QStringLiteral(" 12 "));
     EXPECT_EQ(run(QStringLiteral("begin value := Distributor + Trim(value); end.")), QString());
-    EXPECT_EQ(ScriptHelperValue(), Variant(QStringLiteral("Idol12")));
-    ScriptHelperValue() = Variant::null();
+    EXPECT_EQ(context.helperValue, Variant(QStringLiteral("Idol12")));
+    context.helperValue = Variant::null();
     EXPECT_EQ(run(QStringLiteral("begin if VarIsNull(value) then log('Null value'); end.")), QString());
-    EXPECT_TRUE(ScriptHelperValue().isNull());
+    EXPECT_TRUE(context.helperValue.isNull());
 }

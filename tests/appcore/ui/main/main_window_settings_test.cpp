@@ -1,5 +1,5 @@
 #include "appcore/db/QueryHelpers.h"
-#include "appcore/db/UserConfig.h"
+#include "appcore/settings/UserConfig.h"
 #include "appcore/ui/main/LanguageSwitch.h"
 #include "appcore/ui/main/SkinPalettes.h"
 #include "appcore/ui/main/TaskQueueOverrides.h"

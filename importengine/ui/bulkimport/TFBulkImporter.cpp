@@ -1,4 +1,4 @@
-#include "importengine/ui/TFBulkImporter.h"
+#include "importengine/ui/bulkimport/TFBulkImporter.h"
 
 #include "appcore/core/TextRoutines.h"
 #include "appcore/core/UserInteraction.h"
@@ -6,8 +6,8 @@
 #include "appcore/ui/widgets/GridModel.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "appcore/ui/widgets/UserSettings.h"
-#include "importengine/bulk/BulkColumnNames.h"
-#include "importengine/bulk/BulkSource.h"
+#include "importengine/bulkimport/BulkColumnNames.h"
+#include "importengine/bulkimport/BulkSource.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
-#include "importengine/bulk/BulkJsonRow.h"
+#include "importengine/bulkimport/BulkJsonRow.h"
 
 #include "appcore/core/TextRoutines.h"
-#include "importengine/bulk/BulkColumnNames.h"
+#include "importengine/bulkimport/BulkColumnNames.h"
 
 namespace zelmo::bulk
 {

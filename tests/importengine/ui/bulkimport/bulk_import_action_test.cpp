@@ -2,8 +2,8 @@
 #include "appcore/startup/TDM.h"
 #include "appcore/ui/main/MainActionRegistry.h"
 #include "appcore/ui/widgets/MdiArea.h"
-#include "importengine/ui/BulkImportAction.h"
-#include "importengine/ui/TFBulkImporter.h"
+#include "importengine/ui/bulkimport/BulkImportAction.h"
+#include "importengine/ui/bulkimport/TFBulkImporter.h"
 #include "tests/support/RecordingInteraction.h"
 #include "tests/support/SchemaSetup.h"
 

@@ -1,4 +1,4 @@
-#include "importengine/bulk/BulkColumnNames.h"
+#include "importengine/bulkimport/BulkColumnNames.h"
 
 #include "appcore/core/TextRoutines.h"
 

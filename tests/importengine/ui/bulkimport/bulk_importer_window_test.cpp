@@ -1,7 +1,7 @@
 #include "appcore/data/MemoryRowSource.h"
 #include "appcore/ui/widgets/GridModel.h"
 #include "appcore/ui/widgets/GridView.h"
-#include "importengine/ui/TFBulkImporter.h"
+#include "importengine/ui/bulkimport/TFBulkImporter.h"
 #include "tests/support/RecordingInteraction.h"
 
 #include <QCheckBox>

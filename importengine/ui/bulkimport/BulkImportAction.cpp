@@ -1,9 +1,9 @@
-#include "importengine/ui/BulkImportAction.h"
+#include "importengine/ui/bulkimport/BulkImportAction.h"
 
 #include "appcore/bulkimport/BulkImportStore.h"
 #include "appcore/startup/TDM.h"
 #include "appcore/ui/main/MainActionRegistry.h"
-#include "importengine/ui/TFBulkImporter.h"
+#include "importengine/ui/bulkimport/TFBulkImporter.h"
 
 namespace zelmo::importengine
 {

@@ -1,8 +1,8 @@
 // The bulk importer's rows stored by the service the main window uses, on
 // the real server: file, reader, JSON rows and storage together.
 #include "appcore/bulkimport/BulkImportStore.h"
-#include "importengine/bulk/BulkImportRun.h"
-#include "importengine/bulk/BulkSource.h"
+#include "importengine/bulkimport/BulkImportRun.h"
+#include "importengine/bulkimport/BulkSource.h"
 #include "tests/support/SchemaSetup.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "importengine/bulk/BulkImportRun.h"
+#include "importengine/bulkimport/BulkImportRun.h"
 
-#include "importengine/bulk/BulkColumnNames.h"
-#include "importengine/bulk/BulkJsonRow.h"
-#include "importengine/bulk/BulkSource.h"
+#include "importengine/bulkimport/BulkColumnNames.h"
+#include "importengine/bulkimport/BulkJsonRow.h"
+#include "importengine/bulkimport/BulkSource.h"
 
 namespace zelmo::bulk
 {

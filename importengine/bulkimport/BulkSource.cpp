@@ -1,4 +1,4 @@
-#include "importengine/bulk/BulkSource.h"
+#include "importengine/bulkimport/BulkSource.h"
 
 #include "importengine/readers/CellValue.h"
 #include "importengine/readers/CsvDelimiter.h"

@@ -1,4 +1,4 @@
-#include "appcore/db/SecretProtection.h"
+#include "appcore/secrets/SecretProtection.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "appcore/db/UserConfig.h"
+#include "appcore/settings/UserConfig.h"
 
-#include "appcore/db/SecretProtection.h"
+#include "appcore/secrets/SecretProtection.h"
 
 #include <QFileInfo>
 #include <QSettings>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "importengine/bulk/BulkImportRun.h"
-#include "importengine/bulk/BulkSource.h"
+#include "importengine/bulkimport/BulkImportRun.h"
+#include "importengine/bulkimport/BulkSource.h"
 
 #include <QDialog>
 #include <QStringList>

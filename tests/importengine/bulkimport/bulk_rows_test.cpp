@@ -1,6 +1,6 @@
-#include "importengine/bulk/BulkColumnNames.h"
-#include "importengine/bulk/BulkJsonRow.h"
-#include "importengine/bulk/BulkSource.h"
+#include "importengine/bulkimport/BulkColumnNames.h"
+#include "importengine/bulkimport/BulkJsonRow.h"
+#include "importengine/bulkimport/BulkSource.h"
 
 #include <QFile>
 #include <QTemporaryDir>
