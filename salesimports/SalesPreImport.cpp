@@ -9,6 +9,7 @@
 #include "appcore/translation/ResourceStrings.h"
 #include "importengine/model/TImporter.h"
 #include "importengine/run/SalesRecordDeclaration.h"
+#include "importengine/run/TImporterRunState.h"
 #include "importengine/script/ImportScriptCompiler.h"
 #include "salesimports/SalesImportError.h"
 #include "salesimports/SalesImportGuard.h"
@@ -223,8 +224,8 @@ SalesImportFile *SalesPreImport::fileRow(const QString &fileName)
 void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType pet)
 {
     TImporter &imp = *sender;
-    const QString currentFile = imp.currFilenumber >= 0 && imp.currFilenumber < imp.FFilenames.size()
-                                    ? imp.FFilenames.at(imp.currFilenumber)
+    const QString currentFile = imp.RunState->currFilenumber >= 0 && imp.RunState->currFilenumber < imp.FFilenames.size()
+                                    ? imp.FFilenames.at(imp.RunState->currFilenumber)
                                     : QString();
     switch (pet) {
     case petStatusupdate:
@@ -234,7 +235,7 @@ void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType 
         OnImporterLog(nullptr, QString(), false);
         OnImporterLog(nullptr, QStringLiteral("Fichier: \"%1\"").arg(currentFile), false);
         m_host.fileLabel(QStringLiteral("%1/%2 - %3")
-                             .arg(imp.currFilenumber + 1)
+                             .arg(imp.RunState->currFilenumber + 1)
                              .arg(imp.FFilenames.size())
                              .arg(currentFile));
         break;
@@ -252,8 +253,8 @@ void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType 
             const SalesImportFile *file = fileRow(currentFile);
             tab.idFile = file ? file->idfile : -1;
             tab.name = cutToWidth(imp.status_tabname, 64);
-            tab.filenumber = imp.currFilenumber;
-            tab.SubSheetIndex = imp.SubSheetIndex;
+            tab.filenumber = imp.RunState->currFilenumber;
+            tab.SubSheetIndex = imp.RunState->SubSheetIndex;
             m_tabs.push_back(tab);
             m_currentTab = tab.idtab;
         } else {
@@ -278,7 +279,7 @@ void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType 
             file->nbLines = imp.currligne;
             file->ErrorMessage = cutToWidth(imp.status_lasterror, 100);
             file->ActiveZones = cutToWidth(validZoneNames(imp).join(QStringLiteral(", ")), 200);
-            file->filenumber = imp.currFilenumber;
+            file->filenumber = imp.RunState->currFilenumber;
         }
         OnImporterLog(nullptr, QString(), false);
         m_amountFile = 0;
@@ -296,9 +297,9 @@ void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType 
             }
             // Text files lose the lines of their invalid zones too.
             const QString id = QStringLiteral("%1|%2|%3|%4")
-                                   .arg(imp.currFilenumber)
+                                   .arg(imp.RunState->currFilenumber)
                                    .arg(imp.status_tabname)
-                                   .arg(imp.SubSheetIndex)
+                                   .arg(imp.RunState->SubSheetIndex)
                                    .arg(z->fname);
             OnImporterLog(nullptr, QStringLiteral("  Zone à virer : ") + id, false);
             if (!m_zonesAVirer.contains(id))
@@ -307,9 +308,9 @@ void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType 
         if (tab) {
             tab->lasterror = cutToWidth(imp.status_lasterror, 20);
             tab->activezones = cutToWidth(active.join(QStringLiteral(", ")), 20);
-            tab->filenumber = imp.currFilenumber;
+            tab->filenumber = imp.RunState->currFilenumber;
             tab->amount = m_amountTab;
-            tab->SubSheetIndex = imp.SubSheetIndex;
+            tab->SubSheetIndex = imp.RunState->SubSheetIndex;
         }
         OnImporterLog(nullptr, QString(), false);
         OnImporterLog(nullptr, QString(), false);
@@ -323,19 +324,19 @@ void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType 
 
 QString SalesPreImport::zoneIdentifier(TImporter &imp, TImpZone *zone)
 {
-    if (zone != m_lastZone || imp.currFilenumber != m_lastZoneFile || imp.SubSheetIndex != m_lastZoneSub ||
+    if (zone != m_lastZone || imp.RunState->currFilenumber != m_lastZoneFile || imp.RunState->SubSheetIndex != m_lastZoneSub ||
         imp.status_tabname != m_lastZoneTab) {
         m_lastZone = zone;
-        m_lastZoneFile = imp.currFilenumber;
-        m_lastZoneSub = imp.SubSheetIndex;
+        m_lastZoneFile = imp.RunState->currFilenumber;
+        m_lastZoneSub = imp.RunState->SubSheetIndex;
         m_lastZoneTab = imp.status_tabname;
         m_lastZoneId = QStringLiteral("%1|%2|%3|%4")
-                           .arg(imp.currFilenumber)
+                           .arg(imp.RunState->currFilenumber)
                            .arg(imp.status_tabname)
-                           .arg(imp.SubSheetIndex)
+                           .arg(imp.RunState->SubSheetIndex)
                            .arg(zone->fname);
         if (!m_zoneOwners.contains(m_lastZoneId))
-            m_zoneOwners.insert(m_lastZoneId, {imp.currFilenumber, m_currentTab});
+            m_zoneOwners.insert(m_lastZoneId, {imp.RunState->currFilenumber, m_currentTab});
     }
     return m_lastZoneId;
 }
