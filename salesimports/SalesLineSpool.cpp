@@ -8,6 +8,9 @@
 #include <QDir>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 namespace zelmo::salesimports
@@ -19,12 +22,78 @@ SalesLineSpool::SalesLineSpool(qint64 memoryLimit) : m_memoryLimit(memoryLimit)
 
 SalesLineSpool::~SalesLineSpool() = default;
 
+namespace
+{
+
+// The common values of a sales line written without the general binding's
+// temporary texts: a statement has millions of lines.
+void appendValue(QByteArray &out, const Variant &value)
+{
+    char buffer[64];
+    switch (value.type()) {
+    case Variant::Type::Empty:
+    case Variant::Type::Null:
+        out += "\\N";
+        return;
+    case Variant::Type::Integer:
+    case Variant::Type::Int64: {
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, value.toInt64());
+        out.append(buffer, r.ptr - buffer);
+        return;
+    }
+    case Variant::Type::Float: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            break;
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, d);
+        out.append(buffer, r.ptr - buffer);
+        return;
+    }
+    case Variant::Type::Boolean:
+        out += value.toBool() ? 't' : 'f';
+        return;
+    case Variant::Type::Date: {
+        int y = 0, m = 0, d = 0;
+        if (!datetime::civilFromDays(static_cast<qint64>(std::floor(value.toDateTime())), &y, &m, &d) ||
+            y < 1 || y > 9999)
+            break;
+        const int n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", y, m, d);
+        out.append(buffer, n);
+        return;
+    }
+    case Variant::Type::Text: {
+        const QString *text = value.textIf();
+        const char16_t *u = reinterpret_cast<const char16_t *>(text->constData());
+        const qsizetype n = text->size();
+        for (qsizetype i = 0; i < n; ++i)
+            if (u[i] >= 0x80 || u[i] == '\\' || u[i] < 0x20)
+                break; // escapes and non-ASCII texts take the general way
+            else if (i + 1 == n) {
+                const qsizetype start = out.size();
+                out.resize(start + n);
+                char *to = out.data() + start;
+                for (qsizetype j = 0; j < n; ++j)
+                    to[j] = static_cast<char>(u[j]);
+                return;
+            }
+        if (n == 0)
+            return;
+        break;
+    }
+    default:
+        break;
+    }
+    db::appendCopyField(out, value);
+}
+
+} // namespace
+
 void SalesLineSpool::encode(QByteArray &out, const Row &row)
 {
     for (size_t i = 0; i < row.size(); ++i) {
         if (i > 0)
             out += '\t';
-        db::appendCopyField(out, row[i]);
+        appendValue(out, row[i]);
     }
     out += '\n';
 }
@@ -100,6 +169,8 @@ void SalesLineSpool::append(int serial, const Row &row)
 {
     m_serials.push_back(serial);
     m_offsets.push_back(m_fileSize + m_buffer.size());
+    if (m_buffer.capacity() - m_buffer.size() < 4096)
+        m_buffer.reserve(std::max<qsizetype>(m_buffer.size() * 2, 1 << 20));
     encode(m_buffer, row);
     if (m_buffer.size() >= m_memoryLimit)
         spill();
