@@ -1,6 +1,7 @@
 #include "salesimports/SalesPreImport.h"
 
 #include "appcore/core/DateTimeValue.h"
+#include "appcore/core/UserInteraction.h"
 #include "appcore/db/Connection.h"
 #include "appcore/db/CopyIn.h"
 #include "appcore/db/DbError.h"
@@ -49,6 +50,31 @@ QString dbMessage(const std::exception &e)
         return db->message();
     return QString::fromUtf8(e.what());
 }
+
+// The engine's own messages join the run's log: the window shows the error
+// that ends a run once, and the log keeps the rest. Questions still reach
+// the user.
+class LogNotifier : public UserInteraction
+{
+public:
+    explicit LogNotifier(QStringList &log) : m_log(log) {}
+    void showMessage(const QString &text, MessageKind, const QString &) override { m_log << text; }
+    Answer ask(const QString &question, Buttons buttons, const QString &caption) override
+    {
+        return userInteraction().ask(question, buttons, caption);
+    }
+    bool askPassword(const QString &caption, const QString &prompt, QString *answer) override
+    {
+        return userInteraction().askPassword(caption, prompt, answer);
+    }
+    void toast(const QString &title, const QString &text, ToastLength length) override
+    {
+        userInteraction().toast(title, text, length);
+    }
+
+private:
+    QStringList &m_log;
+};
 
 } // namespace
 
@@ -134,6 +160,8 @@ impProcessResultStatus SalesPreImport::RunPreImport(const SalesPreImportSettings
 
     installImportScriptCompiler();
     TImporter imp;
+    LogNotifier notifier(m_log);
+    imp.setNotifier(&notifier);
     DeclareSalesFields(imp);
 
     status(text("Msg_LoadingFilter"));
