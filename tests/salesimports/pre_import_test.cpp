@@ -195,3 +195,24 @@ TEST(SalesPreImport, PrepareTmpDbFailureEndsTheRun)
     settings.ownerRole = quotedRoleName(zelmo::test::pgServer().user);
     EXPECT_EQ(pre.RunPreImport(settings, files), importengine::prsOk);
 }
+
+// A definition that loads its records back at the end of the file and saves
+// them again reaches the lines kept for the load: the shares land in tmpventes.
+TEST(SalesPreImport, ScriptsReloadAndResaveLines)
+{
+    ZELMO_REQUIRE_PG();
+    SalesImportFixture t;
+    Host host;
+    SalesPreImport pre(t.db.connection, host);
+    auto files = SalesImportFixture::files(
+        {zelmo::test::fixturePath(QStringLiteral("import/script_reload_share/statement.csv"))});
+    auto settings = t.settings();
+    settings.definitionFile =
+        zelmo::test::fixturePath(QStringLiteral("import/script_reload_share/definition.xml"));
+    ASSERT_EQ(pre.RunPreImport(settings, files), importengine::prsOk) << pre.log().join('\n').toStdString();
+    EXPECT_EQ(column(t.db.connection,
+                     "SELECT isrc, qte, montant, originalamount, issynchro FROM tmpventes ORDER BY idvente"),
+              QStringList(
+                  {"FRXYZ2400001|3|75|75|True", "FRXYZ2400002|1|25|25|True", "FRXYZ2400003|4|100|100|True"}));
+    EXPECT_DOUBLE_EQ(files[0].Montant, 200);
+}
