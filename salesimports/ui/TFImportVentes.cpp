@@ -327,6 +327,8 @@ void TFImportVentes::buildReportPage()
     gFiles->gridModel()->setCaption(QStringLiteral("ErrorMessage"), QStringLiteral("Message"));
     gFiles->gridModel()->setCaption(QStringLiteral("nbLines"), QStringLiteral("Nb lignes"));
     gFiles->setColumnHidden(QStringLiteral("filenumber"), true);
+    gFiles->setColumnWidth(QStringLiteral("Filename"), 360);
+    gFiles->setColumnWidth(QStringLiteral("idfile"), 50);
     gFiles->setFooterVisible(true);
     gFiles->setFooterSummary(QStringLiteral("Montant"), SummaryKind::Sum);
     vtTabs = new MemoryRowSource({field("name"), field("lasterror"),

@@ -162,6 +162,7 @@ TEST(TFImportVentes, WholeImport)
     const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
     QDir().mkpath(shots);
     w.resize(1000, 700);
+    QCoreApplication::processEvents();
     w.grab().save(shots + QStringLiteral("/TFImportVentes-report.png"));
 
     w.PreviewFile(0);
