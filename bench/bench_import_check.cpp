@@ -7,8 +7,8 @@
 //   goal: the run takes at most 3 times the reader alone, and its peak memory
 //   does not grow with the number of lines (compared with the 100k file).
 
-#include "bench/SalesBenchDefinition.h"
 #include "ReadBenchSupport.h"
+#include "bench/SalesBenchDefinition.h"
 
 #include "importengine/model/TImporter.h"
 #include "importengine/readers/TImporterSource.h"
@@ -32,7 +32,6 @@ using namespace zelmo::importengine;
 
 namespace
 {
-
 
 // Wall time and processor time: on a shared, loaded machine the processor
 // time is the steadier of the two.
@@ -172,7 +171,8 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString definition = dir.filePath(QStringLiteral("bench_sales.xml"));
     QFile def(definition);
-    if (!def.open(QIODevice::WriteOnly) || def.write(QByteArray(salesbench::definitionHead) + salesbench::definitionTail) < 0)
+    if (!def.open(QIODevice::WriteOnly) ||
+        def.write(QByteArray(salesbench::definitionHead) + salesbench::definitionTail) < 0)
         return 2;
     def.close();
 

@@ -27,10 +27,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-
-#include <sys/resource.h>
 
 #include <cstdio>
 
@@ -90,11 +89,17 @@ void createDatabase()
         "INSERT INTO distributeurs (iddistributeur, nom, signature) VALUES (1, 'Bench', 'BEN'); COMMIT"));
 }
 
+// The process's own high-water mark: getrusage's figure would keep the
+// parent's, inherited through fork.
 long peakKilobytes()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
 }
 
 double importSeconds(db::Connection &conn, const QString &file, const QString &definition, qint64 *lines)

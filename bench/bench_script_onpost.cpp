@@ -26,7 +26,6 @@ using namespace zelmo::importengine;
 namespace
 {
 
-
 // Ten statements of the kind definitions hold: field variables read and
 // written, engine and text routines, script globals, a rare log line.
 const char *onPost = R"xml(      <onpost>var

@@ -80,7 +80,7 @@ CreatedSalesImport copyLines(db::Connection &connection, const SalesValidationSe
                   QStringLiteral(") SELECT ") + valuesList() + QStringLiteral(" FROM tmpventes ");
     if (zoneFile)
         sql += QStringLiteral("WHERE tmpzoneid like :zid::TEXT ||'|%' ");
-    q.setSql(sql + QStringLiteral("ORDER BY idvente RETURNING montant) "
+    q.setSql(sql + QStringLiteral("RETURNING montant) "
                                   "SELECT COUNT(*), COALESCE(arrondis(SUM(montant)),0) FROM copied"));
     q.bind(QStringLiteral("iddistributeur"), settings.iddistributeur);
     q.bind(QStringLiteral("idimport"), created.idimport);

@@ -40,17 +40,22 @@ QString texts(const SalesLineSpool::Row &row)
 // and from the temporary file; a line saved again replaces the first.
 TEST(SalesLineSpool, KeepsLinesBySerial)
 {
-    SalesLineSpool spool(512); // spills after a few lines
-    for (int i = 1; i <= 50; ++i)
+    SalesLineSpool spool(4096); // spills every few lines
+    for (int i = 1; i <= 1000; ++i)
         spool.append(i, sampleRow(i));
-    EXPECT_EQ(spool.count(), 50);
-    for (int i : {1, 7, 49, 50}) {
+    spool.append(5000, sampleRow(5000)); // serials need not follow each other
+    spool.append(7, sampleRow(7000));    // nor be unique: the last one wins
+    spool.append(1001, sampleRow(1001));
+    EXPECT_EQ(spool.count(), 1003);
+    for (int i : {1, 6, 8, 255, 256, 257, 258, 511, 512, 513, 999, 1000, 1001, 5000}) {
         SalesLineSpool::Row row;
         ASSERT_TRUE(spool.find(i, &row)) << i;
         EXPECT_EQ(texts(row), texts(sampleRow(i))) << i;
     }
     SalesLineSpool::Row row;
-    EXPECT_FALSE(spool.find(51, &row));
+    EXPECT_FALSE(spool.find(1002, &row));
+    ASSERT_TRUE(spool.find(7, &row));
+    EXPECT_EQ(texts(row), texts(sampleRow(7000)));
 
     spool.replace(3, sampleRow(300));
     ASSERT_TRUE(spool.find(3, &row));
