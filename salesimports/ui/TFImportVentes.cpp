@@ -691,6 +691,9 @@ void TFImportVentes::AddImportFile(const QString &fileName)
 
 void TFImportVentes::WMDropFiles(const QStringList &paths)
 {
+    // The files of a run stay as they are until it ends.
+    if (isRunning())
+        return;
     vFiles->setUpdatesEnabled(false);
     for (const QString &p : paths)
         AddFileOrDir(p);
@@ -699,7 +702,7 @@ void TFImportVentes::WMDropFiles(const QStringList &paths)
 
 void TFImportVentes::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->mimeData()->hasUrls())
+    if (event->mimeData()->hasUrls() && !isRunning())
         event->acceptProposedAction();
 }
 
