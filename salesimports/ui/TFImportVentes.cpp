@@ -391,7 +391,7 @@ void TFImportVentes::buildPreviewPage()
     auto *pl = new QHBoxLayout(panel);
     EModeleProvenance = new QLineEdit(QStringLiteral("*"));
     ckForceStream = new QCheckBox(QStringLiteral("Forcer stream"));
-    ETauxAGarder = new QLineEdit(QStringLiteral("100"));
+    ETauxAGarder = new QLineEdit(QStringLiteral("100.00 %"));
     EContreValeur = new QLineEdit;
     BApplyUserAdjustments = new QPushButton(QStringLiteral("Appliquer"));
     pl->addWidget(new QLabel(QStringLiteral("Modèle de provenance")));
@@ -810,7 +810,7 @@ void TFImportVentes::ChooseDistributor(int row)
         focusFilter(d.filterfilename.toString());
     const SalesAdjustmentSettings s = d.adjustments();
     EModeleProvenance->setText(s.sourceModel);
-    ETauxAGarder->setText(QString::number(s.tauxAGarder.value_or(100)));
+    ETauxAGarder->setText(QString::number(s.tauxAGarder.value_or(100), 'f', 2) + QStringLiteral(" %"));
     ckForceStream->setChecked(s.forceStream);
 }
 

@@ -184,6 +184,20 @@ TEST(TFImportVentes, WholeImport)
     EXPECT_FALSE(w.EContreValeurGlobale->isEnabled());
     w.ckMergeAllFilesInOneImport->setChecked(true);
     EXPECT_TRUE(w.EContreValeurGlobale->isEnabled());
+    // A validation that fails writes nothing and stays on its page.
+    t.db.connection.execText(QStringLiteral(
+        "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'refusé'; END "
+        "$$; "
+        "CREATE TRIGGER refuse BEFORE INSERT ON ventes FOR EACH ROW EXECUTE FUNCTION refuse()"));
+    w.NextClick();
+    EXPECT_EQ(w.ImportState, TFImportVentes::isBeforeValidate);
+    EXPECT_EQ(w.pages->currentWidget(), w.pgValidate);
+    ASSERT_FALSE(t.interaction.messages.isEmpty());
+    EXPECT_TRUE(t.interaction.messages.last().startsWith(QStringLiteral("Erreur: ")))
+        << t.interaction.messages.last().toStdString();
+    EXPECT_EQ(t.number("SELECT COUNT(*) FROM imports"), 0);
+    EXPECT_TRUE(w.bNext->isEnabled());
+    t.db.connection.execText(QStringLiteral("DROP TRIGGER refuse ON ventes"));
     w.NextClick();
     ASSERT_EQ(w.ImportState, TFImportVentes::isFinished) << t.interaction.messages.join('\n').toStdString();
     EXPECT_EQ(w.pages->currentWidget(), w.pgFinished);
