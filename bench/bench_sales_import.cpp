@@ -104,7 +104,7 @@ long peakKilobytes()
 
 double importSeconds(db::Connection &conn, const QString &file, const QString &definition, qint64 *lines)
 {
-    conn.execText(QStringLiteral("TRUNCATE ventes, imports; TRUNCATE audit.logged_actions"));
+    conn.execText(QStringLiteral("TRUNCATE ventes, imports; TRUNCATE audit.logged_rows, audit.logged_actions"));
     salesimports::SalesImportBatchSettings s;
     s.iddistributeur = 1;
     s.definitionFile = definition;

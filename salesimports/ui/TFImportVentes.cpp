@@ -678,12 +678,13 @@ void TFImportVentes::AddImportFile(const QString &fileName)
     const QString ext = QStringLiteral(".") + QFileInfo(fileName).suffix().toUpper();
     if (ext == QLatin1String(".ZIP") || ext == QLatin1String(".PDF"))
         return;
+    const QString name = cutToWidth(fileName, 400);
     for (const SalesImportFile &f : m_files)
-        if (f.Filename == fileName)
+        if (f.Filename == name)
             return;
     SalesImportFile f;
     f.idfile = ++idFileAutoInc;
-    f.Filename = cutToWidth(fileName, 400);
+    f.Filename = name;
     m_files.push_back(f);
     refreshFilesGrid();
     vFiles->focusSourceRow(int(m_files.size()) - 1);
