@@ -9,6 +9,7 @@
 #include "appcore/db/TransactionGuard.h"
 #include "appcore/translation/ResourceStrings.h"
 #include "importengine/model/TImporter.h"
+#include "importengine/run/RunDetailLines.h"
 #include "importengine/run/SalesRecordDeclaration.h"
 #include "importengine/script/ImportScriptCompiler.h"
 #include "salesimports/SalesImportError.h"
@@ -167,6 +168,8 @@ impProcessResultStatus SalesPreImport::RunPreImport(const SalesPreImportSettings
     status(text("Msg_LoadingFilter"));
     m_host.processEvents();
     imp.LoadFilter(settings.definitionFile);
+    // Detail lines the log would drop are not even written.
+    SetDetailLines(imp, settings.debugMessages);
 
     status(text("Msg_LoadingFile"));
     m_host.processEvents();

@@ -101,9 +101,13 @@ TEST(SalesPreImport, RecordRules)
                            "2024-02-01|Album X|Groupe|Album X|Groupe|-|REF|2|0.5",
                            "2024-02-01|Single|Solo|Single|Solo|R-9|REF|2|0.5"}));
 
+    // Debug lines reach the log only when asked for.
+    EXPECT_FALSE(pre.log().join('\n').contains(QStringLiteral("POST/sales")));
     auto settings = t.settings();
     settings.forceSalesDates = true;
+    settings.debugMessages = true;
     ASSERT_EQ(pre.RunPreImport(settings, files), importengine::prsOk);
+    EXPECT_TRUE(pre.log().contains(QStringLiteral("2: POST/sales : Ventes #1")));
     EXPECT_EQ(t.text("SELECT string_agg(DISTINCT datevente::TEXT, ',') FROM tmpventes"),
               QStringLiteral("2024-03-31"));
 }
