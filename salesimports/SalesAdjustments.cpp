@@ -48,37 +48,48 @@ void ApplyUserAdjustments(db::Connection &connection, const SalesAdjustmentSetti
     const bool withCounterValue = settings.contreValeur && *settings.contreValeur != Money();
     const double tauxAGarder = settings.tauxAGarder.value_or(100.0);
 
-    QStringList assignments;
+    // Each adjusted column and its new value; a line whose values do not
+    // change is not written again.
+    QList<std::pair<QString, QString>> assignments;
     db::Query q(connection);
     QString debutSource = model;
     QString finSource;
     const qsizetype star = model.indexOf(QLatin1Char('*'));
     if (star < 0) {
-        assignments << QStringLiteral("source = SUBSTRING(:debutsource||:finsource FROM 1 FOR 60)");
+        assignments.append(
+            {QStringLiteral("source"), QStringLiteral("SUBSTRING(:debutsource||:finsource FROM 1 FOR 60)")});
     } else {
         debutSource = model.left(star);
         finSource = model.mid(star + 1);
-        assignments << QStringLiteral(
-            "source = SUBSTRING(:debutsource||v.originalsource||:finsource FROM 1 FOR 60)");
+        assignments.append(
+            {QStringLiteral("source"),
+             QStringLiteral("SUBSTRING(:debutsource||v.originalsource||:finsource FROM 1 FOR 60)")});
     }
     if (settings.forceStream)
-        assignments << QStringLiteral("isstream = TRUE");
-    assignments << QStringLiteral("currency=NULLIF(TRIM(ori_v.currency),'')");
+        assignments.append({QStringLiteral("isstream"), QStringLiteral("TRUE")});
+    assignments.append({QStringLiteral("currency"), QStringLiteral("NULLIF(TRIM(ori_v.currency),'')")});
     double coeff = 1;
     if (withCounterValue) {
         coeff = counterValueCoefficient(connection, *settings.contreValeur);
-        assignments << QStringLiteral("ppd=v.originalppd*:coeff");
+        assignments.append({QStringLiteral("ppd"), QStringLiteral("v.originalppd*:coeff")});
     }
-    QString montant = QStringLiteral("montant=v.originalamount * COALESCE(cr.rate,1)");
+    QString montant = QStringLiteral("v.originalamount * COALESCE(cr.rate,1)");
     if (withCounterValue)
         montant += QStringLiteral("*:coeff");
     if (tauxAGarder != 100.0)
         montant += QStringLiteral("*(:tauxagarder::FLOAT/100)");
-    assignments << montant;
+    assignments.append({QStringLiteral("montant"), montant});
 
-    q.setSql(QStringLiteral("UPDATE tmpventes ori_v SET ") + assignments.join(QLatin1Char(',')) +
+    QStringList set, columns, values;
+    for (const auto &[column, value] : assignments) {
+        set << column + QLatin1Char('=') + value;
+        columns << QStringLiteral("ori_v.") + column;
+        values << value;
+    }
+    q.setSql(QStringLiteral("UPDATE tmpventes ori_v SET ") + set.join(QLatin1Char(',')) +
              QStringLiteral(" FROM tmpventes v ") + ratesJoin(QStringLiteral("v")) +
-             QStringLiteral("WHERE ori_v.idvente=v.idvente"));
+             QStringLiteral("WHERE ori_v.idvente=v.idvente AND ROW(") + columns.join(QLatin1Char(',')) +
+             QStringLiteral(") IS DISTINCT FROM ROW(") + values.join(QLatin1Char(',')) + QLatin1Char(')'));
     q.bind(QStringLiteral("debutsource"), debutSource);
     q.bind(QStringLiteral("finsource"), finSource);
     if (withCounterValue)

@@ -74,23 +74,21 @@ CreatedSalesImport copyLines(db::Connection &connection, const SalesValidationSe
     CreatedSalesImport created;
     created.filename = fileName.left(200);
     created.idimport = AddImportRecord(connection, fileName, settings);
+    // The count and total come from the rows inserted: `ventes` has no index on idimport.
     db::Query q(connection);
-    QString sql = QStringLiteral("INSERT INTO ventes (") + kColumns + QStringLiteral(") SELECT ") +
-                  valuesList() + QStringLiteral(" FROM tmpventes ");
+    QString sql = QStringLiteral("WITH copied AS (INSERT INTO ventes (") + kColumns +
+                  QStringLiteral(") SELECT ") + valuesList() + QStringLiteral(" FROM tmpventes ");
     if (zoneFile)
         sql += QStringLiteral("WHERE tmpzoneid like :zid::TEXT ||'|%' ");
-    q.setSql(sql + QStringLiteral("ORDER BY idvente"));
+    q.setSql(sql + QStringLiteral("RETURNING montant) "
+                                  "SELECT COUNT(*), COALESCE(arrondis(SUM(montant)),0) FROM copied"));
     q.bind(QStringLiteral("iddistributeur"), settings.iddistributeur);
     q.bind(QStringLiteral("idimport"), created.idimport);
     if (zoneFile)
         q.bind(QStringLiteral("zid"), *zoneFile);
-    q.execute();
-    created.lines = q.rowsAffected();
-    created.amount = connection
-                         .selectValue(QStringLiteral("SELECT COALESCE(arrondis(SUM(montant)),0) FROM ventes "
-                                                     "WHERE idimport=:id"),
-                                      {{QStringLiteral("id"), Variant(created.idimport)}})
-                         .toDouble();
+    q.open();
+    created.lines = q.result().value(0, 0).toInt64();
+    created.amount = q.result().value(0, 1).toDouble();
     return created;
 }
 

@@ -8,6 +8,9 @@
 #include <QDir>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 namespace zelmo::salesimports
@@ -19,12 +22,78 @@ SalesLineSpool::SalesLineSpool(qint64 memoryLimit) : m_memoryLimit(memoryLimit)
 
 SalesLineSpool::~SalesLineSpool() = default;
 
+namespace
+{
+
+// The common values of a sales line written without the general binding's
+// temporary texts: a statement has millions of lines.
+void appendValue(QByteArray &out, const Variant &value)
+{
+    char buffer[64];
+    switch (value.type()) {
+    case Variant::Type::Empty:
+    case Variant::Type::Null:
+        out += "\\N";
+        return;
+    case Variant::Type::Integer:
+    case Variant::Type::Int64: {
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, value.toInt64());
+        out.append(buffer, r.ptr - buffer);
+        return;
+    }
+    case Variant::Type::Float: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            break;
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, d);
+        out.append(buffer, r.ptr - buffer);
+        return;
+    }
+    case Variant::Type::Boolean:
+        out += value.toBool() ? 't' : 'f';
+        return;
+    case Variant::Type::Date: {
+        int y = 0, m = 0, d = 0;
+        if (!datetime::civilFromDays(static_cast<qint64>(std::floor(value.toDateTime())), &y, &m, &d) ||
+            y < 1 || y > 9999)
+            break;
+        const int n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", y, m, d);
+        out.append(buffer, n);
+        return;
+    }
+    case Variant::Type::Text: {
+        const QString *text = value.textIf();
+        const char16_t *u = reinterpret_cast<const char16_t *>(text->constData());
+        const qsizetype n = text->size();
+        for (qsizetype i = 0; i < n; ++i)
+            if (u[i] >= 0x80 || u[i] == '\\' || u[i] < 0x20)
+                break; // escapes and non-ASCII texts take the general way
+            else if (i + 1 == n) {
+                const qsizetype start = out.size();
+                out.resize(start + n);
+                char *to = out.data() + start;
+                for (qsizetype j = 0; j < n; ++j)
+                    to[j] = static_cast<char>(u[j]);
+                return;
+            }
+        if (n == 0)
+            return;
+        break;
+    }
+    default:
+        break;
+    }
+    db::appendCopyField(out, value);
+}
+
+} // namespace
+
 void SalesLineSpool::encode(QByteArray &out, const Row &row)
 {
     for (size_t i = 0; i < row.size(); ++i) {
         if (i > 0)
             out += '\t';
-        db::appendCopyField(out, row[i]);
+        appendValue(out, row[i]);
     }
     out += '\n';
 }
@@ -98,8 +167,16 @@ SalesLineSpool::Row SalesLineSpool::decode(const QByteArray &line)
 
 void SalesLineSpool::append(int serial, const Row &row)
 {
-    m_serials.push_back(serial);
-    m_offsets.push_back(m_fileSize + m_buffer.size());
+    if (!m_runs.empty() && m_runs.back().firstSerial + m_runs.back().count == qint64(serial))
+        ++m_runs.back().count;
+    else
+        m_runs.push_back({m_count, serial, 1});
+    if (m_count % ChunkLines == 0)
+        m_chunkOffsets.push_back(m_fileSize + m_buffer.size());
+    ++m_count;
+    if (m_buffer.capacity() - m_buffer.size() < 4096)
+        m_buffer.reserve(
+            std::min<qsizetype>(std::max<qsizetype>(m_buffer.size() * 2, 1 << 20), m_memoryLimit + 8192));
     encode(m_buffer, row);
     if (m_buffer.size() >= m_memoryLimit)
         spill();
@@ -116,19 +193,27 @@ void SalesLineSpool::spill()
     if (m_file->write(m_buffer) != m_buffer.size())
         throw std::runtime_error("Impossible d'écrire le fichier temporaire des ventes");
     m_fileSize += m_buffer.size();
-    m_buffer.clear();
+    m_buffer.resize(0); // the capacity stays for the next lines
 }
 
 qint64 SalesLineSpool::indexOf(int serial) const
 {
-    // Serials grow with the records; the last line of a serial wins.
-    auto it = std::upper_bound(m_serials.begin(), m_serials.end(), serial);
-    if (it != m_serials.begin() && *(it - 1) == serial)
-        return qint64(it - m_serials.begin()) - 1;
-    for (qint64 i = qint64(m_serials.size()) - 1; i >= 0; --i)
-        if (m_serials[size_t(i)] == serial)
-            return i;
+    // The last line of a serial wins.
+    for (auto run = m_runs.rbegin(); run != m_runs.rend(); ++run)
+        if (qint64(serial) >= run->firstSerial && qint64(serial) < run->firstSerial + run->count)
+            return run->firstIndex + (qint64(serial) - run->firstSerial);
     return -1;
+}
+
+QByteArray SalesLineSpool::bytesAt(qint64 offset, qint64 size)
+{
+    const qint64 end = std::min(offset + size, m_fileSize + m_buffer.size());
+    if (offset >= m_fileSize)
+        return m_buffer.mid(offset - m_fileSize, end - offset);
+    if (!m_file->seek(offset))
+        throw std::runtime_error("Impossible de relire le fichier temporaire des ventes");
+    const QByteArray fromFile = m_file->read(std::min(end, m_fileSize) - offset);
+    return end > m_fileSize ? fromFile + m_buffer.left(end - m_fileSize) : fromFile;
 }
 
 QByteArray SalesLineSpool::lineAt(qint64 index)
@@ -136,15 +221,34 @@ QByteArray SalesLineSpool::lineAt(qint64 index)
     const auto r = m_replaced.constFind(index);
     if (r != m_replaced.constEnd())
         return *r;
-    const qint64 start = m_offsets[size_t(index)];
-    const qint64 end =
-        size_t(index) + 1 < m_offsets.size() ? m_offsets[size_t(index) + 1] : m_fileSize + m_buffer.size();
-    if (start >= m_fileSize)
-        return m_buffer.mid(start - m_fileSize, end - start);
-    if (!m_file->seek(start))
-        throw std::runtime_error("Impossible de relire le fichier temporaire des ventes");
-    const QByteArray fromFile = m_file->read(std::min(end, m_fileSize) - start);
-    return end > m_fileSize ? fromFile + m_buffer.left(end - m_fileSize) : fromFile;
+    // From the start of its chunk, skip the lines before it.
+    qint64 offset = m_chunkOffsets[size_t(index / ChunkLines)];
+    qint64 skip = index % ChunkLines;
+    QByteArray block;
+    qsizetype from = 0;
+    for (;;) {
+        if (from >= block.size()) {
+            offset += block.size();
+            block = bytesAt(offset, 64 * 1024);
+            from = 0;
+            if (block.isEmpty())
+                return {};
+        }
+        const qsizetype newline = block.indexOf('\n', from);
+        if (newline < 0) {
+            // The line goes on in the next block.
+            block = block.mid(from) + bytesAt(offset + block.size(), 64 * 1024);
+            offset += from;
+            from = 0;
+            if (block.indexOf('\n') < 0)
+                return skip == 0 ? block : QByteArray();
+            continue;
+        }
+        if (skip == 0)
+            return block.mid(from, newline + 1 - from);
+        --skip;
+        from = newline + 1;
+    }
 }
 
 bool SalesLineSpool::find(int serial, Row *row)
@@ -164,6 +268,41 @@ void SalesLineSpool::replace(int serial, const Row &row)
     QByteArray line;
     encode(line, row);
     m_replaced.insert(i, line);
+}
+
+void SalesLineSpool::forEachLine(
+    const std::function<void(qint64 index, const char *data, qint64 size)> &onLine)
+{
+    qint64 index = 0;
+    QByteArray pending;
+    const auto take = [&](const QByteArray &bytes) {
+        qsizetype from = 0;
+        for (;;) {
+            const qsizetype newline = bytes.indexOf('\n', from);
+            if (newline < 0)
+                break;
+            if (pending.isEmpty()) {
+                onLine(index++, bytes.constData() + from, newline + 1 - from);
+            } else {
+                pending.append(bytes.constData() + from, newline + 1 - from);
+                onLine(index++, pending.constData(), pending.size());
+                pending.clear();
+            }
+            from = newline + 1;
+        }
+        pending.append(bytes.constData() + from, bytes.size() - from);
+    };
+    if (m_file) {
+        m_file->seek(0);
+        for (qint64 done = 0; done < m_fileSize;) {
+            const QByteArray block = m_file->read(std::min<qint64>(1 << 20, m_fileSize - done));
+            if (block.isEmpty())
+                throw std::runtime_error("Impossible de relire le fichier temporaire des ventes");
+            take(block);
+            done += block.size();
+        }
+    }
+    take(m_buffer);
 }
 
 void SalesLineSpool::writeTo(db::CopyIn &copy, const std::function<void(int percent)> &onProgress)
@@ -197,26 +336,31 @@ void SalesLineSpool::writeTo(db::CopyIn &copy, const std::function<void(int perc
             report(m_fileSize + done + n);
         }
     } else {
-        for (qint64 i = 0; i < count(); ++i) {
-            const QByteArray line = lineAt(i);
-            copy.writeEncodedRows(line.constData(), line.size(), 1);
-            if (i % 10000 == 0)
-                report(m_offsets[size_t(i)]);
-        }
+        qint64 done = 0;
+        forEachLine([&](qint64 index, const char *data, qint64 size) {
+            const auto r = m_replaced.constFind(index);
+            if (r != m_replaced.constEnd())
+                copy.writeEncodedRows(r->constData(), r->size(), 1);
+            else
+                copy.writeEncodedRows(data, size, 1);
+            done += size;
+            if (index % 10000 == 0)
+                report(done);
+        });
     }
     report(total);
 }
 
 void SalesLineSpool::clear()
 {
-    m_buffer.clear();
-    m_buffer.squeeze();
+    m_buffer = QByteArray();
     m_file.reset();
     m_fileSize = 0;
-    m_serials.clear();
-    m_serials.shrink_to_fit();
-    m_offsets.clear();
-    m_offsets.shrink_to_fit();
+    m_count = 0;
+    m_runs.clear();
+    m_runs.shrink_to_fit();
+    m_chunkOffsets.clear();
+    m_chunkOffsets.shrink_to_fit();
     m_replaced.clear();
 }
 

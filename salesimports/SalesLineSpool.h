@@ -41,7 +41,7 @@ public:
     bool find(int serial, Row *row);
     // Writes over the line of that serial.
     void replace(int serial, const Row &row);
-    qint64 count() const { return qint64(m_serials.size()); }
+    qint64 count() const { return m_count; }
     // Sends every line, in order, to the COPY; `onProgress` gets a percentage.
     void writeTo(db::CopyIn &copy, const std::function<void(int percent)> &onProgress);
     void clear();
@@ -50,16 +50,31 @@ public:
     static Row decode(const QByteArray &line);
 
 private:
+    // Consecutive serials appended one after the other: a statement's
+    // records are numbered 1..N, so one run usually covers them all.
+    struct SerialRun {
+        qint64 firstIndex;
+        int firstSerial;
+        qint64 count;
+    };
+    static constexpr qint64 ChunkLines = 256;
+
     qint64 indexOf(int serial) const;
     QByteArray lineAt(qint64 index);
+    // `size` bytes from `offset`, over the file then the buffer.
+    QByteArray bytesAt(qint64 offset, qint64 size);
+    void forEachLine(const std::function<void(qint64 index, const char *data, qint64 size)> &onLine);
     void spill();
 
     qint64 m_memoryLimit;
     QByteArray m_buffer; // the lines after the file's end
     qint64 m_fileSize = 0;
     std::unique_ptr<QTemporaryFile> m_file;
-    std::vector<int> m_serials;
-    std::vector<qint64> m_offsets;        // start of each line, over file then buffer
+    qint64 m_count = 0;
+    std::vector<SerialRun> m_runs;
+    // Where every ChunkLines-th line starts: the index stays small however
+    // long the statement.
+    std::vector<qint64> m_chunkOffsets;
     QHash<qint64, QByteArray> m_replaced; // lines saved again, by index
 };
 

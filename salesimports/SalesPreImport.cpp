@@ -1,6 +1,7 @@
 #include "salesimports/SalesPreImport.h"
 
 #include "appcore/core/DateTimeValue.h"
+#include "appcore/core/UserInteraction.h"
 #include "appcore/db/Connection.h"
 #include "appcore/db/CopyIn.h"
 #include "appcore/db/DbError.h"
@@ -8,6 +9,7 @@
 #include "appcore/db/TransactionGuard.h"
 #include "appcore/translation/ResourceStrings.h"
 #include "importengine/model/TImporter.h"
+#include "importengine/run/RunDetailLines.h"
 #include "importengine/run/SalesRecordDeclaration.h"
 #include "importengine/run/TImporterRunState.h"
 #include "importengine/script/ImportScriptCompiler.h"
@@ -50,6 +52,31 @@ QString dbMessage(const std::exception &e)
         return db->message();
     return QString::fromUtf8(e.what());
 }
+
+// The engine's own messages join the run's log: the window shows the error
+// that ends a run once, and the log keeps the rest. Questions still reach
+// the user.
+class LogNotifier : public UserInteraction
+{
+public:
+    explicit LogNotifier(QStringList &log) : m_log(log) {}
+    void showMessage(const QString &text, MessageKind, const QString &) override { m_log << text; }
+    Answer ask(const QString &question, Buttons buttons, const QString &caption) override
+    {
+        return userInteraction().ask(question, buttons, caption);
+    }
+    bool askPassword(const QString &caption, const QString &prompt, QString *answer) override
+    {
+        return userInteraction().askPassword(caption, prompt, answer);
+    }
+    void toast(const QString &title, const QString &text, ToastLength length) override
+    {
+        userInteraction().toast(title, text, length);
+    }
+
+private:
+    QStringList &m_log;
+};
 
 } // namespace
 
@@ -135,11 +162,15 @@ impProcessResultStatus SalesPreImport::RunPreImport(const SalesPreImportSettings
 
     installImportScriptCompiler();
     TImporter imp;
+    LogNotifier notifier(m_log);
+    imp.setNotifier(&notifier);
     DeclareSalesFields(imp);
 
     status(text("Msg_LoadingFilter"));
     m_host.processEvents();
     imp.LoadFilter(settings.definitionFile);
+    // Detail lines the log would drop are not even written.
+    SetDetailLines(imp, settings.debugMessages);
 
     status(text("Msg_LoadingFile"));
     m_host.processEvents();

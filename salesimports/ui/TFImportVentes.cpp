@@ -327,6 +327,8 @@ void TFImportVentes::buildReportPage()
     gFiles->gridModel()->setCaption(QStringLiteral("ErrorMessage"), QStringLiteral("Message"));
     gFiles->gridModel()->setCaption(QStringLiteral("nbLines"), QStringLiteral("Nb lignes"));
     gFiles->setColumnHidden(QStringLiteral("filenumber"), true);
+    gFiles->setColumnWidth(QStringLiteral("Filename"), 360);
+    gFiles->setColumnWidth(QStringLiteral("idfile"), 50);
     gFiles->setFooterVisible(true);
     gFiles->setFooterSummary(QStringLiteral("Montant"), SummaryKind::Sum);
     vtTabs = new MemoryRowSource({field("name"), field("lasterror"),
@@ -389,7 +391,7 @@ void TFImportVentes::buildPreviewPage()
     auto *pl = new QHBoxLayout(panel);
     EModeleProvenance = new QLineEdit(QStringLiteral("*"));
     ckForceStream = new QCheckBox(QStringLiteral("Forcer stream"));
-    ETauxAGarder = new QLineEdit(QStringLiteral("100"));
+    ETauxAGarder = new QLineEdit(QStringLiteral("100.00 %"));
     EContreValeur = new QLineEdit;
     BApplyUserAdjustments = new QPushButton(QStringLiteral("Appliquer"));
     pl->addWidget(new QLabel(QStringLiteral("Modèle de provenance")));
@@ -676,12 +678,13 @@ void TFImportVentes::AddImportFile(const QString &fileName)
     const QString ext = QStringLiteral(".") + QFileInfo(fileName).suffix().toUpper();
     if (ext == QLatin1String(".ZIP") || ext == QLatin1String(".PDF"))
         return;
+    const QString name = cutToWidth(fileName, 400);
     for (const SalesImportFile &f : m_files)
-        if (f.Filename == fileName)
+        if (f.Filename == name)
             return;
     SalesImportFile f;
     f.idfile = ++idFileAutoInc;
-    f.Filename = cutToWidth(fileName, 400);
+    f.Filename = name;
     m_files.push_back(f);
     refreshFilesGrid();
     vFiles->focusSourceRow(int(m_files.size()) - 1);
@@ -689,6 +692,9 @@ void TFImportVentes::AddImportFile(const QString &fileName)
 
 void TFImportVentes::WMDropFiles(const QStringList &paths)
 {
+    // The files of a run stay as they are until it ends.
+    if (isRunning())
+        return;
     vFiles->setUpdatesEnabled(false);
     for (const QString &p : paths)
         AddFileOrDir(p);
@@ -697,7 +703,7 @@ void TFImportVentes::WMDropFiles(const QStringList &paths)
 
 void TFImportVentes::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->mimeData()->hasUrls())
+    if (event->mimeData()->hasUrls() && !isRunning())
         event->acceptProposedAction();
 }
 
@@ -805,7 +811,7 @@ void TFImportVentes::ChooseDistributor(int row)
         focusFilter(d.filterfilename.toString());
     const SalesAdjustmentSettings s = d.adjustments();
     EModeleProvenance->setText(s.sourceModel);
-    ETauxAGarder->setText(QString::number(s.tauxAGarder.value_or(100)));
+    ETauxAGarder->setText(QString::number(s.tauxAGarder.value_or(100), 'f', 2) + QStringLiteral(" %"));
     ckForceStream->setChecked(s.forceStream);
 }
 

@@ -101,9 +101,13 @@ TEST(SalesPreImport, RecordRules)
                            "2024-02-01|Album X|Groupe|Album X|Groupe|-|REF|2|0.5",
                            "2024-02-01|Single|Solo|Single|Solo|R-9|REF|2|0.5"}));
 
+    // Debug lines reach the log only when asked for.
+    EXPECT_FALSE(pre.log().join('\n').contains(QStringLiteral("POST/sales")));
     auto settings = t.settings();
     settings.forceSalesDates = true;
+    settings.debugMessages = true;
     ASSERT_EQ(pre.RunPreImport(settings, files), importengine::prsOk);
+    EXPECT_TRUE(pre.log().contains(QStringLiteral("2: POST/sales : Ventes #1")));
     EXPECT_EQ(t.text("SELECT string_agg(DISTINCT datevente::TEXT, ',') FROM tmpventes"),
               QStringLiteral("2024-03-31"));
 }
@@ -194,4 +198,25 @@ TEST(SalesPreImport, PrepareTmpDbFailureEndsTheRun)
     EXPECT_FALSE(t.db.connection.inTransaction());
     settings.ownerRole = quotedRoleName(zelmo::test::pgServer().user);
     EXPECT_EQ(pre.RunPreImport(settings, files), importengine::prsOk);
+}
+
+// A definition that loads its records back at the end of the file and saves
+// them again reaches the lines kept for the load: the shares land in tmpventes.
+TEST(SalesPreImport, ScriptsReloadAndResaveLines)
+{
+    ZELMO_REQUIRE_PG();
+    SalesImportFixture t;
+    Host host;
+    SalesPreImport pre(t.db.connection, host);
+    auto files = SalesImportFixture::files(
+        {zelmo::test::fixturePath(QStringLiteral("import/script_reload_share/statement.csv"))});
+    auto settings = t.settings();
+    settings.definitionFile =
+        zelmo::test::fixturePath(QStringLiteral("import/script_reload_share/definition.xml"));
+    ASSERT_EQ(pre.RunPreImport(settings, files), importengine::prsOk) << pre.log().join('\n').toStdString();
+    EXPECT_EQ(column(t.db.connection,
+                     "SELECT isrc, qte, montant, originalamount, issynchro FROM tmpventes ORDER BY idvente"),
+              QStringList(
+                  {"FRXYZ2400001|3|75|75|True", "FRXYZ2400002|1|25|25|True", "FRXYZ2400003|4|100|100|True"}));
+    EXPECT_DOUBLE_EQ(files[0].Montant, 200);
 }

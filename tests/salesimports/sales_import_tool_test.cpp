@@ -77,6 +77,10 @@ TEST(SalesImportTool, ImportsAndFails)
         t, {"--distributor", "9999", "--definition", SalesImportFixture::definition(), t.path("a.csv")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, QStringLiteral("Distributeur 9999 inconnu"));
+    run = runTool(t, {"--distributor", id, "--definition", SalesImportFixture::definition(), "--match",
+                      t.path("a.csv")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("--match"))) << run.err.toStdString();
     EXPECT_EQ(t.number("SELECT COUNT(*) FROM ventes"), before);
     EXPECT_EQ(runTool(t, {"--definition", "x"}).exitCode, 2);
 }

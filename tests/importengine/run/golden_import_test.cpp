@@ -8,6 +8,7 @@
 
 #include "ImportRunHarness.h"
 #include "tests/support/PgTestServer.h"
+#include "tests/support/SchemaSetup.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,12 @@ TEST_P(GoldenImport, PostsTheExpectedRecords)
         files << dir.filePath(f.trimmed());
     ImportRunHarness h;
     h.abortAtLine = ini.value(QStringLiteral("abortAtLine"), -1).toInt();
-    const impProcessResultStatus result = h.run(dir.filePath(QStringLiteral("definition.xml")), files);
+    // A shipped definition is named by its place beside the program.
+    const QString shipped = ini.value(QStringLiteral("definition")).toString();
+    const impProcessResultStatus result =
+        h.run(shipped.isEmpty() ? dir.filePath(QStringLiteral("definition.xml"))
+                                : zelmo::test::resourcePath(shipped),
+              files);
 
     const QString expectedPath = dir.filePath(QStringLiteral("expected.jsonl"));
     if (qEnvironmentVariableIsSet("ZELMO_UPDATE_GOLDEN")) {

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
@@ -161,6 +162,7 @@ TEST(TFImportVentes, WholeImport)
     const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
     QDir().mkpath(shots);
     w.resize(1000, 700);
+    QCoreApplication::processEvents();
     w.grab().save(shots + QStringLiteral("/TFImportVentes-report.png"));
 
     w.PreviewFile(0);
@@ -182,6 +184,20 @@ TEST(TFImportVentes, WholeImport)
     EXPECT_FALSE(w.EContreValeurGlobale->isEnabled());
     w.ckMergeAllFilesInOneImport->setChecked(true);
     EXPECT_TRUE(w.EContreValeurGlobale->isEnabled());
+    // A validation that fails writes nothing and stays on its page.
+    t.db.connection.execText(QStringLiteral(
+        "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'refusé'; END "
+        "$$; "
+        "CREATE TRIGGER refuse BEFORE INSERT ON ventes FOR EACH ROW EXECUTE FUNCTION refuse()"));
+    w.NextClick();
+    EXPECT_EQ(w.ImportState, TFImportVentes::isBeforeValidate);
+    EXPECT_EQ(w.pages->currentWidget(), w.pgValidate);
+    ASSERT_FALSE(t.interaction.messages.isEmpty());
+    EXPECT_TRUE(t.interaction.messages.last().startsWith(QStringLiteral("Erreur: ")))
+        << t.interaction.messages.last().toStdString();
+    EXPECT_EQ(t.number("SELECT COUNT(*) FROM imports"), 0);
+    EXPECT_TRUE(w.bNext->isEnabled());
+    t.db.connection.execText(QStringLiteral("DROP TRIGGER refuse ON ventes"));
     w.NextClick();
     ASSERT_EQ(w.ImportState, TFImportVentes::isFinished) << t.interaction.messages.join('\n').toStdString();
     EXPECT_EQ(w.pages->currentWidget(), w.pgFinished);
@@ -269,4 +285,44 @@ TEST(TFImportVentes, OpenedByItsAction)
     (*handler)(area, nullptr);
     EXPECT_EQ(area.subWindowList().size(), 1);
     ui::registerMainAction(QStringLiteral("aImportVentes"), {});
+}
+
+// Closing the window during a pre-import stops the run, then closes; an
+// error during the pre-import is shown and leaves the wizard where it was.
+TEST(TFImportVentes, ClosingDuringARunAndErrors)
+{
+    ZELMO_REQUIRE_PG();
+    WizardFixture t;
+    std::vector<std::vector<Cell>> many = {kHeader};
+    for (int i = 0; i < 200000; ++i)
+        many.push_back(line("FRAAA2400001", 1, 1));
+    writeCsv(t.path("big.csv"), many);
+    QPointer<TFImportVentes> w = new TFImportVentes(*t.dm);
+    w->show();
+    t.ready(*w);
+    w->AddFileOrDir(t.path("big.csv"));
+    QTimer::singleShot(100, w, [w] { EXPECT_FALSE(w->close()); });
+    w->NextClick();
+    EXPECT_FALSE(w->isRunning());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(t.number("SELECT COUNT(*) FROM imports"), 0);
+
+    TFImportVentes other(*t.dm);
+    other.show();
+    t.ready(other);
+    writeCsv(t.path("a.csv"), {kHeader, line("FRAAA2400001", 1, 1)});
+    other.AddFileOrDir(t.path("a.csv"));
+    QFile::remove(t.definitionInProgram());
+    other.NextClick();
+    EXPECT_EQ(other.ImportState, TFImportVentes::isPreimporting);
+    EXPECT_EQ(other.pages->currentWidget(), other.pgProgress);
+    EXPECT_TRUE(other.bBack->isEnabled());
+    ASSERT_EQ(t.interaction.messages.size(), 1);
+    EXPECT_TRUE(t.interaction.messages.last().contains(QStringLiteral("ventes_test.zelmosalesfilter")))
+        << t.interaction.messages.join('\n').toStdString();
+    other.BackClick();
+    EXPECT_EQ(other.pages->currentWidget(), other.pgWelcome);
 }

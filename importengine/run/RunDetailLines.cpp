@@ -1,0 +1,16 @@
+#include "importengine/run/RunDetailLines.h"
+
+#include "importengine/model/TImporter.h"
+#include "importengine/run/TImporterRunState.h"
+
+namespace zelmo::importengine
+{
+
+void SetDetailLines(TImporter &imp, bool enabled)
+{
+    if (!imp.RunState)
+        imp.RunState = std::make_shared<TImporterRunState>(imp);
+    imp.RunState->debugLines = enabled;
+}
+
+} // namespace zelmo::importengine
