@@ -1,5 +1,6 @@
 #include "tests/support/PgTestServer.h"
 #include "tests/support/QStringPrinter.h"
+#include "tests/support/SchemaSetup.h"
 
 #include <gtest/gtest.h>
 
@@ -133,7 +134,10 @@ TEST(ImportCheckTool, PrintsTheRecordsOfTheGoldenCases)
         if (name == QLatin1String("script_reload_share") || name == QLatin1String("user_abort"))
             continue;
         const QSettings ini(cases.filePath(name + QStringLiteral("/case.ini")), QSettings::IniFormat);
-        QStringList args = {caseFile(name, QStringLiteral("definition.xml"))};
+        // A shipped definition is named by its place beside the program.
+        const QString shipped = ini.value(QStringLiteral("definition")).toString();
+        QStringList args = {shipped.isEmpty() ? caseFile(name, QStringLiteral("definition.xml"))
+                                              : zelmo::test::resourcePath(shipped)};
         for (const QString &file : ini.value(QStringLiteral("files")).toStringList())
             args << caseFile(name, file);
         QFile expected(caseFile(name, QStringLiteral("expected.jsonl")));
