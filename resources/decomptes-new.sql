@@ -39,6 +39,16 @@ AS $body$
                 ELSE round(x, 4) END
 $body$;
 
+-- The stored (double precision) form of an amount of at most `places`
+-- decimals, without the text round trip of a plain cast: the scaled integer
+-- divided once gives the same nearest double.
+CREATE OR REPLACE FUNCTION decomptesdouble(x numeric, scale double precision)
+RETURNS double precision
+LANGUAGE sql IMMUTABLE PARALLEL SAFE
+AS $body$
+    SELECT CASE WHEN abs(x) < 100000000 THEN round(x * scale::numeric)::bigint / scale ELSE x::double precision END
+$body$;
+
 -- Sends one progress notice unless the configuration silences it: the
 -- "status: " texts go out unless everything is silent, the others only
 -- when progress is wanted.
@@ -119,6 +129,7 @@ RETURNS void
 LANGUAGE plpgsql
 -- Compiling the large plans of a run costs more than it saves.
 SET jit = off
+SET work_mem = '256MB'
 AS $body$
 DECLARE
     cfg record;
@@ -655,13 +666,14 @@ BEGIN
                            WHERE ts2.idsupport = b.idsupport), 200) END,
            'canal ' || coalesce(b.idcanalvente::text, '-') || ', base ' || coalesce(b.idbaseprix, 0)
                || ', palier ' || b.numpalier || ', taux ' || trim_scale(round(b.eff, 6)),
-           b.taux::double precision, b.mrow::double precision, b.brutad::double precision,
-           b.retours::double precision, b.prixu::double precision,
-           (CASE WHEN b.base = 4 THEN b.chcoeff ELSE b.prixu END)::double precision,
-           CASE WHEN b.taux = 0 OR b.eff = b.taux THEN 0 ELSE round(100 * (1 - b.eff / b.taux), 6) END::double precision,
-           b.brut::double precision, b.chcoeff::double precision, b.equivalence::double precision,
-           b.proratan::double precision, b.proratad::double precision, b.drm,
-           b.qeq::double precision, b.kind = 'S', b.issynchro, false, b.supportcourt, b.ignorequantities,
+           decomptesdouble(b.taux, 1e8), decomptesdouble(b.mrow, 1e4), decomptesdouble(b.brutad, 1e4),
+           decomptesdouble(b.retours, 1e4), decomptesdouble(b.prixu, 1e8),
+           CASE WHEN b.base = 4 THEN decomptesdouble(b.chcoeff, 1e8) ELSE decomptesdouble(b.prixu, 1e8) END,
+           CASE WHEN b.taux = 0 OR b.eff = b.taux THEN 0
+                ELSE round(100 * (1 - b.eff / b.taux), 6)::double precision END,
+           decomptesdouble(b.brut, 1e4), decomptesdouble(b.chcoeff, 1e8), decomptesdouble(b.equivalence, 1e8),
+           decomptesdouble(b.proratan, 1e8), decomptesdouble(b.proratad, 1e8), b.drm,
+           decomptesdouble(b.qeq, 1e8), b.kind = 'S', b.issynchro, false, b.supportcourt, b.ignorequantities,
            b.datevente, b.dateorigin, p.highlightweight
     FROM b
     LEFT JOIN supports s ON s.idsupport = b.idsupport
