@@ -10,6 +10,7 @@
 
 #include "appcore/db/Connection.h"
 #include "appcore/setup/SqlScriptRunner.h"
+#include "bench/BenchDatabase.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,22 +45,7 @@ const QString kInsert = QStringLiteral("INSERT INTO ventes (qte, montant, dateve
 
 db::ConnectionSettings settings(const QString &database)
 {
-    db::ConnectionSettings s;
-    s.host = qEnvironmentVariable("ZELMO_TEST_PGHOST", QStringLiteral("127.0.0.1"));
-    s.port = qEnvironmentVariable("ZELMO_TEST_PGPORT", QStringLiteral("5432")).toInt();
-    s.user = qEnvironmentVariable("ZELMO_TEST_PGUSER", QStringLiteral("postgres"));
-    s.database = database;
-    s.applicationName = QStringLiteral("bench_audit_ventes");
-    s.searchPath = {QStringLiteral("public"), QStringLiteral("main")};
-    return s;
-}
-
-QString resourcesDir()
-{
-    const QString dir = qEnvironmentVariable("ZELMO_RESOURCES_DIR");
-    if (!dir.isEmpty())
-        return dir;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin"));
+    return bench::benchSettings(database, QStringLiteral("bench_audit_ventes"));
 }
 
 void createSchema(db::Connection &conn)
@@ -69,7 +55,8 @@ void createSchema(db::Connection &conn)
     setup::SqlScriptRunner runner(conn);
     for (const char *file :
          {"qelCommonFunctions.sql", "sql-functions.sql", "upgradedb-zelmo.sql", "qelaudittrail.sql"}) {
-        const setup::ScriptRunResult r = runner.runFile(QDir(resourcesDir()).filePath(QLatin1String(file)));
+        const setup::ScriptRunResult r =
+            runner.runFile(QDir(bench::benchResourcesDir()).filePath(QLatin1String(file)));
         if (!r.ok())
             throw std::runtime_error(
                 QStringLiteral("%1: %2").arg(QLatin1String(file), r.lastError).toStdString());
@@ -102,8 +89,7 @@ int main(int argc, char **argv)
     try {
         db::Connection admin(settings(QStringLiteral("postgres")));
         admin.connect();
-        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kDatabase));
-        admin.exec(QStringLiteral("CREATE DATABASE %1").arg(kDatabase));
+        bench::recreateBenchDatabase(admin, kDatabase);
 
         db::Connection conn(settings(kDatabase));
         conn.connect();

@@ -13,6 +13,7 @@
 
 #include "appcore/db/Connection.h"
 #include "appcore/setup/SqlScriptRunner.h"
+#include "bench/BenchDatabase.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -84,22 +85,7 @@ const char *const kData[] = {
 
 db::ConnectionSettings settings(const QString &database)
 {
-    db::ConnectionSettings s;
-    s.host = qEnvironmentVariable("ZELMO_TEST_PGHOST", QStringLiteral("127.0.0.1"));
-    s.port = qEnvironmentVariable("ZELMO_TEST_PGPORT", QStringLiteral("5432")).toInt();
-    s.user = qEnvironmentVariable("ZELMO_TEST_PGUSER", QStringLiteral("postgres"));
-    s.database = database;
-    s.applicationName = QStringLiteral("bench_statement_run");
-    s.searchPath = {QStringLiteral("public"), QStringLiteral("main")};
-    return s;
-}
-
-QString resourcesDir()
-{
-    const QString dir = qEnvironmentVariable("ZELMO_RESOURCES_DIR");
-    if (!dir.isEmpty())
-        return dir;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin"));
+    return bench::benchSettings(database, QStringLiteral("bench_statement_run"));
 }
 
 void createSchema(db::Connection &conn)
@@ -108,7 +94,8 @@ void createSchema(db::Connection &conn)
     conn.exec(QStringLiteral("BEGIN"));
     setup::SqlScriptRunner runner(conn);
     auto run = [&](const char *file) {
-        const setup::ScriptRunResult r = runner.runFile(QDir(resourcesDir()).filePath(QLatin1String(file)));
+        const setup::ScriptRunResult r =
+            runner.runFile(QDir(bench::benchResourcesDir()).filePath(QLatin1String(file)));
         if (!r.ok())
             throw std::runtime_error(
                 QStringLiteral("%1: %2").arg(QLatin1String(file), r.lastError).toStdString());
@@ -145,8 +132,7 @@ int main(int argc, char **argv)
     try {
         db::Connection admin(settings(QStringLiteral("postgres")));
         admin.connect();
-        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kDatabase));
-        admin.exec(QStringLiteral("CREATE DATABASE %1").arg(kDatabase));
+        bench::recreateBenchDatabase(admin, kDatabase);
 
         db::Connection conn(settings(kDatabase));
         conn.connect();

@@ -20,16 +20,9 @@ const QString kProvisions = QStringLiteral("SELECT idcontrat, montant, coalesce(
 const QString kVentesprojets = QStringLiteral(
     "SELECT idprojet, idcontrat, qte FROM ventesprojets WHERE datecloture = '2024-03-31' ORDER BY 1, 2");
 
-class Closing : public ::testing::Test
+class Closing : public test::LabelUnTest
 {
 protected:
-    void SetUp() override
-    {
-        ZELMO_REQUIRE_PG();
-        scratch = std::make_unique<test::SchemaConnection>();
-        conn = &scratch->connection;
-        test::loadLabelUn(*conn);
-    }
     void run(int idCalculation, bool force, const QString &from, const QString &to)
     {
         conn->exec(QStringLiteral("SELECT set_config('myvars.idcalculation', :id, false)"),
@@ -42,7 +35,6 @@ protected:
         return CloseBeneficiaryAccounts(*conn, idCalculation, payee, 1, choice,
                                         [this](const QString &line) { log << line; });
     }
-    QString value(const QString &sql) { return conn->selectValue(sql).toString(); }
     QString snapshot()
     {
         return value(
@@ -53,8 +45,6 @@ protected:
                            " UNION ALL SELECT 'c', idcontrat, 0, 0, datedernierecloture FROM contrats) x"));
     }
 
-    std::unique_ptr<test::SchemaConnection> scratch;
-    db::Connection *conn = nullptr;
     QStringList log;
 };
 

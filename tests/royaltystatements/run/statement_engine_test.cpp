@@ -14,16 +14,9 @@ using namespace zelmo;
 namespace
 {
 
-class StatementEngine : public ::testing::Test
+class StatementEngine : public test::LabelUnTest
 {
 protected:
-    void SetUp() override
-    {
-        ZELMO_REQUIRE_PG();
-        scratch = std::make_unique<test::SchemaConnection>();
-        conn = &scratch->connection;
-        test::loadLabelUn(*conn);
-    }
     void runNew(const QString &payees, bool force, const QString &from, const QString &to)
     {
         conn->exec(QStringLiteral("SELECT processdecomptesNew(:p, :c, :f, :d0, :d1)"),
@@ -37,10 +30,6 @@ protected:
     {
         runNew(QStringLiteral("{1,2}"), false, QStringLiteral("1900-01-01"), QStringLiteral("2024-03-31"));
     }
-    QString value(const QString &sql) { return conn->selectValue(sql).toString(); }
-
-    std::unique_ptr<test::SchemaConnection> scratch;
-    db::Connection *conn = nullptr;
 };
 
 } // namespace
