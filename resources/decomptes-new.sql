@@ -213,6 +213,8 @@ BEGIN
            c.qpsynchro::numeric AS qpsynchro,
            coalesce(c.equivtitre, 0)::numeric AS equivtitre,
            coalesce(c.equivstream, 0)::numeric AS equivstream,
+           coalesce(c.equivtitre, 0) AS equivtitrestored,
+           coalesce(c.equivstream, 0) AS equivstreamstored,
            coalesce(c.tauxcotisationsdrmfr, 0)::numeric AS tauxsdrmfr,
            coalesce(c.tauxcotisationsdrmetr, 0)::numeric AS tauxsdrmetr,
            coalesce(c.nbmoisreintegrationreserves, 6) AS nbmois,
@@ -287,13 +289,14 @@ BEGIN
     ),
     -- One casting per release and contract: by hand first, then the lowest key.
     casting AS (
-        SELECT DISTINCT ON (k.idcontrat, k.idsupport) k.idcontrat, k.idsupport, k.proratan, k.proratad
+        SELECT DISTINCT ON (k.idcontrat, k.idsupport) k.idcontrat, k.idsupport,
+               coalesce(nullif(k.proratan, 0), 100) AS proratan, coalesce(nullif(k.proratad, 0), 100) AS proratad
         FROM castings k
         WHERE k.idcontrat IN (SELECT idcontrat FROM _dc_ctr)
         ORDER BY k.idcontrat, k.idsupport, (coalesce(k.nbtitres, 0) > 0), k.idcasting
     ),
     titlelink AS (
-        SELECT DISTINCT ON (t.idcontrat, t.idtitre) t.idcontrat, t.idtitre, t.ratio
+        SELECT DISTINCT ON (t.idcontrat, t.idtitre) t.idcontrat, t.idtitre, coalesce(nullif(t.ratio, 0), 100) AS ratio
         FROM titrecontrat t
         WHERE t.idcontrat IN (SELECT idcontrat FROM _dc_ctr)
         ORDER BY t.idcontrat, t.idtitre, t.idtitrecontrat
@@ -304,8 +307,9 @@ BEGIN
            l.ratepaid, l.tauxagarder, l.iddistributeur, l.idtype, l.idpays, s.idprojet,
            s.idtypesupport, coalesce(ts.supportcourt, false) AS supportcourt, coalesce(s.iscompil, false) AS iscompil,
            s.idcatprix,
-           coalesce(nullif(k.proratan, 0), 100)::numeric AS proratan,
-           coalesce(nullif(k.proratad, 0), 100)::numeric AS proratad,
+           k.proratan::numeric AS proratan, k.proratad::numeric AS proratad,
+           k.proratan AS proratanstored, k.proratad AS proratadstored,
+           k.proratan::text || '/' || k.proratad::text AS proratatext,
            CASE WHEN c.hasbands
                 THEN coalesce(l.ratepaid, round(100 * l.montant / nullif(l.ppd * l.fx * l.qte, 0), 10)) END AS rp,
            l.drm, l.dateorigin
@@ -322,7 +326,7 @@ BEGIN
            l.datevente, l.qte, l.montant, round(l.ppd * l.fx, 10), l.ratepaid, l.tauxagarder,
            l.iddistributeur, l.idtype, l.idpays, ti.idprojet,
            NULL, false, false, NULL,
-           coalesce(nullif(t.ratio, 0), 100)::numeric, 100::numeric,
+           t.ratio::numeric, 100::numeric, t.ratio, 100::double precision, t.ratio::text || '/100',
            CASE WHEN c.hasbands
                 THEN coalesce(l.ratepaid, round(100 * l.montant / nullif(l.ppd * l.fx * l.qte, 0), 10)) END,
            l.drm, l.dateorigin
@@ -403,7 +407,7 @@ BEGIN
     )
     SELECT r.idcontrat, coalesce(r.iddistributeur, -1) AS jdist, coalesce(r.idtype, -1) AS jtype,
            coalesce(r.idpays, -1) AS jpays, r.kind, r.sgn, coalesce(r.rp, -1) AS jrp, r.idcanalvente, r.ties,
-           cv.idbaseprix, coalesce(cv.coeff, 100)::numeric AS chcoeff,
+           cv.idbaseprix, coalesce(cv.coeff, 100)::numeric AS chcoeff, coalesce(cv.coeff, 100) AS chcoeffstored,
            CASE WHEN coalesce(cv.idbaseprix, 0) = 4 THEN 100
                 WHEN coalesce(cv.coeffdenominateur, 0) <> 0
                 THEN round(cv.coeff::numeric / cv.coeffdenominateur::numeric * 100, 10)
@@ -474,6 +478,7 @@ BEGIN
     ),
     priced AS (
         SELECT r.*, ch.idcanalvente, ch.idbaseprix, coalesce(ch.chcoeff, 100) AS chcoeff,
+               coalesce(ch.chcoeffstored, 100::double precision) AS chcoeffstored,
                CASE WHEN r.issynchro AND c.qpsynchro IS NOT NULL THEN c.qpsynchro::numeric
                     ELSE coalesce(ch.factor, 0) END AS factor,
                coalesce(ch.gererreserves, false) AS gererreserves,
@@ -488,6 +493,10 @@ BEGIN
                     WHEN r.kind = 'T' THEN c.equivtitre
                     WHEN eq.idcontrat IS NULL THEN 1
                     ELSE coalesce(eq.coeff, 0) END AS equivalence,
+               CASE WHEN r.kind = 'S' THEN c.equivstreamstored
+                    WHEN r.kind = 'T' THEN c.equivtitrestored
+                    WHEN eq.idcontrat IS NULL THEN 1
+                    ELSE coalesce(eq.coeffstored, 0) END AS equivalencestored,
                -- Price base, then the abatements' factor.
                CASE WHEN r.issynchro AND c.qpsynchro IS NOT NULL THEN NULL::integer
                     ELSE coalesce(ch.idbaseprix, 0) END AS base,
@@ -508,7 +517,7 @@ BEGIN
         LEFT JOIN projets pr ON pr.idprojet = r.idprojet
         LEFT JOIN typesdistributeurs td ON td.idtypedistributeur = r.idtype
         LEFT JOIN (SELECT DISTINCT ON (e.idcontrat, e.idtypesupport) e.idcontrat, e.idtypesupport,
-                          e.coeff::numeric AS coeff
+                          e.coeff::numeric AS coeff, e.coeff AS coeffstored
                    FROM equivalences e
                    ORDER BY e.idcontrat, e.idtypesupport, e.idequivalence) eq
                ON eq.idcontrat = r.idcontrat AND eq.idtypesupport = r.idtypesupport
@@ -656,23 +665,21 @@ BEGIN
     SELECT b.idvente, b.idcontrat, b.idprojet, b.iddistributeur, b.idtype, b.idbaseprix, b.qrow,
            round(b.qeq)::integer, b.qte, b.numpalier, round(b.cumul)::integer,
            CASE WHEN b.idsupport IS NOT NULL THEN 'S' || b.idsupport ELSE 'T' || b.idtitre END || '-C' || b.idcontrat,
-           left(d.nom, 200), left(td.libelle, 30), left(s.ref, 80), left(ts.nom, 20),
-           left(coalesce(s.nom, ti.nom), 200), left(p.code2l, 10), left(cv.libelle, 100),
-           left(trim_scale(b.proratan) || '/' || trim_scale(b.proratad), 20),
+           d.nom, td.libelle, s.ref, ts.nom, coalesce(s.nom, ti.nom), p.code2l, cv.libelle, b.proratatext,
            CASE WHEN b.idsupport IS NOT NULL AND (coalesce(s.forcer_listetitres_decomptes, false) OR b.proratan < b.proratad)
                 THEN left((SELECT string_agg(t2.nom, ', ' ORDER BY ts2.idtitresupport)
                            FROM titresupport ts2 JOIN titres t2 ON t2.idtitre = ts2.idtitre
                            JOIN titrecontrat tc ON tc.idtitre = ts2.idtitre AND tc.idcontrat = b.idcontrat
                            WHERE ts2.idsupport = b.idsupport), 200) END,
            'canal ' || coalesce(b.idcanalvente::text, '-') || ', base ' || coalesce(b.idbaseprix, 0)
-               || ', palier ' || b.numpalier || ', taux ' || trim_scale(round(b.eff, 6)),
+               || ', palier ' || b.numpalier || ', taux ' || decomptesdouble(b.eff, 1e6),
            decomptesdouble(b.taux, 1e8), decomptesdouble(b.mrow, 1e4), decomptesdouble(b.brutad, 1e4),
            decomptesdouble(b.retours, 1e4), decomptesdouble(b.prixu, 1e8),
            CASE WHEN b.base = 4 THEN decomptesdouble(b.chcoeff, 1e8) ELSE decomptesdouble(b.prixu, 1e8) END,
            CASE WHEN b.taux = 0 OR b.eff = b.taux THEN 0
                 ELSE round(100 * (1 - b.eff / b.taux), 6)::double precision END,
-           decomptesdouble(b.brut, 1e4), decomptesdouble(b.chcoeff, 1e8), decomptesdouble(b.equivalence, 1e8),
-           decomptesdouble(b.proratan, 1e8), decomptesdouble(b.proratad, 1e8), b.drm,
+           decomptesdouble(b.brut, 1e4), b.chcoeffstored, b.equivalencestored,
+           b.proratanstored, b.proratadstored, b.drm,
            decomptesdouble(b.qeq, 1e8), b.kind = 'S', b.issynchro, false, b.supportcourt, b.ignorequantities,
            b.datevente, b.dateorigin, p.highlightweight
     FROM b
