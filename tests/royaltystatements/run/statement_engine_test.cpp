@@ -153,3 +153,16 @@ TEST_F(StatementEngine, SecondRunIsRefusedWhileOneHoldsTheLock)
     other.exec(QStringLiteral("ROLLBACK"));
     EXPECT_EQ(test::dumpWorkTables(*conn), before);
 }
+
+TEST_F(StatementEngine, EachPriceBaseChannelChoiceAndAbatementGivesItsAmount)
+{
+    conn->execText(test::readFixtureText(QStringLiteral("price-cases/fixture.sql")));
+    runNew(QStringLiteral("{3}"), false, QStringLiteral("2024-01-01"), QStringLiteral("2024-03-31"));
+    test::expectRowsMatch(
+        *conn,
+        QStringLiteral("SELECT id, idcontrat, brut, brutad, taux, ajustsup, prixu, libellecanal"
+                       " FROM tmpven ORDER BY id"),
+        QStringLiteral("price-cases/expected-lines.csv"));
+    EXPECT_EQ(value(QStringLiteral("SELECT string_agg(typ || ':' || idcontrat, ' ') FROM tmperrors")),
+              QStringLiteral("CTR:22"));
+}
