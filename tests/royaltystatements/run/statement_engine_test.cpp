@@ -166,3 +166,24 @@ TEST_F(StatementEngine, EachPriceBaseChannelChoiceAndAbatementGivesItsAmount)
     EXPECT_EQ(value(QStringLiteral("SELECT string_agg(typ || ':' || idcontrat, ' ') FROM tmperrors")),
               QStringLiteral("CTR:22"));
 }
+
+TEST_F(StatementEngine, TiersScopeAndCrossCollateralisation)
+{
+    conn->execText(test::readFixtureText(QStringLiteral("tier-cases/fixture.sql")));
+    runNew(QStringLiteral("{4}"), false, QStringLiteral("2024-01-01"), QStringLiteral("2024-03-31"));
+    // Past the tenth limit the tenth tier holds; a channel without the tier
+    // benefit counts at the first tier's rate; one that does not count stays
+    // at the counter's tier.
+    test::expectRowsMatch(
+        *conn,
+        QStringLiteral("SELECT id, idcontrat, numpalier, qte, brutad, cumulventes, qteeqtoadd"
+                       " FROM tmpven ORDER BY idcontrat, numpalier"),
+        QStringLiteral("tier-cases/expected-lines.csv"));
+    // The child whose master the payee is not linked to stands alone with
+    // its own letter; a positive group is netted to the cent by largest remainder.
+    test::expectRowsMatch(
+        *conn, QStringLiteral("SELECT idcontrat, solde, nsolde, lettrage FROM tmpbenef ORDER BY idcontrat"),
+        QStringLiteral("tier-cases/expected-payees.csv"));
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM tmperrors WHERE typ = 'CTR' AND idcontrat = 34")),
+              QStringLiteral("1"));
+}
