@@ -415,6 +415,7 @@ BEGIN
            coalesce(cv.gererreserves, false) AS gererreserves,
            coalesce(cv.beneficierpaliers, true) AS beneficierpaliers,
            coalesce(cv.franchirpaliers, true) AS franchirpaliers,
+           coalesce(cv.gerercpubs, false) AS gerercpubs,
            cv.idpalier, coalesce(cv.baseredevance, 100)::numeric AS chbase
     FROM ranked r
     JOIN canauxvente cv ON cv.idcanalvente = r.idcanalvente
@@ -489,6 +490,7 @@ BEGIN
                coalesce(pr.gererpaliers, false) AS gererpaliers,
                coalesce(td.ignorequantities, false) AS ignorequantities,
                coalesce(ch.franchirpaliers, true) AS franchirpaliers,
+               coalesce(ch.gerercpubs, false) AS gerercpubs,
                CASE WHEN r.kind = 'S' THEN c.equivstream
                     WHEN r.kind = 'T' THEN c.equivtitre
                     WHEN eq.idcontrat IS NULL THEN 1
@@ -691,6 +693,103 @@ BEGIN
     LEFT JOIN pays p ON p.idpays = b.idpays
     LEFT JOIN canauxvente cv ON cv.idcanalvente = b.idcanalvente
     ORDER BY b.idcontrat, b.datevente, b.idvente, b.member, b.numpalier;
+
+    -- Advertising campaigns, on channels that manage them: a campaign of the
+    -- release or title covering the sale marks the line; the contract's
+    -- first campaign rule whose amount range holds the campaign's amount
+    -- (list price or net price, as the rule says) abates the line by its
+    -- percent, for at most its quantity and up to its percent of that amount
+    -- over the run, counted per contract and campaign in date order.
+    WITH linked AS (
+        SELECT t.idvente, t.idcontrat, t.datevente, 'S' || t.idsupport || '-C' || t.idcontrat AS uid, ps.idcpub
+        FROM _dc_t t JOIN pubssupp ps ON ps.idsupport = t.idsupport
+        WHERE t.gerercpubs AND t.idsupport IS NOT NULL
+        UNION
+        SELECT t.idvente, t.idcontrat, t.datevente, 'T' || t.idtitre || '-C' || t.idcontrat, pt.idcpub
+        FROM _dc_t t JOIN pubstitles pt ON pt.idtitre = t.idtitre
+        WHERE t.gerercpubs AND t.idtitre IS NOT NULL
+    ),
+    campaign AS (
+        SELECT DISTINCT ON (l.idvente, l.idcontrat, l.uid) l.idvente, l.idcontrat, l.uid, cp.idcpub,
+               coalesce(cp.prixnet, 0)::numeric AS prixnet, coalesce(cp.prixtarif, 0)::numeric AS prixtarif
+        FROM linked l
+        JOIN cpubs cp ON cp.idcpub = l.idcpub
+        WHERE (cp.datedebut IS NULL OR cp.datedebut::date <= l.datevente)
+          AND (cp.datefin IS NULL OR l.datevente <= cp.datefin::date)
+        ORDER BY l.idvente, l.idcontrat, l.uid, cp.idcpub
+    ),
+    ruled AS (
+        SELECT c.*, r.pct, r.maxqte, r.cap
+        FROM campaign c
+        JOIN contrats k ON k.idcontrat = c.idcontrat
+        LEFT JOIN LATERAL (
+            SELECT x.pct::numeric AS pct, nullif(x.maxqte, 0) AS maxqte,
+                   CASE WHEN coalesce(x.maxpct, 0) > 0
+                        THEN x.maxpct::numeric * CASE WHEN coalesce(x.onlist, false) THEN c.prixtarif ELSE c.prixnet END / 100
+                   END AS cap
+            FROM (VALUES (1, k.cp1montantmin, k.cp1montantmax, k.cp1abatpct, k.cp1maxqte, k.cp1maxabatpct, k.cp1maxabatpt),
+                         (2, k.cp2montantmin, k.cp2montantmax, k.cp2abatpct, k.cp2maxqte, k.cp2maxabatpct, k.cp2maxabatpt),
+                         (3, k.cp3montantmin, k.cp3montantmax, k.cp3abatpct, k.cp3maxqte, k.cp3maxabatpct, k.cp3maxabatpt),
+                         (4, k.cp4montantmin, k.cp4montantmax, k.cp4abatpct, k.cp4maxqte, k.cp4maxabatpct, k.cp4maxabatpt))
+                 AS x(n, mn, mx, pct, maxqte, maxpct, onlist)
+            WHERE coalesce(x.pct, 0) > 0
+              AND CASE WHEN coalesce(x.onlist, false) THEN c.prixtarif ELSE c.prixnet END
+                  BETWEEN coalesce(x.mn, 0)::numeric AND coalesce(x.mx, 'Infinity'::double precision)::numeric
+            ORDER BY x.n
+            LIMIT 1
+        ) r ON true
+    ),
+    lines AS (
+        SELECT v.idtmpven, v.id, v.idcontrat, v.datevente, v.qte, v.brut::numeric AS brut,
+               v.brutad::numeric AS brutad, v.retours::numeric AS retours, v.supportcourt, r.idcpub, r.pct,
+               r.maxqte, r.cap
+        FROM tmpven v
+        JOIN ruled r ON r.idvente = v.id AND r.idcontrat = v.idcontrat AND r.uid = v.uniqueobjectid
+    ),
+    counted AS (
+        SELECT l.*, sum(greatest(l.qte, 0)) OVER w AS cumq
+        FROM lines l
+        WINDOW w AS (PARTITION BY l.idcontrat, l.idcpub ORDER BY l.datevente, l.id, l.idtmpven)
+    ),
+    uncapped AS (
+        SELECT c.*,
+               CASE WHEN c.pct IS NULL OR c.qte <= 0 OR c.brutad <= 0 THEN 0
+                    ELSE c.brutad * c.pct / 100
+                         * (CASE WHEN c.maxqte IS NULL THEN c.qte
+                                 ELSE least(c.cumq, c.maxqte) - least(c.cumq - c.qte, c.maxqte) END)::numeric
+                         / c.qte END AS ab
+        FROM counted c
+    ),
+    capped AS (
+        SELECT u.*, sum(u.ab) OVER w AS cumab
+        FROM uncapped u
+        WINDOW w AS (PARTITION BY u.idcontrat, u.idcpub ORDER BY u.datevente, u.id, u.idtmpven)
+    ),
+    adjusted AS (
+        SELECT c.idtmpven, c.brut, c.retours, c.supportcourt, c.idcontrat,
+               c.brutad - CASE WHEN c.cap IS NULL THEN c.ab
+                               ELSE least(c.cumab, c.cap) - least(c.cumab - c.ab, c.cap) END AS brutadraw
+        FROM capped c
+        OFFSET 0
+    ),
+    rounded AS (
+        SELECT a.*, decomptesround4(a.brutadraw) AS newbrutad FROM adjusted a OFFSET 0
+    ),
+    reserved AS (
+        SELECT r.*,
+               CASE WHEN r.retours = 0 OR r.newbrutad <= 0 THEN 0
+                    ELSE r.newbrutad * CASE WHEN r.supportcourt THEN k.pctretourssupcourts ELSE k.pctretours END / 100
+               END AS retoursraw
+        FROM rounded r JOIN _dc_ctr k ON k.idcontrat = r.idcontrat
+        OFFSET 0
+    )
+    UPDATE tmpven v
+    SET pubindicator = true,
+        brutad = decomptesdouble(x.newbrutad, 1e4),
+        retours = decomptesdouble(decomptesround4(x.retoursraw), 1e4),
+        ajustsup = CASE WHEN x.brut = 0 THEN v.ajustsup ELSE round(100 * (1 - x.newbrutad / x.brut), 6) END
+    FROM reserved x
+    WHERE v.idtmpven = x.idtmpven;
     PERFORM decomptesnotice('progressvente: ' || (SELECT count(*) FROM _dc_r));
 
     ------------------------------------------------------------------

@@ -154,7 +154,7 @@ TEST_F(StatementEngine, SecondRunIsRefusedWhileOneHoldsTheLock)
     EXPECT_EQ(test::dumpWorkTables(*conn), before);
 }
 
-TEST_F(StatementEngine, EachPriceBaseChannelChoiceAndAbatementGivesItsAmount)
+TEST_F(StatementEngine, EachPriceBaseChannelChoiceAbatementAndCampaignGivesItsAmount)
 {
     conn->execText(test::readFixtureText(QStringLiteral("price-cases/fixture.sql")));
     runNew(QStringLiteral("{3}"), false, QStringLiteral("2024-01-01"), QStringLiteral("2024-03-31"));
@@ -165,6 +165,8 @@ TEST_F(StatementEngine, EachPriceBaseChannelChoiceAndAbatementGivesItsAmount)
         QStringLiteral("price-cases/expected-lines.csv"));
     EXPECT_EQ(value(QStringLiteral("SELECT string_agg(typ || ':' || idcontrat, ' ') FROM tmperrors")),
               QStringLiteral("CTR:22"));
+    EXPECT_EQ(value(QStringLiteral("SELECT string_agg(id::text, ',' ORDER BY id) FROM tmpven WHERE pubindicator")),
+              QStringLiteral("127,128,129,130"));
 }
 
 TEST_F(StatementEngine, TiersScopeAndCrossCollateralisation)
