@@ -165,8 +165,9 @@ TEST_F(StatementEngine, EachPriceBaseChannelChoiceAbatementAndCampaignGivesItsAm
         QStringLiteral("price-cases/expected-lines.csv"));
     EXPECT_EQ(value(QStringLiteral("SELECT string_agg(typ || ':' || idcontrat, ' ') FROM tmperrors")),
               QStringLiteral("CTR:22"));
-    EXPECT_EQ(value(QStringLiteral("SELECT string_agg(id::text, ',' ORDER BY id) FROM tmpven WHERE pubindicator")),
-              QStringLiteral("127,128,129,130"));
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT string_agg(id::text, ',' ORDER BY id) FROM tmpven WHERE pubindicator")),
+        QStringLiteral("127,128,129,130"));
 }
 
 TEST_F(StatementEngine, TiersScopeAndCrossCollateralisation)
