@@ -39,14 +39,24 @@ AS $body$
                 ELSE round(x, 4) END
 $body$;
 
--- The stored (double precision) form of an amount of at most `places`
+-- The stored (double precision) form of a value of at most four (eight)
 -- decimals, without the text round trip of a plain cast: the scaled integer
--- divided once gives the same nearest double.
-CREATE OR REPLACE FUNCTION decomptesdouble(x numeric, scale double precision)
+-- divided once gives the same nearest double. Constants only, so that the
+-- planner folds them when it inlines the call.
+CREATE OR REPLACE FUNCTION decomptesdouble4(x numeric)
 RETURNS double precision
 LANGUAGE sql IMMUTABLE PARALLEL SAFE
 AS $body$
-    SELECT CASE WHEN abs(x) < 100000000 THEN round(x * scale::numeric)::bigint / scale ELSE x::double precision END
+    SELECT CASE WHEN abs(x) < 100000000 THEN round(x * 10000)::bigint / 10000::double precision
+                ELSE x::double precision END
+$body$;
+
+CREATE OR REPLACE FUNCTION decomptesdouble8(x numeric)
+RETURNS double precision
+LANGUAGE sql IMMUTABLE PARALLEL SAFE
+AS $body$
+    SELECT CASE WHEN abs(x) < 100000000 THEN round(x * 100000000)::bigint / 100000000::double precision
+                ELSE x::double precision END
 $body$;
 
 -- Sends one progress notice unless the configuration silences it: the
@@ -674,15 +684,15 @@ BEGIN
                            JOIN titrecontrat tc ON tc.idtitre = ts2.idtitre AND tc.idcontrat = b.idcontrat
                            WHERE ts2.idsupport = b.idsupport), 200) END,
            'canal ' || coalesce(b.idcanalvente::text, '-') || ', base ' || coalesce(b.idbaseprix, 0)
-               || ', palier ' || b.numpalier || ', taux ' || decomptesdouble(b.eff, 1e6),
-           decomptesdouble(b.taux, 1e8), decomptesdouble(b.mrow, 1e4), decomptesdouble(b.brutad, 1e4),
-           decomptesdouble(b.retours, 1e4), decomptesdouble(b.prixu, 1e8),
-           CASE WHEN b.base = 4 THEN decomptesdouble(b.chcoeff, 1e8) ELSE decomptesdouble(b.prixu, 1e8) END,
+               || ', palier ' || b.numpalier || ', taux ' || decomptesdouble8(b.eff),
+           decomptesdouble8(b.taux), decomptesdouble4(b.mrow), decomptesdouble4(b.brutad),
+           decomptesdouble4(b.retours), decomptesdouble8(b.prixu),
+           CASE WHEN b.base = 4 THEN decomptesdouble8(b.chcoeff) ELSE decomptesdouble8(b.prixu) END,
            CASE WHEN b.taux = 0 OR b.eff = b.taux THEN 0
                 ELSE round(100 * (1 - b.eff / b.taux), 6)::double precision END,
-           decomptesdouble(b.brut, 1e4), b.chcoeffstored, b.equivalencestored,
+           decomptesdouble4(b.brut), b.chcoeffstored, b.equivalencestored,
            b.proratanstored, b.proratadstored, b.drm,
-           decomptesdouble(b.qeq, 1e8), b.kind = 'S', b.issynchro, false, b.supportcourt, b.ignorequantities,
+           decomptesdouble8(b.qeq), b.kind = 'S', b.issynchro, false, b.supportcourt, b.ignorequantities,
            b.datevente, b.dateorigin, p.highlightweight
     FROM b
     LEFT JOIN supports s ON s.idsupport = b.idsupport
@@ -785,8 +795,8 @@ BEGIN
     )
     UPDATE tmpven v
     SET pubindicator = true,
-        brutad = decomptesdouble(x.newbrutad, 1e4),
-        retours = decomptesdouble(decomptesround4(x.retoursraw), 1e4),
+        brutad = decomptesdouble4(x.newbrutad),
+        retours = decomptesdouble4(decomptesround4(x.retoursraw)),
         ajustsup = CASE WHEN x.brut = 0 THEN v.ajustsup ELSE round(100 * (1 - x.newbrutad / x.brut), 6) END
     FROM reserved x
     WHERE v.idtmpven = x.idtmpven;
