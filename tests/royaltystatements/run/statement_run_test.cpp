@@ -213,6 +213,13 @@ TEST_F(StatementRunTest, ClosingTheWindowMidRunCancelsWaitsAndRecordsTheEnd)
         value(QStringLiteral("SELECT (stopped IS NOT NULL) || '|' || (reason <> 'Ok') FROM calculations")),
         QStringLiteral("true|true"));
     other.exec(QStringLiteral("ROLLBACK"));
+
+    // The cancelled worker's messages do not reach the next run.
+    QSignalSpy spy(run.get(), &StatementRun::runFinished);
+    ASSERT_EQ(run->start(q1()), StatementRun::StartResult::Started);
+    const auto [ok, reason] = finish(spy);
+    EXPECT_TRUE(ok) << reason.toStdString();
+    EXPECT_EQ(spy.count(), 1);
 }
 
 TEST_F(StatementRunTest, SolidarityLevyWarningIsShownOnceAndTheRunGoesOn)
