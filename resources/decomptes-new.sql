@@ -265,7 +265,7 @@ BEGIN
     ------------------------------------------------------------------
     PERFORM decomptesphase('Lecture des ventes');
     CREATE TEMP TABLE _dc_r ON COMMIT DROP AS
-    WITH lines AS (
+    WITH lines AS NOT MATERIALIZED (
         SELECT v.idvente, v.datevente, coalesce(v.qte, 0) AS qte, coalesce(v.montant, 0)::numeric AS montant,
                coalesce(v.ppd, 0)::numeric AS ppd, v.idsupport, v.idtitre, v.iddistributeur, v.idpays,
                coalesce(v.isstream, false) AS isstream,
