@@ -26,6 +26,39 @@ AS $body$
     FROM r, m
 $body$;
 
+-- Rounds to four decimals, ties to even, as one expression the planner
+-- inlines (it runs once or twice per statement line).
+CREATE OR REPLACE FUNCTION decomptesround4(x numeric)
+RETURNS numeric
+LANGUAGE sql IMMUTABLE PARALLEL SAFE
+AS $body$
+    SELECT CASE WHEN abs(x * 10000 - trunc(x * 10000)) = 0.5 AND mod(trunc(x * 10000), 2) = 0
+                THEN round(trunc(x * 10000) / 10000, 4)
+                WHEN abs(x * 10000 - trunc(x * 10000)) = 0.5
+                THEN round((trunc(x * 10000) + sign(x)) / 10000, 4)
+                ELSE round(x, 4) END
+$body$;
+
+-- The stored (double precision) form of a value of at most four (eight)
+-- decimals, without the text round trip of a plain cast: the scaled integer
+-- divided once gives the same nearest double. Constants only, so that the
+-- planner folds them when it inlines the call.
+CREATE OR REPLACE FUNCTION decomptesdouble4(x numeric)
+RETURNS double precision
+LANGUAGE sql IMMUTABLE PARALLEL SAFE
+AS $body$
+    SELECT CASE WHEN abs(x) < 100000000 THEN round(x * 10000)::bigint / 10000::double precision
+                ELSE x::double precision END
+$body$;
+
+CREATE OR REPLACE FUNCTION decomptesdouble8(x numeric)
+RETURNS double precision
+LANGUAGE sql IMMUTABLE PARALLEL SAFE
+AS $body$
+    SELECT CASE WHEN abs(x) < 100000000 THEN round(x * 100000000)::bigint / 100000000::double precision
+                ELSE x::double precision END
+$body$;
+
 -- Sends one progress notice unless the configuration silences it: the
 -- "status: " texts go out unless everything is silent, the others only
 -- when progress is wanted.
@@ -104,6 +137,9 @@ CREATE OR REPLACE FUNCTION calculdecomptes(p_payees integer[], p_contracts integ
                                            p_datemin date, p_datemax date)
 RETURNS void
 LANGUAGE plpgsql
+-- Compiling the large plans of a run costs more than it saves.
+SET jit = off
+SET work_mem = '256MB'
 AS $body$
 DECLARE
     cfg record;
@@ -118,7 +154,7 @@ BEGIN
 
     SELECT coalesce(c.debug_decomptes_completelysilent, false) AS silent,
            coalesce(c.debug_decomptes_noprogress, false) AS noprogress,
-           coalesce(c.tauxgsdrm, 0) AS tauxgsdrm, coalesce(c.tauxpdetail, 0) AS tauxpdetail
+           coalesce(c.tauxgsdrm, 0)::numeric AS tauxgsdrm, coalesce(c.tauxpdetail, 0)::numeric AS tauxpdetail
     INTO cfg
     FROM (SELECT 1) one LEFT JOIN (SELECT * FROM config ORDER BY idconfig LIMIT 1) c ON true;
     PERFORM set_config('myvars.decomptesverbosity',
@@ -133,8 +169,8 @@ BEGIN
     -- The scratch tables go at commit; a second call in the same
     -- transaction drops them first.
     IF to_regclass('pg_temp._dc_scope') IS NOT NULL THEN
-        DROP TABLE IF EXISTS _dc_scope, _dc_ctr, _dc_links, _dc_v, _dc_r, _dc_keys, _dc_chan, _dc_tiers, _dc_rp,
-            _dc_t, _dc_ctrsum, _dc_share, _dc_b;
+        DROP TABLE IF EXISTS _dc_scope, _dc_ctr, _dc_links, _dc_r, _dc_keys, _dc_chan, _dc_tiers, _dc_catabat,
+            _dc_t, _dc_ctrsum, _dc_share, _dc_rows, _dc_lettered;
     END IF;
 
     ------------------------------------------------------------------
@@ -187,18 +223,24 @@ BEGIN
            c.qpsynchro::numeric AS qpsynchro,
            coalesce(c.equivtitre, 0)::numeric AS equivtitre,
            coalesce(c.equivstream, 0)::numeric AS equivstream,
+           coalesce(c.equivtitre, 0) AS equivtitrestored,
+           coalesce(c.equivstream, 0) AS equivstreamstored,
            coalesce(c.tauxcotisationsdrmfr, 0)::numeric AS tauxsdrmfr,
            coalesce(c.tauxcotisationsdrmetr, 0)::numeric AS tauxsdrmetr,
            coalesce(c.nbmoisreintegrationreserves, 6) AS nbmois,
            c.datedebutreversements::date AS revdebut, c.datefinreversements::date AS revfin,
            coalesce(c.soldeanterieur, 0)::numeric AS soldeanterieur,
-           coalesce((SELECT p.idpalier FROM paliers p WHERE p.idcontrat = c.idcontrat AND p.isdefault
-                     ORDER BY p.idpalier LIMIT 1), -c.idcontrat) AS defaulttiers,
-           EXISTS (SELECT 1 FROM canauxvente cv WHERE cv.idcontrat = c.idcontrat
-                   AND (cv.tauxppdmini IS NOT NULL OR cv.tauxppdmaxi IS NOT NULL)) AS hasbands
+           coalesce(dt.idpalier, -c.idcontrat) AS defaulttiers,
+           coalesce(hb.hasbands, false) AS hasbands
     FROM contrats c
+    LEFT JOIN (SELECT DISTINCT ON (p.idcontrat) p.idcontrat, p.idpalier FROM paliers p WHERE p.isdefault
+               ORDER BY p.idcontrat, p.idpalier) dt ON dt.idcontrat = c.idcontrat
+    LEFT JOIN (SELECT cv.idcontrat, true AS hasbands FROM canauxvente cv
+               WHERE cv.tauxppdmini IS NOT NULL OR cv.tauxppdmaxi IS NOT NULL GROUP BY cv.idcontrat) hb
+           ON hb.idcontrat = c.idcontrat
     WHERE c.idcontrat IN (SELECT idcontrat FROM _dc_scope);
     ALTER TABLE _dc_ctr ADD PRIMARY KEY (idcontrat);
+    ANALYZE _dc_ctr;
     PERFORM decomptesnotice('maxctr: ' || (SELECT count(*) FROM _dc_ctr));
     PERFORM decomptesnotice('maxbenef: ' || (SELECT count(DISTINCT idbeneficiaire) FROM _dc_scope));
 
@@ -219,64 +261,68 @@ BEGIN
     ORDER BY l.idcontrat, l.idliencontratbenef;
 
     ------------------------------------------------------------------
-    -- Lines of the period, then one row per line and contract.
+    -- Lines of the period, one row per line and contract.
     ------------------------------------------------------------------
     PERFORM decomptesphase('Lecture des ventes');
-    CREATE TEMP TABLE _dc_v ON COMMIT DROP AS
-    SELECT v.idvente, v.datevente, coalesce(v.qte, 0) AS qte, coalesce(v.montant, 0)::numeric AS montant,
-           coalesce(v.ppd, 0)::numeric AS ppd, v.idsupport, v.idtitre, v.iddistributeur, v.idpays,
-           coalesce(v.isstream, false) AS isstream,
-           coalesce(v.issynchro, false) OR coalesce(v.idtypedistributeur, d.idtypedistributeur) = 29 AS issynchro,
-           v.tors, v.ratepaid::numeric AS ratepaid, v.drm, v.dateorigin,
-           coalesce(v.idtypedistributeur, d.idtypedistributeur) AS idtype,
-           coalesce(cr.rate, 1)::numeric AS fx,
-           d.tauxagarder::numeric AS tauxagarder
-    FROM ventes v
-    LEFT JOIN distributeurs d ON d.iddistributeur = v.iddistributeur
-    LEFT JOIN (SELECT DISTINCT ON (currency) currency, rate FROM currencyrates
-               ORDER BY currency, idcurrencyrate) cr ON cr.currency = coalesce(v.currency, '')
-    WHERE v.datevente BETWEEN (SELECT min(d0) FROM _dc_ctr) AND p_datemax
-      AND (v.idsupport IS NOT NULL OR v.idtitre IS NOT NULL);
-
-    -- Release rows: the release itself, or a box set's members with their
-    -- weight; then one casting per release and contract (by hand first).
     CREATE TEMP TABLE _dc_r ON COMMIT DROP AS
-    WITH releaselines AS (
-        SELECT v.*, 0 AS member, v.idsupport AS idmember, 1::numeric AS part
-        FROM _dc_v v
-        JOIN supports s ON s.idsupport = v.idsupport
-        WHERE coalesce(v.tors, '') <> 'T' AND NOT coalesce(s.iscoffret, false)
-        UNION ALL
-        SELECT v.*, m.idcoffretserial, m.idsupport,
-               coalesce(m.coeffcoffret, 1)::numeric
-               / nullif(sum(coalesce(m.coeffcoffret, 1)::numeric) OVER (PARTITION BY v.idvente), 0)
-        FROM _dc_v v
-        JOIN supports s ON s.idsupport = v.idsupport AND coalesce(s.iscoffret, false)
-        JOIN coffrets m ON m.idcoffret = v.idsupport
-                       AND (m.idtypedistributeur IS NULL OR m.idtypedistributeur = v.idtype)
-        WHERE coalesce(v.tors, '') <> 'T'
+    WITH lines AS NOT MATERIALIZED (
+        SELECT v.idvente, v.datevente, coalesce(v.qte, 0) AS qte, coalesce(v.montant, 0)::numeric AS montant,
+               coalesce(v.ppd, 0)::numeric AS ppd, v.idsupport, v.idtitre, v.iddistributeur, v.idpays,
+               coalesce(v.isstream, false) AS isstream,
+               coalesce(v.issynchro, false) OR coalesce(v.idtypedistributeur, d.idtypedistributeur) = 29 AS issynchro,
+               coalesce(v.tors, '') AS tors, v.ratepaid::numeric AS ratepaid,
+               coalesce(v.idtypedistributeur, d.idtypedistributeur) AS idtype,
+               coalesce(cr.rate, 1)::numeric AS fx, d.tauxagarder::numeric AS tauxagarder,
+               v.drm, v.dateorigin
+        FROM ventes v
+        LEFT JOIN distributeurs d ON d.iddistributeur = v.iddistributeur
+        LEFT JOIN (SELECT DISTINCT ON (currency) currency, rate FROM currencyrates
+                   ORDER BY currency, idcurrencyrate) cr ON cr.currency = coalesce(v.currency, '')
+        WHERE v.datevente BETWEEN (SELECT min(d0) FROM _dc_ctr) AND p_datemax
+          AND (v.idsupport IS NOT NULL OR v.idtitre IS NOT NULL)
     ),
+    releaselines AS (
+        SELECT l.*, 0 AS member, l.idsupport AS idmember, 1::numeric AS part
+        FROM lines l
+        JOIN supports s ON s.idsupport = l.idsupport
+        WHERE l.tors <> 'T' AND NOT coalesce(s.iscoffret, false)
+        UNION ALL
+        -- A box set: one row per member, its amounts shared by weight.
+        SELECT l.*, m.idcoffretserial, m.idsupport,
+               round(coalesce(m.coeffcoffret, 1)::numeric
+                     / nullif(sum(coalesce(m.coeffcoffret, 1)::numeric) OVER (PARTITION BY l.idvente), 0), 12)
+        FROM lines l
+        JOIN supports s ON s.idsupport = l.idsupport AND coalesce(s.iscoffret, false)
+        JOIN coffrets m ON m.idcoffret = l.idsupport
+                       AND (m.idtypedistributeur IS NULL OR m.idtypedistributeur = l.idtype)
+        WHERE l.tors <> 'T'
+    ),
+    -- One casting per release and contract: by hand first, then the lowest key.
     casting AS (
-        SELECT DISTINCT ON (k.idcontrat, k.idsupport) k.idcontrat, k.idsupport, k.proratan, k.proratad
+        SELECT DISTINCT ON (k.idcontrat, k.idsupport) k.idcontrat, k.idsupport,
+               coalesce(nullif(k.proratan, 0), 100) AS proratan, coalesce(nullif(k.proratad, 0), 100) AS proratad
         FROM castings k
         WHERE k.idcontrat IN (SELECT idcontrat FROM _dc_ctr)
         ORDER BY k.idcontrat, k.idsupport, (coalesce(k.nbtitres, 0) > 0), k.idcasting
     ),
     titlelink AS (
-        SELECT DISTINCT ON (t.idcontrat, t.idtitre) t.idcontrat, t.idtitre, t.ratio
+        SELECT DISTINCT ON (t.idcontrat, t.idtitre) t.idcontrat, t.idtitre, coalesce(nullif(t.ratio, 0), 100) AS ratio
         FROM titrecontrat t
         WHERE t.idcontrat IN (SELECT idcontrat FROM _dc_ctr)
         ORDER BY t.idcontrat, t.idtitre, t.idtitrecontrat
     )
     SELECT l.idvente, l.member, k.idcontrat, l.idmember AS idsupport, NULL::integer AS idtitre,
            CASE WHEN l.isstream THEN 'S' ELSE 'R' END AS kind, l.issynchro,
-           l.datevente, l.qte, l.montant * l.part AS montant, l.ppd * l.part AS ppd,
-           l.ppd * l.part * l.fx AS u, l.ratepaid, l.fx, l.tauxagarder,
-           l.iddistributeur, l.idtype, l.idpays, l.drm, l.dateorigin, s.idprojet,
+           l.datevente, l.qte, round(l.montant * l.part, 10) AS montant, round(l.ppd * l.part * l.fx, 10) AS u,
+           l.ratepaid, l.tauxagarder, l.iddistributeur, l.idtype, l.idpays, s.idprojet,
            s.idtypesupport, coalesce(ts.supportcourt, false) AS supportcourt, coalesce(s.iscompil, false) AS iscompil,
            s.idcatprix,
-           coalesce(nullif(k.proratan, 0), 100)::numeric AS proratan,
-           coalesce(nullif(k.proratad, 0), 100)::numeric AS proratad
+           k.proratan::numeric AS proratan, k.proratad::numeric AS proratad,
+           k.proratan AS proratanstored, k.proratad AS proratadstored,
+           k.proratan::text || '/' || k.proratad::text AS proratatext,
+           CASE WHEN c.hasbands
+                THEN coalesce(l.ratepaid, round(100 * l.montant / nullif(l.ppd * l.fx * l.qte, 0), 10)) END AS rp,
+           l.drm, l.dateorigin
     FROM releaselines l
     JOIN casting k ON k.idsupport = l.idmember
     JOIN _dc_ctr c ON c.idcontrat = k.idcontrat
@@ -285,22 +331,23 @@ BEGIN
     WHERE l.datevente BETWEEN c.d0 AND c.d1
       AND (c.revdebut IS NULL OR l.datevente >= c.revdebut) AND (c.revfin IS NULL OR l.datevente <= c.revfin)
     UNION ALL
-    SELECT v.idvente, 0, t.idcontrat, NULL, v.idtitre,
-           CASE WHEN v.isstream THEN 'S' ELSE 'T' END, v.issynchro,
-           v.datevente, v.qte, v.montant, v.ppd, v.ppd * v.fx, v.ratepaid, v.fx, v.tauxagarder,
-           v.iddistributeur, v.idtype, v.idpays, v.drm, v.dateorigin, ti.idprojet,
+    SELECT l.idvente, 0, t.idcontrat, NULL, l.idtitre,
+           CASE WHEN l.isstream THEN 'S' ELSE 'T' END, l.issynchro,
+           l.datevente, l.qte, l.montant, round(l.ppd * l.fx, 10), l.ratepaid, l.tauxagarder,
+           l.iddistributeur, l.idtype, l.idpays, ti.idprojet,
            NULL, false, false, NULL,
-           coalesce(nullif(t.ratio, 0), 100)::numeric, 100::numeric
-    FROM _dc_v v
-    JOIN titlelink t ON t.idtitre = v.idtitre
+           t.ratio::numeric, 100::numeric, t.ratio, 100::double precision, t.ratio::text || '/100',
+           CASE WHEN c.hasbands
+                THEN coalesce(l.ratepaid, round(100 * l.montant / nullif(l.ppd * l.fx * l.qte, 0), 10)) END,
+           l.drm, l.dateorigin
+    FROM lines l
+    JOIN titlelink t ON t.idtitre = l.idtitre
     JOIN _dc_ctr c ON c.idcontrat = t.idcontrat
-    JOIN titres ti ON ti.idtitre = v.idtitre
-    WHERE v.idtitre IS NOT NULL AND (coalesce(v.tors, '') = 'T' OR v.idsupport IS NULL)
-      AND v.datevente BETWEEN c.d0 AND c.d1
-      AND (c.revdebut IS NULL OR v.datevente >= c.revdebut) AND (c.revfin IS NULL OR v.datevente <= c.revfin);
-    ALTER TABLE _dc_r ADD COLUMN rp numeric;
-    UPDATE _dc_r r SET rp = coalesce(r.ratepaid, 100 * r.montant / nullif(r.u * r.qte, 0))
-    FROM _dc_ctr c WHERE c.idcontrat = r.idcontrat AND c.hasbands;
+    JOIN titres ti ON ti.idtitre = l.idtitre
+    WHERE l.idtitre IS NOT NULL AND (l.tors = 'T' OR l.idsupport IS NULL)
+      AND l.datevente BETWEEN c.d0 AND c.d1
+      AND (c.revdebut IS NULL OR l.datevente >= c.revdebut) AND (c.revfin IS NULL OR l.datevente <= c.revfin);
+    ANALYZE _dc_r;
     PERFORM decomptesnotice('maxventes: ' || (SELECT count(*) FROM _dc_r));
 
     -- Lines dated before the period but entered after the last closing are
@@ -368,7 +415,21 @@ BEGIN
                                   ORDER BY score DESC, idcanalvente) AS rk
         FROM m
     )
-    SELECT * FROM ranked WHERE rk = 1;
+    SELECT r.idcontrat, coalesce(r.iddistributeur, -1) AS jdist, coalesce(r.idtype, -1) AS jtype,
+           coalesce(r.idpays, -1) AS jpays, r.kind, r.sgn, coalesce(r.rp, -1) AS jrp, r.idcanalvente, r.ties,
+           cv.idbaseprix, coalesce(cv.coeff, 100)::numeric AS chcoeff, coalesce(cv.coeff, 100) AS chcoeffstored,
+           CASE WHEN coalesce(cv.idbaseprix, 0) = 4 THEN 100
+                WHEN coalesce(cv.coeffdenominateur, 0) <> 0
+                THEN round(cv.coeff::numeric / cv.coeffdenominateur::numeric * 100, 10)
+                ELSE coalesce(cv.coeff, 100)::numeric END AS factor,
+           coalesce(cv.gererreserves, false) AS gererreserves,
+           coalesce(cv.beneficierpaliers, true) AS beneficierpaliers,
+           coalesce(cv.franchirpaliers, true) AS franchirpaliers,
+           coalesce(cv.gerercpubs, false) AS gerercpubs,
+           cv.idpalier, coalesce(cv.baseredevance, 100)::numeric AS chbase
+    FROM ranked r
+    JOIN canauxvente cv ON cv.idcanalvente = r.idcanalvente
+    WHERE r.rk = 1;
 
     INSERT INTO tmperrors (idvente, idcontrat, typ, msg)
     SELECT NULL, c.idcontrat, 'CTR',
@@ -400,62 +461,24 @@ BEGIN
     FROM src s
     CROSS JOIN generate_series(1, 10) g(n)
     WHERE g.n = 1 OR (SELECT bool_and(s.q[i] IS NOT NULL) FROM generate_series(1, g.n - 1) i);
-    CREATE INDEX ON _dc_tiers (tkey, n);
+    ALTER TABLE _dc_tiers ADD PRIMARY KEY (tkey, n);
+    ANALYZE _dc_tiers;
+
+    -- Category abatements of each release for each contract: the largest
+    -- of those for every distributor type (-1) and those for one type.
+    CREATE TEMP TABLE _dc_catabat ON COMMIT DROP AS
+    SELECT lc.idcontrat, ls.idsupport, coalesce(lc.idtypedistributeur, -1) AS idtype,
+           max(lc.abattement)::numeric AS abattement
+    FROM lienscontratscategories lc
+    JOIN lienssupportscategories ls ON ls.idcategoriesupport = lc.idcategoriesupport
+    WHERE lc.idcontrat IN (SELECT idcontrat FROM _dc_ctr)
+    GROUP BY 1, 2, 3;
 
     ------------------------------------------------------------------
-    -- Prices, rates and the tier walk.
+    -- The tier walk: each row with its channel, price factors and the
+    -- counter of its (contract, project) before and after it.
     ------------------------------------------------------------------
     PERFORM decomptesphase('Prix et paliers');
-    CREATE TEMP TABLE _dc_rp ON COMMIT DROP AS
-    SELECT r.*, ch.idcanalvente, cv.idbaseprix, cv.libelle AS libellecanal,
-           coalesce(cv.coeff, 100)::numeric AS chcoeff,
-           CASE WHEN r.issynchro AND c.qpsynchro IS NOT NULL THEN c.qpsynchro
-                WHEN ch.idcanalvente IS NULL THEN 0
-                WHEN coalesce(cv.idbaseprix, 0) = 4 THEN 100
-                WHEN coalesce(cv.coeffdenominateur, 0) <> 0 THEN cv.coeff::numeric / cv.coeffdenominateur::numeric * 100
-                ELSE coalesce(cv.coeff, 100)::numeric END AS factor,
-           coalesce(cv.gererreserves, false) AS gererreserves,
-           coalesce(cv.beneficierpaliers, true) AS beneficierpaliers,
-           coalesce(cv.franchirpaliers, true) AS franchirpaliers,
-           coalesce(cv.idpalier, c.defaulttiers) AS tkey,
-           coalesce(cv.baseredevance, 100)::numeric AS chbase,
-           (r.issynchro AND c.qpsynchro IS NOT NULL) AS synchroqp,
-           coalesce(pr.gererpaliers, false) AS gererpaliers,
-           coalesce(td.ignorequantities, false) AS ignorequantities,
-           CASE WHEN r.kind = 'S' THEN c.equivstream
-                WHEN r.kind = 'T' THEN c.equivtitre
-                WHEN eq.idcontrat IS NULL THEN 1
-                ELSE coalesce(eq.coeff, 0) END AS equivalence
-    FROM _dc_r r
-    JOIN _dc_ctr c ON c.idcontrat = r.idcontrat
-    LEFT JOIN _dc_chan ch ON NOT (r.issynchro AND c.qpsynchro IS NOT NULL)
-                         AND ch.idcontrat = r.idcontrat AND ch.iddistributeur IS NOT DISTINCT FROM r.iddistributeur
-                         AND ch.idtype IS NOT DISTINCT FROM r.idtype AND ch.idpays IS NOT DISTINCT FROM r.idpays
-                         AND ch.kind = r.kind AND ch.sgn = CASE WHEN r.qte < 0 THEN -1 ELSE 1 END
-                         AND ch.rp IS NOT DISTINCT FROM r.rp
-    LEFT JOIN canauxvente cv ON cv.idcanalvente = ch.idcanalvente
-    LEFT JOIN projets pr ON pr.idprojet = r.idprojet
-    LEFT JOIN typesdistributeurs td ON td.idtypedistributeur = r.idtype
-    LEFT JOIN (SELECT DISTINCT ON (e.idcontrat, e.idtypesupport) e.idcontrat, e.idtypesupport, e.coeff::numeric AS coeff
-               FROM equivalences e
-               ORDER BY e.idcontrat, e.idtypesupport, e.idequivalence) eq
-           ON eq.idcontrat = r.idcontrat AND eq.idtypesupport = r.idtypesupport;
-
-    INSERT INTO tmperrors (idvente, idcontrat, typ, msg)
-    SELECT NULL, c.idcontrat, 'CTR',
-           left(format('Contrat %s : %s lignes de ventes (%s) sans canal de vente, comptées 0',
-                       coalesce(c.numero, c.idcontrat::text), count(*), sum(r.montant)), 200)
-    FROM _dc_rp r JOIN _dc_ctr c USING (idcontrat)
-    WHERE r.idcanalvente IS NULL AND NOT r.synchroqp
-    GROUP BY c.idcontrat, c.numero
-    ORDER BY c.idcontrat;
-
-    ALTER TABLE _dc_rp ADD COLUMN qteeqtoadd numeric;
-    UPDATE _dc_rp SET qteeqtoadd =
-        CASE WHEN synchroqp OR ignorequantities OR NOT franchirpaliers THEN 0 ELSE qte * equivalence END;
-
-    -- The counter of each (contract, project) starts at the quantity of its
-    -- latest closing before the period and walks the lines in date order.
     CREATE TEMP TABLE _dc_t ON COMMIT DROP AS
     WITH start AS (
         SELECT DISTINCT ON (vp.idprojet, vp.idcontrat) vp.idprojet, vp.idcontrat, coalesce(vp.qte, 0)::numeric AS qte
@@ -464,135 +487,95 @@ BEGIN
         WHERE vp.datecloture < c.d0
         ORDER BY vp.idprojet, vp.idcontrat, vp.datecloture DESC, vp.idvp DESC
     ),
+    priced AS (
+        SELECT r.*, ch.idcanalvente, ch.idbaseprix, coalesce(ch.chcoeff, 100) AS chcoeff,
+               coalesce(ch.chcoeffstored, 100::double precision) AS chcoeffstored,
+               CASE WHEN r.issynchro AND c.qpsynchro IS NOT NULL THEN c.qpsynchro::numeric
+                    ELSE coalesce(ch.factor, 0) END AS factor,
+               coalesce(ch.gererreserves, false) AS gererreserves,
+               coalesce(ch.beneficierpaliers, true) AS beneficierpaliers,
+               coalesce(ch.idpalier, c.defaulttiers) AS tkey,
+               coalesce(ch.chbase, 100) AS chbase,
+               (r.issynchro AND c.qpsynchro IS NOT NULL) AS synchroqp,
+               coalesce(pr.gererpaliers, false) AS gererpaliers,
+               coalesce(td.ignorequantities, false) AS ignorequantities,
+               coalesce(ch.franchirpaliers, true) AS franchirpaliers,
+               coalesce(ch.gerercpubs, false) AS gerercpubs,
+               CASE WHEN r.kind = 'S' THEN c.equivstream
+                    WHEN r.kind = 'T' THEN c.equivtitre
+                    WHEN eq.idcontrat IS NULL THEN 1
+                    ELSE coalesce(eq.coeff, 0) END AS equivalence,
+               CASE WHEN r.kind = 'S' THEN c.equivstreamstored
+                    WHEN r.kind = 'T' THEN c.equivtitrestored
+                    WHEN eq.idcontrat IS NULL THEN 1
+                    ELSE coalesce(eq.coeffstored, 0) END AS equivalencestored,
+               -- Price base, then the abatements' factor.
+               CASE WHEN r.issynchro AND c.qpsynchro IS NOT NULL THEN NULL::integer
+                    ELSE coalesce(ch.idbaseprix, 0) END AS base,
+               (CASE WHEN coalesce(ch.idbaseprix, 0) = 6 THEN cp.prix::numeric END) AS catprix,
+               CASE WHEN r.issynchro AND c.qpsynchro IS NOT NULL THEN 1
+                    ELSE round((1 - CASE WHEN r.supportcourt THEN c.abatsupcourts ELSE 0 END / 100)
+                               * (1 - CASE WHEN r.iscompil THEN c.abatcompil ELSE 0 END / 100)
+                               * (1 - greatest(coalesce(a1.abattement, 0), coalesce(a2.abattement, 0)) / 100), 12)
+               END AS abat,
+               round(r.proratan / r.proratad, 12) AS prorata
+        FROM _dc_r r
+        JOIN _dc_ctr c ON c.idcontrat = r.idcontrat
+        LEFT JOIN _dc_chan ch ON NOT (r.issynchro AND c.qpsynchro IS NOT NULL)
+                             AND ch.idcontrat = r.idcontrat AND ch.jdist = coalesce(r.iddistributeur, -1)
+                             AND ch.jtype = coalesce(r.idtype, -1) AND ch.jpays = coalesce(r.idpays, -1)
+                             AND ch.kind = r.kind AND ch.sgn = CASE WHEN r.qte < 0 THEN -1 ELSE 1 END
+                             AND ch.jrp = coalesce(r.rp, -1)
+        LEFT JOIN projets pr ON pr.idprojet = r.idprojet
+        LEFT JOIN typesdistributeurs td ON td.idtypedistributeur = r.idtype
+        LEFT JOIN (SELECT DISTINCT ON (e.idcontrat, e.idtypesupport) e.idcontrat, e.idtypesupport,
+                          e.coeff::numeric AS coeff, e.coeff AS coeffstored
+                   FROM equivalences e
+                   ORDER BY e.idcontrat, e.idtypesupport, e.idequivalence) eq
+               ON eq.idcontrat = r.idcontrat AND eq.idtypesupport = r.idtypesupport
+        LEFT JOIN categoriesprix cp ON cp.idcatprix = r.idcatprix
+        LEFT JOIN _dc_catabat a1 ON a1.idcontrat = r.idcontrat AND a1.idsupport = r.idsupport AND a1.idtype = -1
+        LEFT JOIN _dc_catabat a2 ON a2.idcontrat = r.idcontrat AND a2.idsupport = r.idsupport
+                                AND a2.idtype = r.idtype
+    ),
+    counted AS (
+        SELECT p.*,
+               CASE WHEN p.synchroqp OR p.ignorequantities OR NOT p.franchirpaliers THEN 0
+                    ELSE p.qte * p.equivalence END AS qteeqtoadd
+        FROM priced p
+    ),
     walk AS (
-        SELECT r.*, coalesce(s.qte, 0) AS totalventes,
-               coalesce(s.qte, 0) + sum(r.qteeqtoadd) OVER (PARTITION BY r.idcontrat, r.idprojet
-                                                            ORDER BY r.datevente, r.idvente, r.member
+        SELECT w.*, coalesce(s.qte, 0) AS totalventes,
+               coalesce(s.qte, 0) + sum(w.qteeqtoadd) OVER (PARTITION BY w.idcontrat, w.idprojet
+                                                            ORDER BY w.datevente, w.idvente, w.member
                                                             ROWS UNBOUNDED PRECEDING) AS after
-        FROM _dc_rp r
-        LEFT JOIN start s ON s.idprojet = r.idprojet AND s.idcontrat = r.idcontrat
+        FROM counted w
+        LEFT JOIN start s ON s.idprojet = w.idprojet AND s.idcontrat = w.idcontrat
     )
     SELECT w.*, w.after - w.qteeqtoadd AS before,
-           w.idprojet IS NOT NULL AND w.gererpaliers AND NOT w.synchroqp AS escalates
+           w.idprojet IS NOT NULL AND w.gererpaliers AND NOT w.synchroqp AND w.beneficierpaliers AS escalates
     FROM walk w;
-
-    -- One row per tier reached: a sale crossing a limit is split.
-    CREATE TEMP TABLE _dc_b ON COMMIT DROP AS
-    WITH tiered AS (
-        -- Counting sales of escalating rows on a channel with the tier benefit.
-        SELECT t.*, tr.n AS numpalier, tr.rate AS tierrate,
-               (least(t.after, coalesce(tr.hi, t.after)) - greatest(t.before, tr.lo)) AS overlap,
-               least(t.after, coalesce(tr.hi, t.after)) AS cumul
-        FROM _dc_t t
-        JOIN _dc_tiers tr ON tr.tkey = t.tkey
-        WHERE t.escalates AND t.beneficierpaliers AND t.qteeqtoadd > 0
-          AND least(t.after, coalesce(tr.hi, t.after)) > greatest(t.before, tr.lo)
-        UNION ALL
-        -- Everything else stays whole: escalating rows take the tier of the
-        -- counter before them, the others the first tier.
-        SELECT t.*, coalesce(tr.n, 1), coalesce(tr.rate, 100), t.qteeqtoadd, t.after
-        FROM _dc_t t
-        LEFT JOIN LATERAL (
-            SELECT x.n, x.rate FROM _dc_tiers x
-            WHERE x.tkey = t.tkey
-              AND (CASE WHEN t.escalates AND t.beneficierpaliers
-                        THEN (x.lo < t.before OR x.n = 1) AND (x.hi IS NULL OR t.before <= x.hi)
-                        ELSE x.n = 1 END)
-            ORDER BY x.n DESC LIMIT 1
-        ) tr ON NOT t.synchroqp
-        WHERE NOT (t.escalates AND t.beneficierpaliers AND t.qteeqtoadd > 0)
-    ),
-    parts AS (
-        SELECT x.*,
-               count(*) OVER w AS nparts,
-               row_number() OVER (w ORDER BY x.numpalier) AS part,
-               CASE WHEN x.qteeqtoadd = 0 THEN 1 ELSE x.overlap / x.qteeqtoadd END AS frac
-        FROM tiered x
-        WINDOW w AS (PARTITION BY x.idvente, x.member, x.idcontrat)
-    ),
-    units AS (
-        SELECT p.*,
-               CASE WHEN p.part < p.nparts THEN round(p.qte * p.frac)::integer END AS q0
-        FROM parts p
-    ),
-    units2 AS (
-        SELECT u.*,
-               coalesce(u.q0, u.qte - coalesce(sum(u.q0) OVER (PARTITION BY u.idvente, u.member, u.idcontrat), 0))::integer AS qrow
-        FROM units u
-    ),
-    amounts AS (
-        SELECT u.*,
-               CASE WHEN u.nparts = 1 THEN u.montant
-                    WHEN u.part < u.nparts THEN roundhalfeven(u.montant * u.qrow / nullif(u.qte, 0), 4)
-                    ELSE NULL END AS m0
-        FROM units2 u
-    )
-    SELECT a.*,
-           coalesce(a.m0, a.montant - coalesce(sum(a.m0) OVER (PARTITION BY a.idvente, a.member, a.idcontrat), 0)) AS mrow
-    FROM amounts a;
-
-    ALTER TABLE _dc_b ADD COLUMN base numeric, ADD COLUMN prix numeric, ADD COLUMN taux numeric,
-        ADD COLUMN abat numeric, ADD COLUMN eff numeric, ADD COLUMN prorata numeric,
-        ADD COLUMN brut numeric, ADD COLUMN brutad numeric, ADD COLUMN retours numeric,
-        ADD COLUMN supprice boolean, ADD COLUMN prixu numeric;
-    UPDATE _dc_b b SET
-        base = CASE WHEN b.synchroqp THEN b.mrow
-                    WHEN b.idcanalvente IS NULL THEN 0
-                    ELSE (CASE coalesce(b.idbaseprix, 0)
-                              WHEN 1 THEN b.u * cfg.tauxgsdrm * b.qrow
-                              WHEN 2 THEN b.mrow
-                              WHEN 3 THEN b.u * cfg.tauxpdetail * b.qrow
-                              WHEN 4 THEN b.chcoeff * b.qrow
-                              WHEN 5 THEN CASE WHEN coalesce(b.tauxagarder, 0) <> 0
-                                               THEN b.mrow * 100 / b.tauxagarder ELSE b.mrow END
-                              WHEN 6 THEN coalesce((SELECT cp.prix::numeric FROM categoriesprix cp
-                                                    WHERE cp.idcatprix = b.idcatprix), 0) * b.qrow
-                              WHEN 8 THEN CASE WHEN b.ratepaid IS NOT NULL THEN b.u * b.ratepaid / 100 * b.qrow
-                                               ELSE b.mrow END
-                              ELSE b.u * b.qrow END)
-                         * c.baseredevance / 100 * b.chbase / 100 END,
-        prixu = CASE WHEN coalesce(b.idbaseprix, 0) = 6 THEN (SELECT cp.prix::numeric FROM categoriesprix cp
-                                                              WHERE cp.idcatprix = b.idcatprix)
-                     ELSE b.u END,
-        taux = CASE WHEN b.synchroqp THEN b.factor ELSE b.factor * b.tierrate / 100 END,
-        supprice = coalesce(b.idbaseprix, 0) = 6
-                   AND NOT EXISTS (SELECT 1 FROM categoriesprix cp WHERE cp.idcatprix = b.idcatprix),
-        abat = CASE WHEN b.synchroqp THEN 1
-                    ELSE (1 - CASE WHEN b.supportcourt THEN c.abatsupcourts ELSE 0 END / 100)
-                         * (1 - CASE WHEN b.iscompil THEN c.abatcompil ELSE 0 END / 100)
-                         * (1 - coalesce((SELECT max(lc.abattement)::numeric
-                                          FROM lienscontratscategories lc
-                                          JOIN lienssupportscategories ls ON ls.idcategoriesupport = lc.idcategoriesupport
-                                          WHERE lc.idcontrat = b.idcontrat AND ls.idsupport = b.idsupport
-                                            AND (lc.idtypedistributeur IS NULL OR lc.idtypedistributeur = b.idtype)),
-                                         0) / 100) END,
-        prorata = b.proratan / b.proratad
-    FROM _dc_ctr c
-    WHERE c.idcontrat = b.idcontrat;
+    ANALYZE _dc_t;
 
     INSERT INTO tmperrors (idvente, idcontrat, typ, msg)
-    SELECT DISTINCT b.idsupport, b.idcontrat, 'SUP',
-           left(format('Support %s : pas de catégorie de prix, compté 0', b.idsupport), 200)
-    FROM _dc_b b WHERE b.supprice;
+    SELECT NULL, c.idcontrat, 'CTR',
+           left(format('Contrat %s : %s lignes de ventes (%s) sans canal de vente, comptées 0',
+                       coalesce(c.numero, c.idcontrat::text), count(*), sum(t.montant)), 200)
+    FROM _dc_t t JOIN _dc_ctr c USING (idcontrat)
+    WHERE t.idcanalvente IS NULL AND NOT t.synchroqp
+    GROUP BY c.idcontrat, c.numero
+    ORDER BY c.idcontrat;
 
-    UPDATE _dc_b b SET prix = CASE WHEN coalesce(b.idbaseprix, 0) = 4 THEN b.chcoeff ELSE b.prixu END;
-    UPDATE _dc_b b SET
-        eff = CASE WHEN c.tauxmini > 0 AND NOT b.synchroqp THEN greatest(b.taux * b.abat, c.tauxmini)
-                   ELSE b.taux * b.abat END
-    FROM _dc_ctr c WHERE c.idcontrat = b.idcontrat;
-    UPDATE _dc_b b SET
-        brut = roundhalfeven(b.base * b.taux / 100 * b.prorata, 4),
-        brutad = roundhalfeven(b.base * b.eff / 100 * b.prorata, 4);
-    UPDATE _dc_b b SET
-        retours = CASE WHEN b.gererreserves AND NOT b.synchroqp AND b.kind = 'R' AND b.qrow > 0 AND b.brutad > 0
-                       THEN roundhalfeven(b.brutad * CASE WHEN b.supportcourt THEN c.pctretourssupcourts
-                                                           ELSE c.pctretours END / 100, 4)
-                       ELSE 0 END
-    FROM _dc_ctr c WHERE c.idcontrat = b.idcontrat;
-    PERFORM decomptesnotice('progressvente: ' || (SELECT count(*) FROM _dc_r));
+    INSERT INTO tmperrors (idvente, idcontrat, typ, msg)
+    SELECT DISTINCT t.idsupport, t.idcontrat, 'SUP',
+           left(format('Support %s : pas de catégorie de prix, compté 0', t.idsupport), 200)
+    FROM _dc_t t WHERE t.base = 6 AND t.catprix IS NULL AND t.idcanalvente IS NOT NULL
+    ORDER BY 1, 2;
 
     ------------------------------------------------------------------
-    -- Statement lines.
+    -- Statement lines: one row per tier reached (a sale crossing a limit
+    -- is split, each part taking its units and its share of the amount by
+    -- cumulative rounding, so the parts add up to the sale), priced.
     ------------------------------------------------------------------
     PERFORM decomptesphase('Lignes des décomptes');
     INSERT INTO tmpven (id, idcontrat, idprojet, iddistributeur, idtypedistributeur, baseprix, qte, qteaj,
@@ -601,34 +584,223 @@ BEGIN
                         retours, prixu, prix, ajustsup, brut, coeff, equivalence, proratan, proratad, drm,
                         qteeqtoadd, isstream, issynchro, pubindicator, supportcourt, qteiszero, datevente,
                         dateorigin, poidspays)
+    WITH tiered AS (
+        -- Counting sales of escalating rows: each tier their counter crosses.
+        SELECT t.*, tr.n AS numpalier, tr.rate AS tierrate,
+               round((least(t.after, coalesce(tr.hi, t.after)) - t.before) / t.qteeqtoadd, 12) AS upto,
+               round((greatest(t.before, tr.lo) - t.before) / t.qteeqtoadd, 12) AS fromfrac,
+               least(t.after, coalesce(tr.hi, t.after)) AS cumul
+        FROM _dc_t t
+        JOIN _dc_tiers tr ON tr.tkey = t.tkey
+        WHERE t.escalates AND t.qteeqtoadd > 0
+          AND least(t.after, coalesce(tr.hi, t.after)) > greatest(t.before, tr.lo)
+        UNION ALL
+        -- Returns and lines that do not count, on escalating rows: the tier
+        -- of the counter before them.
+        SELECT t.*, coalesce(tr.n, 1), coalesce(tr.rate, 100), 1, 0, t.after
+        FROM _dc_t t
+        LEFT JOIN LATERAL (
+            SELECT x.n, x.rate FROM _dc_tiers x
+            WHERE x.tkey = t.tkey AND (x.lo < t.before OR x.n = 1) AND (x.hi IS NULL OR t.before <= x.hi)
+            ORDER BY x.n DESC LIMIT 1
+        ) tr ON true
+        WHERE t.escalates AND t.qteeqtoadd <= 0
+        UNION ALL
+        -- Everything else stays whole, at the first tier's rate.
+        SELECT t.*, 1, coalesce(tr.rate, 100), 1, 0, t.after
+        FROM _dc_t t
+        LEFT JOIN _dc_tiers tr ON tr.tkey = t.tkey AND tr.n = 1 AND NOT t.synchroqp
+        WHERE NOT t.escalates
+    ),
+    parts AS (
+        SELECT x.*,
+               (round(x.qte * x.upto) - round(x.qte * x.fromfrac))::integer AS qrow,
+               round(x.montant * x.upto, 4) - round(x.montant * x.fromfrac, 4) AS mrow,
+               CASE WHEN x.upto = 1 AND x.fromfrac = 0 THEN x.qteeqtoadd
+                    ELSE round(x.qteeqtoadd * (x.upto - x.fromfrac), 10) END AS qeq
+        FROM tiered x
+        OFFSET 0
+    ),
+    priced AS (
+        SELECT p.*,
+               CASE WHEN p.synchroqp THEN p.mrow
+                    WHEN p.idcanalvente IS NULL THEN 0
+                    ELSE (CASE p.base
+                              WHEN 1 THEN p.u * cfg.tauxgsdrm * p.qrow
+                              WHEN 2 THEN p.mrow
+                              WHEN 3 THEN p.u * cfg.tauxpdetail * p.qrow
+                              WHEN 4 THEN p.chcoeff * p.qrow
+                              WHEN 5 THEN CASE WHEN coalesce(p.tauxagarder, 0) <> 0
+                                               THEN p.mrow * 100 / p.tauxagarder ELSE p.mrow END
+                              WHEN 6 THEN coalesce(p.catprix, 0) * p.qrow
+                              WHEN 8 THEN CASE WHEN p.ratepaid IS NOT NULL THEN p.u * p.ratepaid / 100 * p.qrow
+                                               ELSE p.mrow END
+                              ELSE p.u * p.qrow END)
+                         * c.baseredevance / 100 * p.chbase / 100 END AS baseamount,
+               CASE WHEN p.synchroqp THEN p.factor ELSE p.factor * p.tierrate / 100 END AS taux,
+               c.tauxmini, c.pctretours, c.pctretourssupcourts
+        FROM parts p
+        JOIN _dc_ctr c ON c.idcontrat = p.idcontrat
+        OFFSET 0
+    ),
+    rated AS (
+        SELECT q.*,
+               CASE WHEN q.tauxmini > 0 AND NOT q.synchroqp THEN greatest(q.taux * q.abat, q.tauxmini)
+                    ELSE q.taux * q.abat END AS eff
+        FROM priced q
+        OFFSET 0
+    ),
+    unrounded AS (
+        SELECT r.*, r.baseamount * r.taux / 100 * r.prorata AS brutraw,
+               r.baseamount * r.eff / 100 * r.prorata AS brutadraw
+        FROM rated r
+        OFFSET 0
+    ),
+    rounded AS (
+        SELECT w.*, decomptesround4(w.brutraw) AS brut, decomptesround4(w.brutadraw) AS brutad
+        FROM unrounded w
+        OFFSET 0
+    ),
+    reserved AS (
+        SELECT d.*,
+               CASE WHEN d.gererreserves AND NOT d.synchroqp AND d.kind = 'R' AND d.qrow > 0 AND d.brutad > 0
+                    THEN d.brutad * CASE WHEN d.supportcourt THEN d.pctretourssupcourts ELSE d.pctretours END / 100
+                    ELSE 0 END AS retoursraw
+        FROM rounded d
+        OFFSET 0
+    ),
+    b AS (
+        SELECT e.*, decomptesround4(e.retoursraw) AS retours,
+               CASE WHEN e.base = 6 THEN e.catprix ELSE e.u END AS prixu
+        FROM reserved e
+    )
     SELECT b.idvente, b.idcontrat, b.idprojet, b.iddistributeur, b.idtype, b.idbaseprix, b.qrow,
-           round(b.overlap)::integer, b.qte, b.numpalier, round(b.cumul)::integer,
+           round(b.qeq)::integer, b.qte, b.numpalier, round(b.cumul)::integer,
            CASE WHEN b.idsupport IS NOT NULL THEN 'S' || b.idsupport ELSE 'T' || b.idtitre END || '-C' || b.idcontrat,
-           left(d.nom, 200), left(td.libelle, 30), left(s.ref, 80), left(ts.nom, 20),
-           left(coalesce(s.nom, ti.nom), 200), left(p.code2l, 10), left(b.libellecanal, 100),
-           left(trim_scale(b.proratan) || '/' || trim_scale(b.proratad), 20),
+           d.nom, td.libelle, s.ref, ts.nom, coalesce(s.nom, ti.nom), p.code2l, cv.libelle, b.proratatext,
            CASE WHEN b.idsupport IS NOT NULL AND (coalesce(s.forcer_listetitres_decomptes, false) OR b.proratan < b.proratad)
                 THEN left((SELECT string_agg(t2.nom, ', ' ORDER BY ts2.idtitresupport)
                            FROM titresupport ts2 JOIN titres t2 ON t2.idtitre = ts2.idtitre
                            JOIN titrecontrat tc ON tc.idtitre = ts2.idtitre AND tc.idcontrat = b.idcontrat
                            WHERE ts2.idsupport = b.idsupport), 200) END,
-           format('canal %s, base %s, palier %s, taux %s', coalesce(b.idcanalvente::text, '-'),
-                  coalesce(b.idbaseprix, 0), b.numpalier, trim_scale(round(b.eff, 6))),
-           b.taux::double precision, b.mrow::double precision, b.brutad::double precision,
-           b.retours::double precision, b.prixu::double precision, b.prix::double precision,
-           CASE WHEN b.taux = 0 THEN 0 ELSE 100 * (1 - b.eff / b.taux) END::double precision,
-           b.brut::double precision, b.chcoeff::double precision, b.equivalence::double precision,
-           b.proratan::double precision, b.proratad::double precision, b.drm,
-           b.overlap::double precision, b.kind = 'S', b.issynchro, false, b.supportcourt, b.ignorequantities,
+           'canal ' || coalesce(b.idcanalvente::text, '-') || ', base ' || coalesce(b.idbaseprix, 0)
+               || ', palier ' || b.numpalier || ', taux ' || decomptesdouble8(b.eff),
+           decomptesdouble8(b.taux), decomptesdouble4(b.mrow), decomptesdouble4(b.brutad),
+           decomptesdouble4(b.retours), decomptesdouble8(b.prixu),
+           CASE WHEN b.base = 4 THEN decomptesdouble8(b.chcoeff) ELSE decomptesdouble8(b.prixu) END,
+           CASE WHEN b.taux = 0 OR b.eff = b.taux THEN 0
+                ELSE round(100 * (1 - b.eff / b.taux), 6)::double precision END,
+           decomptesdouble4(b.brut), b.chcoeffstored, b.equivalencestored,
+           b.proratanstored, b.proratadstored, b.drm,
+           decomptesdouble8(b.qeq), b.kind = 'S', b.issynchro, false, b.supportcourt, b.ignorequantities,
            b.datevente, b.dateorigin, p.highlightweight
-    FROM _dc_b b
+    FROM b
     LEFT JOIN supports s ON s.idsupport = b.idsupport
     LEFT JOIN typessupports ts ON ts.idtypesupport = s.idtypesupport
     LEFT JOIN titres ti ON ti.idtitre = b.idtitre
     LEFT JOIN distributeurs d ON d.iddistributeur = b.iddistributeur
     LEFT JOIN typesdistributeurs td ON td.idtypedistributeur = b.idtype
     LEFT JOIN pays p ON p.idpays = b.idpays
+    LEFT JOIN canauxvente cv ON cv.idcanalvente = b.idcanalvente
     ORDER BY b.idcontrat, b.datevente, b.idvente, b.member, b.numpalier;
+
+    -- Advertising campaigns, on channels that manage them: a campaign of the
+    -- release or title covering the sale marks the line; the contract's
+    -- first campaign rule whose amount range holds the campaign's amount
+    -- (list price or net price, as the rule says) abates the line by its
+    -- percent, for at most its quantity and up to its percent of that amount
+    -- over the run, counted per contract and campaign in date order.
+    WITH linked AS (
+        SELECT t.idvente, t.idcontrat, t.datevente, 'S' || t.idsupport || '-C' || t.idcontrat AS uid, ps.idcpub
+        FROM _dc_t t JOIN pubssupp ps ON ps.idsupport = t.idsupport
+        WHERE t.gerercpubs AND t.idsupport IS NOT NULL
+        UNION
+        SELECT t.idvente, t.idcontrat, t.datevente, 'T' || t.idtitre || '-C' || t.idcontrat, pt.idcpub
+        FROM _dc_t t JOIN pubstitles pt ON pt.idtitre = t.idtitre
+        WHERE t.gerercpubs AND t.idtitre IS NOT NULL
+    ),
+    campaign AS (
+        SELECT DISTINCT ON (l.idvente, l.idcontrat, l.uid) l.idvente, l.idcontrat, l.uid, cp.idcpub,
+               coalesce(cp.prixnet, 0)::numeric AS prixnet, coalesce(cp.prixtarif, 0)::numeric AS prixtarif
+        FROM linked l
+        JOIN cpubs cp ON cp.idcpub = l.idcpub
+        WHERE (cp.datedebut IS NULL OR cp.datedebut::date <= l.datevente)
+          AND (cp.datefin IS NULL OR l.datevente <= cp.datefin::date)
+        ORDER BY l.idvente, l.idcontrat, l.uid, cp.idcpub
+    ),
+    ruled AS (
+        SELECT c.*, r.pct, r.maxqte, r.cap
+        FROM campaign c
+        JOIN contrats k ON k.idcontrat = c.idcontrat
+        LEFT JOIN LATERAL (
+            SELECT x.pct::numeric AS pct, nullif(x.maxqte, 0) AS maxqte,
+                   CASE WHEN coalesce(x.maxpct, 0) > 0
+                        THEN x.maxpct::numeric * CASE WHEN coalesce(x.onlist, false) THEN c.prixtarif ELSE c.prixnet END / 100
+                   END AS cap
+            FROM (VALUES (1, k.cp1montantmin, k.cp1montantmax, k.cp1abatpct, k.cp1maxqte, k.cp1maxabatpct, k.cp1maxabatpt),
+                         (2, k.cp2montantmin, k.cp2montantmax, k.cp2abatpct, k.cp2maxqte, k.cp2maxabatpct, k.cp2maxabatpt),
+                         (3, k.cp3montantmin, k.cp3montantmax, k.cp3abatpct, k.cp3maxqte, k.cp3maxabatpct, k.cp3maxabatpt),
+                         (4, k.cp4montantmin, k.cp4montantmax, k.cp4abatpct, k.cp4maxqte, k.cp4maxabatpct, k.cp4maxabatpt))
+                 AS x(n, mn, mx, pct, maxqte, maxpct, onlist)
+            WHERE coalesce(x.pct, 0) > 0
+              AND CASE WHEN coalesce(x.onlist, false) THEN c.prixtarif ELSE c.prixnet END
+                  BETWEEN coalesce(x.mn, 0)::numeric AND coalesce(x.mx, 'Infinity'::double precision)::numeric
+            ORDER BY x.n
+            LIMIT 1
+        ) r ON true
+    ),
+    lines AS (
+        SELECT v.idtmpven, v.id, v.idcontrat, v.datevente, v.qte, v.brut::numeric AS brut,
+               v.brutad::numeric AS brutad, v.retours::numeric AS retours, v.supportcourt, r.idcpub, r.pct,
+               r.maxqte, r.cap
+        FROM tmpven v
+        JOIN ruled r ON r.idvente = v.id AND r.idcontrat = v.idcontrat AND r.uid = v.uniqueobjectid
+    ),
+    counted AS (
+        SELECT l.*, sum(greatest(l.qte, 0)) OVER w AS cumq
+        FROM lines l
+        WINDOW w AS (PARTITION BY l.idcontrat, l.idcpub ORDER BY l.datevente, l.id, l.idtmpven)
+    ),
+    uncapped AS (
+        SELECT c.*,
+               CASE WHEN c.pct IS NULL OR c.qte <= 0 OR c.brutad <= 0 THEN 0
+                    ELSE c.brutad * c.pct / 100
+                         * (CASE WHEN c.maxqte IS NULL THEN c.qte
+                                 ELSE least(c.cumq, c.maxqte) - least(c.cumq - c.qte, c.maxqte) END)::numeric
+                         / c.qte END AS ab
+        FROM counted c
+    ),
+    capped AS (
+        SELECT u.*, sum(u.ab) OVER w AS cumab
+        FROM uncapped u
+        WINDOW w AS (PARTITION BY u.idcontrat, u.idcpub ORDER BY u.datevente, u.id, u.idtmpven)
+    ),
+    adjusted AS (
+        SELECT c.idtmpven, c.brut, c.retours, c.supportcourt, c.idcontrat,
+               c.brutad - CASE WHEN c.cap IS NULL THEN c.ab
+                               ELSE least(c.cumab, c.cap) - least(c.cumab - c.ab, c.cap) END AS brutadraw
+        FROM capped c
+        OFFSET 0
+    ),
+    rounded AS (
+        SELECT a.*, decomptesround4(a.brutadraw) AS newbrutad FROM adjusted a OFFSET 0
+    ),
+    reserved AS (
+        SELECT r.*,
+               CASE WHEN r.retours = 0 OR r.newbrutad <= 0 THEN 0
+                    ELSE r.newbrutad * CASE WHEN r.supportcourt THEN k.pctretourssupcourts ELSE k.pctretours END / 100
+               END AS retoursraw
+        FROM rounded r JOIN _dc_ctr k ON k.idcontrat = r.idcontrat
+        OFFSET 0
+    )
+    UPDATE tmpven v
+    SET pubindicator = true,
+        brutad = decomptesdouble4(x.newbrutad),
+        retours = decomptesdouble4(decomptesround4(x.retoursraw)),
+        ajustsup = CASE WHEN x.brut = 0 THEN v.ajustsup ELSE round(100 * (1 - x.newbrutad / x.brut), 6) END
+    FROM reserved x
+    WHERE v.idtmpven = x.idtmpven;
+    PERFORM decomptesnotice('progressvente: ' || (SELECT count(*) FROM _dc_r));
 
     ------------------------------------------------------------------
     -- Contract totals: reserves, release of an old provision, SDRM.
@@ -636,26 +808,29 @@ BEGIN
     PERFORM decomptesphase('Totaux des contrats');
     CREATE TEMP TABLE _dc_ctrsum ON COMMIT DROP AS
     WITH sales AS (
-        SELECT b.idcontrat, sum(b.brutad) AS brut, sum(b.retours) AS retours
-        FROM _dc_b b GROUP BY b.idcontrat
+        SELECT v.idcontrat, sum(v.brutad::numeric) AS brut, sum(v.retours::numeric) AS retours
+        FROM tmpven v GROUP BY v.idcontrat
     ),
+    -- The contribution is on the objects sold: each row counts its own
+    -- quantity at the unit price (the amount when there is none), so a
+    -- split sale counts once, whatever the casting's prorata.
     sdrmobj AS (
-        SELECT b.idcontrat,
-               'S' || b.idsupport || '-C' || b.idcontrat AS uid,
+        SELECT t.idcontrat, t.idsupport,
                sum(CASE WHEN NOT coalesce(p.isfrench, false) THEN 0
-                        WHEN coalesce(b.prixu, 0) <> 0 THEN b.prixu * b.qrow ELSE b.mrow END) AS fr,
+                        WHEN coalesce(x.prixu, 0) <> 0 THEN x.prixu * t.qte ELSE t.montant END) AS fr,
                sum(CASE WHEN coalesce(p.isfrench, false) THEN 0
-                        WHEN coalesce(b.prixu, 0) <> 0 THEN b.prixu * b.qrow ELSE b.mrow END) AS etr
-        FROM _dc_b b
-        JOIN typesdistributeurs td ON td.idtypedistributeur = b.idtype AND coalesce(td.isphysical, false)
-        LEFT JOIN pays p ON p.idpays = b.idpays
-        WHERE b.idsupport IS NOT NULL AND b.kind = 'R'
-        GROUP BY b.idcontrat, b.idsupport
+                        WHEN coalesce(x.prixu, 0) <> 0 THEN x.prixu * t.qte ELSE t.montant END) AS etr
+        FROM _dc_t t
+        CROSS JOIN LATERAL (SELECT CASE WHEN t.base = 6 THEN t.catprix ELSE t.u END AS prixu) x
+        JOIN typesdistributeurs td ON td.idtypedistributeur = t.idtype AND coalesce(td.isphysical, false)
+        LEFT JOIN pays p ON p.idpays = t.idpays
+        WHERE t.idsupport IS NOT NULL AND t.kind = 'R'
+        GROUP BY t.idcontrat, t.idsupport
     ),
     sdrm AS (
         SELECT o.idcontrat,
-               roundhalfeven(sum(greatest(0, coalesce(o.fr, 0)) * c.tauxsdrmfr / 100
-                                 + greatest(0, coalesce(o.etr, 0)) * c.tauxsdrmetr / 100), 4) AS totalsdrm
+               sum(greatest(0, coalesce(o.fr, 0)) * c.tauxsdrmfr / 100
+                   + greatest(0, coalesce(o.etr, 0)) * c.tauxsdrmetr / 100) AS totalsdrmraw
         FROM sdrmobj o JOIN _dc_ctr c USING (idcontrat)
         GROUP BY o.idcontrat
     ),
@@ -667,14 +842,17 @@ BEGIN
           AND (pv.datecloture + make_interval(months => c.nbmois))::date <= c.d1
           AND (pv.dateliberation IS NULL OR pv.dateliberation >= c.d0)
         ORDER BY pv.idcontrat, pv.datecloture, pv.idprov
+    ),
+    totals AS (
+        SELECT c.idcontrat, coalesce(s.brut, 0) AS brut, coalesce(s.retours, 0) AS retours,
+               coalesce(r.montant, 0) AS ppr, r.idprov, decomptesround4(coalesce(d.totalsdrmraw, 0)) AS totalsdrm
+        FROM _dc_ctr c
+        LEFT JOIN sales s USING (idcontrat)
+        LEFT JOIN sdrm d USING (idcontrat)
+        LEFT JOIN released r USING (idcontrat)
     )
-    SELECT c.idcontrat, coalesce(s.brut, 0) AS brut, coalesce(s.retours, 0) AS retours,
-           coalesce(r.montant, 0) AS ppr, r.idprov, coalesce(d.totalsdrm, 0) AS totalsdrm,
-           coalesce(s.brut, 0) - coalesce(s.retours, 0) + coalesce(r.montant, 0) - coalesce(d.totalsdrm, 0) AS droits
-    FROM _dc_ctr c
-    LEFT JOIN sales s USING (idcontrat)
-    LEFT JOIN sdrm d USING (idcontrat)
-    LEFT JOIN released r USING (idcontrat);
+    SELECT t.*, t.brut - t.retours + t.ppr - t.totalsdrm AS droits
+    FROM totals t;
     PERFORM decomptesnotice('progressctr: ' || (SELECT count(*) FROM _dc_ctr));
 
     ------------------------------------------------------------------
@@ -684,10 +862,13 @@ BEGIN
     CREATE TEMP TABLE _dc_share ON COMMIT DROP AS
     WITH bylink AS (
         SELECT s.idcontrat,
-               largestremainder(array_agg(s.droits * l.share ORDER BY l.idliencontratbenef),
-                                arrondis(s.droits * sum(l.share))) AS shares,
-               largestremainder(array_agg(c.soldeanterieur * l.share ORDER BY l.idliencontratbenef),
-                                arrondis(c.soldeanterieur * sum(l.share))) AS opening,
+               CASE WHEN count(*) = 1 THEN ARRAY[arrondis(s.droits * sum(l.share))]
+                    ELSE largestremainder(array_agg(s.droits * l.share ORDER BY l.idliencontratbenef),
+                                          arrondis(s.droits * sum(l.share))) END AS shares,
+               CASE WHEN count(*) = 1 THEN ARRAY[arrondis(c.soldeanterieur * sum(l.share))]
+                    WHEN c.soldeanterieur = 0 THEN array_fill(0::numeric, ARRAY[count(*)::integer])
+                    ELSE largestremainder(array_agg(c.soldeanterieur * l.share ORDER BY l.idliencontratbenef),
+                                          arrondis(c.soldeanterieur * sum(l.share))) END AS opening,
                array_agg(l.idbeneficiaire ORDER BY l.idliencontratbenef) AS payees
         FROM _dc_ctrsum s
         JOIN _dc_ctr c USING (idcontrat)
@@ -699,52 +880,69 @@ BEGIN
     CROSS JOIN LATERAL unnest(b.payees, b.shares, b.opening) AS u(idbeneficiaire, benefshare, opening)
     GROUP BY b.idcontrat, u.idbeneficiaire;
 
-    INSERT INTO tmpbenef (idbeneficiaire, idcontrat, idsoc, idartist, numctr, nombenef, lettrage, partn, partd,
-                          droits, soldepre, solde, nsolde, mvts, retenuesource, brut, res, ret, sdrm, benefshare)
-    WITH rows AS (
+    CREATE TEMP TABLE _dc_rows ON COMMIT DROP AS
+    WITH firstlink AS (
+        SELECT DISTINCT ON (l.idcontrat, l.idbeneficiaire) l.idcontrat, l.idbeneficiaire, l.proratan, l.proratad
+        FROM _dc_links l
+        ORDER BY l.idcontrat, l.idbeneficiaire, l.idliencontratbenef
+    ),
+    movements AS (
+        SELECT m.idbeneficiaire, m.idcontrat, sum(m.montant)::numeric AS mvts
+        FROM mvtsfin m
+        JOIN _dc_scope sc ON sc.idbeneficiaire = m.idbeneficiaire AND sc.idcontrat = m.idcontrat
+        JOIN _dc_ctr c ON c.idcontrat = m.idcontrat
+        WHERE NOT coalesce(m.isnet, false) AND m.dateetat BETWEEN c.d0 AND c.d1
+        GROUP BY m.idbeneficiaire, m.idcontrat
+    ),
+    -- The balance carried by the latest closing before the period (rows of
+    -- the same date summed; an undated row counts as 1999-12-31).
+    previous AS (
+        SELECT x.idbeneficiaire, x.idcontrat, sum(x.solde)::numeric AS solde,
+               rank() OVER (PARTITION BY x.idbeneficiaire, x.idcontrat
+                            ORDER BY coalesce(x.datecloture, date '1999-12-31') DESC) AS rk
+        FROM benefcontrats x
+        JOIN _dc_scope sc ON sc.idbeneficiaire = x.idbeneficiaire AND sc.idcontrat = x.idcontrat
+        JOIN _dc_ctr c ON c.idcontrat = x.idcontrat
+        WHERE coalesce(x.datecloture, date '1999-12-31') < c.d0
+        GROUP BY x.idbeneficiaire, x.idcontrat, coalesce(x.datecloture, date '1999-12-31')
+    )
         SELECT sc.idbeneficiaire, sc.idcontrat, c.idsociete, be.idad, be.nom AS nombenef,
                be.prelevementsource, c.numero, c.idcontratparent,
-               (SELECT l.proratan FROM _dc_links l WHERE l.idcontrat = sc.idcontrat
-                AND l.idbeneficiaire = sc.idbeneficiaire ORDER BY l.idliencontratbenef LIMIT 1) AS partn,
-               (SELECT l.proratad FROM _dc_links l WHERE l.idcontrat = sc.idcontrat
-                AND l.idbeneficiaire = sc.idbeneficiaire ORDER BY l.idliencontratbenef LIMIT 1) AS partd,
+               fl.proratan AS partn, fl.proratad AS partd,
                CASE WHEN coalesce(trim(c.lettrage), '') IN ('', '*') THEN '*' || c.idcontrat
                     ELSE c.lettrage END AS ownletter,
                cs.brut, cs.retours, cs.ppr, cs.totalsdrm, cs.droits,
                coalesce(sh.benefshare, 0) AS benefshare,
                coalesce(bc.solde, sh.opening, 0) AS soldepre,
-               coalesce((SELECT sum(m.montant)::numeric FROM mvtsfin m
-                         WHERE m.idbeneficiaire = sc.idbeneficiaire AND m.idcontrat = sc.idcontrat
-                           AND NOT coalesce(m.isnet, false) AND m.dateetat BETWEEN c.d0 AND c.d1), 0) AS mvts
+               coalesce(mv.mvts, 0) AS mvts
         FROM _dc_scope sc
         JOIN _dc_ctr c ON c.idcontrat = sc.idcontrat
         JOIN _dc_ctrsum cs ON cs.idcontrat = sc.idcontrat
         LEFT JOIN beneficiaires be ON be.idbeneficiaire = sc.idbeneficiaire
         LEFT JOIN _dc_share sh ON sh.idcontrat = sc.idcontrat AND sh.idbeneficiaire = sc.idbeneficiaire
-        LEFT JOIN LATERAL (
-            SELECT sum(x.solde)::numeric AS solde
-            FROM benefcontrats x
-            WHERE x.idbeneficiaire = sc.idbeneficiaire AND x.idcontrat = sc.idcontrat
-              AND coalesce(x.datecloture, date '1999-12-31') = (
-                  SELECT max(coalesce(y.datecloture, date '1999-12-31')) FROM benefcontrats y
-                  WHERE y.idbeneficiaire = sc.idbeneficiaire AND y.idcontrat = sc.idcontrat
-                    AND coalesce(y.datecloture, date '1999-12-31') < c.d0)
-        ) bc ON true
-    ),
-    lettered AS (
+        LEFT JOIN previous bc ON bc.idbeneficiaire = sc.idbeneficiaire AND bc.idcontrat = sc.idcontrat AND bc.rk = 1
+        LEFT JOIN movements mv ON mv.idbeneficiaire = sc.idbeneficiaire AND mv.idcontrat = sc.idcontrat
+        LEFT JOIN firstlink fl ON fl.idbeneficiaire = sc.idbeneficiaire AND fl.idcontrat = sc.idcontrat;
+    ANALYZE _dc_rows;
+
+    CREATE TEMP TABLE _dc_lettered ON COMMIT DROP AS
         SELECT r.*,
                CASE WHEN r.idcontratparent IS NOT NULL AND m.idcontrat IS NOT NULL THEN m.ownletter
                     ELSE r.ownletter END AS lettrage,
                arrondis(r.soldepre + r.benefshare + r.mvts) AS solde
-        FROM rows r
-        LEFT JOIN rows m ON m.idbeneficiaire = r.idbeneficiaire AND m.idcontrat = r.idcontratparent
-    ),
-    groups AS (
+        FROM _dc_rows r
+        LEFT JOIN _dc_rows m ON m.idbeneficiaire = r.idbeneficiaire AND m.idcontrat = r.idcontratparent
+    ;
+    ANALYZE _dc_lettered;
+
+    INSERT INTO tmpbenef (idbeneficiaire, idcontrat, idsoc, idartist, numctr, nombenef, lettrage, partn, partd,
+                          droits, soldepre, solde, nsolde, mvts, retenuesource, brut, res, ret, sdrm, benefshare)
+    WITH groups AS (
         SELECT g.idbeneficiaire, g.idsociete, g.lettrage,
                sum(g.solde) AS total,
                sum(g.solde) FILTER (WHERE g.solde > 0) AS pos,
                sum(g.solde) FILTER (WHERE g.solde < 0) AS neg
-        FROM lettered g
+        FROM _dc_lettered g
         GROUP BY g.idbeneficiaire, g.idsociete, g.lettrage
     ),
     netted AS (
@@ -752,12 +950,15 @@ BEGIN
         FROM (
             SELECT l.idbeneficiaire, l.idsociete, l.lettrage,
                    array_agg(l.idcontrat ORDER BY l.numero, l.idcontrat) AS ids,
-                   largestremainder(
-                       array_agg(CASE WHEN g.total >= 0 THEN CASE WHEN l.solde > 0 THEN l.solde * g.total / g.pos ELSE 0 END
-                                      ELSE CASE WHEN l.solde < 0 THEN l.solde * g.total / g.neg ELSE 0 END END
-                                 ORDER BY l.numero, l.idcontrat),
-                       g.total) AS nsoldes
-            FROM lettered l
+                   -- A contract alone in its group keeps its balance.
+                   CASE WHEN count(*) = 1 THEN ARRAY[g.total]
+                        ELSE largestremainder(
+                                 array_agg(CASE WHEN g.total >= 0
+                                                THEN CASE WHEN l.solde > 0 THEN l.solde * g.total / g.pos ELSE 0 END
+                                                ELSE CASE WHEN l.solde < 0 THEN l.solde * g.total / g.neg ELSE 0 END END
+                                           ORDER BY l.numero, l.idcontrat),
+                                 g.total) END AS nsoldes
+            FROM _dc_lettered l
             JOIN groups g ON g.idbeneficiaire = l.idbeneficiaire AND g.idsociete IS NOT DISTINCT FROM l.idsociete
                          AND g.lettrage = l.lettrage
             GROUP BY l.idbeneficiaire, l.idsociete, l.lettrage, g.total, g.pos, g.neg
@@ -767,7 +968,7 @@ BEGIN
     SELECT l.idbeneficiaire, l.idcontrat, l.idsociete, l.idad, left(l.numero, 40), l.nombenef, l.lettrage,
            l.partn, l.partd, l.droits, l.soldepre, l.solde, n.nsolde, l.mvts, l.prelevementsource,
            l.brut, l.ppr, l.retours, l.totalsdrm, l.benefshare
-    FROM lettered l
+    FROM _dc_lettered l
     JOIN netted n ON n.idbeneficiaire = l.idbeneficiaire AND n.idcontrat = l.idcontrat
     ORDER BY l.idbeneficiaire, l.idcontrat;
 
@@ -776,13 +977,15 @@ BEGIN
                         tauxsdrmetr, totalsdrm, datedernierecloture, datedebutdecompte)
     SELECT c.idcontrat, c.idsociete, s.idprov, left(c.lettrage, 1), left(c.numero, 100), c.memocontrat, s.brut,
            c.baseredevance,
-           arrondis((SELECT coalesce(sum(b.solde), 0) FROM tmpbenef b WHERE b.idcontrat = c.idcontrat)::numeric),
+           arrondis(coalesce(tb.solde, 0)),
            s.ppr, s.retours,
-           arrondis((SELECT coalesce(sum(b.soldepre), 0) FROM tmpbenef b WHERE b.idcontrat = c.idcontrat)::numeric),
+           arrondis(coalesce(tb.soldepre, 0)),
            c.pctretours, c.pctretourssupcourts, c.tauxsdrmfr, c.tauxsdrmetr, s.totalsdrm,
            c.datedernierecloture, c.d0
     FROM _dc_ctr c
     JOIN _dc_ctrsum s USING (idcontrat)
+    LEFT JOIN (SELECT b.idcontrat, sum(b.solde)::numeric AS solde, sum(b.soldepre)::numeric AS soldepre
+               FROM tmpbenef b GROUP BY b.idcontrat) tb USING (idcontrat)
     ORDER BY c.idcontrat;
 
     INSERT INTO tmplistebenefs (idbeneficiaire, brutp, brutn, reserves, soldectr, isdone)

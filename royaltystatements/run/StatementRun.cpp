@@ -7,6 +7,8 @@
 #include "appcore/db/QueryHelpers.h"
 #include "appcore/services/Castings.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QStringList>
 
 namespace zelmo::royaltystatements
@@ -44,8 +46,9 @@ StatementRun::StatementRun(db::Connection &main, QueryHelpers &helpers, Statemen
     : QObject(parent), m_main(main), m_helpers(helpers), m_session(std::move(session)),
       m_worker(std::make_unique<db::BackgroundStatement>(main, QStringLiteral("ZelmoDecomptes")))
 {
-    connect(m_worker.get(), &db::BackgroundStatement::notice, this, &StatementRun::onNotice,
-            Qt::QueuedConnection);
+    // Direct for the preparation's statements run here (ignored), queued
+    // from the worker.
+    connect(m_worker.get(), &db::BackgroundStatement::notice, this, &StatementRun::onNotice);
     connect(m_worker.get(), &db::BackgroundStatement::failed, this, &StatementRun::onFailed,
             Qt::QueuedConnection);
     connect(m_worker.get(), &db::BackgroundStatement::finished, this, &StatementRun::onFinished,
@@ -186,7 +189,6 @@ StatementRun::StartResult StatementRun::start(const StatementRunRequest &request
         m_startTime = QDateTime::currentDateTime();
         m_finalResult = 0;
         m_running = true;
-        ++m_generation;
         m_worker->start(sql, params);
         return StartResult::Started;
     } catch (const std::exception &e) {
@@ -222,6 +224,8 @@ void StatementRun::cancelAndWait()
         return;
     m_worker->cancel();
     m_worker->wait();
+    // The worker's last messages are still queued: this end replaces them.
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     if (m_finalResult == 0)
         m_finalResult = 1;
     if (m_calculationError.isEmpty())

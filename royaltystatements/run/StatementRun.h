@@ -116,7 +116,6 @@ private:
     int m_idCalculation = 0;
     QString m_calculationError;
     QDateTime m_startTime;
-    quint64 m_generation = 0;
 };
 
 } // namespace zelmo::royaltystatements

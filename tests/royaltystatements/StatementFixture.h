@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace zelmo::test
 {
@@ -81,6 +82,39 @@ inline QString dumpWorkTables(db::Connection &c)
     }
     return out;
 }
+
+// A scratch database holding the schema and the "Label Un" fixture.
+class LabelUnTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ZELMO_REQUIRE_PG();
+        scratch = std::make_unique<SchemaConnection>();
+        conn = &scratch->connection;
+        loadLabelUn(*conn);
+    }
+    QString value(const QString &sql) { return conn->selectValue(sql).toString(); }
+    // A second session on the same database, open.
+    std::unique_ptr<db::Connection> otherSession()
+    {
+        auto other = std::make_unique<db::Connection>(conn->settings());
+        other->connect();
+        return other;
+    }
+    // Whether some session of the database waits for a lock (checked from `session`).
+    static bool someoneWaitsForALock(db::Connection &session)
+    {
+        return session
+                   .selectValue(
+                       QStringLiteral("SELECT count(*) FROM pg_stat_activity"
+                                      " WHERE wait_event_type = 'Lock' AND datname = current_database()"))
+                   .toInt() > 0;
+    }
+
+    std::unique_ptr<SchemaConnection> scratch;
+    db::Connection *conn = nullptr;
+};
 
 inline const QString kPayeesQuery = QStringLiteral(
     "SELECT idbeneficiaire, idcontrat, soldepre, benefshare, mvts, solde, nsolde, lettrage FROM tmpbenef"

@@ -20,16 +20,9 @@ const QString kProvisions = QStringLiteral("SELECT idcontrat, montant, coalesce(
 const QString kVentesprojets = QStringLiteral(
     "SELECT idprojet, idcontrat, qte FROM ventesprojets WHERE datecloture = '2024-03-31' ORDER BY 1, 2");
 
-class Closing : public ::testing::Test
+class Closing : public test::LabelUnTest
 {
 protected:
-    void SetUp() override
-    {
-        ZELMO_REQUIRE_PG();
-        scratch = std::make_unique<test::SchemaConnection>();
-        conn = &scratch->connection;
-        test::loadLabelUn(*conn);
-    }
     void run(int idCalculation, bool force, const QString &from, const QString &to)
     {
         conn->exec(QStringLiteral("SELECT set_config('myvars.idcalculation', :id, false)"),
@@ -42,7 +35,6 @@ protected:
         return CloseBeneficiaryAccounts(*conn, idCalculation, payee, 1, choice,
                                         [this](const QString &line) { log << line; });
     }
-    QString value(const QString &sql) { return conn->selectValue(sql).toString(); }
     QString snapshot()
     {
         return value(
@@ -53,8 +45,6 @@ protected:
                            " UNION ALL SELECT 'c', idcontrat, 0, 0, datedernierecloture FROM contrats) x"));
     }
 
-    std::unique_ptr<test::SchemaConnection> scratch;
-    db::Connection *conn = nullptr;
     QStringList log;
 };
 
@@ -133,4 +123,59 @@ TEST_F(Closing, WritesNothingForAnotherRunInsideATransactionOrOnAFailure)
     EXPECT_FALSE(close(7, 1));
     EXPECT_EQ(log.last(), QStringLiteral("Clôture avortée : quantités refusées"));
     EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(Closing, OnlyTheCompanyClosedAndItsOwnThresholdAreConcerned)
+{
+    // A's contract with a second company, whose foreign threshold A now meets.
+    conn->execText(QStringLiteral(
+        "INSERT INTO societes (idsociete, nom, seuildereglementlocal, seuildereglementetranger)"
+        " VALUES (2, 'Label Deux', 1000, 5);"
+        " UPDATE beneficiaires SET isetranger = true WHERE idbeneficiaire = 1;"
+        " INSERT INTO contrats (idcontrat, idad, idsociete, numero, isactive, datedernierecloture)"
+        " VALUES (4, 1, 2, 'C4', true, '2023-12-31');"
+        " INSERT INTO liencontratbenef (idcontrat, idbeneficiaire, proratan, proratad) VALUES (4, 1, 100, "
+        "100);"
+        " INSERT INTO benefcontrats (idbeneficiaire, idcontrat, solde, datecloture) VALUES (1, 4, 12.5, "
+        "'2023-12-31');"
+        " INSERT INTO provisions (idcontrat, datecloture, montant) VALUES (4, '2023-06-30', 1);"));
+    run(7, false, QStringLiteral("1900-01-01"), QStringLiteral("2024-03-31"));
+    EXPECT_EQ(value(QStringLiteral("SELECT solde FROM tmpbenef WHERE idcontrat = 4")),
+              QStringLiteral("13.5"));
+
+    ASSERT_TRUE(close(7, 1));
+    // Company 1 abroad: its foreign threshold 100 is above A's 10.00 to pay.
+    EXPECT_EQ(value(QStringLiteral(
+                  "SELECT solde FROM benefcontrats WHERE idcontrat = 3 AND datecloture = '2024-03-31'")),
+              QStringLiteral("10"));
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM benefcontrats WHERE idcontrat = 4")),
+              QStringLiteral("1"));
+    EXPECT_EQ(value(QStringLiteral("SELECT datedernierecloture FROM contrats WHERE idcontrat = 4")),
+              QStringLiteral("2023-12-31"));
+    EXPECT_EQ(value(QStringLiteral(
+                  "SELECT coalesce(dateliberation::text, '-') FROM provisions WHERE idcontrat = 4")),
+              QStringLiteral("-"));
+
+    // Company 2: 13.50 to pay reaches its foreign threshold 5.
+    ASSERT_TRUE(CloseBeneficiaryAccounts(*conn, 7, 1, 2, PaymentChoice::ByThreshold,
+                                         [this](const QString &line) { log << line; }));
+    EXPECT_EQ(value(QStringLiteral(
+                  "SELECT solde FROM benefcontrats WHERE idcontrat = 4 AND datecloture = '2024-03-31'")),
+              QStringLiteral("0"));
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT dateliberation FROM provisions WHERE idcontrat = 4 AND montant = 1")),
+        QStringLiteral("2024-03-31"));
+}
+
+TEST_F(Closing, LinesEnteredAfterTheClosingForAnEarlierDateAreReported)
+{
+    run(7, false, QStringLiteral("1900-01-01"), QStringLiteral("2024-03-31"));
+    ASSERT_TRUE(close(7, 1));
+    ASSERT_TRUE(close(7, 2));
+    // The first quarter's lines were entered today, after the closing of 2024-03-31.
+    run(8, false, QStringLiteral("1900-01-01"), QStringLiteral("2024-06-30"));
+    EXPECT_EQ(value(QStringLiteral("SELECT msg FROM tmperrors WHERE typ = 'CTR' AND idcontrat = 3")),
+              QStringLiteral(
+                  "Contrat C3 : 1 ventes (80) antérieures à la période saisies après la dernière clôture "
+                  "ne sont pas comptées"));
 }

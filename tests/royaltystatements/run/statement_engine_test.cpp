@@ -14,16 +14,9 @@ using namespace zelmo;
 namespace
 {
 
-class StatementEngine : public ::testing::Test
+class StatementEngine : public test::LabelUnTest
 {
 protected:
-    void SetUp() override
-    {
-        ZELMO_REQUIRE_PG();
-        scratch = std::make_unique<test::SchemaConnection>();
-        conn = &scratch->connection;
-        test::loadLabelUn(*conn);
-    }
     void runNew(const QString &payees, bool force, const QString &from, const QString &to)
     {
         conn->exec(QStringLiteral("SELECT processdecomptesNew(:p, :c, :f, :d0, :d1)"),
@@ -37,10 +30,6 @@ protected:
     {
         runNew(QStringLiteral("{1,2}"), false, QStringLiteral("1900-01-01"), QStringLiteral("2024-03-31"));
     }
-    QString value(const QString &sql) { return conn->selectValue(sql).toString(); }
-
-    std::unique_ptr<test::SchemaConnection> scratch;
-    db::Connection *conn = nullptr;
 };
 
 } // namespace
@@ -163,4 +152,41 @@ TEST_F(StatementEngine, SecondRunIsRefusedWhileOneHoldsTheLock)
     }
     other.exec(QStringLiteral("ROLLBACK"));
     EXPECT_EQ(test::dumpWorkTables(*conn), before);
+}
+
+TEST_F(StatementEngine, EachPriceBaseChannelChoiceAbatementAndCampaignGivesItsAmount)
+{
+    conn->execText(test::readFixtureText(QStringLiteral("price-cases/fixture.sql")));
+    runNew(QStringLiteral("{3}"), false, QStringLiteral("2024-01-01"), QStringLiteral("2024-03-31"));
+    test::expectRowsMatch(
+        *conn,
+        QStringLiteral("SELECT id, idcontrat, brut, brutad, taux, ajustsup, prixu, libellecanal"
+                       " FROM tmpven ORDER BY id"),
+        QStringLiteral("price-cases/expected-lines.csv"));
+    EXPECT_EQ(value(QStringLiteral("SELECT string_agg(typ || ':' || idcontrat, ' ') FROM tmperrors")),
+              QStringLiteral("CTR:22"));
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT string_agg(id::text, ',' ORDER BY id) FROM tmpven WHERE pubindicator")),
+        QStringLiteral("127,128,129,130"));
+}
+
+TEST_F(StatementEngine, TiersScopeAndCrossCollateralisation)
+{
+    conn->execText(test::readFixtureText(QStringLiteral("tier-cases/fixture.sql")));
+    runNew(QStringLiteral("{4}"), false, QStringLiteral("2024-01-01"), QStringLiteral("2024-03-31"));
+    // Past the tenth limit the tenth tier holds; a channel without the tier
+    // benefit counts at the first tier's rate; one that does not count stays
+    // at the counter's tier.
+    test::expectRowsMatch(
+        *conn,
+        QStringLiteral("SELECT id, idcontrat, numpalier, qte, brutad, cumulventes, qteeqtoadd"
+                       " FROM tmpven ORDER BY idcontrat, numpalier"),
+        QStringLiteral("tier-cases/expected-lines.csv"));
+    // The child whose master the payee is not linked to stands alone with
+    // its own letter; a positive group is netted to the cent by largest remainder.
+    test::expectRowsMatch(
+        *conn, QStringLiteral("SELECT idcontrat, solde, nsolde, lettrage FROM tmpbenef ORDER BY idcontrat"),
+        QStringLiteral("tier-cases/expected-payees.csv"));
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM tmperrors WHERE typ = 'CTR' AND idcontrat = 34")),
+              QStringLiteral("1"));
 }

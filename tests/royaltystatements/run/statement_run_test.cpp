@@ -18,15 +18,14 @@ using namespace zelmo::royaltystatements;
 namespace
 {
 
-class StatementRunTest : public ::testing::Test
+class StatementRunTest : public test::LabelUnTest
 {
 protected:
     void SetUp() override
     {
-        ZELMO_REQUIRE_PG();
-        scratch = std::make_unique<test::SchemaConnection>();
-        conn = &scratch->connection;
-        test::loadLabelUn(*conn);
+        LabelUnTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         helpers = std::make_unique<QueryHelpers>(*conn);
         run = std::make_unique<StatementRun>(
             *conn, *helpers,
@@ -54,10 +53,7 @@ protected:
             return {false, QStringLiteral("<no end>")};
         return {spy.first().at(0).toBool(), spy.first().at(1).toString()};
     }
-    QString value(const QString &sql) { return conn->selectValue(sql).toString(); }
 
-    std::unique_ptr<test::SchemaConnection> scratch;
-    db::Connection *conn = nullptr;
     std::unique_ptr<QueryHelpers> helpers;
     std::unique_ptr<StatementRun> run;
     test::RecordingInteraction interaction;
@@ -136,15 +132,7 @@ TEST_F(StatementRunTest, InterruptedRunEndsAsFailedAndKeepsThePreviousResults)
     other.exec(QStringLiteral("LOCK TABLE tmpven IN SHARE MODE"));
     QSignalSpy spy(run.get(), &StatementRun::runFinished);
     ASSERT_EQ(run->start(q1()), StatementRun::StartResult::Started);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return other
-                       .selectValue(
-                           QStringLiteral("SELECT count(*) FROM pg_stat_activity"
-                                          " WHERE wait_event_type = 'Lock' AND datname = current_database()"))
-                       .toInt() > 0;
-        },
-        20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return someoneWaitsForALock(other); }, 20000));
     run->interrupt();
     const auto [ok, reason] = finish(spy);
     EXPECT_FALSE(ok);
@@ -225,6 +213,13 @@ TEST_F(StatementRunTest, ClosingTheWindowMidRunCancelsWaitsAndRecordsTheEnd)
         value(QStringLiteral("SELECT (stopped IS NOT NULL) || '|' || (reason <> 'Ok') FROM calculations")),
         QStringLiteral("true|true"));
     other.exec(QStringLiteral("ROLLBACK"));
+
+    // The cancelled worker's messages do not reach the next run.
+    QSignalSpy spy(run.get(), &StatementRun::runFinished);
+    ASSERT_EQ(run->start(q1()), StatementRun::StartResult::Started);
+    const auto [ok, reason] = finish(spy);
+    EXPECT_TRUE(ok) << reason.toStdString();
+    EXPECT_EQ(spy.count(), 1);
 }
 
 TEST_F(StatementRunTest, SolidarityLevyWarningIsShownOnceAndTheRunGoesOn)
@@ -250,15 +245,7 @@ TEST_F(StatementRunTest, TwoRunsAtOnceOneWinsAndTheTablesHoldItsResults)
     other.exec(QStringLiteral("LOCK TABLE tmpven IN SHARE MODE"));
     QSignalSpy firstEnd(run.get(), &StatementRun::runFinished);
     ASSERT_EQ(run->start(q1()), StatementRun::StartResult::Started);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return other
-                       .selectValue(
-                           QStringLiteral("SELECT count(*) FROM pg_stat_activity"
-                                          " WHERE wait_event_type = 'Lock' AND datname = current_database()"))
-                       .toInt() > 0;
-        },
-        20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return someoneWaitsForALock(other); }, 20000));
 
     interaction.answers = {Answer::Yes};
     StatementRunRequest onlyB = q1();
