@@ -41,9 +41,10 @@ void addUnits(qint32 &sum, qint64 amount, int ligne)
 {
     const qint64 total = qint64(sum) + amount;
     if (total > std::numeric_limits<qint32>::max() || total < std::numeric_limits<qint32>::min())
-        throw SppfCountOverflow(QStringLiteral("Dépassement de capacité : la somme des quantités de la ligne %1 "
-                                               "dépasse 2147483647")
-                                    .arg(ligne));
+        throw SppfCountOverflow(
+            QStringLiteral("Dépassement de capacité : la somme des quantités de la ligne %1 "
+                           "dépasse 2147483647")
+                .arg(ligne));
     sum = qint32(total);
 }
 
@@ -134,12 +135,14 @@ SppfFillOutcome fillSppfWorkbooks(const SppfFillRequest &request)
             outcome.leftUntouched << request.files.supports;
         } else if (request.releases) {
             XlsxCellPatcher workbook(request.files.supports);
-            const SppfLineCounts counts = countReleases(*request.releases, [&](const QString &nom, const QString &ean) {
-                errorLine("support", nom, "upc", ean);
-            });
+            const SppfLineCounts counts =
+                countReleases(*request.releases, [&](const QString &nom, const QString &ean) {
+                    errorLine("support", nom, "upc", ean);
+                });
             const auto &col = analysis.supportsColumns.column;
             if (request.overwrite)
-                zeroRows(workbook, analysis.headerS + 1, {col[SppfPhysS1], col[SppfPhysS2], col[SppfDigS1], col[SppfDigS2]});
+                zeroRows(workbook, analysis.headerS + 1,
+                         {col[SppfPhysS1], col[SppfPhysS2], col[SppfDigS1], col[SppfDigS2]});
             for (const auto &[ligne, c] : counts) {
                 writeCount(workbook, ligne - 1, col[SppfPhysS1], c.phys1);
                 writeCount(workbook, ligne - 1, col[SppfPhysS2], c.phys2);
@@ -157,9 +160,10 @@ SppfFillOutcome fillSppfWorkbooks(const SppfFillRequest &request)
             XlsxCellPatcher workbook(request.files.titres);
             if (request.overwrite)
                 zeroRows(workbook, analysis.headerT + 1, {SppfTitresDigS1Column, SppfTitresDigS2Column});
-            const SppfLineCounts counts = countTitles(*request.titles, [&](const QString &nom, const QString &isrc) {
-                errorLine("titre", nom, "isrc", isrc);
-            });
+            const SppfLineCounts counts =
+                countTitles(*request.titles, [&](const QString &nom, const QString &isrc) {
+                    errorLine("titre", nom, "isrc", isrc);
+                });
             for (const auto &[ligne, c] : counts) {
                 writeCount(workbook, ligne - 1, SppfTitresDigS1Column, c.digs1);
                 writeCount(workbook, ligne - 1, SppfTitresDigS2Column, c.digs2);
@@ -175,10 +179,11 @@ SppfFillOutcome fillSppfWorkbooks(const SppfFillRequest &request)
 
 QString sppfFillMessage(const SppfFillOutcome &outcome, const QString &errorWorkbook)
 {
-    QString message = outcome.errorsFound
-                          ? QString::asprintf("Des erreurs ont été trouvées, vous pouvez les consulter ici : %s",
-                                              errorWorkbook.toUtf8().constData())
-                          : QStringLiteral("Traitement terminé");
+    QString message =
+        outcome.errorsFound
+            ? QString::asprintf("Des erreurs ont été trouvées, vous pouvez les consulter ici : %s",
+                                errorWorkbook.toUtf8().constData())
+            : QStringLiteral("Traitement terminé");
     for (const QString &path : outcome.leftUntouched)
         message += QStringLiteral("\r\nLe fichier %1 n'est pas compatible : il n'a pas été rempli.")
                        .arg(QFileInfo(path).fileName());

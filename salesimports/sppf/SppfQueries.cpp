@@ -21,7 +21,8 @@ const char *const FrenchTerritories =
 // rights, synchronisations, streaming, rentals, merchandise, manufacturing,
 // marketing, broadcasting rights, adjustments, authorisation rights and
 // fees. Type 45 is declared.
-const char *const ExcludedTypes = "(9,10,11,12,13,14,15,22,29,30,33,34,35,36,38,40,41,42,43,44,46,47,48,49,50)";
+const char *const ExcludedTypes =
+    "(9,10,11,12,13,14,15,22,29,30,33,34,35,36,38,40,41,42,43,44,46,47,48,49,50)";
 
 QString withConstants(const char *sql)
 {
@@ -53,7 +54,8 @@ QString sppfWorkTablesSql()
 {
     return QStringLiteral(
         "DROP TABLE IF EXISTS tmpSupportsSppf; "
-        "CREATE TEMP TABLE tmpSupportsSppf (id serial PRIMARY KEY, codeean varchar(13), codesppf varchar(50), "
+        "CREATE TEMP TABLE tmpSupportsSppf (id serial PRIMARY KEY, codeean varchar(13), codesppf "
+        "varchar(50), "
         "codesppfgood varchar(20), nom varchar(60), ref varchar(40), ligne int); "
         "DROP TABLE IF EXISTS tmpTitresSppf; "
         "CREATE TEMP TABLE tmpTitresSppf (id serial PRIMARY KEY, codeisrc varchar(12), codesppf varchar(50), "
@@ -171,7 +173,8 @@ ORDER BY t.nom, w.ligne, t.idtitre)");
 
 QString sppfSupportsRowsSql()
 {
-    return QStringLiteral("SELECT id, codeean, codesppf, codesppfgood, nom, ligne, ref FROM tmpSupportsSppf ORDER BY ligne");
+    return QStringLiteral(
+        "SELECT id, codeean, codesppf, codesppfgood, nom, ligne, ref FROM tmpSupportsSppf ORDER BY ligne");
 }
 
 QString sppfTitresRowsSql()

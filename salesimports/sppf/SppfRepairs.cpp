@@ -16,8 +16,8 @@ namespace
 
 void noticeSaved()
 {
-    userInteraction().toast(QStringLiteral("Correspondance SPPF"), QStringLiteral("Correspondance enregistrée !"),
-                            ToastLength::ShortAlert);
+    userInteraction().toast(QStringLiteral("Correspondance SPPF"),
+                            QStringLiteral("Correspondance enregistrée !"), ToastLength::ShortAlert);
 }
 
 // Column T of the titles workbook.
@@ -43,30 +43,34 @@ bool copySppfEanToRelease(QueryHelpers &helpers, CodeCaches &codes, SppfUpcCodes
         return false;
     }
     helpers.ExecRequeteP(QStringLiteral("UPDATE supports SET codeean=:code WHERE idsupport=:idsupport"),
-                         {QStringLiteral("code"), QStringLiteral("idsupport")}, {Variant(ean), Variant(idsupport)});
-    codes.AddCodesForSupport(idsupport, -1, QStringLiteral("SPPF"), sppfNom, QString(), QStringLiteral("UPC:") + ean);
+                         {QStringLiteral("code"), QStringLiteral("idsupport")},
+                         {Variant(ean), Variant(idsupport)});
+    codes.AddCodesForSupport(idsupport, -1, QStringLiteral("SPPF"), sppfNom, QString(),
+                             QStringLiteral("UPC:") + ean);
     upcCodes.load(helpers.connection());
     return true;
 }
 
 void copySppfCodeToRelease(QueryHelpers &helpers, int idsupport, const QString &codesppf)
 {
-    helpers.ExecRequeteP(QStringLiteral("UPDATE supports SET uniqueSPPFidgood = :uniqueid WHERE idsupport = :idsupport"),
-                         {QStringLiteral("uniqueid"), QStringLiteral("idsupport")},
-                         {Variant(codesppf), Variant(idsupport)});
+    helpers.ExecRequeteP(
+        QStringLiteral("UPDATE supports SET uniqueSPPFidgood = :uniqueid WHERE idsupport = :idsupport"),
+        {QStringLiteral("uniqueid"), QStringLiteral("idsupport")}, {Variant(codesppf), Variant(idsupport)});
     noticeSaved();
 }
 
 void addSppfIsrcToTitle(CodeCaches &codes, int idtitre, const QString &sppfNom, const QString &sppfArtist,
                         const QString &codeisrc)
 {
-    codes.AddCodesForTitre(idtitre, -1, QStringLiteral("SPPF"), sppfNom, sppfArtist, QStringLiteral("ISRC:") + codeisrc);
+    codes.AddCodesForTitre(idtitre, -1, QStringLiteral("SPPF"), sppfNom, sppfArtist,
+                           QStringLiteral("ISRC:") + codeisrc);
 }
 
 void copySppfCodeToTitle(QueryHelpers &helpers, int idtitre, const QString &codesppf)
 {
-    helpers.ExecRequeteP(QStringLiteral("UPDATE titres SET uniqueSPPFid = :uniqueid WHERE idtitre = :idtitre"),
-                         {QStringLiteral("uniqueid"), QStringLiteral("idtitre")}, {Variant(codesppf), Variant(idtitre)});
+    helpers.ExecRequeteP(
+        QStringLiteral("UPDATE titres SET uniqueSPPFid = :uniqueid WHERE idtitre = :idtitre"),
+        {QStringLiteral("uniqueid"), QStringLiteral("idtitre")}, {Variant(codesppf), Variant(idtitre)});
     noticeSaved();
 }
 
@@ -82,7 +86,8 @@ bool copyIsrcToTitresWorkbook(db::Connection &connection, const QString &titresW
 {
     if (!sppfIsrc.isEmpty()) {
         userInteraction().showMessage(
-            QStringLiteral("Il y a déjà un code ISRC enregistré pour ce titre, je ne peux pas en ajouter un autre."),
+            QStringLiteral(
+                "Il y a déjà un code ISRC enregistré pour ce titre, je ne peux pas en ajouter un autre."),
             MessageKind::Warning);
         return false;
     }
@@ -93,8 +98,9 @@ bool copyIsrcToTitresWorkbook(db::Connection &connection, const QString &titresW
     XlsxCellPatcher workbook(titresWorkbook);
     workbook.setText(ligne - 1, IsrcColumn, isrc);
     workbook.save();
-    connection.exec(QStringLiteral("UPDATE tmpTitresSppf SET codeisrc=:isrc WHERE ligne=:ligne"),
-                    {{QStringLiteral("isrc"), Variant(isrc.left(12))}, {QStringLiteral("ligne"), Variant(ligne)}});
+    connection.exec(
+        QStringLiteral("UPDATE tmpTitresSppf SET codeisrc=:isrc WHERE ligne=:ligne"),
+        {{QStringLiteral("isrc"), Variant(isrc.left(12))}, {QStringLiteral("ligne"), Variant(ligne)}});
     return true;
 }
 

@@ -82,7 +82,8 @@ QString sppfIsrc(const QString &cell)
 {
     QString code;
     for (const QChar c : cell.toUpper())
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+            (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
             code += c;
     return code.left(IsrcWidth);
 }
@@ -95,7 +96,8 @@ QString sppfArtist(const QString &h, const QString &i, const QString &j, const Q
     QString second = j;
     if (!k.isEmpty())
         second += QLatin1Char(' ') + k;
-    QString artist = !first.isEmpty() && !second.isEmpty() ? first + QStringLiteral(" / ") + second : first + second;
+    QString artist =
+        !first.isEmpty() && !second.isEmpty() ? first + QStringLiteral(" / ") + second : first + second;
     return artist.left(ArtistWidth);
 }
 
@@ -118,7 +120,8 @@ std::vector<SppfSupportRow> readSupportsRows(const FirstSheet &sheet, const Sppf
     return rows;
 }
 
-std::vector<SppfTitreRow> readTitresRows(const FirstSheet &sheet, int headerRow, const SppfRowProgress &progress)
+std::vector<SppfTitreRow> readTitresRows(const FirstSheet &sheet, int headerRow,
+                                         const SppfRowProgress &progress)
 {
     std::vector<SppfTitreRow> rows;
     const int last = sheet.lastRow();

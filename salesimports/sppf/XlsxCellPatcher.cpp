@@ -78,8 +78,9 @@ std::string serialise(const pugi::xml_document &doc)
 }
 
 // Children of <font> in the order the format requires.
-const char *const FontChildOrder[] = {"b",    "i",      "strike", "condense", "extend", "outline", "shadow", "u",
-                                      "vertAlign", "sz", "color",  "name",     "family", "charset", "scheme"};
+const char *const FontChildOrder[] = {"b",       "i",      "strike", "condense",  "extend",
+                                      "outline", "shadow", "u",      "vertAlign", "sz",
+                                      "color",   "name",   "family", "charset",   "scheme"};
 
 int fontChildRank(const pugi::xml_node &node)
 {
@@ -102,7 +103,7 @@ struct XlsxCellPatcher::Impl {
     pugi::xml_document workbook;
     QString workbookPart = QStringLiteral("xl/workbook.xml");
     pugi::xml_node sheetData;
-    std::string prefix; // namespace prefix of the sheet's elements, with its colon
+    std::string prefix;                 // namespace prefix of the sheet's elements, with its colon
     std::map<int, pugi::xml_node> rows; // by 1-based row number
     mutable std::vector<QString> shared;
     mutable bool sharedLoaded = false;
@@ -157,7 +158,8 @@ struct XlsxCellPatcher::Impl {
             throw XlsxPatchError(QStringLiteral("%1 : le classeur n'a pas de feuille").arg(path));
         for (pugi::xml_node r : rels.document_element().children()) {
             const QString type = QString::fromUtf8(r.attribute("Type").value());
-            const QString target = resolveTarget(workbookPart, QString::fromUtf8(r.attribute("Target").value()));
+            const QString target =
+                resolveTarget(workbookPart, QString::fromUtf8(r.attribute("Target").value()));
             if (QString::fromUtf8(r.attribute("Id").value()) == firstId)
                 sheetPart = target;
             else if (type.endsWith(QLatin1String("/styles")))
@@ -246,9 +248,9 @@ struct XlsxCellPatcher::Impl {
         auto it = rows.find(number);
         if (it == rows.end()) {
             const auto next = rows.upper_bound(number);
-            pugi::xml_node created = next == rows.end()
-                                         ? sheetData.append_child(element("row").c_str())
-                                         : sheetData.insert_child_before(element("row").c_str(), next->second);
+            pugi::xml_node created =
+                next == rows.end() ? sheetData.append_child(element("row").c_str())
+                                   : sheetData.insert_child_before(element("row").c_str(), next->second);
             created.append_attribute("r") = number;
             it = rows.emplace(number, created).first;
         }
@@ -258,7 +260,8 @@ struct XlsxCellPatcher::Impl {
             return cell;
         cell = before ? it->second.insert_child_before(element("c").c_str(), before)
                       : it->second.append_child(element("c").c_str());
-        cell.append_attribute("r") = (SpreadsheetColumnName(column) + QString::number(number)).toUtf8().constData();
+        cell.append_attribute("r") =
+            (SpreadsheetColumnName(column) + QString::number(number)).toUtf8().constData();
         return cell;
     }
 
@@ -291,7 +294,8 @@ struct XlsxCellPatcher::Impl {
         pugi::xml_node xf = nth(cellXfs, "xf", format);
         const int fontId = xf ? xf.attribute("fontId").as_int(0) : 0;
         pugi::xml_node baseFont = nth(fonts, "font", fontId);
-        pugi::xml_node font = baseFont ? fonts.append_copy(baseFont) : fonts.append_child((stylePrefix + "font").c_str());
+        pugi::xml_node font =
+            baseFont ? fonts.append_copy(baseFont) : fonts.append_child((stylePrefix + "font").c_str());
         const std::string &childPrefix = stylePrefix;
         for (pugi::xml_node c = font.first_child(); c;) {
             pugi::xml_node next = c.next_sibling();
@@ -311,7 +315,8 @@ struct XlsxCellPatcher::Impl {
         fonts.attribute("count") ? fonts.attribute("count").set_value(newFont + 1)
                                  : bool(fonts.append_attribute("count") = newFont + 1);
 
-        pugi::xml_node newXf = xf ? cellXfs.append_copy(xf) : cellXfs.append_child((childPrefix + "xf").c_str());
+        pugi::xml_node newXf =
+            xf ? cellXfs.append_copy(xf) : cellXfs.append_child((childPrefix + "xf").c_str());
         for (const char *name : {"fontId", "applyFont"})
             if (!newXf.attribute(name))
                 newXf.append_attribute(name);
@@ -353,7 +358,8 @@ struct XlsxCellPatcher::Impl {
                 !name.endsWith(QLatin1String(".xml")))
                 continue;
             const QByteArray bytes = read(name, false);
-            if (bytes.contains("<f>") || bytes.contains("<f ") || bytes.contains(":f>") || bytes.contains(":f "))
+            if (bytes.contains("<f>") || bytes.contains("<f ") || bytes.contains(":f>") ||
+                bytes.contains(":f "))
                 return true;
         }
         return false;
@@ -491,7 +497,8 @@ void XlsxCellPatcher::save()
         if (index < 0 || !source || zip_file_replace(d->archive, zip_uint64_t(index), source, 0) != 0) {
             if (source)
                 zip_source_free(source);
-            throw XlsxPatchError(QStringLiteral("%1 : %2").arg(d->path, QString::fromUtf8(zip_strerror(d->archive))));
+            throw XlsxPatchError(
+                QStringLiteral("%1 : %2").arg(d->path, QString::fromUtf8(zip_strerror(d->archive))));
         }
     }
     // libzip writes the whole package to a temporary file beside the original

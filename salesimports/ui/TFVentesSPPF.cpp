@@ -145,7 +145,8 @@ TFVentesSPPF::TFVentesSPPF(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
     connect(BAnalyser, &QPushButton::clicked, this, &TFVentesSPPF::BAnalyserClick);
     connect(BRemplir, &QPushButton::clicked, this, &TFVentesSPPF::BRemplirClick);
     connect(bExport, &QPushButton::clicked, this, &TFVentesSPPF::bExportClick);
-    connect(BCopyUPCFromSPPFToZelmo, &QPushButton::clicked, this, &TFVentesSPPF::BCopyUPCFromSPPFToZelmoClick);
+    connect(BCopyUPCFromSPPFToZelmo, &QPushButton::clicked, this,
+            &TFVentesSPPF::BCopyUPCFromSPPFToZelmoClick);
     connect(BCopyCodeSPPF_Supports, &QPushButton::clicked, this, &TFVentesSPPF::BCopyCodeSPPF_SupportsClick);
     connect(BAddISRCFromSPPF, &QPushButton::clicked, this, &TFVentesSPPF::BAddISRCFromSPPFClick);
     connect(BCopyCodeSPPF_Titres, &QPushButton::clicked, this, &TFVentesSPPF::BCopyCodeSPPF_TitresClick);
@@ -470,7 +471,8 @@ void TFVentesSPPF::BCopyCodeSPPF_SupportsClick()
     if (!m_qSupports->isOpen() || !m_qSupportsSPPF->isOpen() || !haveFocusedPair(GSupZelmo, vSupSPPF))
         return;
     run([this] {
-        copySppfCodeToRelease(m_dm.helpers(), focused(GSupZelmo, *m_qSupports, QStringLiteral("idsupport")).toInt(),
+        copySppfCodeToRelease(m_dm.helpers(),
+                              focused(GSupZelmo, *m_qSupports, QStringLiteral("idsupport")).toInt(),
                               focused(vSupSPPF, *m_qSupportsSPPF, QStringLiteral("codesppf")).toString());
     });
 }
@@ -492,7 +494,8 @@ void TFVentesSPPF::BCopyCodeSPPF_TitresClick()
     if (!m_qTitres->isOpen() || !m_qTitresSPPF->isOpen() || !haveFocusedPair(GTitresZelmo, VTitresSPPF))
         return;
     run([this] {
-        copySppfCodeToTitle(m_dm.helpers(), focused(GTitresZelmo, *m_qTitres, QStringLiteral("idtitre")).toInt(),
+        copySppfCodeToTitle(m_dm.helpers(),
+                            focused(GTitresZelmo, *m_qTitres, QStringLiteral("idtitre")).toInt(),
                             focused(VTitresSPPF, *m_qTitresSPPF, QStringLiteral("codesppf")).toString());
     });
 }
