@@ -1,8 +1,8 @@
 #include "salesimports/ui/SalesImportsRegistration.h"
 
 #include "appcore/startup/TDM.h"
-#include "salesimports/ui/CatalogueImportActions.h"
 #include "salesimports/ui/SalesImportWizardAction.h"
+#include "salesimports/ui/CatalogueImportActions.h"
 #include "salesimports/ui/SppfDeclarationRegistration.h"
 
 namespace zelmo::salesimports
