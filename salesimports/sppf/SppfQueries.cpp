@@ -67,7 +67,9 @@ QString sppfReleasesSql()
     // A box set's sales count in full for every release it contains, never
     // for the box set itself; the 0.20 floor applies to digital lines only.
     // The workbook rows are matched through three equality joins rather than
-    // one join on an OR, so each can use its own index or hash.
+    // one join on an OR, so each can use its own index or hash. An empty SPPF
+    // code matches nothing: every workbook row without one would match a
+    // release whose identifier was stored empty.
     return withConstants(R"(
 WITH sold AS (
   SELECT CASE WHEN s.iscoffret THEN c.idsupport ELSE s.idsupport END AS idsupport,
@@ -100,9 +102,11 @@ counted AS (
 matched AS (
   SELECT s.idsupport, w.id FROM counted k JOIN supports s ON s.idsupport = k.idsupport
     JOIN tmpSupportsSppf w ON w.codesppf = s.uniquesppfid
+  WHERE w.codesppf <> ''
   UNION
   SELECT s.idsupport, w.id FROM counted k JOIN supports s ON s.idsupport = k.idsupport
     JOIN tmpSupportsSppf w ON w.codesppf = s.uniquesppfidgood
+  WHERE w.codesppf <> ''
   UNION
   SELECT s.idsupport, w.id FROM counted k JOIN supports s ON s.idsupport = k.idsupport
     JOIN tmpSupportsSppf w ON w.codeean = s.codeean
@@ -150,6 +154,7 @@ WITH counted AS (
 pairs AS (
   SELECT t.idtitre, w.id FROM counted k JOIN titres t ON t.idtitre = k.idtitre
     JOIN tmpTitresSppf w ON w.codesppf = t.uniquesppfid
+  WHERE w.codesppf <> ''
   UNION
   SELECT t.idtitre, w.id FROM counted k JOIN titres t ON t.idtitre = k.idtitre
     JOIN tmpTitresSppf w ON w.codeisrc = upper(t.isrc)

@@ -503,6 +503,7 @@ void XlsxCellPatcher::save()
     }
     // libzip writes the whole package to a temporary file beside the original
     // and renames it over the original only once it is complete.
+    const QFileDevice::Permissions permissions = QFile::permissions(d->path);
     if (zip_close(d->archive) != 0) {
         const QString reason = QString::fromUtf8(zip_strerror(d->archive));
         zip_discard(d->archive);
@@ -510,6 +511,7 @@ void XlsxCellPatcher::save()
         throw XlsxPatchError(QStringLiteral("Impossible d'enregistrer %1 : %2").arg(d->path, reason));
     }
     d->archive = nullptr;
+    QFile::setPermissions(d->path, permissions);
 }
 
 } // namespace zelmo::salesimports

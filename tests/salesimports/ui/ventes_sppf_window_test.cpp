@@ -1,4 +1,5 @@
 #include "appcore/data/Dataset.h"
+#include "appcore/services/CardOpeners.h"
 #include "appcore/startup/StartupValues.h"
 #include "appcore/startup/TDM.h"
 #include "appcore/ui/main/MainActionRegistry.h"
@@ -88,7 +89,7 @@ TEST(VentesSppfWindow, AnalyserFillsTheGridsAClickFollowsTheLineAndDeclStaysStor
     w->BAnalyserClick();
     EXPECT_TRUE(p.interaction.messages.isEmpty())
         << p.interaction.messages.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(w->qSupports().rowCount(), 12);
+    EXPECT_EQ(w->qSupports().rowCount(), 13);
     EXPECT_EQ(w->qSupportsSPPF().rowCount(), 13);
     EXPECT_EQ(w->qTitres().rowCount(), 8);
     EXPECT_EQ(w->qTitresSPPF().rowCount(), 53);
@@ -107,6 +108,13 @@ TEST(VentesSppfWindow, AnalyserFillsTheGridsAClickFollowsTheLineAndDeclStaysStor
     const int r10 = w->qSupports().rowOfKey(10);
     EXPECT_EQ(w->GSupZelmo->gridModel()->cellStyle(r8, 0), ui::TextStyle::GridError);
     EXPECT_EQ(w->GSupZelmo->gridModel()->cellStyle(r10, 0), ui::TextStyle::GridIgnore);
+
+    // A double click opens the card of the row's release.
+    int opened = -1;
+    registerCardOpener(QStringLiteral("idsupport"), [&opened](int key) { opened = key; });
+    emit w->GSupZelmo->cellDoubleClicked(r8, 0);
+    registerCardOpener(QStringLiteral("idsupport"), {});
+    EXPECT_EQ(opened, 8);
 
     // "Décl?" is stored at once.
     ui::GridModel *model = w->GSupZelmo->gridModel();
