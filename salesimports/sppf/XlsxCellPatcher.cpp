@@ -110,6 +110,7 @@ struct XlsxCellPatcher::Impl {
     QHash<int, int> redBoldOf; // cell format -> its red bold copy
     bool sheetChanged = false;
     bool stylesChanged = false;
+    bool formulaRemoved = false;
 
     QByteArray read(const QString &name, bool required) const
     {
@@ -258,6 +259,8 @@ struct XlsxCellPatcher::Impl {
         pugi::xml_node cell = findCell(it->second, column, &before);
         if (cell)
             return cell;
+        // The row's column span is only a hint, and a wrong one is worse than none.
+        it->second.remove_attribute("spans");
         cell = before ? it->second.insert_child_before(element("c").c_str(), before)
                       : it->second.append_child(element("c").c_str());
         cell.append_attribute("r") =
@@ -334,6 +337,8 @@ struct XlsxCellPatcher::Impl {
     pugi::xml_node prepare(int row, int column, bool highlight)
     {
         pugi::xml_node cell = makeCell(row, column);
+        if (child(cell, "f"))
+            formulaRemoved = true;
         while (cell.first_child())
             cell.remove_child(cell.first_child());
         cell.remove_attribute("t");
@@ -363,6 +368,36 @@ struct XlsxCellPatcher::Impl {
                 return true;
         }
         return false;
+    }
+
+    void dropCalcChain(std::vector<std::pair<QString, std::string>> &parts)
+    {
+        const QString chain = QStringLiteral("xl/calcChain.xml");
+        const zip_int64_t index = zip_name_locate(archive, chain.toUtf8().constData(), 0);
+        if (index < 0)
+            return;
+        pugi::xml_document types;
+        parse(types, QStringLiteral("[Content_Types].xml"));
+        for (pugi::xml_node o = types.document_element().first_child(); o;) {
+            pugi::xml_node next = o.next_sibling();
+            if (is(o, "Override") && std::strcmp(o.attribute("PartName").value(), "/xl/calcChain.xml") == 0)
+                types.document_element().remove_child(o);
+            o = next;
+        }
+        pugi::xml_document rels;
+        const QString relsPart = QStringLiteral("xl/_rels/workbook.xml.rels");
+        parse(rels, relsPart);
+        for (pugi::xml_node r = rels.document_element().first_child(); r;) {
+            pugi::xml_node next = r.next_sibling();
+            if (QString::fromUtf8(r.attribute("Type").value()).endsWith(QLatin1String("/calcChain")))
+                rels.document_element().remove_child(r);
+            r = next;
+        }
+        parts.emplace_back(QStringLiteral("[Content_Types].xml"), serialise(types));
+        parts.emplace_back(relsPart, serialise(rels));
+        if (zip_delete(archive, zip_uint64_t(index)) != 0)
+            throw XlsxPatchError(
+                QStringLiteral("%1 : %2").arg(path, QString::fromUtf8(zip_strerror(archive))));
     }
 
     void askForRecalculation()
@@ -487,10 +522,14 @@ void XlsxCellPatcher::save()
     parts.emplace_back(d->sheetPart, serialise(d->sheet));
     if (d->stylesChanged)
         parts.emplace_back(d->stylesPart, serialise(d->styles));
-    if (d->holdsFormulas()) {
+    if (d->formulaRemoved || d->holdsFormulas()) {
         d->askForRecalculation();
         parts.emplace_back(d->workbookPart, serialise(d->workbook));
     }
+    // The calculation chain would name a cell that no longer holds a formula,
+    // which the spreadsheet reports as damage; it is rebuilt on load.
+    if (d->formulaRemoved)
+        d->dropCalcChain(parts);
     for (const auto &[name, bytes] : parts) {
         const zip_int64_t index = zip_name_locate(d->archive, name.toUtf8().constData(), 0);
         zip_source_t *source = zip_source_buffer(d->archive, bytes.data(), bytes.size(), 0);

@@ -255,7 +255,7 @@ TEST(SppfDeclaration, CopyingTheIsrcWritesColumnTOfTheLineInRedBold)
     ASSERT_TRUE(copyIsrcToTitresWorkbook(d.db.connection, d.files.titres, 57, QStringLiteral("FRZZZ2500057"),
                                          QString()));
     const QStringList dump = test::dumpWorkbook(d.files.titres);
-    EXPECT_TRUE(dump.contains(QStringLiteral("T57|s|FRZZZ2500057|bold|FFFF0000")))
+    EXPECT_TRUE(dump.contains(QStringLiteral("T57|s|FRZZZ2500057|bold|FFFF0000|Calibri 11.0")))
         << dump.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(
         d.db.connection.selectValue(QStringLiteral("SELECT codeisrc FROM tmpTitresSppf WHERE ligne = 57"))
