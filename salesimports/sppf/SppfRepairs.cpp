@@ -2,6 +2,7 @@
 
 #include "appcore/core/UserInteraction.h"
 #include "appcore/db/Connection.h"
+#include "appcore/db/DbError.h"
 #include "appcore/db/QueryHelpers.h"
 #include "appcore/services/CodeCaches.h"
 #include "salesimports/sppf/XlsxCellPatcher.h"
@@ -13,6 +14,19 @@ namespace zelmo::salesimports
 
 namespace
 {
+
+// ExecRequeteP has shown the server's error already ("Erreur SQL"); the
+// repair then stops there.
+bool runShown(QueryHelpers &helpers, const QString &sql, const QueryHelpers::ParamNames &names,
+              const QueryHelpers::ParamValues &values)
+{
+    try {
+        helpers.ExecRequeteP(sql, names, values);
+        return true;
+    } catch (const db::DbError &) {
+        return false;
+    }
+}
 
 void noticeSaved()
 {
@@ -53,10 +67,12 @@ bool copySppfEanToRelease(QueryHelpers &helpers, CodeCaches &codes, SppfUpcCodes
 
 void copySppfCodeToRelease(QueryHelpers &helpers, int idsupport, const QString &codesppf)
 {
-    helpers.ExecRequeteP(
-        QStringLiteral("UPDATE supports SET uniqueSPPFidgood = :uniqueid WHERE idsupport = :idsupport"),
-        {QStringLiteral("uniqueid"), QStringLiteral("idsupport")}, {Variant(codesppf), Variant(idsupport)});
-    noticeSaved();
+    if (runShown(
+            helpers,
+            QStringLiteral("UPDATE supports SET uniqueSPPFidgood = :uniqueid WHERE idsupport = :idsupport"),
+            {QStringLiteral("uniqueid"), QStringLiteral("idsupport")},
+            {Variant(codesppf), Variant(idsupport)}))
+        noticeSaved();
 }
 
 void addSppfIsrcToTitle(CodeCaches &codes, int idtitre, const QString &sppfNom, const QString &sppfArtist,
@@ -68,10 +84,10 @@ void addSppfIsrcToTitle(CodeCaches &codes, int idtitre, const QString &sppfNom, 
 
 void copySppfCodeToTitle(QueryHelpers &helpers, int idtitre, const QString &codesppf)
 {
-    helpers.ExecRequeteP(
-        QStringLiteral("UPDATE titres SET uniqueSPPFid = :uniqueid WHERE idtitre = :idtitre"),
-        {QStringLiteral("uniqueid"), QStringLiteral("idtitre")}, {Variant(codesppf), Variant(idtitre)});
-    noticeSaved();
+    if (runShown(
+            helpers, QStringLiteral("UPDATE titres SET uniqueSPPFid = :uniqueid WHERE idtitre = :idtitre"),
+            {QStringLiteral("uniqueid"), QStringLiteral("idtitre")}, {Variant(codesppf), Variant(idtitre)}))
+        noticeSaved();
 }
 
 QString sppfXlsRefusedMessage(const QString &path)

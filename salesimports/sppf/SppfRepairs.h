@@ -29,7 +29,9 @@ private:
 };
 
 // The repairs of the declaration window, each for the focused program row
-// and the focused SPPF row of one group. Server errors are thrown.
+// and the focused SPPF row of one group. The UPDATEs go through
+// ExecRequeteP, which shows a server error ("Erreur SQL"); the repair then
+// stops. Other server errors are thrown.
 
 // "Copier le code EAN": the SPPF release's EAN becomes the release's code
 // and its UPC (provider "SPPF"); refused with "Un support lié à ce code UPC

@@ -320,4 +320,11 @@ TEST(SppfDeclaration, TheRepairsStoreTheirCodes)
     ASSERT_EQ(d.interaction.toasts.size(), 2u);
     EXPECT_EQ(d.interaction.toasts[0].title, QStringLiteral("Correspondance SPPF"));
     EXPECT_EQ(d.interaction.toasts[0].text, QStringLiteral("Correspondance enregistrée !"));
+
+    // An SPPF code longer than the column: the server's error is shown once, no notice.
+    d.interaction.messages.clear();
+    copySppfCodeToRelease(helpers, 5, QString(25, QLatin1Char('X')));
+    ASSERT_EQ(d.interaction.messages.size(), 1);
+    EXPECT_TRUE(d.interaction.messages[0].startsWith(QStringLiteral("Erreur SQL")));
+    EXPECT_EQ(d.interaction.toasts.size(), 2u);
 }
