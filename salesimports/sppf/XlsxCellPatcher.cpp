@@ -430,6 +430,8 @@ bool XlsxCellPatcher::isXlsxPackage(const QString &path)
 XlsxCellPatcher::XlsxCellPatcher(const QString &path) : d(std::make_unique<Impl>())
 {
     d->path = path;
+    if (!QFile::exists(path))
+        throw XlsxPatchError(QStringLiteral("Le fichier %1 est introuvable").arg(path));
     if (!isXlsxPackage(path))
         throw XlsxPatchError(QStringLiteral("%1 n'est pas un classeur .xlsx").arg(path));
     int error = 0;
