@@ -75,6 +75,7 @@ SppfAnalysisResult analyseSppfWorkbooks(db::Connection &connection, const SppfFi
             loadSupports(connection, rows);
             feedback.info(QStringLiteral("Association des supports..."));
             result.supportsLoaded = true;
+            feedback.supportsLoaded();
         }
     }
 
@@ -106,6 +107,7 @@ SppfAnalysisResult analyseSppfWorkbooks(db::Connection &connection, const SppfFi
         loadTitres(connection, rows);
         feedback.info(QStringLiteral("Association des titres..."));
         result.titresLoaded = true;
+        feedback.titresLoaded();
     }
     return result;
 }

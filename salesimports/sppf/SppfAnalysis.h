@@ -24,6 +24,10 @@ public:
     virtual void titlesProgress(int value) = 0;
     // Lets the window paint and answer during long loops.
     virtual void keepAlive() = 0;
+    // A work table was loaded: its matching queries can be opened now, before
+    // the other workbook is read.
+    virtual void supportsLoaded() {}
+    virtual void titresLoaded() {}
 };
 
 // The two workbooks of a declaration; an empty name leaves that workbook out.

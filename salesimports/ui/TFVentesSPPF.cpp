@@ -64,6 +64,8 @@ public:
         QCoreApplication::processEvents();
     }
     void keepAlive() override { QCoreApplication::processEvents(); }
+    void supportsLoaded() override { m_window.openReleases(); }
+    void titresLoaded() override { m_window.openTitles(); }
 
 private:
     TFVentesSPPF &m_window;
@@ -391,17 +393,22 @@ void TFVentesSPPF::analyse()
         ds->close();
     Feedback feedback(*this);
     const SppfFiles files{ESPPFSupports->text().trimmed(), ESPPFTitres->text().trimmed()};
+    m_analysis = SppfAnalysisResult();
     m_analysis = analyseSppfWorkbooks(m_dm.PgConnection1(), files, feedback);
-    if (m_analysis.supportsLoaded) {
-        bindSppfPeriod(*m_qSupports, EAnnee->value());
-        m_qSupports->open();
-        m_qSupportsSPPF->open();
-    }
-    if (m_analysis.titresLoaded) {
-        bindSppfPeriod(*m_qTitres, EAnnee->value());
-        m_qTitres->open();
-        m_qTitresSPPF->open();
-    }
+}
+
+void TFVentesSPPF::openReleases()
+{
+    bindSppfPeriod(*m_qSupports, EAnnee->value());
+    m_qSupports->open();
+    m_qSupportsSPPF->open();
+}
+
+void TFVentesSPPF::openTitles()
+{
+    bindSppfPeriod(*m_qTitres, EAnnee->value());
+    m_qTitres->open();
+    m_qTitresSPPF->open();
 }
 
 void TFVentesSPPF::BAnalyserClick()

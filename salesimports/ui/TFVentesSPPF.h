@@ -87,6 +87,9 @@ private:
     class Feedback;
     // The analysis proper; throws what it meets.
     void analyse();
+    // The matching queries of a work table just loaded.
+    void openReleases();
+    void openTitles();
     void buildGrids();
     void followLine(ui::GridView *sppfGrid, Dataset &sppfRows, Dataset &programRows, int programRow);
     void openCard(Dataset &rows, const QString &keyField, int row);
