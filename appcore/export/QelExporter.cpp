@@ -173,6 +173,21 @@ void TQelExporter::WriteRaw(const QString &s)
     }
 }
 
+void TQelExporter::SetSheetName(const QString &name)
+{
+    if (!FWantExcel)
+        throw std::logic_error("qelCSV.SetSheetName: sheets need workbook output");
+    XLS.setSheetName(name);
+}
+
+void TQelExporter::AddSheet(const QString &name)
+{
+    if (!FWantExcel)
+        throw std::logic_error("qelCSV.AddSheet: sheets need workbook output");
+    WriteLine();
+    XLS.addSheet(name);
+}
+
 void TQelExporter::ClearFields()
 {
     NewLine();

@@ -14,8 +14,8 @@
 namespace zelmo
 {
 
-// The table writer: typed columns written as an xlsx workbook (one sheet) or
-// as delimited text. Nothing reaches the disk before SaveFile.
+// The table writer: typed columns written as an xlsx workbook (one sheet,
+// or several with AddSheet) or as delimited text. Nothing reaches the disk before SaveFile.
 //
 //   TQelExporter x;
 //   x.FWantExcel = true;  x.FFileName = path;
@@ -59,6 +59,12 @@ public:
     // One line made of `s` alone, at once (a line being filled comes after it).
     void WriteRaw(const QString &s);
     void SaveFile();
+    // Workbook output only: names the sheet being written.
+    void SetSheetName(const QString &name);
+    // Workbook output only: writes the pending line, then starts a new sheet
+    // named `name`; its columns are declared again (ClearFields, Add...,
+    // WriteHeader). Throws std::runtime_error for a name a workbook cannot hold.
+    void AddSheet(const QString &name);
     // NewLine, then removes every column.
     void ClearFields();
 

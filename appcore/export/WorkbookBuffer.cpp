@@ -101,10 +101,41 @@ void WorkbookBuffer::endRow()
     ++m_rows;
 }
 
+void WorkbookBuffer::checkSheetName(const QString &name)
+{
+    // What a workbook refuses in a sheet name.
+    static const QString forbidden = QStringLiteral("[]:*?/\\");
+    bool valid = !name.isEmpty() && name.size() <= 31 && !name.startsWith(QLatin1Char('\'')) &&
+                 !name.endsWith(QLatin1Char('\''));
+    for (const QChar c : name)
+        valid = valid && !forbidden.contains(c);
+    if (!valid)
+        throw std::runtime_error("Invalid sheet name: " + name.toStdString());
+}
+
+void WorkbookBuffer::setSheetName(const QString &name)
+{
+    if (!name.isEmpty())
+        checkSheetName(name);
+    m_sheetNames.back() = name;
+}
+
+void WorkbookBuffer::addSheet(const QString &name)
+{
+    checkSheetName(name);
+    for (const QString &taken : m_sheetNames)
+        if (taken.compare(name, Qt::CaseInsensitive) == 0)
+            throw std::runtime_error("Duplicate sheet name: " + name.toStdString());
+    m_cells += static_cast<char>(Kind::SheetEnd);
+    m_sheetNames.push_back(name);
+    m_rows = 0;
+}
+
 void WorkbookBuffer::clear()
 {
     m_cells.clear();
     m_rows = 0;
+    m_sheetNames.assign(1, QString());
 }
 
 void WorkbookBuffer::save(const QString &fileName) const
@@ -126,7 +157,16 @@ void WorkbookBuffer::save(const QString &fileName) const
     if (!owner)
         throw std::runtime_error("Cannot create workbook " + fileName.toStdString());
     lxw_workbook *wb = owner.get();
-    lxw_worksheet *sheet = workbook_add_worksheet(wb, nullptr);
+    std::size_t sheetIndex = 0;
+    const auto nextSheet = [&] {
+        const QByteArray name = m_sheetNames[sheetIndex++].toUtf8();
+        lxw_worksheet *added = workbook_add_worksheet(wb, name.isEmpty() ? nullptr : name.constData());
+        if (!added)
+            throw std::runtime_error("Cannot add sheet " + name.toStdString() + " to workbook " +
+                                     fileName.toStdString());
+        return added;
+    };
+    lxw_worksheet *sheet = nextSheet();
     lxw_format *dateFormat = workbook_add_format(wb);
     format_set_num_format(dateFormat, "dd/mm/yyyy");
     lxw_format *dateTimeFormat = workbook_add_format(wb);
@@ -140,6 +180,11 @@ void WorkbookBuffer::save(const QString &fileName) const
         const auto kind = static_cast<Kind>(*p++);
         if (kind == Kind::RowEnd) {
             ++row;
+            continue;
+        }
+        if (kind == Kind::SheetEnd) {
+            sheet = nextSheet();
+            row = 0;
             continue;
         }
         const lxw_col_t col = take<std::uint16_t>(p);
@@ -178,6 +223,7 @@ void WorkbookBuffer::save(const QString &fileName) const
             break;
         }
         case Kind::RowEnd:
+        case Kind::SheetEnd:
             break;
         }
         if (err != LXW_NO_ERROR)

@@ -352,3 +352,42 @@ TEST(QelExporter, TooLongTextForAWorkbookCellIsAClearError)
         EXPECT_STREQ(e.what(), "Cell B2: a workbook cell holds at most 32767 characters");
     }
 }
+
+TEST(QelExporter, AWorkbookTakesNamedSheetsEachWithItsOwnColumns)
+{
+    const char *sheetsReader = R"(
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+print(json.dumps([[ws.title, [[c.value for c in row] for row in ws.iter_rows()]] for ws in wb.worksheets]))
+)";
+    QTemporaryDir dir;
+    TQelExporter x;
+    x.FWantExcel = true;
+    x.FFileName = dir.filePath(QStringLiteral("sheets.xlsx"));
+    x.SetSheetName(QStringLiteral("Supports"));
+    x.AddString(QStringLiteral("nom"), QStringLiteral("Nom"));
+    x.WriteHeader();
+    x.NewLine();
+    x.SetValue(QStringLiteral("nom"), QStringLiteral("Premier"));
+    x.ClearFields();
+    x.AddSheet(QStringLiteral("Titres"));
+    EXPECT_EQ(x.ExcelLineNumber(), 0);
+    x.AddInteger(QStringLiteral("id"), QStringLiteral("N°"));
+    x.AddString(QStringLiteral("isrc"), QStringLiteral("ISRC"));
+    x.WriteHeader();
+    x.NewLine();
+    x.SetValue(QStringLiteral("id"), 7);
+    x.SetValue(QStringLiteral("isrc"), QStringLiteral("FRXXX2500001"));
+    EXPECT_THROW(x.AddSheet(QStringLiteral("titres")),
+                 std::runtime_error); // sheet names must differ in more than case
+    EXPECT_THROW(x.AddSheet(QStringLiteral("a/b")), std::runtime_error);
+    x.SaveFile();
+
+    const QJsonArray sheets = readBackWithPython(sheetsReader, x.FFileName);
+    EXPECT_EQ(
+        QJsonDocument(sheets).toJson(QJsonDocument::Compact),
+        QByteArray(R"([["Supports",[["Nom"],["Premier"]]],["Titres",[["N°","ISRC"],[7,"FRXXX2500001"]]]])"));
+
+    TQelExporter text;
+    EXPECT_THROW(text.AddSheet(QStringLiteral("Titres")), std::logic_error);
+}
