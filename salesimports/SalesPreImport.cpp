@@ -77,6 +77,14 @@ private:
     QStringList &m_log;
 };
 
+// "%d|%s|%d|%s": file number, sheet name, sub-sheet index and zone name, in
+// one substitution so that a '%' in a name stays as it is.
+QString zoneIdOf(int fileNumber, const QString &sheet, int subSheet, const QString &zone)
+{
+    return QStringLiteral("%1|%2|%3|%4")
+        .arg(QString::number(fileNumber), sheet, QString::number(subSheet), zone);
+}
+
 } // namespace
 
 void PrepareTmpDb(db::Connection &connection, const QString &ownerRole)
@@ -240,7 +248,7 @@ void SalesPreImport::OnImporterLog(TImporter *sender, const QString &message, bo
     if (!sender)
         m_log << message;
     else
-        m_log << QStringLiteral("%1: %2").arg(sender->currligne + 1).arg(message);
+        m_log << QStringLiteral("%1: %2").arg(QString::number(sender->currligne + 1), message);
 }
 
 SalesImportFile *SalesPreImport::fileRow(const QString &fileName)
@@ -265,9 +273,8 @@ void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType 
         OnImporterLog(nullptr, QString(), false);
         OnImporterLog(nullptr, QStringLiteral("Fichier: \"%1\"").arg(currentFile), false);
         m_host.fileLabel(QStringLiteral("%1/%2 - %3")
-                             .arg(imp.currFilenumber + 1)
-                             .arg(imp.FFilenames.size())
-                             .arg(currentFile));
+                             .arg(QString::number(imp.currFilenumber + 1),
+                                  QString::number(imp.FFilenames.size()), currentFile));
         break;
     case petNewtab: {
         m_currentLine = 0;
@@ -326,11 +333,7 @@ void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType 
                 continue;
             }
             // Text files lose the lines of their invalid zones too.
-            const QString id = QStringLiteral("%1|%2|%3|%4")
-                                   .arg(imp.currFilenumber)
-                                   .arg(imp.status_tabname)
-                                   .arg(imp.SubSheetIndex)
-                                   .arg(z->fname);
+            const QString id = zoneIdOf(imp.currFilenumber, imp.status_tabname, imp.SubSheetIndex, z->fname);
             OnImporterLog(nullptr, QStringLiteral("  Zone à virer : ") + id, false);
             if (!m_zonesAVirer.contains(id))
                 m_zonesAVirer << id;
@@ -360,11 +363,7 @@ QString SalesPreImport::zoneIdentifier(TImporter &imp, TImpZone *zone)
         m_lastZoneFile = imp.currFilenumber;
         m_lastZoneSub = imp.SubSheetIndex;
         m_lastZoneTab = imp.status_tabname;
-        m_lastZoneId = QStringLiteral("%1|%2|%3|%4")
-                           .arg(imp.currFilenumber)
-                           .arg(imp.status_tabname)
-                           .arg(imp.SubSheetIndex)
-                           .arg(zone->fname);
+        m_lastZoneId = zoneIdOf(imp.currFilenumber, imp.status_tabname, imp.SubSheetIndex, zone->fname);
         if (!m_zoneOwners.contains(m_lastZoneId))
             m_zoneOwners.insert(m_lastZoneId, {imp.currFilenumber, m_currentTab});
     }
@@ -394,9 +393,7 @@ void SalesPreImport::setColumn(SalesLineSpool::Row &row, int column, const Varia
         if (c.width > 0 && s.size() > c.width) {
             if (c.isCode)
                 m_log << QStringLiteral("%1: %2 \"%3\" coupé à %4 caractères")
-                             .arg(m_currentLine + 1)
-                             .arg(c.name, s)
-                             .arg(c.width);
+                             .arg(QString::number(m_currentLine + 1), c.name, s, QString::number(c.width));
             s.truncate(c.width);
         }
         row[size_t(column)] = Variant(std::move(s));
@@ -421,7 +418,8 @@ void SalesPreImport::OnImporterPost(TImporter *sender, TImpZone *zone)
     m_currentLine = imp.currligne;
     SalesLineSpool::Row row(salesLineColumns().size(), Variant::null());
     row[size_t(salescol::linenumber)] = Variant(imp.currligne);
-    OnImporterLog(sender, QStringLiteral("POST/sales : %1 #%2").arg(zone->fname).arg(serial), true);
+    OnImporterLog(sender, QStringLiteral("POST/sales : %1 #%2").arg(zone->fname, QString::number(serial)),
+                  true);
 
     for (const TImpZoneField *f : zone->fFields) {
         if (!f->fFieldDef)
