@@ -2,6 +2,7 @@
 
 #include "appcore/db/Connection.h"
 #include "appcore/db/Query.h"
+#include "appcore/db/TransactionGuard.h"
 #include "salesimports/SalesImportError.h"
 
 namespace zelmo::salesimports
@@ -67,7 +68,7 @@ void ApplyUserAdjustments(db::Connection &connection, const SalesAdjustmentSetti
     }
     if (settings.forceStream)
         assignments.append({QStringLiteral("isstream"), QStringLiteral("TRUE")});
-    assignments.append({QStringLiteral("currency"), QStringLiteral("NULLIF(TRIM(ori_v.currency),'')")});
+    assignments.append({QStringLiteral("currency"), QStringLiteral("NULLIF(TRIM(v.currency),'')")});
     double coeff = 1;
     if (withCounterValue) {
         coeff = counterValueCoefficient(connection, *settings.contreValeur);
@@ -83,20 +84,32 @@ void ApplyUserAdjustments(db::Connection &connection, const SalesAdjustmentSetti
     QStringList set, columns, values;
     for (const auto &[column, value] : assignments) {
         set << column + QLatin1Char('=') + value;
-        columns << QStringLiteral("ori_v.") + column;
+        columns << QStringLiteral("v.") + column;
         values << value;
     }
-    q.setSql(QStringLiteral("UPDATE tmpventes ori_v SET ") + set.join(QLatin1Char(',')) +
-             QStringLiteral(" FROM tmpventes v ") + ratesJoin(QStringLiteral("v")) +
-             QStringLiteral("WHERE ori_v.idvente=v.idvente AND ROW(") + columns.join(QLatin1Char(',')) +
-             QStringLiteral(") IS DISTINCT FROM ROW(") + values.join(QLatin1Char(',')) + QLatin1Char(')'));
-    q.bind(QStringLiteral("debutsource"), debutSource);
-    q.bind(QStringLiteral("finsource"), finSource);
-    if (withCounterValue)
-        q.bind(QStringLiteral("coeff"), coeff);
-    if (tauxAGarder != 100.0)
-        q.bind(QStringLiteral("tauxagarder"), tauxAGarder);
-    q.execute();
+    // Every expression reads the line as it was before the statement. Lines
+    // with a stored rate, then the others at rate 1: two joins on the small
+    // rates relation instead of the table joined to itself.
+    const QString update = QStringLiteral("UPDATE tmpventes v SET ") + set.join(QLatin1Char(',')) +
+                           QStringLiteral(" FROM %1 cr WHERE %2 AND ROW(") + columns.join(QLatin1Char(',')) +
+                           QStringLiteral(") IS DISTINCT FROM ROW(") + values.join(QLatin1Char(',')) +
+                           QLatin1Char(')');
+    const QString matches = QStringLiteral("cr.currency=TRIM(COALESCE(v.currency,''))");
+    db::TransactionGuard transaction(connection);
+    for (const QString &sql : {update.arg(storedRatesRelation(), matches),
+                               update.arg(QStringLiteral("(SELECT NULL::DOUBLE PRECISION AS rate)"),
+                                          QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 cr WHERE %2)")
+                                              .arg(storedRatesRelation(), matches))}) {
+        q.setSql(sql);
+        q.bind(QStringLiteral("debutsource"), debutSource);
+        q.bind(QStringLiteral("finsource"), finSource);
+        if (withCounterValue)
+            q.bind(QStringLiteral("coeff"), coeff);
+        if (tauxAGarder != 100.0)
+            q.bind(QStringLiteral("tauxagarder"), tauxAGarder);
+        q.execute();
+    }
+    transaction.commit();
 }
 
 } // namespace zelmo::salesimports

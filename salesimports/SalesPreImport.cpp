@@ -78,6 +78,14 @@ private:
     QStringList &m_log;
 };
 
+// "%d|%s|%d|%s": file number, sheet name, sub-sheet index and zone name, in
+// one substitution so that a '%' in a name stays as it is.
+QString zoneIdOf(int fileNumber, const QString &sheet, int subSheet, const QString &zone)
+{
+    return QStringLiteral("%1|%2|%3|%4")
+        .arg(QString::number(fileNumber), sheet, QString::number(subSheet), zone);
+}
+
 } // namespace
 
 void PrepareTmpDb(db::Connection &connection, const QString &ownerRole)
@@ -241,7 +249,7 @@ void SalesPreImport::OnImporterLog(TImporter *sender, const QString &message, bo
     if (!sender)
         m_log << message;
     else
-        m_log << QStringLiteral("%1: %2").arg(sender->currligne + 1).arg(message);
+        m_log << QStringLiteral("%1: %2").arg(QString::number(sender->currligne + 1), message);
 }
 
 SalesImportFile *SalesPreImport::fileRow(const QString &fileName)
@@ -255,9 +263,10 @@ SalesImportFile *SalesPreImport::fileRow(const QString &fileName)
 void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType pet)
 {
     TImporter &imp = *sender;
-    const QString currentFile = imp.RunState->currFilenumber >= 0 && imp.RunState->currFilenumber < imp.FFilenames.size()
-                                    ? imp.FFilenames.at(imp.RunState->currFilenumber)
-                                    : QString();
+    const QString currentFile =
+        imp.RunState->currFilenumber >= 0 && imp.RunState->currFilenumber < imp.FFilenames.size()
+            ? imp.FFilenames.at(imp.RunState->currFilenumber)
+            : QString();
     switch (pet) {
     case petStatusupdate:
         status(imp.status_action);
@@ -266,9 +275,8 @@ void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType 
         OnImporterLog(nullptr, QString(), false);
         OnImporterLog(nullptr, QStringLiteral("Fichier: \"%1\"").arg(currentFile), false);
         m_host.fileLabel(QStringLiteral("%1/%2 - %3")
-                             .arg(imp.RunState->currFilenumber + 1)
-                             .arg(imp.FFilenames.size())
-                             .arg(currentFile));
+                             .arg(QString::number(imp.RunState->currFilenumber + 1),
+                                  QString::number(imp.FFilenames.size()), currentFile));
         break;
     case petNewtab: {
         m_currentLine = 0;
@@ -327,11 +335,8 @@ void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType 
                 continue;
             }
             // Text files lose the lines of their invalid zones too.
-            const QString id = QStringLiteral("%1|%2|%3|%4")
-                                   .arg(imp.RunState->currFilenumber)
-                                   .arg(imp.status_tabname)
-                                   .arg(imp.RunState->SubSheetIndex)
-                                   .arg(z->fname);
+            const QString id = zoneIdOf(imp.RunState->currFilenumber, imp.status_tabname,
+                                        imp.RunState->SubSheetIndex, z->fname);
             OnImporterLog(nullptr, QStringLiteral("  Zone à virer : ") + id, false);
             if (!m_zonesAVirer.contains(id))
                 m_zonesAVirer << id;
@@ -355,17 +360,14 @@ void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType 
 
 QString SalesPreImport::zoneIdentifier(TImporter &imp, TImpZone *zone)
 {
-    if (zone != m_lastZone || imp.RunState->currFilenumber != m_lastZoneFile || imp.RunState->SubSheetIndex != m_lastZoneSub ||
-        imp.status_tabname != m_lastZoneTab) {
+    if (zone != m_lastZone || imp.RunState->currFilenumber != m_lastZoneFile ||
+        imp.RunState->SubSheetIndex != m_lastZoneSub || imp.status_tabname != m_lastZoneTab) {
         m_lastZone = zone;
         m_lastZoneFile = imp.RunState->currFilenumber;
         m_lastZoneSub = imp.RunState->SubSheetIndex;
         m_lastZoneTab = imp.status_tabname;
-        m_lastZoneId = QStringLiteral("%1|%2|%3|%4")
-                           .arg(imp.RunState->currFilenumber)
-                           .arg(imp.status_tabname)
-                           .arg(imp.RunState->SubSheetIndex)
-                           .arg(zone->fname);
+        m_lastZoneId = zoneIdOf(imp.RunState->currFilenumber, imp.status_tabname, imp.RunState->SubSheetIndex,
+                                zone->fname);
         if (!m_zoneOwners.contains(m_lastZoneId))
             m_zoneOwners.insert(m_lastZoneId, {imp.RunState->currFilenumber, m_currentTab});
     }
@@ -395,9 +397,7 @@ void SalesPreImport::setColumn(SalesLineSpool::Row &row, int column, const Varia
         if (c.width > 0 && s.size() > c.width) {
             if (c.isCode)
                 m_log << QStringLiteral("%1: %2 \"%3\" coupé à %4 caractères")
-                             .arg(m_currentLine + 1)
-                             .arg(c.name, s)
-                             .arg(c.width);
+                             .arg(QString::number(m_currentLine + 1), c.name, s, QString::number(c.width));
             s.truncate(c.width);
         }
         row[size_t(column)] = Variant(std::move(s));
@@ -422,7 +422,8 @@ void SalesPreImport::OnImporterPost(TImporter *sender, TImpZone *zone)
     m_currentLine = imp.currligne;
     SalesLineSpool::Row row(salesLineColumns().size(), Variant::null());
     row[size_t(salescol::linenumber)] = Variant(imp.currligne);
-    OnImporterLog(sender, QStringLiteral("POST/sales : %1 #%2").arg(zone->fname).arg(serial), true);
+    OnImporterLog(sender, QStringLiteral("POST/sales : %1 #%2").arg(zone->fname, QString::number(serial)),
+                  true);
 
     for (const TImpZoneField *f : zone->fFields) {
         if (!f->fFieldDef)

@@ -30,6 +30,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -367,6 +368,7 @@ void TFImportVentes::buildCurrenciesPage()
     gCurrencies->setFooterSummary(QStringLiteral("AmountInCurrency"), SummaryKind::Sum);
     gCurrencies->setFooterSummary(QStringLiteral("Amount"), SummaryKind::Sum);
     l->addWidget(gCurrencies);
+    gCurrencies->view()->installEventFilter(this);
     connect(vtCurrencies, &RowSource::rowChanged, this, [this](int row) {
         if (row < 0 || row >= int(m_currencies.size()))
             return;
@@ -1099,6 +1101,26 @@ bool TFImportVentes::validate()
 }
 
 // ---------------------------------------------------------------- life cycle
+
+// Enter in the currencies grid moves to the next cell, as rates are typed one
+// after the other.
+bool TFImportVentes::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == gCurrencies->view() && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            QTreeView *view = gCurrencies->view();
+            const QModelIndex current = view->currentIndex();
+            QModelIndex next = current.siblingAtColumn(current.column() + 1);
+            if (!next.isValid())
+                next = view->model()->index(current.row() + 1, 0, current.parent());
+            if (next.isValid())
+                view->setCurrentIndex(next);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void TFImportVentes::showEvent(QShowEvent *event)
 {

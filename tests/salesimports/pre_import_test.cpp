@@ -220,3 +220,24 @@ TEST(SalesPreImport, ScriptsReloadAndResaveLines)
                   {"FRXYZ2400001|3|75|75|True", "FRXYZ2400002|1|25|25|True", "FRXYZ2400003|4|100|100|True"}));
     EXPECT_DOUBLE_EQ(files[0].Montant, 200);
 }
+
+// A "|" or a "%" in a sheet's name changes neither the lines' identifiers nor
+// which sheet a total goes to.
+TEST(SalesPreImport, SheetNamesWithSeparators)
+{
+    ZELMO_REQUIRE_PG();
+    SalesImportFixture t;
+    writeWorkbook(t.path("a.xlsx"), {{"Promo|1", {kHeader, line("FRAAA2400001", 1, 2)}},
+                                     {"50%2", {kHeader, line("FRAAA2400002", 1, 3)}}});
+    Host host;
+    SalesPreImport pre(t.db.connection, host);
+    auto files = SalesImportFixture::files({t.path("a.xlsx")});
+    ASSERT_EQ(pre.RunPreImport(t.settings(), files), importengine::prsOk)
+        << pre.log().join('\n').toStdString();
+    EXPECT_EQ(column(t.db.connection, "SELECT tmpzoneid FROM tmpventes ORDER BY idvente"),
+              QStringList({"0|Promo|1|0|Ventes", "0|50%2|0|Ventes"}));
+    ASSERT_EQ(pre.tabs().size(), 2u);
+    EXPECT_DOUBLE_EQ(pre.tabs()[0].amount, 2);
+    EXPECT_DOUBLE_EQ(pre.tabs()[1].amount, 3);
+    EXPECT_DOUBLE_EQ(files[0].Montant, 5);
+}

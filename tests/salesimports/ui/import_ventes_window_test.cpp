@@ -24,7 +24,9 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 using namespace zelmo;
 using namespace zelmo::salesimports;
@@ -175,6 +177,11 @@ TEST(TFImportVentes, WholeImport)
     w.NextClick();
     ASSERT_EQ(w.ImportState, TFImportVentes::isAskCurrencies);
     ASSERT_EQ(w.vtCurrencies->rowCount(), 2);
+    // Enter moves on to the next cell.
+    QTreeView *currencies = w.gCurrencies->view();
+    currencies->setCurrentIndex(currencies->model()->index(0, 0));
+    QTest::keyClick(currencies, Qt::Key_Return);
+    EXPECT_EQ(currencies->currentIndex().column(), 1);
     const int usd =
         w.vtCurrencies->value(0, QStringLiteral("Currency")).toString() == QLatin1String("USD") ? 0 : 1;
     w.vtCurrencies->setValue(usd, w.vtCurrencies->fieldIndex(QStringLiteral("NewRate")), Variant(0.5));
