@@ -13,7 +13,7 @@
 
 #include "appcore/db/Connection.h"
 #include "appcore/setup/SqlScriptRunner.h"
-#include "bench/BenchDatabase.h"
+#include "bench/DatabaseBenchSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -95,7 +95,7 @@ void createSchema(db::Connection &conn)
     setup::SqlScriptRunner runner(conn);
     auto run = [&](const char *file) {
         const setup::ScriptRunResult r =
-            runner.runFile(QDir(bench::benchResourcesDir()).filePath(QLatin1String(file)));
+            runner.runFile(QDir(bench::resourcesDir()).filePath(QLatin1String(file)));
         if (!r.ok())
             throw std::runtime_error(
                 QStringLiteral("%1: %2").arg(QLatin1String(file), r.lastError).toStdString());
@@ -132,7 +132,7 @@ int main(int argc, char **argv)
     try {
         db::Connection admin(settings(QStringLiteral("postgres")));
         admin.connect();
-        bench::recreateBenchDatabase(admin, kDatabase);
+        bench::recreateDatabase(admin, kDatabase);
 
         db::Connection conn(settings(kDatabase));
         conn.connect();
