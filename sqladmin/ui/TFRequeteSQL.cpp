@@ -9,6 +9,7 @@
 #include "appcore/ui/widgets/GridView.h"
 #include "appcore/ui/widgets/PivotView.h"
 #include "sqladmin/ui/ConsoleChart.h"
+#include "sqladmin/ui/QueryChooserRows.h"
 #include "sqladmin/ui/QueryParamsDialog.h"
 #include "sqladmin/ui/QueryResultsView.h"
 #include "sqladmin/ui/SqlEditor.h"
@@ -171,21 +172,7 @@ void TFRequeteSQL::fillChooser()
 {
     auto *model = static_cast<QStandardItemModel *>(m_chooser->model());
     m_chooser->blockSignals(true);
-    model->removeRows(0, model->rowCount());
-    std::vector<QueryCatalogueRow> rows = m_queries;
-    std::stable_sort(rows.begin(), rows.end(), [](const QueryCatalogueRow &a, const QueryCatalogueRow &b) {
-        return QString::localeAwareCompare(a.name.toLower(), b.name.toLower()) < 0;
-    });
-    for (const QueryCatalogueRow &r : rows) {
-        auto *official = new QStandardItem;
-        official->setCheckable(true);
-        official->setCheckState(r.IsOfficial ? Qt::Checked : Qt::Unchecked);
-        official->setEditable(false);
-        auto *desc = new QStandardItem(r.desc);
-        desc->setToolTip(r.desc);
-        model->appendRow({new QStandardItem(r.name), desc, new QStandardItem(r.category), official,
-                          new QStandardItem(r.filename)});
-    }
+    fillQueryChooserRows(*model, m_queries);
     m_chooser->setCurrentIndex(-1);
     m_chooser->blockSignals(false);
 }

@@ -3,11 +3,11 @@
 #include "appcore/core/UserInteraction.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "appcore/ui/widgets/PivotView.h"
-#include "appcore/ui/widgets/UserSettings.h"
 #include "sqladmin/ConsoleTableList.h"
 #include "sqladmin/ui/ConsoleChart.h"
 #include "sqladmin/ui/ConsoleGridPrinter.h"
 #include "sqladmin/ui/QueryResultsView.h"
+#include "sqladmin/ui/QueryWindowPlacement.h"
 #include "sqladmin/ui/SqlEditor.h"
 
 #include <QApplication>
@@ -322,22 +322,12 @@ void TFRequeteSQL::print()
 
 void TFRequeteSQL::restorePlacement()
 {
-    auto settings = ui::openUserSettings();
-    settings->beginGroup(m_formStorage);
-    const QByteArray geometry = settings->value(QStringLiteral("Geometry")).toByteArray();
-    if (geometry.isEmpty() || !restoreGeometry(geometry))
-        resize(1000, 700);
-    const int pivotHeight = settings->value(QStringLiteral("PivotHeight"), 0).toInt();
-    if (pivotHeight > 0)
-        m_pivot->view()->resize(m_pivot->view()->width(), pivotHeight);
+    restoreQueryWindowPlacement(*this, *m_pivot, m_formStorage);
 }
 
 void TFRequeteSQL::savePlacement()
 {
-    auto settings = ui::openUserSettings();
-    settings->beginGroup(m_formStorage);
-    settings->setValue(QStringLiteral("Geometry"), saveGeometry());
-    settings->setValue(QStringLiteral("PivotHeight"), m_pivot->view()->height());
+    saveQueryWindowPlacement(*this, *m_pivot, m_formStorage);
 }
 
 } // namespace zelmo::sqladmin
