@@ -128,6 +128,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     TFRequeteSQL(QWidget *AOwner, bool MakeMDI, db::Connection &AConnection, DoubleClickFunc ADoubleClickFunc,

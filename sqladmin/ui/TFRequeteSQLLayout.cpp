@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -274,6 +275,16 @@ bool TFRequeteSQL::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TFRequeteSQL::keyPressEvent(QKeyEvent *event)
+{
+    // Ctrl+E left unused by the editor or the grid reaches the window.
+    if (event->key() == Qt::Key_E && event->modifiers() == Qt::ControlModifier) {
+        BExecuterClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TFRequeteSQL::FillTableList()

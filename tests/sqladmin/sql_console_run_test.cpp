@@ -279,3 +279,35 @@ TEST(SqlConsoleRun, ScriptStopsAtItsFirstFailure)
     EXPECT_TRUE(w->panelText(0).isEmpty());
     EXPECT_EQ(f.db.connection.selectValue(QStringLiteral("SELECT count(*) FROM tmpx")).toInt64(), 3);
 }
+
+TEST(SqlConsoleRun, CtrlEStatusClickCommitOnCloseAndTheDialogForm)
+{
+    ZELMO_REQUIRE_PG();
+    test::ConsoleFixture f;
+    QWidget owner;
+    owner.setGeometry(100, 100, 1600, 1000);
+    std::unique_ptr<TFRequeteSQL> w(
+        TFRequeteSQL::create(&owner, f.db.connection, nullptr, nullptr, QStringLiteral("FRequeteSQL"),
+                             QStringLiteral("ZELMO_"), QString(), f.program.path(), f.user.path()));
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_FALSE(w->isChild());
+    EXPECT_TRUE(w->isWindow());
+    EXPECT_LE((w->geometry().center() - owner.frameGeometry().center()).manhattanLength(), 2);
+    w->show();
+
+    w->sqlEditor()->setPlainText(QStringLiteral("SELECT * FROM pas_de_table_ici"));
+    w->sqlEditor()->setFocus();
+    QTest::keyClick(w->sqlEditor(), Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(test::ConsoleFixture::waitForRun(*w));
+    EXPECT_EQ(w->panelText(0), QStringLiteral("*erreur*"));
+    // A click on the status bar shows the whole message.
+    QTest::mouseClick(w->findChild<QWidget *>(QStringLiteral("StatusBar")), Qt::LeftButton);
+    ASSERT_EQ(f.interaction.messages.size(), 1);
+    EXPECT_TRUE(f.interaction.messages.first().contains(QStringLiteral("pas_de_table_ici")));
+
+    test::ConsoleFixture::run(*w, QStringLiteral("BEGIN"));
+    test::ConsoleFixture::run(*w, QStringLiteral("CREATE TABLE validee (a int)"));
+    f.interaction.answers = {Answer::Yes};
+    EXPECT_TRUE(w->close());
+    EXPECT_FALSE(f.db.connection.selectValue(QStringLiteral("SELECT to_regclass('validee')")).isNull());
+}
