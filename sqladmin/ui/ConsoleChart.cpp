@@ -76,10 +76,11 @@ void ConsoleChart::build(const db::ResultSet &result, int category, const QList<
 
 void ConsoleChart::rebuild()
 {
-    QChart *chart = m_view->chart();
-    chart->removeAllSeries();
-    for (QAbstractAxis *axis : chart->axes())
-        chart->removeAxis(axis);
+    // A new chart each time: axes removed from a chart stay drawn.
+    QChart *previous = m_view->chart();
+    auto *chart = new QChart;
+    m_view->setChart(chart);
+    delete previous;
     if (!m_result.isValid() || m_category < 0 || m_series.isEmpty())
         return;
     const int rows = m_result.rowCount();

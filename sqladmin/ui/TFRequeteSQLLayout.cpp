@@ -1,6 +1,7 @@
 #include "sqladmin/ui/TFRequeteSQL.h"
 
 #include "appcore/core/UserInteraction.h"
+#include "appcore/ui/widgets/GridNavigator.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "appcore/ui/widgets/PivotView.h"
 #include "sqladmin/ConsoleTableList.h"
@@ -72,6 +73,8 @@ void TFRequeteSQL::buildLayout()
     m_levels->setTabPosition(QTabWidget::North);
     m_results = new QueryResultsView(m_levels);
     m_results->setDoubleClickFunc(DoubleClickFunc_);
+    // Results are looked at, not edited, here.
+    m_results->navigator()->setVisibleButtons({ui::GridNavigator::Refresh});
     m_results->setStatusLine(
         {[this] { return panelText(0); }, [this](const QString &t) { m_panels[0]->setText(t); }});
     connect(m_results, &QueryResultsView::refreshRequested, this, &TFRequeteSQL::BExecuterClick);
@@ -211,8 +214,13 @@ QWidget *TFRequeteSQL::buildToolsBar()
     m_tablesButton = textButton(QStringLiteral("Voir Tables"), bar, true);
     connect(m_tablesButton, &QToolButton::toggled, this, [this](bool shown) {
         m_tables->setVisible(shown);
-        if (shown)
-            FillTableList();
+        if (!shown)
+            return;
+        auto *split = static_cast<QSplitter *>(m_tables->parentWidget());
+        const QList<int> sizes = split->sizes();
+        if (sizes.size() == 2 && sizes[1] < 280)
+            split->setSizes({std::max(sizes[0] + sizes[1] - 280, 100), 280});
+        FillTableList();
     });
     row->addWidget(m_tablesButton);
     m_runButtons << m_tablesButton;
@@ -313,6 +321,7 @@ void TFRequeteSQL::FillTableList()
     }
     QApplication::restoreOverrideCursor();
     m_tables->collapseAll();
+    m_tables->resizeColumnToContents(0);
 }
 
 void TFRequeteSQL::tableClicked(QTreeWidgetItem *item)

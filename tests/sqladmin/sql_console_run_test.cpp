@@ -5,11 +5,14 @@
 #include "tests/support/QStringPrinter.h"
 
 #include <QApplication>
+#include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QPieSeries>
+#include <QPieSlice>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
@@ -188,7 +191,12 @@ TEST(SqlConsoleRun, TimeCountsTheDialogAndListsOfferInt32AndFloats)
     EXPECT_TRUE(w->levels()->tabBar()->isVisible());
     EXPECT_EQ(w->levels()->currentWidget(), w->chartView());
     EXPECT_EQ(w->chartView()->seriesCount(), 2);
-    EXPECT_EQ(ConsoleChart::pieLabel(QStringLiteral("a1"), 3, 0.25), QStringLiteral("a1 : 3 : (25.00%)"));
+    // A pie shows the first series, without axes.
+    w->chartView()->setKind(ConsoleChart::Pie);
+    ASSERT_EQ(w->chartView()->chart()->series().size(), 1);
+    EXPECT_TRUE(w->chartView()->chart()->axes().isEmpty());
+    auto *pie = static_cast<QPieSeries *>(w->chartView()->chart()->series().first());
+    EXPECT_EQ(pie->slices().first()->label(), QStringLiteral("a1 : 1 : (16.67%)"));
 
     // A single series column is chosen at once; a new run hides the chart.
     test::ConsoleFixture::run(*w, QStringLiteral("SELECT 'x' AS cat, 2.5::float8 AS f"));
