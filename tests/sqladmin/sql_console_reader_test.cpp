@@ -118,6 +118,15 @@ TEST(SqlConsoleReader, QueryListTitlesAndDateColumns)
     EXPECT_EQ(grid->displayText(0, grid->columnOf("quand")), QStringLiteral("2024"));
     EXPECT_EQ(grid->caption(grid->columnOf("anonyme")), QStringLiteral("anonyme"));
 
+    // "Reload" reads the chosen file again.
+    f.write("ZELMO_deux.sql", "<query name=\"A Seconde\" desc=\"relue\"><![CDATA[SELECT 3]]></query>");
+    w->findChild<QToolButton *>(QStringLiteral("bReload"))->click();
+    EXPECT_EQ(w->subtitleLabel()->text(), QStringLiteral("relue"));
+    EXPECT_EQ(w->SQLcolumns().Count(), 0);
+    f.write("ZELMO_deux.sql", "<query name=\"A Seconde\" desc=\"d2\"><![CDATA[SELECT 1]]></query>"
+                              "<field name=\"x\" /><field name=\"y\" />");
+    w->findChild<QToolButton *>(QStringLiteral("bReload"))->click();
+
     // Editing keeps the file's settings; "Effacer" drops them.
     w->sqlEditor()->setPlainText(QStringLiteral("SELECT 2"));
     EXPECT_EQ(w->SQLcolumns().Count(), 2);
