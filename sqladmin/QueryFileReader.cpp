@@ -58,14 +58,14 @@ void readColumn(const pugi::xml_node &node, TSQLColumn &c, QueryReadProfile prof
     const pugi::xml_attribute name = node.attribute("name");
     if (!name)
         return;
-    c.name = text(name).toLower();
+    c.name = capped(text(name).toLower(), profile, 20);
     c.libelle = c.name;
     if (const pugi::xml_attribute a = node.attribute("type"))
         c.typ = profile == QueryReadProfile::Console ? text(a).toLower().left(3) : text(a).toLower();
     if (const pugi::xml_attribute a = node.attribute("label"); a && !text(a).isEmpty())
         c.libelle = capped(text(a), profile, 80);
     if (const pugi::xml_attribute a = node.attribute("format"))
-        c.format = text(a).toLower();
+        c.format = capped(text(a).toLower(), profile, 20);
     c.total = flag(node, "total");
     c.count = flag(node, "count");
     c.group = flag(node, "groupe");

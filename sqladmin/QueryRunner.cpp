@@ -51,6 +51,8 @@ QueryRunner::QueryRunner(db::Connection &main, const QString &applicationName, Q
     });
     m_statement->connection().connect();
 
+    connect(m_statement.get(), &db::BackgroundStatement::notice, this, &QueryRunner::notice,
+            Qt::QueuedConnection);
     connect(m_statement.get(), &db::BackgroundStatement::failed, this, &QueryRunner::onFailed,
             Qt::QueuedConnection);
     connect(m_statement.get(), &db::BackgroundStatement::finished, this, &QueryRunner::onFinished,

@@ -62,6 +62,8 @@ signals:
     void tick(const QString &elapsed);
     // The run ended (success, error or interruption); outcome() tells which.
     void ended();
+    // A notice the server sent during the run.
+    void notice(const QString &message);
 
 private:
     void onFailed(const QString &message, bool cancelled);

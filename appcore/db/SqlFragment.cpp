@@ -26,11 +26,16 @@ SqlFragment SqlFragment::identifier(const QString &name)
     // Always quoted, like quote_ident: a reserved word ("user", "order")
     // stays usable and the name means exactly what it says.
     QStringList parts;
-    for (QString part : name.split(QLatin1Char('.'))) {
-        part.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        parts << QLatin1Char('"') + part + QLatin1Char('"');
-    }
+    for (const QString &part : name.split(QLatin1Char('.')))
+        parts << identifierPart(part).text();
     return SqlFragment(parts.join(QLatin1Char('.')));
+}
+
+SqlFragment SqlFragment::identifierPart(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return SqlFragment(QLatin1Char('"') + quoted + QLatin1Char('"'));
 }
 
 SqlFragment SqlFragment::trusted(const QString &programText)

@@ -20,6 +20,9 @@ public:
     // this database are lower case), always double-quoted ("a.b" part by
     // part) so it can never end early.
     static SqlFragment identifier(const QString &name);
+    // One name double-quoted as a whole, dots included (a table's name as
+    // the catalogue lists it).
+    static SqlFragment identifierPart(const QString &name);
     // Statement text composed by the program from literals in its code and
     // other fragments. Never pass text that came from a file, the user or
     // the database.

@@ -58,7 +58,7 @@ QWidget *makeInput(TSQLParam &p, db::Connection &main, const QueryParamsProfile 
     if (p.typ == QLatin1String("str")) {
         auto *e = new QLineEdit(parent);
         e->setFixedWidth(kWidth - 10 - kInputLeft);
-        if (hasDefault)
+        if (hasDefault && profile.presetTextAndLookup)
             e->setText(def.toString());
         return e;
     }
@@ -108,6 +108,9 @@ QWidget *makeInput(TSQLParam &p, db::Connection &main, const QueryParamsProfile 
     }
     if (isLookupType(p.typ)) {
         const QString sql = profile.lookupSql ? profile.lookupSql(p.typ) : QString();
+        if (sql.isEmpty() && profile.missingLookupFails)
+            throw db::DbError(db::DbError::Kind::Usage,
+                              QStringLiteral("Aucune liste de valeurs pour le type %1").arg(p.typ));
         if (sql.isEmpty()) {
             userInteraction().showMessage(QStringLiteral("Lookup %1 not found").arg(p.typ),
                                           MessageKind::Warning);
@@ -115,10 +118,11 @@ QWidget *makeInput(TSQLParam &p, db::Connection &main, const QueryParamsProfile 
         }
         const db::ResultSet rows = main.exec(sql);
         const int id = rows.columnIndex(QStringLiteral("id"));
-        const int name = rows.columnIndex(QStringLiteral("name"));
+        const int name = rows.columnIndex(profile.lookupNameColumn);
         if (id < 0 || name < 0)
             throw db::DbError(db::DbError::Kind::Usage,
-                              QStringLiteral("Lookup %1 : colonnes id et name attendues").arg(p.typ));
+                              QStringLiteral("Lookup %1 : colonnes id et %2 attendues")
+                                  .arg(p.typ, profile.lookupNameColumn));
         auto *e = new QComboBox(parent);
         e->setFixedWidth(200);
         e->setMaxVisibleItems(20);
@@ -126,7 +130,7 @@ QWidget *makeInput(TSQLParam &p, db::Connection &main, const QueryParamsProfile 
         e->addItem(QString(), QVariant());
         for (int r = 0; r < rows.rowCount(); ++r)
             e->addItem(rows.text(r, name), QVariant::fromValue(rows.value(r, id).toInt64()));
-        if (hasDefault && !def.toString().isEmpty()) {
+        if (hasDefault && profile.presetTextAndLookup && !def.toString().isEmpty()) {
             const int at = e->findData(QVariant::fromValue(def.toInt64()));
             e->setCurrentIndex(at >= 0 ? at : 0);
         }

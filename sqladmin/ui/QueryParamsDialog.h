@@ -20,6 +20,14 @@ namespace zelmo::sqladmin
 // answer means no lookup is registered for that type.
 struct QueryParamsProfile {
     std::function<QString(const QString &typ)> lookupSql;
+    // The column a lookup statement shows beside its `id`.
+    QString lookupNameColumn = QStringLiteral("name");
+    // Whether text and lookup inputs open on their defaults (the console
+    // opens them empty).
+    bool presetTextAndLookup = true;
+    // Whether a lookup type without a statement stops the dialog (console)
+    // instead of leaving its input out with a warning (catalogue).
+    bool missingLookupFails = false;
 };
 
 // "Renseigner les paramètres...": one input per parameter, chosen by its

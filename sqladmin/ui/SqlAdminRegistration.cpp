@@ -3,6 +3,7 @@
 #include "appcore/startup/TDM.h"
 #include "appcore/ui/main/QueryToolLaunch.h"
 #include "sqladmin/ui/QueryCatalogueLaunch.h"
+#include "sqladmin/ui/SqlConsoleLaunch.h"
 
 namespace zelmo::sqladmin
 {
@@ -12,6 +13,8 @@ void registerSqlAdmin(TDM &dm)
     (void)dm;
     registerQueryCatalogue(
         [](ui::MdiArea &area, const QueryToolContext &context) { openQueryCatalogue(area, context); });
+    registerSqlConsole(
+        [](ui::MdiArea &area, const QueryToolContext &context) { openSqlConsole(area, context); });
 }
 
 } // namespace zelmo::sqladmin

@@ -8,6 +8,7 @@
 #include "appcore/ui/widgets/GridView.h"
 #include "appcore/ui/widgets/PivotView.h"
 #include "appcore/ui/widgets/UserSettings.h"
+#include "sqladmin/ui/QueryChooserRows.h"
 #include "sqladmin/ui/QueryDefinitionGrids.h"
 #include "sqladmin/ui/QueryEditorParts.h"
 #include "sqladmin/ui/QueryParamsDialog.h"
@@ -311,22 +312,7 @@ void TFqelQueryEditor::fillChooser()
     auto *model = static_cast<QStandardItemModel *>(m_chooser->model());
     const QString current = m_requete.FFileName;
     m_chooser->blockSignals(true);
-    model->removeRows(0, model->rowCount());
-    // Sorted by name as people read it (case and accents aside).
-    std::vector<QueryCatalogueRow> rows = m_catalogue;
-    std::stable_sort(rows.begin(), rows.end(), [](const QueryCatalogueRow &a, const QueryCatalogueRow &b) {
-        return QString::localeAwareCompare(a.name.toLower(), b.name.toLower()) < 0;
-    });
-    for (const QueryCatalogueRow &r : rows) {
-        auto *official = new QStandardItem;
-        official->setCheckable(true);
-        official->setCheckState(r.IsOfficial ? Qt::Checked : Qt::Unchecked);
-        official->setEditable(false);
-        auto *desc = new QStandardItem(r.desc);
-        desc->setToolTip(r.desc);
-        model->appendRow({new QStandardItem(r.name), desc, new QStandardItem(r.category), official,
-                          new QStandardItem(r.filename)});
-    }
+    fillQueryChooserRows(*model, m_catalogue);
     // The query shown, read from its file or saved over it in the user's folder.
     m_chosenRow = -1;
     const QString saved =

@@ -3,10 +3,10 @@
 #include "appcore/core/UserInteraction.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "appcore/ui/widgets/PivotView.h"
-#include "appcore/ui/widgets/UserSettings.h"
 #include "sqladmin/ui/QueryDefinitionGrids.h"
 #include "sqladmin/ui/QueryEditorParts.h"
 #include "sqladmin/ui/QueryResultsView.h"
+#include "sqladmin/ui/QueryWindowPlacement.h"
 #include "sqladmin/ui/SqlEditor.h"
 
 #include <QComboBox>
@@ -231,24 +231,12 @@ void TFqelQueryEditor::buildDesignPane(QWidget *pane)
 
 void TFqelQueryEditor::restorePlacement()
 {
-    auto settings = ui::openUserSettings();
-    settings->beginGroup(kPlacement);
-    const QByteArray geometry = settings->value(QStringLiteral("Geometry")).toByteArray();
-    if (!geometry.isEmpty())
-        restoreGeometry(geometry);
-    else
-        resize(1000, 700);
-    const int pivotHeight = settings->value(QStringLiteral("PivotHeight"), 0).toInt();
-    if (pivotHeight > 0)
-        m_pivot->view()->resize(m_pivot->view()->width(), pivotHeight);
+    restoreQueryWindowPlacement(*this, *m_pivot, kPlacement);
 }
 
 void TFqelQueryEditor::savePlacement()
 {
-    auto settings = ui::openUserSettings();
-    settings->beginGroup(kPlacement);
-    settings->setValue(QStringLiteral("Geometry"), saveGeometry());
-    settings->setValue(QStringLiteral("PivotHeight"), m_pivot->view()->height());
+    saveQueryWindowPlacement(*this, *m_pivot, kPlacement);
 }
 
 } // namespace zelmo::sqladmin
