@@ -362,10 +362,6 @@ void TFListTemplatesEditor::deleteTemplate()
         return;
     if (userInteraction().ask(text("Ask_DeleteThisListTemplate"), Buttons::YesCancel) != Answer::Yes)
         return;
-    if (m_qTemplates->state() == DatasetState::Insert) {
-        m_qTemplates->cancel();
-        return;
-    }
     // The template's fields go with it (the database cascades).
     m_qTemplates->remove();
     templateSelected();
