@@ -5,15 +5,20 @@
 // libpq fetch of the frame's own statement in the same run; then a change
 // of the filter row and a grouping with group sums over the sales lines,
 // each compared with that same fetch. Counts and conditions run in the
-// statement, never in the client.
+// statement, never in the client. Last, the titles catalogue's own fields:
+// 40 000 titles with every computed field (counts of contracts, active
+// contracts and releases, has-sales over 1 000 000 sales lines, project
+// name) against the same titles with plain columns only.
 //
 //   bench_list_frame [conninfo]   (default: the ZELMO_TEST_PG* server, or libpq's PG* variables)
-//   goals: open <= 2 x fetch; filter change and group-by <= 1 x fetch
+//   goals: open <= 2 x fetch; filter change and group-by <= 1 x fetch;
+//          titles catalogue with every computed field <= 2 x plain columns
 
 #include "appcore/db/Connection.h"
 #include "appcore/db/Query.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "entitylists/ListStatementOpening.h"
+#include "entitylists/slh_titres.h"
 #include "entitylists/ui/TfrmSmartList.h"
 
 #include <QApplication>
@@ -57,7 +62,7 @@ bool exec(PGconn *conn, const QString &sql)
     return ok;
 }
 
-db::ConnectionSettings settingsOf(PGconn *conn)
+db::ConnectionSettings settingsOf(PGconn *conn, const char *schema = "zelmo_bench_lf")
 {
     db::ConnectionSettings s;
     s.host = QString::fromLocal8Bit(PQhost(conn));
@@ -66,7 +71,7 @@ db::ConnectionSettings settingsOf(PGconn *conn)
     s.database = QString::fromLocal8Bit(PQdb(conn));
     s.password = QString::fromLocal8Bit(PQpass(conn));
     s.applicationName = QStringLiteral("bench_list_frame");
-    s.searchPath = {QStringLiteral("zelmo_bench_lf")};
+    s.searchPath = {QString::fromLatin1(schema)};
     return s;
 }
 
@@ -97,6 +102,43 @@ CREATE TABLE ventes AS SELECT g AS idvente, 1 + (g * 7) % (%1 / 2) AS idtitre, 1
     (ARRAY['FR','BE','DE','US','JP'])[1 + g % 5] AS pays
     FROM generate_series(1, %2) g;
 ALTER TABLE ventes ADD PRIMARY KEY (idvente);
+ANALYZE;
+)";
+
+constexpr int kCatalogueTitles = 40000;
+
+// The tables the titles catalogue's fields read, with the indexes the
+// program's schema gives them.
+const char *kCatalogueSchema = R"(
+DROP SCHEMA IF EXISTS zelmo_bench_lfc CASCADE;
+CREATE SCHEMA zelmo_bench_lfc;
+SET search_path TO zelmo_bench_lfc;
+CREATE TABLE listtemplates (idlisttemplate integer PRIMARY KEY, name varchar(50), maintable varchar(100));
+CREATE TABLE ltfields (idlisttemplate integer, fieldname varchar(100));
+INSERT INTO listtemplates VALUES (1, 'Calculés', 'titres'), (2, 'Colonnes', 'titres');
+INSERT INTO ltfields SELECT 1, f FROM unnest(ARRAY['idtitre', 'nom', 'interprete', 'nbcontrats',
+    'nbcontratsactifs', 'nbsupports', 'hasventes', 'nomprojet']) f;
+INSERT INTO ltfields SELECT 2, f FROM unnest(ARRAY['idtitre', 'nom', 'interprete', 'isrc', 'version',
+    'label', 'idprojet', 'date_saisie']) f;
+CREATE TABLE projets AS SELECT g AS idprojet, 'Projet ' || g AS nom FROM generate_series(1, 2000) g;
+ALTER TABLE projets ADD PRIMARY KEY (idprojet);
+CREATE TABLE titres AS SELECT g AS idtitre, 'Titre n° ' || g AS nom, 'Interprète ' || g % 500 AS interprete,
+    'FRZ03' || lpad(g::text, 7, '0') AS isrc, NULL::varchar AS version, 'Label' AS label,
+    1 + g % 2000 AS idprojet, timestamp '2020-01-01' + g * interval '1 minute' AS date_saisie
+    FROM generate_series(1, %1) g;
+ALTER TABLE titres ADD PRIMARY KEY (idtitre);
+CREATE TABLE contrats AS SELECT g AS idcontrat, g % 3 <> 0 AS isactive FROM generate_series(1, %1 / 2) g;
+ALTER TABLE contrats ADD PRIMARY KEY (idcontrat);
+CREATE TABLE titrecontrat AS SELECT 1 + g % %1 AS idtitre, 1 + g % (%1 / 2) AS idcontrat
+    FROM generate_series(1, %1 * 3 / 2) g;
+CREATE INDEX ON titrecontrat (idtitre);
+CREATE INDEX ON titrecontrat (idcontrat);
+CREATE TABLE titresupport AS SELECT 1 + g % %1 AS idtitre, 1 + g % 8000 AS idsupport
+    FROM generate_series(1, %1 * 3 / 2) g;
+CREATE INDEX ON titresupport (idtitre);
+CREATE TABLE ventes AS SELECT g AS idvente, 1 + (g * 7) % (%1 / 2) AS idtitre FROM generate_series(1, %2) g;
+ALTER TABLE ventes ADD PRIMARY KEY (idvente);
+CREATE INDEX ON ventes (idtitre);
 ANALYZE;
 )";
 
@@ -248,6 +290,21 @@ int main(int argc, char **argv)
     }
 
     exec(conn, QStringLiteral("DROP SCHEMA zelmo_bench_lf CASCADE"));
+
+    // The titles catalogue: every computed field against plain columns.
+    if (!exec(conn, QString::fromLatin1(kCatalogueSchema).arg(kCatalogueTitles).arg(kSales)))
+        return 2;
+    db::Connection catalogueConnection(settingsOf(conn, "zelmo_bench_lfc"));
+    catalogueConnection.connect();
+    TfrmSmartList titlesFrame(nullptr, &catalogueConnection);
+    titlesFrame.resize(1400, 900);
+    titlesFrame.show();
+    QApplication::processEvents();
+    const ListRun computed = openList(titlesFrame, 1, slh_titres::BuildSLTable(), QStringLiteral("t"),
+                                      TSmartListHelper_Titres::AddFieldCallback, kCatalogueTitles);
+    const ListRun plain = openList(titlesFrame, 2, slh_titres::BuildSLTable(), QStringLiteral("t"),
+                                   TSmartListHelper_Titres::AddFieldCallback, kCatalogueTitles);
+    exec(conn, QStringLiteral("DROP SCHEMA zelmo_bench_lfc CASCADE"));
     PQfinish(conn);
 
     std::printf(
@@ -261,5 +318,8 @@ int main(int argc, char **argv)
                 filtered, filterMs, filterMs / salesFloor);
     std::printf("group by with group sums (%d groups): %.1f ms, ratio to the sales fetch %.2f (goal <= 1)\n",
                 groups, groupMs, groupMs / salesFloor);
+    std::printf("titles catalogue: %d titles, %d sales lines, plain columns %.1f ms, every computed field "
+                "%.1f ms, ratio %.2f (goal <= 2)\n",
+                kCatalogueTitles, kSales, plain.openMs, computed.openMs, computed.openMs / plain.openMs);
     return 0;
 }

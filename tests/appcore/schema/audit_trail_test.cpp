@@ -84,13 +84,16 @@ TEST_F(AuditTrail, OneActionPerStatementWithOneLoggedRowPerChangedRow)
               QStringLiteral("10"));
 
     // Without a primary key the old and the new rows are logged apart.
-    conn->exec(QStringLiteral("INSERT INTO ltfields VALUES (1, 'nom'), (1, 'isrc')"));
-    conn->exec(QStringLiteral("UPDATE ltfields SET fieldname = upper(fieldname) WHERE fieldname = 'nom'"));
+    // (a template of its own: the fields of the default templates are there already)
+    conn->exec(QStringLiteral("INSERT INTO listtemplates (idlisttemplate, name) VALUES (900, 'audit')"));
+    conn->exec(QStringLiteral("INSERT INTO ltfields VALUES (900, 'nom'), (900, 'isrc')"));
+    conn->exec(QStringLiteral(
+        "UPDATE ltfields SET fieldname = upper(fieldname) WHERE idlisttemplate = 900 AND fieldname = 'nom'"));
     EXPECT_EQ(value(QStringLiteral(
                   "SELECT string_agg(coalesce(old_row, '-') || ' ' || coalesce(new_row, '-'), ','"
                   " ORDER BY old_row NULLS LAST) FROM audit.logged_rows r JOIN audit.logged_actions a"
                   " USING (idaction) WHERE a.table_name = 'ltfields' AND a.action = 'U'")),
-              QStringLiteral("(1,nom) -,- (1,NOM)"));
+              QStringLiteral("(900,nom) -,- (900,NOM)"));
 }
 
 TEST_F(AuditTrail, RecordsNothingWhileSkipAuditIsOn)
