@@ -2,6 +2,7 @@
 
 #include "appcore/startup/TDM.h"
 #include "appcore/ui/main/QueryToolLaunch.h"
+#include "sqladmin/ui/AdministrationRegistration.h"
 #include "sqladmin/ui/QueryCatalogueLaunch.h"
 
 namespace zelmo::sqladmin
@@ -9,7 +10,7 @@ namespace zelmo::sqladmin
 
 void registerSqlAdmin(TDM &dm)
 {
-    (void)dm;
+    registerAdministration(dm);
     registerQueryCatalogue(
         [](ui::MdiArea &area, const QueryToolContext &context) { openQueryCatalogue(area, context); });
 }
