@@ -6,6 +6,7 @@
 #include "appcore/setup/SqlScriptSplitter.h"
 #include "appcore/startup/BlankDatabaseArchive.h"
 #include "appcore/startup/TDM.h"
+#include "appcore/translation/ResourceStrings.h"
 #include "sqladmin/BackupArchive.h"
 #include "sqladmin/BackupTools.h"
 
@@ -65,8 +66,7 @@ bool DatabaseRestore::run(const QString &file)
         return false;
     }
     const QString question =
-        QStringLiteral("ATTENTION\nVous vous apprêtez à vider votre base actuelle pour la remplacer par le "
-                       "contenu de la sauvegarde.\nCette action est irréversible !");
+        resourceString(QStringLiteral("Restore"), QStringLiteral("Ask_SureYouWantToRestoreDB"));
     if (userInteraction().ask(question, Buttons::YesCancel, QStringLiteral("Restaurer une sauvegarde")) !=
         Answer::Yes)
         return false;

@@ -1,12 +1,22 @@
 #include "sqladmin/ui/AdministrationRegistration.h"
 
 #include "appcore/core/UserInteraction.h"
+#include "appcore/db/UserConfig.h"
+#include "appcore/net/DeploymentSettings.h"
 #include "appcore/startup/TDM.h"
+#include "appcore/translation/ResourceStrings.h"
 #include "appcore/ui/main/MainActionRegistry.h"
+#include "appcore/ui/main/NewestVersion.h"
 #include "appcore/ui/main/UnattendedBackup.h"
 #include "appcore/ui/services/SingleInstanceForm.h"
+#include "sqladmin/UpdateCheck.h"
 #include "sqladmin/ui/TFBackup.h"
+#include "sqladmin/ui/TFMantis.h"
 #include "sqladmin/ui/TFRestore.h"
+#include "sqladmin/ui/TFUpgradeApp.h"
+
+#include <QDir>
+#include <QStandardPaths>
 
 namespace zelmo::sqladmin
 {
@@ -26,10 +36,64 @@ private:
     UserInteraction *m_previous;
 };
 
+// Installers downloaded by the update check: a per-user folder, the
+// program folder being read-only.
+QString downloadFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
+        .filePath(QStringLiteral("updates"));
+}
+
+void openUpdateDialog(TDM &dm, QWidget *mainWindow)
+{
+    const net::DeploymentSettings deployment = net::DeploymentSettings::load(dm.values().ProgramDir);
+    if (deployment.updateUrl.isEmpty()) {
+        userInteraction().showMessage(
+            QStringLiteral("Aucune adresse de mise à jour n'est configurée (Zelmo.ini, [update] url)"),
+            MessageKind::Warning);
+        return;
+    }
+    TFUpgradeApp dialog(deployment.updateUrl, dm.values().AppVersion, deployment.httpsOptions(),
+                        downloadFolder(), mainWindow);
+    dialog.exec();
+}
+
+void openTicketDialog(TDM &dm, QWidget *mainWindow)
+{
+    const QString token = readUserConfig(QStringLiteral("MantisToken"));
+    if (token.isEmpty()) {
+        userInteraction().showMessage(
+            resourceString(QStringLiteral("Main"), QStringLiteral("Err_YouMustConfigureAMantisToken")),
+            MessageKind::Warning);
+        return;
+    }
+    const net::DeploymentSettings deployment = net::DeploymentSettings::load(dm.values().ProgramDir);
+    if (deployment.trackerUrl.isEmpty()) {
+        userInteraction().showMessage(
+            QStringLiteral(
+                "Aucune adresse de gestionnaire de tickets n'est configurée (Zelmo.ini, [tracker] url)"),
+            MessageKind::Warning);
+        return;
+    }
+    TFMantis dialog(mainWindow, deployment.trackerUrl + QStringLiteral("/api/rest/issues"), token,
+                    QStringLiteral("Zelmo 7"), deployment.httpsOptions());
+    dialog.exec();
+}
+
 } // namespace
 
 void registerAdministration(TDM &dm)
 {
+    ui::registerMainAction(QStringLiteral("aCheckUpdate"),
+                           [&dm](ui::MdiArea &, QWidget *mainWindow) { openUpdateDialog(dm, mainWindow); });
+    ui::registerMainAction(QStringLiteral("aMantis"),
+                           [&dm](ui::MdiArea &, QWidget *mainWindow) { openTicketDialog(dm, mainWindow); });
+    registerLatestVersionFetcher([&dm] {
+        const net::DeploymentSettings deployment = net::DeploymentSettings::load(dm.values().ProgramDir);
+        if (deployment.updateUrl.isEmpty())
+            return QString();
+        return GetLatestVersionLine(deployment.updateUrl, deployment.httpsOptions());
+    });
     ui::registerMainAction(QStringLiteral("aBackup"), [&dm](ui::MdiArea &area, QWidget *) {
         if (!dm.requireConnection())
             return;

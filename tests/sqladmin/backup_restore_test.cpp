@@ -230,7 +230,7 @@ TEST_F(BackupTest, RealPgDumpRestoresIntoAFreshDatabase)
     window.EBackupFile()->setText(file);
     window.BRestoreClick();
     EXPECT_EQ(interaction.questions.size(), 1);
-    EXPECT_TRUE(interaction.questions[0].startsWith(QStringLiteral("ATTENTION\nVous vous apprêtez")));
+    EXPECT_TRUE(interaction.questions[0].startsWith(QStringLiteral("ATTENTION\r\nVous vous apprêtez")));
     EXPECT_EQ(window.LStatus()->text(), QStringLiteral("Terminé"));
     ASSERT_FALSE(interaction.toasts.empty());
     EXPECT_EQ(interaction.toasts.back().text, QStringLiteral("Restauration effectuée"));
