@@ -11,6 +11,7 @@
 #include "appcore/ui/services/SingleInstanceForm.h"
 #include "sqladmin/UpdateCheck.h"
 #include "sqladmin/ui/TFBackup.h"
+#include "sqladmin/ui/TFConfiguration.h"
 #include "sqladmin/ui/TFMantis.h"
 #include "sqladmin/ui/TFRestore.h"
 #include "sqladmin/ui/TFUpgradeApp.h"
@@ -84,6 +85,14 @@ void openTicketDialog(TDM &dm, QWidget *mainWindow)
 
 void registerAdministration(TDM &dm)
 {
+    ui::registerMainAction(QStringLiteral("aConfiguration"), [&dm](ui::MdiArea &area, QWidget *) {
+        if (!dm.requireConnection())
+            return;
+        ui::OpenSingleInstanceForm(
+            area, TFConfiguration::staticMetaObject,
+            ui::listMultiInstances(dm.globalTables().config(QStringLiteral("listmultiinstances"))),
+            [&dm] { return new TFConfiguration(dm); });
+    });
     ui::registerMainAction(QStringLiteral("aCheckUpdate"),
                            [&dm](ui::MdiArea &, QWidget *mainWindow) { openUpdateDialog(dm, mainWindow); });
     ui::registerMainAction(QStringLiteral("aMantis"),
