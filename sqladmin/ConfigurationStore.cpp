@@ -96,7 +96,7 @@ int linkTagToRows(db::Connection &connection, qint64 idtag, const QVector<Varian
     int statements = 0;
     auto link = [&](const QString &sql, const QString &param, const QVector<Variant> &keys) {
         for (const Variant &key : keys) {
-            if (key.isNull())
+            if (key.isEmptyOrNull())
                 continue; // a row without a key has nothing to link
             connection.exec(sql, {{QStringLiteral("idtag"), Variant(idtag)}, {param, key}});
             ++statements;
