@@ -124,6 +124,10 @@ TEST_F(ConfigurationWindow, ValiderPostsEverythingAndStoresTheValues)
     Dataset *types = w->dataset(QStringLiteral("qTypesSupports"));
     types->insert();
     types->setFieldValue(QStringLiteral("nom"), Variant(QStringLiteral("K7 test")));
+    Dataset *companies = w->dataset(QStringLiteral("qSocietes"));
+    companies->insert();
+    companies->setFieldValue(QStringLiteral("nom"), Variant(QStringLiteral("Label test")));
+    companies->setFieldValue(QStringLiteral("smtppassword"), Variant(QStringLiteral("company-secret")));
     w->EMantisToken()->setText(QStringLiteral("tok-123"));
     w->EUserDir()->setText(QStringLiteral("/srv/zelmo"));
     w->frmTaskScheduler()->row(2)->setText(QStringLiteral("smtp-secret"));
@@ -150,6 +154,17 @@ TEST_F(ConfigurationWindow, ValiderPostsEverythingAndStoresTheValues)
     const QString stored = dm->helpers().GetSetting(sqladmin::kSmtpOverridePassword);
     EXPECT_TRUE(DatabaseSecrets::isProtected(stored)) << stored.toStdString();
     EXPECT_EQ(DatabaseSecrets(c()).reveal(stored).value_or(QString()), QStringLiteral("smtp-secret"));
+    // So is the new company's, which starts with port 587 and gross thresholds off.
+    const QString company =
+        c().selectValue(QStringLiteral("SELECT smtppassword FROM societes WHERE nom = 'Label test'"))
+            .toString();
+    EXPECT_TRUE(DatabaseSecrets::isProtected(company)) << company.toStdString();
+    EXPECT_EQ(DatabaseSecrets(c()).reveal(company).value_or(QString()), QStringLiteral("company-secret"));
+    EXPECT_EQ(
+        c().selectValue(QStringLiteral(
+                            "SELECT smtpport || '|' || seuilsurbrut FROM societes WHERE nom = 'Label test'"))
+            .toString(),
+        QStringLiteral("587|false"));
     EXPECT_FALSE(w->isVisible());
 }
 
