@@ -9,6 +9,7 @@
 #include "sqladmin/ConfigurationStore.h"
 #include "sqladmin/ui/AdministrationRegistration.h"
 #include "sqladmin/ui/TFConfiguration.h"
+#include "sqladmin/ui/TfrmConfigSocietes.h"
 #include "sqladmin/ui/TfrmConfigTags.h"
 #include "sqladmin/ui/TfrmConfigTaskScheduler.h"
 #include "tests/appcore/startup/StartupTestSupport.h"
@@ -18,7 +19,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -361,6 +364,69 @@ TEST_F(ConfigurationWindow, TitlesDroppedOnATagAreLinkedOnce)
     tags->dropRows(rows);
     EXPECT_EQ(interaction.messages, QStringList{QStringLiteral("Vous devez d'abord enregistrer le tag")});
     tags->qTags()->cancel();
+    w->BAnnulerClick();
+}
+
+TEST_F(ConfigurationWindow, CompanyFileDialogsStartWhereTheirPathsLie)
+{
+    c().exec(QStringLiteral("INSERT INTO societes (nom, logoh, smtpattachmentfile) "
+                            "VALUES ('Qel', '/pics/head.png', '/docs/fr/cgv.pdf')"));
+    auto w = open();
+    sqladmin::TfrmConfigSocietes *frame = w->frmSocietes();
+    Dataset *companies = frame->qSocietes();
+    companies->setCurrentRow(companies->rowOfKey(
+        c().selectValue(QStringLiteral("SELECT idsociete FROM societes WHERE nom = 'Qel'")).toInt64()));
+    QStringList asked;
+    frame->openFile = [&](const QString &title, const QString &folder, const QString &) {
+        asked << title + QLatin1Char('@') + folder;
+        return QStringLiteral("/chosen/file.png");
+    };
+    frame->chooseFile(QStringLiteral("logob"));
+    frame->chooseFile(QStringLiteral("logoh"));
+    frame->chooseFile(QStringLiteral("smtpattachmentfile"));
+    frame->chooseFile(QStringLiteral("smtpattachmentfileen"));
+    EXPECT_EQ(asked, (QStringList{"Image pour le pied de page@/pics/", "Image pour l'en-tête@/pics/",
+                                  "Fichier à joindre@/docs/fr/", "Fichier à joindre@"}));
+    EXPECT_TRUE(companies->isEditing());
+    EXPECT_EQ(companies->fieldValue(QStringLiteral("logob")).toString(), QStringLiteral("/chosen/file.png"));
+
+    // A picture is stored as the file's bytes; a file that is no picture is refused.
+    companies->cancel();
+    const QString png = work.filePath(QStringLiteral("head.png"));
+    QImage picture(4, 2, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(png));
+    frame->openFile = [&](const QString &, const QString &, const QString &) { return png; };
+    frame->LoadCompanyPicture(QStringLiteral("imgtop"));
+    EXPECT_EQ(c().selectValue(QStringLiteral("SELECT encode(substr(imgtop, 2, 3), 'escape') FROM societes "
+                                             "WHERE nom = 'Qel'"))
+                  .toString(),
+              QStringLiteral("PNG"));
+    const QString notPicture = work.filePath(QStringLiteral("notes.png"));
+    {
+        QFile f(notPicture);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+    }
+    frame->openFile = [&](const QString &, const QString &, const QString &) { return notPicture; };
+    EXPECT_THROW(frame->LoadCompanyPicture(QStringLiteral("imgtop")), std::runtime_error);
+    EXPECT_EQ(count(QStringLiteral("SELECT octet_length(imgtop) FROM societes WHERE nom = 'Qel'")),
+              QFileInfo(png).size());
+
+    // Deleting asks; Cancel keeps the company.
+    interaction.answers = {Answer::Cancel};
+    frame->grid().navigator->click(ui::GridNavigator::Delete);
+    EXPECT_EQ(interaction.questions.last(), QStringLiteral("Supprimer cette société ?"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM societes WHERE nom = 'Qel'")), 1);
+
+    // Without any tag, a drop says to create one first.
+    c().exec(QStringLiteral("DELETE FROM taglinks; DELETE FROM tags"));
+    w->frmTags()->qTags()->refresh();
+    ui::DraggedRows rows;
+    rows.columns = {QStringLiteral("idsupport")};
+    rows.rows.push_back({Variant(1)});
+    w->frmTags()->dropRows(rows);
+    EXPECT_EQ(interaction.messages.last(), QStringLiteral("Vous devriez d'abord créer un tag..."));
     w->BAnnulerClick();
 }
 
