@@ -6,6 +6,7 @@
 #include "appcore/db/UserConfig.h"
 #include "appcore/startup/TDM.h"
 #include "appcore/ui/widgets/GridView.h"
+#include "appcore/ui/widgets/UserSettings.h"
 #include "sqladmin/ConfigurationStore.h"
 #include "sqladmin/ui/TfrmConfigSocietes.h"
 #include "sqladmin/ui/TfrmConfigTags.h"
@@ -16,7 +17,9 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QPushButton>
+#include <QSettings>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -388,9 +391,23 @@ void TFConfiguration::openPage(int index)
     }
 }
 
+// The window's size and position, kept per user under its form name.
+static QWidget *placementWidget(QWidget *window)
+{
+    auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+    return sub ? static_cast<QWidget *>(sub) : window;
+}
+
 void TFConfiguration::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!event->spontaneous() && !m_placed) {
+        m_placed = true;
+        auto settings = ui::openUserSettings();
+        const QByteArray geometry = settings->value(QStringLiteral("FConfiguration/Geometry")).toByteArray();
+        if (!geometry.isEmpty())
+            placementWidget(this)->restoreGeometry(geometry);
+    }
     if (!event->spontaneous()) {
         showPage(General);
         m_userDir->setText(
@@ -502,6 +519,8 @@ void TFConfiguration::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    ui::openUserSettings()->setValue(QStringLiteral("FConfiguration/Geometry"),
+                                     placementWidget(this)->saveGeometry());
     event->accept();
 }
 

@@ -124,7 +124,7 @@ private:
     TfrmConfigTaskScheduler *m_taskScheduler = nullptr;
     MemoryRowSource *m_categories = nullptr;
     MemoryRowSource *m_filters = nullptr;
-    bool m_closing = false;
+    bool m_placed = false;
 };
 
 } // namespace zelmo::sqladmin
