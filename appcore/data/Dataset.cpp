@@ -487,11 +487,16 @@ void Dataset::cancel()
         beforeCancel(*this);
     if (m_state == DatasetState::Insert) {
         const int at = m_current;
+        // Nothing is pending any more while the row leaves: a grid that moves
+        // its focus on the removal must not post the abandoned row.
+        m_state = DatasetState::Browse;
+        m_current = -1;
         emit aboutToRemoveRows(at, at);
         m_rows.erase(m_rows.begin() + at);
         emit rowsRemoved(at, at);
-        m_current = std::min(at, rowCount() - 1);
-        setState(DatasetState::Browse);
+        if (m_current < 0)
+            m_current = std::min(at, rowCount() - 1);
+        emit stateChanged(DatasetState::Browse);
         emit currentRowChanged(m_current);
     } else {
         m_rows[size_t(m_current)].values = m_original;

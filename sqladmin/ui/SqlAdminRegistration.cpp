@@ -2,6 +2,7 @@
 
 #include "appcore/startup/TDM.h"
 #include "appcore/ui/main/QueryToolLaunch.h"
+#include "sqladmin/ui/AdministrationRegistration.h"
 #include "sqladmin/ui/QueryCatalogueLaunch.h"
 #include "sqladmin/ui/SqlConsoleLaunch.h"
 
@@ -10,7 +11,7 @@ namespace zelmo::sqladmin
 
 void registerSqlAdmin(TDM &dm)
 {
-    (void)dm;
+    registerAdministration(dm);
     registerQueryCatalogue(
         [](ui::MdiArea &area, const QueryToolContext &context) { openQueryCatalogue(area, context); });
     registerSqlConsole(
