@@ -1,7 +1,7 @@
 #include "sqladmin/ui/AdministrationRegistration.h"
 
 #include "appcore/core/UserInteraction.h"
-#include "appcore/db/UserConfig.h"
+#include "appcore/settings/UserConfig.h"
 #include "appcore/net/DeploymentSettings.h"
 #include "appcore/startup/TDM.h"
 #include "appcore/translation/ResourceStrings.h"

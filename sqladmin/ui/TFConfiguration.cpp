@@ -3,7 +3,7 @@
 #include "appcore/core/UserInteraction.h"
 #include "appcore/data/Dataset.h"
 #include "appcore/data/MemoryRowSource.h"
-#include "appcore/db/UserConfig.h"
+#include "appcore/settings/UserConfig.h"
 #include "appcore/startup/TDM.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "appcore/ui/widgets/UserSettings.h"

@@ -1,5 +1,5 @@
 #include "appcore/data/Dataset.h"
-#include "appcore/db/UserConfig.h"
+#include "appcore/settings/UserConfig.h"
 #include "appcore/secrets/DatabaseSecrets.h"
 #include "appcore/startup/TDM.h"
 #include "appcore/ui/main/MainActionRegistry.h"
