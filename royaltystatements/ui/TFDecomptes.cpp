@@ -850,11 +850,12 @@ void TFDecomptes::OpenCalculationResults()
               {QStringLiteral("soldectr"), false, Variant::Type::Text, true, euros},
               {QStringLiteral("brutbenef"), false, Variant::Type::Text, true, euros},
               {QStringLiteral("solde"), false, Variant::Type::Text, true, euros},
-              {QStringLiteral("Paiement"), true, Variant::Type::Text, true},
+              // Written by the row buttons only: no editor in the grid.
+              {QStringLiteral("Paiement"), true, Variant::Type::Text, false},
               {QStringLiteral("BButtons"), true, Variant::Type::Text, true},
               {QStringLiteral("nomsociete")},
               {QStringLiteral("idsociete")},
-              {QStringLiteral("DoWePay"), true, Variant::Type::Integer, true}});
+              {QStringLiteral("DoWePay"), true, Variant::Type::Integer, false}});
     VResume->setSource(qBenef);
     const QList<QPair<QString, QString>> captions{
         {QStringLiteral("checked"), QStringLiteral("Sélect.")},
