@@ -195,7 +195,8 @@ TFDecomptes::TFDecomptes(StatementWizardContext context, QWidget *parent)
         pages->addWidget(page);
         m_order << page;
     }
-    m_hidden << pgDebug << pgErrors;
+    // All done is reached only by a loop in which every row succeeded.
+    m_hidden << pgAllDone << pgDebug << pgErrors;
 
     // Left: tool buttons and the info panel; right: the wizard's buttons.
     BShowErrors = new QPushButton(QStringLiteral("Voir les erreurs"), this);
@@ -683,14 +684,15 @@ void TFDecomptes::WizardPageChanged()
     BDebug->setVisible(summary);
     BPreFlightChecks->setVisible(page == pgWelcome);
     BReloadCode->setVisible(true);
-    BBack->setEnabled(page != pgWelcome);
+    // While a run or the actions loop works, the wizard stays where it is.
+    BBack->setEnabled(page != pgWelcome && !runIsActive());
     BFinish->setVisible(page == pgAllDone);
     BNext->setVisible(page != pgAllDone);
     if (page == pgActions) {
         BNext->setEnabled(false);
         ckExportExcelClick();
     } else {
-        BNext->setEnabled(page != pgWelcome || qPreBenef->rowCount() > 0);
+        BNext->setEnabled(!runIsActive() && (page != pgWelcome || qPreBenef->rowCount() > 0));
     }
 }
 
@@ -1109,6 +1111,7 @@ void TFDecomptes::defaultSteps()
 
 void TFDecomptes::runActions()
 {
+    setPageVisible(pgAllDone, false);
     setCurrentPage(pgProgress2);
     mLog2->clear();
     ChosenActions chosen;

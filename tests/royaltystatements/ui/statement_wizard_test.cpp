@@ -5,9 +5,13 @@
 #include "appcore/data/ResultRowSource.h"
 #include "appcore/db/QueryHelpers.h"
 #include "appcore/services/CardOpeners.h"
+#include "appcore/startup/TDM.h"
+#include "appcore/ui/main/MainActionRegistry.h"
 #include "appcore/ui/widgets/GridView.h"
+#include "appcore/ui/widgets/MdiArea.h"
 #include "appcore/ui/widgets/UserSettings.h"
 #include "royaltystatements/run/StatementRun.h"
+#include "royaltystatements/ui/RoyaltyStatementsRegistration.h"
 #include "royaltystatements/ui/StatementProgressPage.h"
 #include "tests/royaltystatements/StatementFixture.h"
 #include "tests/support/QStringPrinter.h"
@@ -18,6 +22,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -427,4 +432,46 @@ TEST_F(StatementWizardTest, ACloseDuringTheLoopWaitsForItsEnd)
     w->WizardButtonClick(Button::Next);
     EXPECT_EQ(rows, 2);
     EXPECT_TRUE(w->isHidden()); // closed once the loop ended
+}
+
+TEST_F(StatementWizardTest, OpenedOnceByItsAction)
+{
+    StartupValues values;
+    values.DbOwner = test::pgServer().user;
+    TDM dm(values);
+    dm.PgConnection1().setSettings(test::programSettings(scratch->database.name()));
+    dm.PgConnection1().connect();
+    installRoyaltyStatements(dm);
+    const ui::MainActionHandler *handler = ui::mainActionHandler(QStringLiteral("aStatements"));
+    ASSERT_NE(handler, nullptr);
+    {
+        ui::MdiArea area;
+        (*handler)(area, nullptr);
+        (*handler)(area, nullptr);
+        ASSERT_EQ(area.subWindowList().size(), 1);
+        auto *w = qobject_cast<TFDecomptes *>(area.subWindowList().first()->widget());
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->qPreBenef->rowCount(), 2);
+        area.closeAllSubWindows();
+    }
+    ui::registerMainAction(QStringLiteral("aStatements"), {});
+}
+
+TEST_F(StatementWizardTest, AFailedRunStaysOnTheProgressPage)
+{
+    auto w = wizard();
+    w->preBenefAll();
+    conn->execText(QStringLiteral("CREATE FUNCTION failing() RETURNS trigger LANGUAGE plpgsql AS"
+                                  " $$BEGIN RAISE EXCEPTION 'tmpctr en panne'; END$$;"
+                                  " CREATE TRIGGER failing BEFORE INSERT ON tmpctr FOR EACH ROW"
+                                  " EXECUTE FUNCTION failing();"));
+    w->EDateMin->setDate(QDate(2024, 1, 1));
+    w->EDateMax->setDate(QDate(2024, 3, 31));
+    w->WizardButtonClick(Button::Next);
+    ASSERT_EQ(w->currentPage(), w->pgProgress);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->BBack->isEnabled(); }, 30000));
+    EXPECT_EQ(w->currentPage(), w->pgProgress);
+    EXPECT_FALSE(w->isPageVisible(w->pgSummary));
+    w->WizardButtonClick(Button::Back);
+    EXPECT_EQ(w->currentPage(), w->pgWelcome);
 }
