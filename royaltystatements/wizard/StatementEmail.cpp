@@ -131,4 +131,12 @@ int QueueStatementEmail(db::Connection &c, const StatementEmailCompany &company,
         .toInt();
 }
 
+int QueueStatementEmail(db::Connection &c, const StatementRow &row, const QString &subject,
+                        const QString &pdfPath, bool toTestAddress)
+{
+    const StatementEmailPayee payee{row.idbeneficiaire, row.nom, row.email, row.enanglais};
+    return QueueStatementEmail(c, StatementEmailCompany::load(c, row.idsociete), payee, subject, pdfPath,
+                               toTestAddress);
+}
+
 } // namespace zelmo::royaltystatements

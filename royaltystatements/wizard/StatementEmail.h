@@ -1,5 +1,7 @@
 #pragma once
 
+#include "royaltystatements/wizard/StatementServices.h"
+
 #include <QString>
 
 #include <stdexcept>
@@ -55,6 +57,11 @@ private:
 // to the real address and the payee has one.
 QString statementEmailAddress(const StatementEmailCompany &company, const StatementEmailPayee &payee,
                               bool toTestAddress);
+
+// The same for a summary row: its company's settings read from `societes`,
+// the payee as the row holds it (name, e-mail, language).
+int QueueStatementEmail(db::Connection &c, const StatementRow &row, const QString &subject,
+                        const QString &pdfPath, bool toTestAddress);
 
 // The `attributes` object of a statement e-mail, members in the order the
 // mail queue and its editor show them.

@@ -29,6 +29,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -474,4 +475,69 @@ TEST_F(StatementWizardTest, AFailedRunStaysOnTheProgressPage)
     EXPECT_FALSE(w->isPageVisible(w->pgSummary));
     w->WizardButtonClick(Button::Back);
     EXPECT_EQ(w->currentPage(), w->pgWelcome);
+}
+
+namespace
+{
+
+// Clicks button `button` of `count` in a summary row's cell, as the user does.
+void clickCellButton(TFDecomptes &w, int sourceRow, const QString &field, int button, int count)
+{
+    w.VResume->focusSourceRow(sourceRow);
+    QTreeView *view = w.VResume->view();
+    const QModelIndex index = view->currentIndex().siblingAtColumn(w.qBenef->fieldIndex(field));
+    ASSERT_TRUE(index.isValid());
+    view->scrollTo(index);
+    const QRect r = view->visualRect(index);
+    ASSERT_TRUE(r.isValid());
+
+    const QPoint at(r.left() + r.width() * (2 * button + 1) / (2 * count), r.center().y());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+}
+
+struct ProducerRegistration {
+    explicit ProducerRegistration(ProduceStatementFn f) { registerStatementProducer(std::move(f)); }
+    ~ProducerRegistration() { registerStatementProducer({}); }
+};
+
+} // namespace
+
+TEST_F(StatementWizardTest, TheRegisteredProductionServesPreviewEmailAndPdf)
+{
+    QStringList calls;
+    ProducerRegistration producer(
+        [&](db::Connection &, const StatementOptions &o, const StatementRow &r, QChar a) {
+            calls << QStringLiteral("%1 %2/%3 pay=%4 bc=%5 run=%6 %7")
+                         .arg(a)
+                         .arg(r.idbeneficiaire)
+                         .arg(r.idsociete)
+                         .arg(int(r.choice))
+                         .arg(r.orderNumber)
+                         .arg(o.idCalculation > 0)
+                         .arg(o.subtitle);
+        });
+    auto w = wizard();
+    EXPECT_TRUE(w->ckExportPDF->isEnabled());
+    EXPECT_TRUE(w->ckEnvoyerParEmail->isEnabled());
+    runToSummary(*w);
+    w->ESousTitre->setText(QStringLiteral("T1"));
+    const int row = w->qBenef->value(0, QStringLiteral("idbeneficiaire")).toInt() == 1 ? 0 : 1;
+    w->qBenef->setValue(row, w->qBenef->fieldIndex(QStringLiteral("NumBonDeCommande")),
+                        QStringLiteral("BC-7"));
+    clickCellButton(*w, row, QStringLiteral("Paiement"), 2, 3);
+    EXPECT_EQ(w->qBenef->value(row, QStringLiteral("Paiement")).toString(), QStringLiteral("Payer"));
+    clickCellButton(*w, row, QStringLiteral("BButtons"), 0, 2);
+    clickCellButton(*w, row, QStringLiteral("BButtons"), 1, 2);
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("A 1/1 pay=1 bc=BC-7 run=1 T1"),
+                                  QStringLiteral("M 1/1 pay=1 bc=BC-7 run=1 T1")}));
+
+    calls.clear();
+    w->resumeAll();
+    w->WizardButtonClick(Button::Next);
+    w->ckExportPDF->click();
+    w->WizardButtonClick(Button::Next);
+    EXPECT_EQ(w->currentPage(), w->pgAllDone);
+    EXPECT_EQ(calls.size(), 2);
+    EXPECT_TRUE(calls.contains(QStringLiteral("P 1/1 pay=1 bc=BC-7 run=1 T1")))
+        << calls.join(QLatin1Char('\n')).toStdString();
 }

@@ -201,3 +201,24 @@ TEST_F(StatementEmailTest, AnUnreadablePdfRaisesAndWritesNothing)
     EXPECT_THROW(queue(true), StatementEmailError);
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM tasks")), QStringLiteral("0"));
 }
+
+TEST_F(StatementEmailTest, ASummaryRowIsQueuedWithItsCompanySettings)
+{
+    conn->exec(
+        QStringLiteral("UPDATE societes SET smtpport = 465, smtpdebugemailaddress = 'debug@label.example',"
+                       " smtptemplatefr = 'Bonjour', smtpbccemailaddress = 'copie@label.example'"
+                       " WHERE idsociete = 1"));
+    StatementRow row;
+    row.idsociete = 1;
+    row.idbeneficiaire = 2;
+    row.nom = QStringLiteral("B");
+    row.email = QStringLiteral("b@artist.example");
+    const int id = QueueStatementEmail(*conn, row, QStringLiteral("Relevé - T1"), pdf, false);
+    const QStringList m = membersByPython(column(id, QStringLiteral("attributes")));
+    EXPECT_EQ(member(m, QStringLiteral("smtp.port")), QStringLiteral("465"));
+    EXPECT_EQ(member(m, QStringLiteral("smtp.to")), QStringLiteral("B <b@artist.example>"));
+    EXPECT_EQ(member(m, QStringLiteral("smtp.bcc")), QStringLiteral("copie@label.example"));
+    EXPECT_EQ(member(m, QStringLiteral("smtp.message")), QStringLiteral("Bonjour"));
+    EXPECT_EQ(member(m, QStringLiteral("benef.id")), QStringLiteral("2"));
+    EXPECT_EQ(column(id, QStringLiteral("attachment1 IS NULL")), QStringLiteral("True"));
+}
