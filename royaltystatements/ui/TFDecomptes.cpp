@@ -1119,6 +1119,9 @@ void TFDecomptes::runActions()
     chosen.exportExcel = ckExportExcel->isChecked();
     chosen.sendEmail = ckEnvoyerParEmail->isChecked();
     chosen.close = ckCloturer->isChecked();
+    // The default folder is the user's own and may not exist yet.
+    if ((chosen.exportPdf || chosen.exportExcel || chosen.sendEmail) && !EPdfPath->text().isEmpty())
+        QDir().mkpath(EPdfPath->text());
 
     QList<StatementRow> ticked;
     for (int row = 0; row < qBenef->rowCount(); ++row)

@@ -7,6 +7,7 @@
 #include "appcore/services/CardOpeners.h"
 #include "appcore/startup/TDM.h"
 #include "appcore/ui/main/MainActionRegistry.h"
+#include "appcore/ui/rules/TFPreFlightChecks.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "appcore/ui/widgets/MdiArea.h"
 #include "appcore/ui/widgets/UserSettings.h"
@@ -27,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -540,4 +542,26 @@ TEST_F(StatementWizardTest, TheRegisteredProductionServesPreviewEmailAndPdf)
     EXPECT_EQ(calls.size(), 2);
     EXPECT_TRUE(calls.contains(QStringLiteral("P 1/1 pay=1 bc=BC-7 run=1 T1")))
         << calls.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(StatementWizardTest, PreFlightChecksOpenBesideTheWizard)
+{
+    QTemporaryDir program;
+    ASSERT_TRUE(QFile::copy(test::resourcePath(QStringLiteral("PreFlightChecks.xml")),
+                            program.filePath(QStringLiteral("PreFlightChecks.xml"))));
+    const QString before = startupValues().ProgramDir;
+    startupValues().ProgramDir = program.path() + QLatin1Char('/');
+    auto w = wizard();
+    w->BPreFlightChecks->click();
+    startupValues().ProgramDir = before;
+    EXPECT_TRUE(interaction.messages.isEmpty()) << interaction.messages.join(QLatin1Char('\n')).toStdString();
+    QPointer<TFPreFlightChecks> checks;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *c = qobject_cast<TFPreFlightChecks *>(top); c && c->isVisible())
+            checks = c;
+    ASSERT_FALSE(checks.isNull());
+    EXPECT_EQ(w->currentPage(), w->pgWelcome); // not waited for
+    checks->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(checks.isNull());
 }
