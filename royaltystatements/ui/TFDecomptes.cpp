@@ -481,6 +481,8 @@ QWidget *TFDecomptes::buildSummary()
                 VResume->view()->setCurrentIndex(index);
                 previewButtonClick(VResume->focusedSourceRow(), button);
             });
+    // Companies' groups are always expanded.
+    connect(VResume->view(), &QTreeView::collapsed, VResume->view(), &QTreeView::expand);
     connect(VResume, &ui::GridView::cellDoubleClicked, this,
             [this](int row, int) { summaryDoubleClick(row); });
 
@@ -900,6 +902,13 @@ void TFDecomptes::OpenCalculationResults()
     for (int row = 0; row < qBenef->rowCount(); ++row)
         setPayment(row, PaymentChoice::ByThreshold);
     VResume->view()->expandAll();
+    // The grouping rebuilds its rows when a value changes.
+    QObject::disconnect(m_expandOnReset);
+    QObject::disconnect(m_expandOnLayout);
+    m_expandOnReset = connect(VResume->view()->model(), &QAbstractItemModel::modelReset, VResume->view(),
+                              &QTreeView::expandAll);
+    m_expandOnLayout = connect(VResume->view()->model(), &QAbstractItemModel::layoutChanged, VResume->view(),
+                               &QTreeView::expandAll);
 
     reopenErrors();
     setCurrentPage(pgSummary);

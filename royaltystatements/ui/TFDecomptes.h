@@ -222,6 +222,8 @@ private:
     bool m_loopRunning = false;
     bool m_closeRequested = false;
     bool m_placed = false;
+    QMetaObject::Connection m_expandOnReset;
+    QMetaObject::Connection m_expandOnLayout;
 };
 
 } // namespace zelmo::royaltystatements

@@ -237,7 +237,14 @@ TEST_F(StatementWizardTest, WelcomeRunSummaryActionsAllDone)
               value(QStringLiteral("SELECT count(*) FROM tmperrors")) == QStringLiteral("0"));
 
     // "Pay ?" buttons, then the header button resets the choices.
+    QTreeView *view = w->VResume->view();
+    ASSERT_EQ(view->model()->rowCount(), 1); // one company
+    EXPECT_TRUE(view->isExpanded(view->model()->index(0, 0)));
     w->payButtonClick(0, 0);
+    w->resumeAll();
+    EXPECT_TRUE(view->isExpanded(view->model()->index(0, 0)));
+    view->collapse(view->model()->index(0, 0));
+    EXPECT_TRUE(view->isExpanded(view->model()->index(0, 0))) << "groups stay expanded";
     EXPECT_EQ(w->qBenef->value(0, QStringLiteral("Paiement")).toString(), QStringLiteral("Ne pas payer"));
     EXPECT_EQ(w->summaryRow(0).choice, PaymentChoice::DoNotPay);
     w->payButtonClick(1, 2);
