@@ -469,8 +469,8 @@ QWidget *TFDecomptes::buildSummary()
     VResume->setSource(qBenef);
     layout->addWidget(VResume, 1);
     m_payButtons = new RowButtonsDelegate(
-        {QStringLiteral("Non"), QStringLiteral("Seuil"), QStringLiteral("Payer")}, this);
-    m_previewButtons = new RowButtonsDelegate({QStringLiteral("A"), QStringLiteral("M")}, this);
+        {QStringLiteral("Non"), QStringLiteral("Seuil"), QStringLiteral("Payer")}, true, this);
+    m_previewButtons = new RowButtonsDelegate({QStringLiteral("A"), QStringLiteral("M")}, false, this);
     connect(m_payButtons, &RowButtonsDelegate::buttonClicked, this,
             [this](const QModelIndex &index, int button) {
                 VResume->view()->setCurrentIndex(index);
@@ -880,7 +880,8 @@ void TFDecomptes::OpenCalculationResults()
         {QStringLiteral("nomsociete"), QStringLiteral("Société")}};
     for (const auto &[field, caption] : captions)
         VResume->gridModel()->setCaption(field, caption);
-    VResume->gridModel()->setHint(QStringLiteral("BButtons"), QStringLiteral("Aperçu"));
+    VResume->gridModel()->setHint(QStringLiteral("BButtons"),
+                                  statementProducer() ? QStringLiteral("Aperçu") : ui::kNotYetAvailable);
     const QStringList shown{QStringLiteral("checked"),  QStringLiteral("idbeneficiaire"),
                             QStringLiteral("nom"),      QStringLiteral("enanglais"),
                             QStringLiteral("email"),    QStringLiteral("NumBonDeCommande"),
@@ -897,7 +898,7 @@ void TFDecomptes::OpenCalculationResults()
     VResume->view()->setItemDelegateForColumn(qBenef->fieldIndex(QStringLiteral("Paiement")), m_payButtons);
     VResume->view()->setItemDelegateForColumn(qBenef->fieldIndex(QStringLiteral("BButtons")),
                                               m_previewButtons);
-    VResume->setColumnWidth(QStringLiteral("Paiement"), 160);
+    VResume->setColumnWidth(QStringLiteral("Paiement"), 230);
     VResume->setColumnWidth(QStringLiteral("BButtons"), 60);
     for (int row = 0; row < qBenef->rowCount(); ++row)
         setPayment(row, PaymentChoice::ByThreshold);
