@@ -630,6 +630,15 @@ void TFDecomptes::navigate(int direction)
         }
 }
 
+void TFDecomptes::closeWizard()
+{
+    // In the main window the frame closes, and the wizard with it.
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->close();
+    else
+        close();
+}
+
 bool TFDecomptes::runIsActive() const
 {
     return (m_run && m_run->isRunning()) || m_loopRunning;
@@ -670,7 +679,7 @@ void TFDecomptes::WizardButtonClick(WizardButton button)
         return;
     case WizardButton::Cancel:
     case WizardButton::Finish:
-        close();
+        closeWizard();
         return;
     }
 }
@@ -1160,7 +1169,7 @@ void TFDecomptes::runActions()
     else
         WizardPageChanged();
     if (m_closeRequested)
-        close();
+        closeWizard();
 }
 
 // ---- options kept per user -----------------------------------------------

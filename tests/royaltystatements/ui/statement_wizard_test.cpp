@@ -463,7 +463,9 @@ TEST_F(StatementWizardTest, OpenedOnceByItsAction)
         auto *w = qobject_cast<TFDecomptes *>(area.subWindowList().first()->widget());
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->qPreBenef->rowCount(), 2);
-        area.closeAllSubWindows();
+        w->BCancel->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(area.subWindowList().isEmpty());
     }
     ui::registerMainAction(QStringLiteral("aStatements"), {});
 }
