@@ -660,7 +660,7 @@ void TFDecomptes::WizardButtonClick(WizardButton button)
         navigate(-1);
         return;
     case WizardButton::Next:
-        if (runIsActive())
+        if (runIsActive() || !BNext->isEnabled())
             return;
         if (page == pgWelcome) {
             startRun();
@@ -703,7 +703,10 @@ void TFDecomptes::WizardPageChanged()
         BNext->setEnabled(false);
         ckExportExcelClick();
     } else {
-        BNext->setEnabled(!runIsActive() && (page != pgWelcome || qPreBenef->rowCount() > 0));
+        // The summary follows a run by itself; after a failed run nothing
+        // lies beyond the progress page but actions without results.
+        BNext->setEnabled(!runIsActive() && page != pgProgress &&
+                          (page != pgWelcome || qPreBenef->rowCount() > 0));
     }
 }
 

@@ -485,6 +485,7 @@ TEST_F(StatementWizardTest, AFailedRunStaysOnTheProgressPage)
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->BBack->isEnabled(); }, 30000));
     EXPECT_EQ(w->currentPage(), w->pgProgress);
     EXPECT_FALSE(w->isPageVisible(w->pgSummary));
+    EXPECT_FALSE(w->BNext->isEnabled());
     w->WizardButtonClick(Button::Back);
     EXPECT_EQ(w->currentPage(), w->pgWelcome);
 }
