@@ -122,6 +122,20 @@ void loadRows(MemoryRowSource &source, const db::ResultSet &rs, const QList<Colu
     source.setRows(rows);
 }
 
+// The summary's rows: an unticked selection is kept empty, so that the
+// footer's count of the selection column counts the ticked rows.
+class SummaryRows : public MemoryRowSource
+{
+public:
+    using MemoryRowSource::MemoryRowSource;
+    bool setValue(int row, int field, const Variant &value) override
+    {
+        if (this->field(field).name == QLatin1String("checked") && !value.isEmptyOrNull() && !value.toBool())
+            return MemoryRowSource::setValue(row, field, Variant::null());
+        return MemoryRowSource::setValue(row, field, value);
+    }
+};
+
 bool isTicked(const RowSource &source, int row, const QString &field)
 {
     const Variant v = source.value(row, field);
@@ -171,7 +185,7 @@ TFDecomptes::TFDecomptes(StatementWizardContext context, QWidget *parent)
     setWindowTitle(QStringLiteral("Décomptes de royalties"));
 
     qPreBenef = new MemoryRowSource({}, this);
-    qBenef = new MemoryRowSource({}, this);
+    qBenef = new SummaryRows({}, this);
     qDebugList = new ResultRowSource(this);
     qErrors = new ResultRowSource(this);
 

@@ -270,6 +270,10 @@ TEST_F(StatementWizardTest, WelcomeRunSummaryActionsAllDone)
     w->ckCloturer->click();
     EXPECT_TRUE(w->BNext->isEnabled());
     w->resumeAll();
+    EXPECT_EQ(w->VResume->footerText(QStringLiteral("checked")), QStringLiteral("2"));
+    w->resumeNone();
+    EXPECT_EQ(w->VResume->footerText(QStringLiteral("checked")), QStringLiteral("0"));
+    w->resumeAll();
     w->WizardButtonClick(Button::Next);
     EXPECT_EQ(w->currentPage(), w->pgAllDone) << w->mLog2->toPlainText().toStdString();
     const QStringList log = logLines(*w);
