@@ -41,6 +41,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 namespace zelmo::royaltystatements
 {
 
@@ -1128,17 +1130,21 @@ void TFDecomptes::writeSynthesis()
 
 void TFDecomptes::defaultSteps()
 {
-    actionSteps.exportPdf = [this](const StatementRow &row) {
-        statementProducer()(*m_context.connection, statementOptions(), row, QLatin1Char('P'));
+    auto produce = [this](const StatementRow &row, QChar action) {
+        const ProduceStatementFn &producer = statementProducer();
+        if (!producer)
+            throw std::runtime_error(ui::kNotYetAvailable.toStdString());
+        producer(*m_context.connection, statementOptions(), row, action);
     };
+    actionSteps.exportPdf = [produce](const StatementRow &row) { produce(row, QLatin1Char('P')); };
     actionSteps.exportExcel = [this](const StatementRow &row) {
+        if (!statementWorkbooks().exportStatementToExcel)
+            throw std::runtime_error(ui::kNotYetAvailable.toStdString());
         statementWorkbooks().exportStatementToExcel(*m_context.connection, statementOptions(),
                                                     row.idbeneficiaire, row.idsociete,
                                                     cbFormatsExport->currentText());
     };
-    actionSteps.sendEmail = [this](const StatementRow &row) {
-        statementProducer()(*m_context.connection, statementOptions(), row, QLatin1Char('M'));
-    };
+    actionSteps.sendEmail = [produce](const StatementRow &row) { produce(row, QLatin1Char('M')); };
     actionSteps.close = [this](const StatementRow &row, const ClosingLog &log) {
         return CloseBeneficiaryAccounts(*m_context.connection, m_idCalculation, row.idbeneficiaire,
                                         row.idsociete, row.choice, log);
@@ -1147,6 +1153,7 @@ void TFDecomptes::defaultSteps()
 
 void TFDecomptes::runActions()
 {
+    m_loopRunning = true;
     setPageVisible(pgAllDone, false);
     setCurrentPage(pgProgress2);
     mLog2->clear();
@@ -1166,7 +1173,6 @@ void TFDecomptes::runActions()
     pb2->setMaximum(int(ticked.size()));
     pb2->setValue(0);
 
-    m_loopRunning = true;
     VResume->setUpdatesEnabled(false);
     bool ok = false;
     try {
