@@ -80,50 +80,6 @@ void GridFilterModel::setFilterOperator(int column, FilterOperator op)
     emit filtersChanged();
 }
 
-QString GridFilterModel::operatorName(Operator op)
-{
-    switch (op) {
-    case Operator::Contains:
-        return QStringLiteral("Contient");
-    case Operator::BeginsWith:
-        return QStringLiteral("Commence par");
-    case Operator::EndsWith:
-        return QStringLiteral("Finit par");
-    case Operator::Equals:
-        return QStringLiteral("Égal à");
-    case Operator::NotContains:
-        return QStringLiteral("Ne contient pas");
-    }
-    return QString();
-}
-
-bool GridFilterModel::matches(Operator op, const QString &shown, const QString &typed)
-{
-    switch (op) {
-    case Operator::BeginsWith:
-        return shown.startsWith(typed, Qt::CaseInsensitive);
-    case Operator::EndsWith:
-        return shown.endsWith(typed, Qt::CaseInsensitive);
-    case Operator::Equals:
-        return shown.compare(typed, Qt::CaseInsensitive) == 0;
-    case Operator::NotContains:
-        return !shown.contains(typed, Qt::CaseInsensitive);
-    case Operator::Contains:
-        break;
-    }
-    return shown.contains(typed, Qt::CaseInsensitive);
-}
-
-void GridFilterModel::setFilterOperator(int column, Operator op)
-{
-    if (op == Operator::Contains)
-        m_operators.remove(column);
-    else
-        m_operators.insert(column, op);
-    refilter();
-    emit filtersChanged();
-}
-
 void GridFilterModel::setValueFilter(int column, const QSet<QString> &values)
 {
     if (values.isEmpty())
