@@ -2,6 +2,7 @@
 
 #include "entitylists/ui/TFFicheAD.h"
 #include "entitylists/ui/TFFicheContrat.h"
+#include "entitylists/ui/TFFicheProjet.h"
 #include "entitylists/ui/TFFicheSupport.h"
 #include "entitylists/ui/TFFicheTitre.h"
 #include "entitylists/ui/TFFicheVente.h"
@@ -21,6 +22,8 @@ void registerRecordCards(std::function<CardContext()> context, ui::CardArea area
                                   [context](int key) { return new TFFicheAD(context(), key); });
     ui::registerRecordCardWindows(QStringLiteral("idvente"), area,
                                   [context](int key) { return new TFFicheVente(context(), key); });
+    ui::registerRecordCardWindows(QStringLiteral("idprojet"), area,
+                                  [context](int key) { return new TFFicheProjet(context(), key); });
 }
 
 } // namespace zelmo::entitylists
