@@ -1,6 +1,7 @@
 #include "entitylists/ui/RecordCardRegistration.h"
 
 #include "entitylists/ui/TFFicheAD.h"
+#include "entitylists/ui/TFFicheBeneficiaire.h"
 #include "entitylists/ui/TFFicheContrat.h"
 #include "entitylists/ui/TFFicheProjet.h"
 #include "entitylists/ui/TFFicheSupport.h"
@@ -22,6 +23,8 @@ void registerRecordCards(std::function<CardContext()> context, ui::CardArea area
                                   [context](int key) { return new TFFicheAD(context(), key); });
     ui::registerRecordCardWindows(QStringLiteral("idvente"), area,
                                   [context](int key) { return new TFFicheVente(context(), key); });
+    ui::registerRecordCardWindows(QStringLiteral("idbeneficiaire"), area,
+                                  [context](int key) { return new TFFicheBeneficiaire(context(), key); });
     ui::registerRecordCardWindows(QStringLiteral("idprojet"), area,
                                   [context](int key) { return new TFFicheProjet(context(), key); });
 }
