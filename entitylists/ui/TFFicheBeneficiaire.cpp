@@ -102,13 +102,15 @@ void TFFicheBeneficiaire::buildDatasets()
     qLienContratBenef = new Dataset(c, this);
     qLienContratBenef->setObjectName(QStringLiteral("qLienContratBenef"));
     qLienContratBenef->setSql(QStringLiteral(
-        "SELECT lcb.idliencontratbenef, lcb.idcontrat, lcb.idbeneficiaire, lcb.proratan, lcb.proratad, "
+        "SELECT '...'::text AS ouvrir, lcb.idliencontratbenef, lcb.idcontrat, lcb.idbeneficiaire, "
+        "lcb.proratan, lcb.proratad, "
         "lcb.sortorder, c.lettrage, c.isactive FROM liencontratbenef lcb "
         "JOIN contrats c ON c.idcontrat=lcb.idcontrat WHERE lcb.idbeneficiaire = :idbeneficiaire "
         "ORDER BY lcb.sortorder, c.numero"));
     qLienContratBenef->setUpdateTable(QStringLiteral("liencontratbenef"),
                                       QStringLiteral("idliencontratbenef"));
     qLienContratBenef->setKeySequence(QStringLiteral("liencontratbenef_idliencontratbenef_seq"));
+    qLienContratBenef->setFieldReadOnly(QStringLiteral("ouvrir"), true);
     qLienContratBenef->setFieldReadOnly(QStringLiteral("lettrage"), true);
     qLienContratBenef->setFieldReadOnly(QStringLiteral("isactive"), true);
     qLienContratBenef->setFieldRequired(QStringLiteral("idcontrat"), true);
@@ -270,7 +272,8 @@ void TFFicheBeneficiaire::buildContracts()
     model->setLookupMatchesAnywhere(QStringLiteral("idcontrat"), true);
     model->setHint(QStringLiteral("sortorder"), QStringLiteral("Ordre de tri"));
     (new ui::GridColumnSetup(tvContrats))
-        ->setColumns({Col{QStringLiteral("lettrage"), QStringLiteral("X-Collat")},
+        ->setColumns({Col{QStringLiteral("ouvrir"), QString(), 30},
+                      Col{QStringLiteral("lettrage"), QStringLiteral("X-Collat")},
                       Col{QStringLiteral("idcontrat"), QStringLiteral("Contrat")},
                       Col{QStringLiteral("proratan"), QStringLiteral("Prorata N")},
                       Col{QStringLiteral("proratad"), QStringLiteral("Prorata D")},
@@ -281,10 +284,11 @@ void TFFicheBeneficiaire::buildContracts()
         if (ds.fieldValue(QStringLiteral("sortorder")).toString().size() > 2)
             throw std::runtime_error("Tri : deux caractères au plus");
     };
-    // A double click on the contract opens its card.
-    connect(tvContrats, &GridView::cellDoubleClicked, this, [this](int row, int column) {
-        if (tvContrats->gridModel()->fieldName(column) == QLatin1String("lettrage") ||
-            tvContrats->gridModel()->fieldName(column) == QLatin1String("isactive"))
+    // The button column opens the row's contract card.
+    model->setHint(QStringLiteral("ouvrir"), QStringLiteral("Ouvrir la fiche contrat"));
+    connect(tvContrats->view(), &QTreeView::clicked, this, [this](const QModelIndex &index) {
+        const int row = tvContrats->focusedSourceRow();
+        if (row >= 0 && tvContrats->gridModel()->fieldName(index.column()) == QLatin1String("ouvrir"))
             openCardOf(QStringLiteral("idcontrat"),
                        qLienContratBenef->value(row, QStringLiteral("idcontrat")));
     });

@@ -1,7 +1,10 @@
 #include "appcore/core/UserInteraction.h"
 #include "appcore/data/Dataset.h"
 #include "appcore/data/ResultRowSource.h"
+#include "appcore/services/CardOpeners.h"
+#include "appcore/ui/widgets/GridModel.h"
 #include "appcore/ui/widgets/GridNavigator.h"
+#include "appcore/ui/widgets/GridView.h"
 #include "entitylists/ui/TFFicheBeneficiaire.h"
 #include "tests/entitylists/ui/CardTestSupport.h"
 #include "tests/support/QStringPrinter.h"
@@ -11,6 +14,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 using namespace zelmo;
@@ -106,6 +110,15 @@ TEST(PayeeCard, ContractLinksAndBalances)
     card->lgOnglets->setCurrentIndex(TFFicheBeneficiaire::TabContrats);
     ASSERT_EQ(card->qLienContratBenef->rowCount(), 1);
     EXPECT_FALSE(card->navContrats->button(card->bDupliquerContrat)->isEnabled());
+    // The button column opens the row's contract card.
+    QList<int> opened;
+    registerCardOpener(QStringLiteral("idcontrat"), [&](int key) { opened << key; });
+    card->tvContrats->focusSourceRow(0);
+    const int buttons = card->tvContrats->gridModel()->columnOf(QStringLiteral("ouvrir"));
+    ASSERT_GE(buttons, 0);
+    emit card->tvContrats->view()->clicked(card->tvContrats->view()->model()->index(0, buttons));
+    EXPECT_EQ(opened, QList<int>{1});
+    registerCardOpener(QStringLiteral("idcontrat"), {});
     // A new link takes the payee's key; a deleted one goes without a question.
     card->qLienContratBenef->insert();
     card->qLienContratBenef->setFieldValue(QStringLiteral("idcontrat"), Variant(2));
