@@ -182,3 +182,20 @@ TEST(IdentificationDialogs, TheListsFilter)
     title.BISRC->click();
     EXPECT_EQ(title.grid()->visibleRowCount(), 1);
 }
+
+// The dialogs come back where the user left them.
+TEST(IdentificationDialogs, PlacementIsKeptPerUser)
+{
+    ZELMO_REQUIRE_PG();
+    test::RecordingInteraction ui;
+    test::CardDatabase db;
+    {
+        TFAskIdentifieTitre first(db.c());
+        first.show();
+        first.setGeometry(QRect(40, 50, 810, 610));
+        first.done(IdentifyDialog::Abort);
+    }
+    TFAskIdentifieTitre second(db.c());
+    second.show();
+    EXPECT_EQ(second.geometry().size(), QSize(810, 610));
+}
