@@ -29,15 +29,22 @@ void registerIdentifiedRelease(CodeCaches &codes, qint64 idsupport, const QStrin
 bool documentRelease(db::Connection &connection, qint64 idsupport, const ReleaseLineFacts &line)
 {
     const QString ref = line.codeType == QLatin1String("REF") ? line.code : QString();
+    // Each column takes the line's value only when empty and given; a release
+    // with nothing to fill is not written at all.
+    const QString takes = QStringLiteral("(coalesce(%1,'')='' AND :%2<>'')");
+    const QStringList columns{QStringLiteral("ref"), QStringLiteral("codeean"), QStringLiteral("nom"),
+                              QStringLiteral("interprete")};
+    const QStringList params{QStringLiteral("ref"), QStringLiteral("ean"), QStringLiteral("nom"),
+                             QStringLiteral("interprete")};
+    QStringList sets, any;
+    for (int i = 0; i < columns.size(); ++i) {
+        const QString cond = takes.arg(columns[i], params[i]);
+        sets << QStringLiteral("%1 = CASE WHEN %2 THEN :%3 ELSE %1 END").arg(columns[i], cond, params[i]);
+        any << cond;
+    }
     const db::ResultSet r = connection.exec(
-        QStringLiteral(
-            "UPDATE supports SET "
-            "ref = CASE WHEN coalesce(ref,'')='' AND :ref<>'' THEN :ref ELSE ref END, "
-            "codeean = CASE WHEN coalesce(codeean,'')='' AND :ean<>'' THEN :ean ELSE codeean END, "
-            "nom = CASE WHEN coalesce(nom,'')='' AND :nom<>'' THEN :nom ELSE nom END, "
-            "interprete = CASE WHEN coalesce(interprete,'')='' AND :interprete<>'' THEN :interprete "
-            "ELSE interprete END "
-            "WHERE idsupport=:idsupport RETURNING idsupport"),
+        QStringLiteral("UPDATE supports SET %1 WHERE idsupport=:idsupport AND (%2) RETURNING idsupport")
+            .arg(sets.join(QStringLiteral(", ")), any.join(QStringLiteral(" OR "))),
         {{QStringLiteral("ref"), Variant(ref)},
          {QStringLiteral("ean"), Variant(line.ean)},
          {QStringLiteral("nom"), Variant(line.title)},

@@ -35,8 +35,8 @@ void registerIdentifiedRelease(CodeCaches &codes, qint64 idsupport, const QStrin
 // Fills the release's empty columns from the line: `ref` from the code when
 // its type is "REF", `codeean` from the UPC, `nom` from the title,
 // `interprete` from the artists; a column null or empty takes a non-empty
-// value, a set one stays. Returns false when the release does not exist.
-// Errors are thrown.
+// value, a set one stays. Returns whether the release was written (false
+// when it does not exist or had nothing to fill). Errors are thrown.
 bool documentRelease(db::Connection &connection, qint64 idsupport, const ReleaseLineFacts &line);
 
 } // namespace zelmo::entitylists

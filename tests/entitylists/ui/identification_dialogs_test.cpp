@@ -101,6 +101,8 @@ TEST(IdentificationDialogs, OkAndDocumentFillsOnlyEmptyColumns)
         EXPECT_EQ(f.dialog.result(), IdentifyDialog::Ok);
         EXPECT_EQ(f.dialog.Resultat, c.release);
         EXPECT_EQ(f.release(c.release), QStringList{QString::fromLatin1(c.expected)});
+        // Once documented, nothing is left to write.
+        EXPECT_FALSE(entitylists::documentRelease(f.db.c(), c.release, f.dialog.lineFacts()));
     }
 }
 
