@@ -71,6 +71,21 @@ TEST(ProjectCard, DroppedReleasesBringTheirTitlesOnYes)
     }
 }
 
+TEST(ProjectCard, DroppedTitlesMoveToTheProject)
+{
+    ZELMO_REQUIRE_PG();
+    test::RecordingInteraction ui;
+    test::CardDatabase db(QString::fromUtf8(kProjects));
+    auto card = test::openCard<TFFicheProjet>(db, 1);
+    card->dropTitles(rowsOf("idtitre", {4, 1}));
+    EXPECT_EQ(db.column(QStringLiteral("SELECT idtitre::text FROM titres WHERE idprojet=1 ORDER BY 1")),
+              (QStringList{"1", "4"}));
+    EXPECT_EQ(card->qTitres->rowCount(), 2);
+    card->dropTitles(rowsOf("idsupport", {1}));
+    EXPECT_EQ(ui.messages, QStringList{"Vous devez faire glisser un titre ici"});
+    EXPECT_TRUE(ui.questions.isEmpty());
+}
+
 TEST(ProjectCard, DetachingClearsOnlyTheProject)
 {
     ZELMO_REQUIRE_PG();
