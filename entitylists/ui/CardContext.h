@@ -33,4 +33,8 @@ struct CardContext {
 // drop-down list shows, as last read; owned by `parent`.
 ResultRowSource *sharedLookup(const CardContext &context, const QString &name, QObject *parent);
 
+// Re-reads one of the shared lookups after a window changed its table; the
+// drop-down lists of every open window that uses it follow. Throws db::DbError.
+void refreshSharedLookup(const CardContext &context, const QString &name);
+
 } // namespace zelmo::entitylists

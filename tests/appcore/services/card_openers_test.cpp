@@ -29,7 +29,7 @@ TEST(CardOpenersTest, KeyColumnsOpenTheirCardWithTheIntegerKey)
         registerCardOpener(column, {});
     OpenCardForField(QStringLiteral("idvente"), 1);
     EXPECT_EQ(opened.size(), 3);
-    EXPECT_THROW(registerCardOpener(QStringLiteral("idprojet"), [](int) {}), std::invalid_argument);
+    EXPECT_THROW(registerCardOpener(QStringLiteral("idpays"), [](int) {}), std::invalid_argument);
 }
 
 TEST(FieldLookupsTest, OnlyTheThreeLookupFieldsHaveAStatement)

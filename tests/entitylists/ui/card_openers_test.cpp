@@ -1,6 +1,7 @@
 #include "appcore/data/Dataset.h"
 #include "appcore/services/CardOpeners.h"
 #include "appcore/ui/widgets/MdiArea.h"
+#include "appcore/ui/widgets/RecordCard.h"
 #include "appcore/ui/widgets/UserSettings.h"
 #include "entitylists/ui/RecordCardRegistration.h"
 #include "entitylists/ui/TFFicheSupport.h"
@@ -68,4 +69,47 @@ TEST(RecordCardOpeners, TitleAndReleaseCardsOpenByKeyColumn)
     auto settings = ui::openUserSettings();
     settings->remove(QStringLiteral("FFicheTitre"));
     settings->remove(QStringLiteral("FFicheSupport"));
+}
+
+// The artist, payee, sales-line and project cards open by key and as new
+// records the same way.
+TEST(RecordCardOpeners, TheOtherCardsOpenByKeyAndNew)
+{
+    ZELMO_REQUIRE_PG();
+    test::RecordingInteraction ui;
+    test::CardDatabase db(QString::fromUtf8(test::kCatalogue) + QStringLiteral(R"(
+INSERT INTO beneficiaires (idbeneficiaire, nom) VALUES (1, 'Dubois');
+INSERT INTO ventes (idvente, idsupport) VALUES (1, 1);
+INSERT INTO projets (idprojet, nom) VALUES (1, 'Projet A');
+)"));
+    ui::MdiArea area;
+    area.resize(1000, 800);
+    area.show();
+    registerRecordCards([&db] { return db.context; }, [&area] { return &area; });
+    const struct {
+        const char *column;
+        const char *className;
+    } cards[] = {{"idad", "zelmo::entitylists::TFFicheAD"},
+                 {"idbeneficiaire", "zelmo::entitylists::TFFicheBeneficiaire"},
+                 {"idvente", "zelmo::entitylists::TFFicheVente"},
+                 {"idprojet", "zelmo::entitylists::TFFicheProjet"}};
+    for (const auto &c : cards) {
+        SCOPED_TRACE(c.column);
+        OpenCardForField(QLatin1String(c.column), Variant(1));
+        auto *card = qobject_cast<ui::RecordCard *>(area.subWindowList().last()->widget());
+        ASSERT_NE(card, nullptr);
+        EXPECT_STREQ(card->metaObject()->className(), c.className);
+        EXPECT_EQ(card->mainDataset()->currentKey(), 1);
+        ASSERT_TRUE(OpenNewCard(QLatin1String(c.column)));
+        auto *fresh = qobject_cast<ui::RecordCard *>(area.subWindowList().last()->widget());
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_EQ(fresh->mainDataset()->state(), DatasetState::Insert);
+        fresh->mainDataset()->cancel();
+    }
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(QLatin1Char('|')).toStdString();
+    area.closeAllSubWindows();
+    for (const QString &key : cardKeyColumns()) {
+        registerCardOpener(key, {});
+        registerNewCardOpener(key, {});
+    }
 }

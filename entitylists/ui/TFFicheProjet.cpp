@@ -1,0 +1,422 @@
+#include "entitylists/ui/TFFicheProjet.h"
+
+#include "appcore/core/UserInteraction.h"
+#include "appcore/data/Dataset.h"
+#include "appcore/data/LookupList.h"
+#include "appcore/data/ResultRowSource.h"
+#include "appcore/db/Connection.h"
+#include "appcore/translation/ResourceStrings.h"
+#include "appcore/ui/widgets/DataEditors.h"
+#include "appcore/ui/widgets/DraggedRows.h"
+#include "appcore/ui/widgets/GridColumnSetup.h"
+#include "appcore/ui/widgets/GridModel.h"
+#include "appcore/ui/widgets/GridNavigator.h"
+#include "appcore/ui/widgets/GridView.h"
+#include "entitylists/ui/CardPages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace zelmo::entitylists
+{
+
+using ui::GridNavigator;
+using ui::GridView;
+using Col = ui::GridColumnSetup::Column;
+
+namespace
+{
+
+QString text(const char *name)
+{
+    return resourceString(QStringLiteral("FicheProjet"), QString::fromLatin1(name));
+}
+
+const QString kDragARelease = QStringLiteral("Vous devez faire glisser un support ici");
+const QString kDragATitle = QStringLiteral("Vous devez faire glisser un titre ici");
+
+} // namespace
+
+TFFicheProjet::TFFicheProjet(const CardContext &context, qint64 AIdProjet, QWidget *parent)
+    : RecordCard(QStringLiteral("FFicheProjet"), AIdProjet, parent), m_context(context)
+{
+    setWindowTitle(QStringLiteral("Fiche projet"));
+    buildDatasets();
+    buildForm();
+    buildGrids();
+    setMainDataset(qProjets, ENom);
+    addDataset(qVentesProjets,
+               QStringLiteral("Voulez-vous enregistrer les modifications apportées à ces ventes projet ?"),
+               [this] { lgOnglets->setCurrentIndex(TabVentes); });
+    addDataset(qProjets, QStringLiteral("Voulez-vous enregistrer les modifications apportées à ce projet ?"),
+               [this] { lgOnglets->setCurrentIndex(TabGeneral); });
+    qProjets->setParam(QStringLiteral("idprojet"), Variant(AIdProjet));
+    runCardCommand([this] { qProjets->open(); });
+    updateCaption();
+}
+
+void TFFicheProjet::buildDatasets()
+{
+    db::Connection &c = *m_context.connection;
+    qProjets = new Dataset(c, this);
+    qProjets->setObjectName(QStringLiteral("qProjets"));
+    qProjets->setSql(QStringLiteral("SELECT * FROM projets WHERE idprojet = :idprojet"));
+    qProjets->setUpdateTable(QStringLiteral("projets"), QStringLiteral("idprojet"));
+    qProjets->setKeySequence(QStringLiteral("albums_id_seq"));
+    // The other windows' project lists follow each save.
+    qProjets->afterPost = [this](Dataset &) { refreshSharedLookup(m_context, QStringLiteral("qProjets")); };
+    connect(qProjets, &RowSource::rowChanged, this, [this] { updateCaption(); });
+    connect(qProjets, &RowSource::sourceReset, this, [this] { updateCaption(); });
+    connect(qProjets, &Dataset::currentRowChanged, this, [this] { updateCaption(); });
+
+    TGenresMusicaux = new ResultRowSource(this);
+    runCardCommand([&] {
+        TGenresMusicaux->setResult(c.exec(QStringLiteral("SELECT * FROM genresmusicaux ORDER BY libelle")));
+    });
+
+    qSUP = new Dataset(c, this);
+    qSUP->setObjectName(QStringLiteral("qSUP"));
+    qSUP->setSql(QStringLiteral("SELECT s.idsupport, s.ref, s.nom, ts.nom AS typesupport FROM supports s "
+                                "LEFT JOIN typessupports ts ON ts.idtypesupport=s.idtypesupport "
+                                "WHERE s.idprojet = :idprojet ORDER BY s.nom"));
+    qSUP->setMaster(qProjets, QStringLiteral("idprojet"), QStringLiteral("idprojet"));
+
+    qTitres = new Dataset(c, this);
+    qTitres->setObjectName(QStringLiteral("qTitres"));
+    qTitres->setSql(QStringLiteral(
+        "SELECT t.idtitre, t.nom, t.interprete FROM titres t WHERE t.idprojet = :idprojet ORDER BY t.nom"));
+    qTitres->setMaster(qProjets, QStringLiteral("idprojet"), QStringLiteral("idprojet"));
+
+    qVentesProjets = new Dataset(c, this);
+    qVentesProjets->setObjectName(QStringLiteral("qVentesProjets"));
+    qVentesProjets->setSql(
+        QStringLiteral("SELECT vp.*, (SELECT string_agg(b.nom, ', ' ORDER BY b.nom) FROM liencontratbenef l "
+                       "JOIN beneficiaires b ON b.idbeneficiaire=l.idbeneficiaire WHERE "
+                       "l.idcontrat=vp.idcontrat) AS nombenef "
+                       "FROM ventesprojets vp WHERE vp.idprojet = :idprojet ORDER BY vp.idvp"));
+    qVentesProjets->setUpdateTable(QStringLiteral("ventesprojets"), QStringLiteral("idvp"));
+    qVentesProjets->setKeySequence(QStringLiteral("ventesprojets_idvp_seq"));
+    qVentesProjets->setFieldReadOnly(QStringLiteral("nombenef"), true);
+    qVentesProjets->setMaster(qProjets, QStringLiteral("idprojet"), QStringLiteral("idprojet"));
+
+    qCTR = new ResultRowSource(this);
+}
+
+void TFFicheProjet::buildForm()
+{
+    auto *main = new QVBoxLayout(this);
+    auto *nameRow = new QHBoxLayout;
+    nameRow->addWidget(new QLabel(QStringLiteral("Nom"), this));
+    ENom = namedLineEdit("ENom", this);
+    nameRow->addWidget(ENom, 1);
+    main->addLayout(nameRow);
+    lgOnglets = new QTabWidget(this);
+    lgOnglets->setObjectName(QStringLiteral("lgOnglets"));
+    main->addWidget(lgOnglets, 1);
+
+    auto *general = new QWidget(lgOnglets);
+    auto *form = new QFormLayout(general);
+    auto line = [general](const char *name) { return namedLineEdit(name, general); };
+    CBGererPaliers = new QCheckBox(QStringLiteral("Gérer paliers"), general);
+    CBGererPaliers->setObjectName(QStringLiteral("CBGererPaliers"));
+    ERef = line("ERef");
+    EInterprete = line("EInterprete");
+    ELabel = line("ELabel");
+    CBGenre = new QComboBox(general);
+    CBGenre->setObjectName(QStringLiteral("CBGenre"));
+    MNotes = new QPlainTextEdit(general);
+    MNotes->setObjectName(QStringLiteral("MNotes"));
+    ETerritoires = line("ETerritoires");
+    EAnneeOrigine = line("EAnneeOrigine");
+    EDuree = line("EDuree");
+    form->addRow(QString(), CBGererPaliers);
+    auto *separator = new QLabel(QStringLiteral("Les champs ci-dessous n'ont pas d'utilité"), general);
+    separator->setObjectName(QStringLiteral("LSeparateur"));
+    form->addRow(separator);
+    form->addRow(QStringLiteral("Référence"), ERef);
+    form->addRow(QStringLiteral("Interprète"), EInterprete);
+    form->addRow(QStringLiteral("Label"), ELabel);
+    form->addRow(QStringLiteral("Genre musical"), CBGenre);
+    form->addRow(QStringLiteral("Notes"), MNotes);
+    form->addRow(QStringLiteral("Territoires"), ETerritoires);
+    form->addRow(QStringLiteral("Année d'origine"), EAnneeOrigine);
+    form->addRow(QStringLiteral("Durée"), EDuree);
+    lgOnglets->addTab(general, QStringLiteral("Généralités"));
+
+    const GridPage releases =
+        addGridPage(lgOnglets, QStringLiteral("Supports rattachés"), QStringLiteral("tvSupports"), true);
+    tvSupports = releases.grid;
+    navSupports = releases.navigator;
+    const GridPage titles =
+        addGridPage(lgOnglets, QStringLiteral("Titres rattachés"), QStringLiteral("tvTitres"), true);
+    tvTitres = titles.grid;
+    navTitres = titles.navigator;
+    const GridPage sales =
+        addGridPage(lgOnglets, QStringLiteral("Cumul ventes"), QStringLiteral("tvVentes"), true);
+    tvVentes = sales.grid;
+    navVentes = sales.navigator;
+    connect(lgOnglets, &QTabWidget::currentChanged, this, &TFFicheProjet::tabChosen);
+
+    auto *foot = new QHBoxLayout;
+    foot->addStretch(1);
+    main->addLayout(foot);
+    commands = addCardCommands(this, foot, {qProjets});
+
+    auto *editors = new ui::DataEditors(qProjets, this);
+    editors->bindText(ENom, QStringLiteral("nom"));
+    editors->bindCheck(CBGererPaliers, QStringLiteral("gererpaliers"));
+    editors->bindText(ERef, QStringLiteral("ref"));
+    editors->bindText(EInterprete, QStringLiteral("interprete"));
+    editors->bindText(ELabel, QStringLiteral("label"));
+    editors->bindLookup(CBGenre, QStringLiteral("idgenremusical"), TGenresMusicaux,
+                        QStringLiteral("idgenremusical"), QStringLiteral("libelle"), 20);
+    editors->bindMemo(MNotes, QStringLiteral("notes"));
+    editors->bindText(ETerritoires, QStringLiteral("territoires"));
+    editors->bindText(EAnneeOrigine, QStringLiteral("anneeorigine"));
+    editors->bindNumber(EDuree, QStringLiteral("duree"), QStringLiteral("0"));
+}
+
+void TFFicheProjet::buildGrids()
+{
+    tvSupports->setSource(qSUP);
+    tvSupports->setReadOnly(true);
+    tvSupports->setMultiSelect(true);
+    (new ui::GridColumnSetup(tvSupports))
+        ->setColumns({Col{QStringLiteral("ref"), QStringLiteral("Référence")},
+                      Col{QStringLiteral("nom"), QStringLiteral("Nom")},
+                      Col{QStringLiteral("typesupport"), QStringLiteral("Type de support")}});
+    navSupports->setDataset(qSUP);
+    navSupports->setGrid(tvSupports);
+    navSupports->setVisibleButtons({GridNavigator::Delete});
+    navSupports->setInfoVisible(true);
+    navSupports->setHandler([this](int index, bool &done) {
+        if (index != GridNavigator::Delete)
+            return;
+        done = true;
+        detachReleases(false);
+    });
+    connect(tvSupports, &GridView::cellDoubleClicked, this, [this](int row, int) {
+        openCardOf(QStringLiteral("idsupport"), qSUP->value(row, QStringLiteral("idsupport")));
+    });
+    ui::installDropHandler(
+        tvSupports, [this](const ui::DraggedRows &rows, const ui::DropContext &) { dropReleases(rows); });
+    auto *releaseKey =
+        new QShortcut(QKeySequence::Delete, tvSupports, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(releaseKey, &QShortcut::activated, this, [this] { detachReleases(true); });
+
+    tvTitres->setSource(qTitres);
+    tvTitres->setReadOnly(true);
+    tvTitres->setMultiSelect(true);
+    tvTitres->setDragEnabled(true);
+    (new ui::GridColumnSetup(tvTitres))
+        ->setColumns({Col{QStringLiteral("nom"), QStringLiteral("Nom")},
+                      Col{QStringLiteral("interprete"), QStringLiteral("Interprete")}});
+    navTitres->setDataset(qTitres);
+    navTitres->setGrid(tvTitres);
+    navTitres->setVisibleButtons({GridNavigator::Delete});
+    navTitres->setInfoVisible(true);
+    navTitres->setHandler([this](int index, bool &done) {
+        if (index != GridNavigator::Delete)
+            return;
+        done = true;
+        detachTitles();
+    });
+    connect(tvTitres, &GridView::cellDoubleClicked, this, [this](int row, int) {
+        openCardOf(QStringLiteral("idtitre"), qTitres->value(row, QStringLiteral("idtitre")));
+    });
+    ui::installDropHandler(
+        tvTitres, [this](const ui::DraggedRows &rows, const ui::DropContext &) { dropTitles(rows); });
+    auto *titleKey =
+        new QShortcut(QKeySequence::Delete, tvTitres, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(titleKey, &QShortcut::activated, this, [this] { detachTitles(); });
+
+    tvVentes->setSource(qVentesProjets);
+    tvVentes->setEditorWheelNeedsCtrl(true);
+    tvVentes->gridModel()->setLookup(QStringLiteral("idcontrat"),
+                                     new LookupList(qCTR, QStringLiteral("idcontrat"),
+                                                    {QStringLiteral("numero"), QStringLiteral("nom")}, this));
+    tvVentes->gridModel()->setLookupMatchesAnywhere(QStringLiteral("idcontrat"), true);
+    (new ui::GridColumnSetup(tvVentes))
+        ->setColumns({Col{QStringLiteral("idcontrat"), QStringLiteral("Contrat")},
+                      Col{QStringLiteral("nombenef"), QStringLiteral("Bénéficiaire")},
+                      Col{QStringLiteral("datecloture"), QStringLiteral("Date clôture")},
+                      Col{QStringLiteral("qte"), QStringLiteral("Quantités")}});
+    navVentes->setDataset(qVentesProjets);
+    navVentes->setGrid(tvVentes);
+    navVentes->setVisibleButtons({GridNavigator::Insert, GridNavigator::Delete, GridNavigator::Post,
+                                  GridNavigator::Cancel, GridNavigator::Refresh});
+}
+
+void TFFicheProjet::updateCaption()
+{
+    if (qProjets->isOpen() && qProjets->currentRow() >= 0)
+        setWindowTitle(QStringLiteral("Projet ") + qProjets->fieldValue(QStringLiteral("nom")).toString());
+}
+
+void TFFicheProjet::reopen(Dataset *ds)
+{
+    ds->isOpen() ? ds->refresh() : ds->open();
+}
+
+void TFFicheProjet::tabChosen(int index)
+{
+    runCardCommand([&] {
+        if (index == TabTitres && !qTitres->isOpen())
+            qTitres->open();
+        else if (index == TabSupports && !qSUP->isOpen())
+            qSUP->open();
+        else if (index == TabVentes) {
+            qCTR->setResult(m_context.connection->exec(QStringLiteral(
+                "SELECT c.idcontrat, c.numero, b.nom FROM contrats c JOIN liencontratbenef l ON "
+                "l.idcontrat=c.idcontrat "
+                "JOIN beneficiaires b ON b.idbeneficiaire=l.idbeneficiaire ORDER BY b.nom, c.numero")));
+            if (!qVentesProjets->isOpen())
+                qVentesProjets->open();
+        }
+    });
+}
+
+qint64 TFFicheProjet::savedKey()
+{
+    // Releases and titles can only point to a project that is written.
+    if (qProjets->state() == DatasetState::Insert && !runCardCommand([this] { qProjets->post(); }))
+        return -1;
+    return qProjets->currentRow() < 0 ? -1 : qProjets->currentKey();
+}
+
+// ---- drops
+
+bool TFFicheProjet::acceptsRows(const ui::DraggedRows &rows) const
+{
+    return rows.hasColumn(QStringLiteral("idsupport")) || rows.hasColumn(QStringLiteral("idtitre"));
+}
+
+void TFFicheProjet::dropRows(const ui::DraggedRows &rows)
+{
+    if (rows.hasColumn(QStringLiteral("idsupport")))
+        dropReleases(rows);
+    else
+        dropTitles(rows);
+}
+
+void TFFicheProjet::dropReleases(const ui::DraggedRows &rows)
+{
+    if (!rows.hasColumn(QStringLiteral("idsupport"))) {
+        userInteraction().showMessage(kDragARelease);
+        return;
+    }
+    const QVector<qint64> keys = rows.keys(QStringLiteral("idsupport"));
+    const qint64 idprojet = keys.isEmpty() ? -1 : savedKey();
+    if (idprojet < 0)
+        return;
+    const bool withTitles =
+        userInteraction().ask(
+            QStringLiteral("Souhaitez-vous également rattacher les titres liés à ce support à ce projet ?"),
+            Buttons::YesNo) == Answer::Yes;
+    tvSupports->setUpdatesEnabled(false);
+    int attached = 0;
+    runCardCommand([&] {
+        for (qint64 idsupport : keys) {
+            const db::Params params = {{QStringLiteral("idprojet"), Variant(idprojet)},
+                                       {QStringLiteral("idsupport"), Variant(idsupport)}};
+            m_context.connection->exec(
+                QStringLiteral("UPDATE supports SET idprojet=:idprojet WHERE idsupport=:idsupport"), params);
+            if (withTitles)
+                m_context.connection->exec(
+                    QStringLiteral("UPDATE titres t SET idprojet=:idprojet FROM titresupport ts "
+                                   "WHERE ts.idsupport=:idsupport AND ts.idtitre=t.idtitre"),
+                    params);
+            ++attached;
+        }
+    });
+    runCardCommand([&] {
+        if (attached > 0) {
+            reopen(qSUP);
+            if (withTitles)
+                reopen(qTitres);
+        }
+    });
+    tvSupports->setUpdatesEnabled(true);
+}
+
+void TFFicheProjet::dropTitles(const ui::DraggedRows &rows)
+{
+    if (!rows.hasColumn(QStringLiteral("idtitre"))) {
+        userInteraction().showMessage(kDragATitle);
+        return;
+    }
+    const QVector<qint64> keys = rows.keys(QStringLiteral("idtitre"));
+    const qint64 idprojet = keys.isEmpty() ? -1 : savedKey();
+    if (idprojet < 0)
+        return;
+    tvTitres->setUpdatesEnabled(false);
+    int attached = 0;
+    runCardCommand([&] {
+        for (qint64 idtitre : keys) {
+            m_context.connection->exec(
+                QStringLiteral("UPDATE titres SET idprojet=:idprojet WHERE idtitre=:idtitre"),
+                {{QStringLiteral("idprojet"), Variant(idprojet)},
+                 {QStringLiteral("idtitre"), Variant(idtitre)}});
+            ++attached;
+        }
+    });
+    runCardCommand([&] {
+        if (attached > 0)
+            reopen(qTitres);
+    });
+    tvTitres->setUpdatesEnabled(true);
+}
+
+// ---- detaching: the releases and titles stay, only their project is cleared
+
+void TFFicheProjet::detachReleases(bool byKeyboard)
+{
+    QList<int> rows = tvSupports->selectedSourceRows();
+    if (rows.isEmpty() && qSUP->currentRow() >= 0)
+        rows << qSUP->currentRow();
+    if (rows.isEmpty())
+        return;
+    const QString question = byKeyboard
+                                 ? text("Ask_UnlinkReleaseFromProject")
+                                 : QStringLiteral("Voulez-vous détacher ce(s) support(s) de ce projet ?");
+    if (userInteraction().ask(question, Buttons::YesCancel) != Answer::Yes)
+        return;
+    runCardCommand([&] {
+        for (int row : rows)
+            m_context.connection->exec(
+                QStringLiteral("UPDATE supports SET idprojet=NULL WHERE idsupport=:idsupport"),
+                {{QStringLiteral("idsupport"), qSUP->value(row, QStringLiteral("idsupport"))}});
+    });
+    runCardCommand([this] { qSUP->refresh(); });
+}
+
+void TFFicheProjet::detachTitles()
+{
+    QList<int> rows = tvTitres->selectedSourceRows();
+    if (rows.isEmpty() && qTitres->currentRow() >= 0)
+        rows << qTitres->currentRow();
+    int detached = 0;
+    runCardCommand([&] {
+        for (int row : rows) {
+            if (userInteraction().ask(text("Ask_UnlinkTitleFromProject"), Buttons::YesCancel) != Answer::Yes)
+                continue;
+            m_context.connection->exec(
+                QStringLiteral("UPDATE titres SET idprojet=NULL WHERE idtitre=:idtitre"),
+                {{QStringLiteral("idtitre"), qTitres->value(row, QStringLiteral("idtitre"))}});
+            ++detached;
+        }
+    });
+    if (detached > 0)
+        runCardCommand([this] { qTitres->refresh(); });
+}
+
+} // namespace zelmo::entitylists

@@ -1,0 +1,150 @@
+#include "appcore/core/UserInteraction.h"
+#include "appcore/data/Dataset.h"
+#include "appcore/data/ResultRowSource.h"
+#include "appcore/services/CardOpeners.h"
+#include "appcore/ui/widgets/GridModel.h"
+#include "appcore/ui/widgets/GridNavigator.h"
+#include "appcore/ui/widgets/GridView.h"
+#include "entitylists/ui/TFFicheBeneficiaire.h"
+#include "tests/entitylists/ui/CardTestSupport.h"
+#include "tests/support/QStringPrinter.h"
+#include "tests/support/RecordingInteraction.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+using namespace zelmo;
+using entitylists::TFFicheBeneficiaire;
+
+namespace
+{
+
+const char *kPayee = R"(
+INSERT INTO beneficiaires (idbeneficiaire, nom) VALUES (1, 'Dubois');
+INSERT INTO contrats (idcontrat, numero, lettrage) VALUES (1, 'C-1', 'A'), (2, 'C-2', 'B');
+INSERT INTO liencontratbenef (idcontrat, idbeneficiaire, proratan, proratad) VALUES (1, 1, 1, 2);
+SELECT setval('beneficiaires_id_seq', 10);
+)";
+
+} // namespace
+
+TEST(PayeeCard, DuplicatingAMovement)
+{
+    ZELMO_REQUIRE_PG();
+    test::RecordingInteraction ui;
+    test::CardDatabase db(QString::fromUtf8(kPayee));
+    auto card = test::openCard<TFFicheBeneficiaire>(db, 1);
+    card->lgOnglets->setCurrentIndex(TFFicheBeneficiaire::TabMouvements);
+    card->BDuplicateMvt->click();
+    EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM mvtsfin")), 0);
+
+    db.c().exec(QStringLiteral(
+        "INSERT INTO mvtsfin (idbeneficiaire, montant, tva, isnet, idcontrat, dateope, libelle) "
+        "VALUES (1, 120.5, true, false, 1, '2024-03-31', 'Avance')"));
+    card->fMVTS->refresh();
+    card->BDuplicateMvt->click();
+    EXPECT_EQ(db.column(QStringLiteral(
+                  "SELECT concat_ws('|', idbeneficiaire, montant, tva, isnet, idcontrat, dateope, "
+                  "libelle) FROM mvtsfin ORDER BY idmvtfin")),
+              (QStringList{"1|120.5|t|f|1|2024-03-31|Avance", "1|120.5|t|f|1|2024-03-31|Avance"}));
+    EXPECT_EQ(card->fMVTS->rowCount(), 2);
+
+    ui.answers = {Answer::No, Answer::Yes};
+    card->BDeleteMvt->click();
+    card->BDeleteMvt->click();
+    EXPECT_EQ(ui.questions,
+              (QStringList{"Supprimer ce mouvement financier ?", "Supprimer ce mouvement financier ?"}));
+    EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM mvtsfin")), 1);
+}
+
+// Every question is asked in turn; Cancel on the first keeps the card open
+// while Yes on a later one saves that dataset.
+TEST(PayeeCard, CancelThenYesSavesTheLaterDatasetAndStaysOpen)
+{
+    ZELMO_REQUIRE_PG();
+    test::RecordingInteraction ui;
+    test::CardDatabase db(QString::fromUtf8(kPayee));
+    auto card = test::openCard<TFFicheBeneficiaire>(db, 1);
+    card->lgOnglets->setCurrentIndex(TFFicheBeneficiaire::TabMouvements);
+    card->aAddMvtExecute();
+    card->fMVTS->setFieldValue(QStringLiteral("libelle"), Variant(QStringLiteral("Frais")));
+    card->qBenef->setFieldValue(QStringLiteral("pseudo"), Variant(QStringLiteral("Dudu")));
+    ui.answers = {Answer::Cancel, Answer::Yes};
+    card->close();
+    EXPECT_EQ(ui.questions, (QStringList{"Voulez-vous enregistrer ce mouvement financier ?",
+                                         "Voulez-vous enregistrer ce bénéficiaire ?"}));
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(db.column(QStringLiteral("SELECT pseudo FROM beneficiaires")), QStringList{"Dudu"});
+    EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM mvtsfin")), 0);
+}
+
+// Made with -1 and only focused, the card starts the row on the first edit.
+TEST(PayeeCard, ANewPayeeStartsWhenTyped)
+{
+    ZELMO_REQUIRE_PG();
+    test::RecordingInteraction ui;
+    test::CardDatabase db(QString::fromUtf8(kPayee));
+    auto card = test::openCard<TFFicheBeneficiaire>(db, -1);
+    card->focusFirstEditor();
+    EXPECT_TRUE(card->ENom->text().isEmpty());
+    EXPECT_FALSE(card->qBenef->isEditing());
+    card->ENom->setText(QStringLiteral("Martin"));
+    emit card->ENom->textEdited(card->ENom->text());
+    EXPECT_EQ(card->qBenef->state(), DatasetState::Insert);
+    card->commands.BValider->click();
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_EQ(db.column(QStringLiteral("SELECT nom FROM beneficiaires ORDER BY idbeneficiaire")),
+              (QStringList{"Dubois", "Martin"}));
+}
+
+TEST(PayeeCard, ContractLinksAndBalances)
+{
+    ZELMO_REQUIRE_PG();
+    test::RecordingInteraction ui;
+    test::CardDatabase db(QString::fromUtf8(kPayee));
+    auto card = test::openCard<TFFicheBeneficiaire>(db, 1);
+    card->lgOnglets->setCurrentIndex(TFFicheBeneficiaire::TabContrats);
+    ASSERT_EQ(card->qLienContratBenef->rowCount(), 1);
+    EXPECT_FALSE(card->navContrats->button(card->bDupliquerContrat)->isEnabled());
+    // The button column opens the row's contract card.
+    QList<int> opened;
+    registerCardOpener(QStringLiteral("idcontrat"), [&](int key) { opened << key; });
+    card->tvContrats->focusSourceRow(0);
+    const int buttons = card->tvContrats->gridModel()->columnOf(QStringLiteral("ouvrir"));
+    ASSERT_GE(buttons, 0);
+    emit card->tvContrats->view()->clicked(card->tvContrats->view()->model()->index(0, buttons));
+    EXPECT_EQ(opened, QList<int>{1});
+    registerCardOpener(QStringLiteral("idcontrat"), {});
+    // A new link takes the payee's key; a deleted one goes without a question.
+    card->qLienContratBenef->insert();
+    card->qLienContratBenef->setFieldValue(QStringLiteral("idcontrat"), Variant(2));
+    card->qLienContratBenef->setFieldValue(QStringLiteral("sortorder"), Variant(QStringLiteral("ABC")));
+    card->commands.BSaveNoClose->click();
+    EXPECT_EQ(ui.messages.size(), 1);
+    card->qLienContratBenef->setFieldValue(QStringLiteral("sortorder"), Variant(QStringLiteral("02")));
+    card->commands.BSaveNoClose->click();
+    EXPECT_EQ(
+        db.column(QStringLiteral("SELECT idcontrat||':'||idbeneficiaire FROM liencontratbenef ORDER BY 1")),
+        (QStringList{"1:1", "2:1"}));
+    card->navContrats->click(ui::GridNavigator::Delete);
+    EXPECT_TRUE(ui.questions.isEmpty());
+    EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM liencontratbenef")), 1);
+
+    // Balances list the contracts linked meanwhile.
+    card->lgOnglets->setCurrentIndex(TFFicheBeneficiaire::TabSoldes);
+    EXPECT_EQ(card->ql_contrats->rowCount(), 1);
+    card->BAddSolde->click();
+    card->TBenefContrats->setFieldValue(QStringLiteral("idcontrat"), Variant(1));
+    card->TBenefContrats->setFieldValue(QStringLiteral("solde"), Variant(12.5));
+    card->commands.BSaveNoClose->click();
+    EXPECT_EQ(db.column(QStringLiteral("SELECT idbeneficiaire||':'||solde FROM benefcontrats")),
+              QStringList{"1:12.5"});
+    ui.answers = {Answer::Yes};
+    card->BDeleteSolde->click();
+    EXPECT_EQ(ui.questions, QStringList{"Supprimer ce solde ?"});
+    EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM benefcontrats")), 0);
+}
