@@ -11,6 +11,7 @@
 #include "appcore/ui/widgets/GridModel.h"
 #include "appcore/ui/widgets/GridNavigator.h"
 #include "appcore/ui/widgets/GridView.h"
+#include "entitylists/CloneContrat.h"
 #include "entitylists/ui/CardPages.h"
 
 #include <QApplication>
@@ -298,16 +299,37 @@ void TFFicheBeneficiaire::buildContracts()
                                     GridNavigator::Cancel, GridNavigator::Refresh});
     navContrats->setButtonHint(GridNavigator::Refresh, QStringLiteral("Actualiser la liste"));
     bDupliquerContrat = navContrats->addCustomButton(QStringLiteral("Dupliquer ce contrat"));
-    // The contract copy comes with the contract catalogue's next version.
-    navContrats->button(bDupliquerContrat)->setEnabled(false);
-    navContrats->button(bDupliquerContrat)->setToolTip(ui::kNotYetAvailable);
     navContrats->setHandler([this](int index, bool &done) {
         // A link goes without a question.
         if (index == GridNavigator::Delete && qLienContratBenef->currentRow() >= 0) {
             done = true;
             runCardCommand([this] { qLienContratBenef->remove(); });
+        } else if (index == bDupliquerContrat) {
+            done = true;
+            aCloneContractExecute();
         }
     });
+}
+
+void TFFicheBeneficiaire::reloadContractList()
+{
+    qContrats->setResult(m_context.connection->exec(
+        QStringLiteral("SELECT idcontrat, numero, lettrage, isactive FROM contrats ORDER BY numero")));
+}
+
+void TFFicheBeneficiaire::aCloneContractExecute()
+{
+    const int row = qLienContratBenef->currentRow();
+    if (row < 0)
+        return;
+    const Variant idcontrat = qLienContratBenef->value(row, QStringLiteral("idcontrat"));
+    if (idcontrat.isNull())
+        return;
+    // The copy shows its own failure; the lists stay as they were.
+    if (!CloneContrat(*m_context.connection, idcontrat.toInt()))
+        return;
+    reloadContractList();
+    qLienContratBenef->refresh();
 }
 
 void TFFicheBeneficiaire::buildBalances()
@@ -410,8 +432,7 @@ void TFFicheBeneficiaire::tabChosen(int index)
             tvMvts->view()->expandAll();
             break;
         case TabContrats:
-            qContrats->setResult(m_context.connection->exec(QStringLiteral(
-                "SELECT idcontrat, numero, lettrage, isactive FROM contrats ORDER BY numero")));
+            reloadContractList();
             if (!qLienContratBenef->isOpen())
                 qLienContratBenef->open();
             break;

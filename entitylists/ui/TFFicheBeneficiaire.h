@@ -43,6 +43,9 @@ public:
     void aAddMvtExecute();
     void aDeleteMvtExecute();
     void aDuplicateMvtExecute();
+    // Copies the focused link's contract (CloneContrat); the copy keeps the
+    // payee links, so it shows in the list.
+    void aCloneContractExecute();
 
     Dataset *qBenef;
     ResultRowSource *qArtists;
@@ -95,6 +98,7 @@ private:
     void tabChosen(int index);
     void reveal(int tab);
     void reloadPayeeContracts();
+    void reloadContractList();
 
     CardContext m_context;
 };

@@ -28,6 +28,7 @@ INSERT INTO beneficiaires (idbeneficiaire, nom) VALUES (1, 'Dubois');
 INSERT INTO contrats (idcontrat, numero, lettrage) VALUES (1, 'C-1', 'A'), (2, 'C-2', 'B');
 INSERT INTO liencontratbenef (idcontrat, idbeneficiaire, proratan, proratad) VALUES (1, 1, 1, 2);
 SELECT setval('beneficiaires_id_seq', 10);
+SELECT setval(pg_get_serial_sequence('contrats', 'idcontrat'), 10);
 )";
 
 } // namespace
@@ -109,7 +110,6 @@ TEST(PayeeCard, ContractLinksAndBalances)
     auto card = test::openCard<TFFicheBeneficiaire>(db, 1);
     card->lgOnglets->setCurrentIndex(TFFicheBeneficiaire::TabContrats);
     ASSERT_EQ(card->qLienContratBenef->rowCount(), 1);
-    EXPECT_FALSE(card->navContrats->button(card->bDupliquerContrat)->isEnabled());
     // The button column opens the row's contract card.
     QList<int> opened;
     registerCardOpener(QStringLiteral("idcontrat"), [&](int key) { opened << key; });
@@ -147,4 +147,25 @@ TEST(PayeeCard, ContractLinksAndBalances)
     card->BDeleteSolde->click();
     EXPECT_EQ(ui.questions, QStringList{"Supprimer ce solde ?"});
     EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM benefcontrats")), 0);
+}
+
+// "Dupliquer ce contrat" copies the focused link's contract: the copy is
+// linked to the payee and listed at once.
+TEST(PayeeCard, DuplicatingAContract)
+{
+    ZELMO_REQUIRE_PG();
+    test::RecordingInteraction ui;
+    test::CardDatabase db(QString::fromUtf8(kPayee));
+    auto card = test::openCard<TFFicheBeneficiaire>(db, 1);
+    card->lgOnglets->setCurrentIndex(TFFicheBeneficiaire::TabContrats);
+    ASSERT_EQ(card->qLienContratBenef->rowCount(), 1);
+    card->tvContrats->focusSourceRow(0);
+    card->navContrats->click(card->bDupliquerContrat);
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(
+        db.column(QStringLiteral("SELECT c.numero FROM liencontratbenef l JOIN contrats c USING (idcontrat) "
+                                 "WHERE l.idbeneficiaire = 1 ORDER BY c.numero")),
+        (QStringList{"C-1", "C-1-DUP"}));
+    EXPECT_EQ(card->qLienContratBenef->rowCount(), 2);
+    EXPECT_EQ(card->qContrats->rowCount(), 3);
 }
