@@ -1281,6 +1281,7 @@ BEGIN
         INSERT INTO config (checkautoupdate, tauxtva, prefixbackup) VALUES (false, 20, 'zelmo');
     END IF;
 
+<<<<<<< HEAD
     -- Key of the passwords kept in the database (SMTP passwords): one row,
     -- readable by the owner role only; programsecretkey() hands it to the
     -- program's users. Made once, before the table is put under audit, and
@@ -1294,6 +1295,47 @@ BEGIN
     INSERT INTO secretkey (id, keybytes)
     SELECT 1, sha256(convert_to(gen_random_uuid()::text || gen_random_uuid()::text, 'UTF8'))
     WHERE NOT EXISTS (SELECT 1 FROM secretkey);
+=======
+    ------------------------------------------------------------------
+    -- List templates
+    ------------------------------------------------------------------
+    -- A template's fields go with it.
+    PERFORM ensureconstraint('ltfields', 'ltfields_idlisttemplate_fkey',
+        'FOREIGN KEY (idlisttemplate) REFERENCES listtemplates (idlisttemplate) ON DELETE CASCADE');
+    -- Every list falls back on the template "default" of its table: a table
+    -- without one gets it, with the key and the columns looked for first.
+    -- Templates that exist are never changed.
+    WITH defaults (maintable, fields) AS (
+        VALUES
+            ('titres', ARRAY['idtitre', 'nom', 'interprete', 'version', 'isrc', 'label', 'nomprojet',
+                             'nbcontrats', 'hasventes']),
+            ('ventes', ARRAY['idvente', 'datevente', 'nomdistributeur', 'nompays', 'nomtitre', 'nomsupport',
+                             'qte', 'ppd', 'montant', 'idimport', 'matchedcode']),
+            ('supports', ARRAY['idsupport', 'ref', 'codeean', 'nom', 'interprete', 'typesupport', 'nomprojet',
+                               'releasedate', 'nbtitresrattaches', 'nbcontratsrattaches']),
+            ('artists', ARRAY['idad', 'nom', 'prenom', 'nbcontrats', 'nbbeneficiaires']),
+            ('contrats', ARRAY['idcontrat', 'numero', 'nomad', 'nomsociete', 'libellenaturecontrat', 'datedebut',
+                               'isactive', 'nbtitres', 'nomsbenefs']),
+            ('projets', ARRAY['idprojet', 'ref', 'nom', 'interprete', 'label', 'datesortie']),
+            ('beneficiaires', ARRAY['idbeneficiaire', 'nom', 'pseudo', 'nomad', 'email', 'nbcontrats'])
+    ),
+    missing AS (
+        SELECT d.maintable, d.fields
+        FROM defaults d
+        WHERE NOT EXISTS (SELECT 1 FROM listtemplates lt
+                          WHERE lt.maintable = d.maintable AND lower(lt.name) = 'default')
+    ),
+    inserted AS (
+        INSERT INTO listtemplates (name, maintable, virtualtablename)
+        SELECT 'default', maintable, maintable FROM missing
+        RETURNING idlisttemplate, maintable
+    )
+    INSERT INTO ltfields (idlisttemplate, fieldname)
+    SELECT i.idlisttemplate, f.fieldname
+    FROM inserted i
+    JOIN missing m ON m.maintable = i.maintable
+    CROSS JOIN LATERAL unnest(m.fields) AS f (fieldname);
+>>>>>>> i21
 END
 $upgradedb$;
 

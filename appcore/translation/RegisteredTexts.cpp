@@ -142,11 +142,10 @@ struct CaptionRow {
 
 // List captions of the field catalogues. The fields whose captions are the
 // shared "@GlobalResourceStrings." ones (nomprojet, idimport, idtypesupport,
-// nomad, nomsociete, libellenaturecontrat) and those shown under their
-// names (titleisrc, titleversion of the sales, nom of the artists) have no
-// row here.
+// nomad, nomsociete, libellenaturecontrat) have no row here.
 const CaptionRow kCaptions[] = {
     {"slh_ad", "idad", nullptr, nullptr},
+    {"slh_ad", "nom", "Nom artiste", "Nom de l'artiste"},
     {"slh_ad", "prenom", "Prénom", nullptr},
     {"slh_ad", "date_saisie", nullptr, nullptr},
     {"slh_ad", "datedernierecloture", nullptr, nullptr},
@@ -317,6 +316,8 @@ const CaptionRow kCaptions[] = {
     {"slh_ventes", "rcode3type", nullptr, nullptr},
     {"slh_ventes", "dateorigin", nullptr, nullptr},
     {"slh_ventes", "ratepaid", nullptr, nullptr},
+    {"slh_ventes", "titleisrc", "ISRC (t)", "ISRC (du titre matché)"},
+    {"slh_ventes", "titleversion", "Version (t)", "Version (du titre matché)"},
 };
 
 QVector<RegisteredText> buildTexts()

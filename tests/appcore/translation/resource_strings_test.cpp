@@ -35,10 +35,10 @@ struct LanguageFixture : ::testing::Test {
     }
 };
 
-TEST(RegisteredTexts, FourHundredTwelveKeysWithTheirCountPerUnit)
+TEST(RegisteredTexts, FourHundredEighteenKeysWithTheirCountPerUnit)
 {
     const QVector<RegisteredText> &texts = registeredTexts();
-    EXPECT_EQ(texts.size(), 412);
+    EXPECT_EQ(texts.size(), 418);
     QMap<QString, int> perUnit;
     QSet<QString> keys;
     for (const RegisteredText &t : texts) {
@@ -46,7 +46,7 @@ TEST(RegisteredTexts, FourHundredTwelveKeysWithTheirCountPerUnit)
         EXPECT_FALSE(t.french.isEmpty()) << t.key().toStdString();
         keys.insert(t.key().toLower());
     }
-    EXPECT_EQ(keys.size(), 412) << "keys are unique without regard to case";
+    EXPECT_EQ(keys.size(), 418) << "keys are unique without regard to case";
     const QMap<QString, int> expected = {{"qelUpgradeApp", 6},
                                          {"Decomptes", 5},
                                          {"FicheContrat", 15},
@@ -60,13 +60,13 @@ TEST(RegisteredTexts, FourHundredTwelveKeysWithTheirCountPerUnit)
                                          {"ListTemplatesEditor", 2},
                                          {"Main", 4},
                                          {"Restore", 6},
-                                         {"slh_ad", 14},
+                                         {"slh_ad", 16},
                                          {"slh_beneficiaires", 46},
                                          {"slh_contrats", 64},
                                          {"slh_projets", 26},
                                          {"slh_supports", 50},
                                          {"slh_titres", 36},
-                                         {"slh_ventes", 92}};
+                                         {"slh_ventes", 96}};
     EXPECT_EQ(perUnit, expected);
     for (qsizetype i = 1; i < texts.size(); ++i)
         EXPECT_LT(texts[i - 1].key().compare(texts[i].key(), Qt::CaseInsensitive), 0);
@@ -95,7 +95,8 @@ TEST_F(LanguageFixture, FrenchDefaultsAreTheBuiltInTexts)
               QStringLiteral("Restauration"));
     // Keys without a registered text: the captions of these fields come from the shared keys.
     EXPECT_FALSE(findResourceString(QStringLiteral("@slh_ventes.nomprojet_short")).has_value());
-    EXPECT_FALSE(findResourceString(QStringLiteral("@slh_ad.nom_short")).has_value());
+    EXPECT_EQ(resourceString(QStringLiteral("@slh_ad.nom_long")), QStringLiteral("Nom de l'artiste"));
+    EXPECT_EQ(resourceString(QStringLiteral("@slh_ventes.titleisrc_short")), QStringLiteral("ISRC (t)"));
     EXPECT_EQ(resourceString(QStringLiteral("@Nulle.Part")), QStringLiteral("@Nulle.Part"));
 }
 
