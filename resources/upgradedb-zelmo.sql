@@ -1281,7 +1281,6 @@ BEGIN
         INSERT INTO config (checkautoupdate, tauxtva, prefixbackup) VALUES (false, 20, 'zelmo');
     END IF;
 
-<<<<<<< HEAD
     -- Key of the passwords kept in the database (SMTP passwords): one row,
     -- readable by the owner role only; programsecretkey() hands it to the
     -- program's users. Made once, before the table is put under audit, and
@@ -1295,7 +1294,7 @@ BEGIN
     INSERT INTO secretkey (id, keybytes)
     SELECT 1, sha256(convert_to(gen_random_uuid()::text || gen_random_uuid()::text, 'UTF8'))
     WHERE NOT EXISTS (SELECT 1 FROM secretkey);
-=======
+
     ------------------------------------------------------------------
     -- List templates
     ------------------------------------------------------------------
@@ -1335,7 +1334,6 @@ BEGIN
     FROM inserted i
     JOIN missing m ON m.maintable = i.maintable
     CROSS JOIN LATERAL unnest(m.fields) AS f (fieldname);
->>>>>>> i21
 END
 $upgradedb$;
 
