@@ -12,7 +12,7 @@ namespace zelmo::ui
 namespace
 {
 
-const std::array<std::pair<TextStyle, const char *>, 10> kNames{{
+const std::array<std::pair<TextStyle, const char *>, 11> kNames{{
     {TextStyle::NewVersion, "cxsNewVersion"},
     {TextStyle::GridError, "cxsGridError"},
     {TextStyle::GridIgnore, "CxsGridIgnore"},
@@ -23,6 +23,7 @@ const std::array<std::pair<TextStyle, const char *>, 10> kNames{{
     {TextStyle::GreyOut, "cxsGreyOut"},
     {TextStyle::Error, "cxsError"},
     {TextStyle::Strong, "cxsStrong"},
+    {TextStyle::Disabled, "cxsDisabled"},
 }};
 
 } // namespace
@@ -58,6 +59,7 @@ QFont styledFont(TextStyle style, QFont base)
     case TextStyle::GridIgnore:
     case TextStyle::Grise:
     case TextStyle::GreyOut:
+    case TextStyle::Disabled:
         base.setItalic(true);
         break;
     case TextStyle::DisableLine:
@@ -79,6 +81,7 @@ QColor styleForeground(TextStyle style)
     case TextStyle::GridIgnore:
     case TextStyle::Grise:
     case TextStyle::GreyOut:
+    case TextStyle::Disabled:
         return QColor(Qt::gray);
     default:
         return QColor();

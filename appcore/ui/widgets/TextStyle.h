@@ -21,7 +21,8 @@ enum class TextStyle {
     Highlight,   // cxsHighlight1: olive background
     GreyOut,     // cxsGreyOut: italic grey text
     Error,       // cxsError: bold red text
-    Strong       // cxsStrong: bold
+    Strong,      // cxsStrong: bold
+    Disabled     // cxsDisabled: italic grey, a cell that cannot be changed
 };
 
 // By the style's component name ("cxsGridError", "csGrise", ...), case
