@@ -63,6 +63,14 @@ QString repointAndDelete(const char *duplicates)
 
 } // namespace
 
+void removeDuplicateCodes(db::Connection &connection)
+{
+    db::TransactionGuard guard(connection);
+    connection.exec(repointAndDelete(kSameTitleCode));
+    connection.exec(repointAndDelete(kSameRow));
+    guard.commit();
+}
+
 bool isProviderFreeReleaseCodeType(const QString &type)
 {
     return type == QLatin1String("UPC") || type == QLatin1String("REF");

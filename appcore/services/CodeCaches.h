@@ -70,6 +70,11 @@ private:
     db::Query qAddCodesForReleases;
 };
 
+// Deletes the duplicate code rows as CleanupDuplicateCodes does, both steps
+// in one transaction (a savepoint inside the caller's), showing nothing:
+// errors are thrown, so that a merge stands or falls with its clean-up.
+void removeDuplicateCodes(db::Connection &connection);
+
 // Whether release codes of that type are shared by all providers.
 bool isProviderFreeReleaseCodeType(const QString &type);
 

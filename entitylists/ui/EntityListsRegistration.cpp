@@ -2,6 +2,7 @@
 
 #include "appcore/startup/TDM.h"
 #include "appcore/ui/main/TFMain.h"
+#include "entitylists/ui/CampaignsAction.h"
 #include "entitylists/ui/RecordCardRegistration.h"
 #include "entitylists/ui/TfrmSmartList.h"
 
@@ -14,6 +15,7 @@ void registerEntityLists(TDM &dm)
     readSmartListDeveloperFlag();
     registerRecordCards([&dm] { return CardContext::of(dm); },
                         []() -> ui::MdiArea * { return FMain ? FMain->mdiArea() : nullptr; });
+    registerCampaignsWindow(dm);
 }
 
 } // namespace zelmo::entitylists

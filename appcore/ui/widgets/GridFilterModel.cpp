@@ -3,6 +3,8 @@
 #include "appcore/data/VariantOrder.h"
 #include "appcore/ui/widgets/GridModel.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace zelmo::ui
@@ -65,6 +67,16 @@ bool GridFilterModel::matches(FilterOperator op, const QString &shown, const QSt
         return !shown.contains(typed, Qt::CaseInsensitive);
     case FilterOperator::Contains:
         break;
+    }
+    // "*" stands for any run of characters.
+    if (typed.contains(QLatin1Char('*'))) {
+        QStringList parts = typed.split(QLatin1Char('*'));
+        for (QString &part : parts)
+            part = QRegularExpression::escape(part);
+        const QRegularExpression pattern(parts.join(QStringLiteral(".*")),
+                                         QRegularExpression::CaseInsensitiveOption |
+                                             QRegularExpression::DotMatchesEverythingOption);
+        return pattern.match(shown).hasMatch();
     }
     return shown.contains(typed, Qt::CaseInsensitive);
 }

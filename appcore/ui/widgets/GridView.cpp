@@ -397,6 +397,11 @@ bool GridView::isFilterRowVisible() const
     return !m_filterRow->isHidden();
 }
 
+void GridView::setFilterRowHint(const QString &hint)
+{
+    m_filterRow->setToolTip(hint);
+}
+
 void GridView::setFilterText(const QString &field, const QString &text)
 {
     const int c = m_model->columnOf(field);

@@ -97,6 +97,8 @@ public:
     // keystroke (0, the default: at once).
     void setFilterDelay(int milliseconds);
     bool isFilterRowVisible() const;
+    // The tooltip of the filter row.
+    void setFilterRowHint(const QString &hint);
     void setFilterText(const QString &field, const QString &text);
     void setColumnValueFilter(const QString &field, const QSet<QString> &values);
     // The filter row's operator of a column (a right click on its cell offers them).
