@@ -34,7 +34,8 @@ const QStringList &cardKeyColumns()
 {
     static const QStringList columns{QStringLiteral("idtitre"),        QStringLiteral("idsupport"),
                                      QStringLiteral("idcontrat"),      QStringLiteral("idad"),
-                                     QStringLiteral("idbeneficiaire"), QStringLiteral("idvente")};
+                                     QStringLiteral("idbeneficiaire"), QStringLiteral("idvente"),
+                                     QStringLiteral("idprojet")};
     return columns;
 }
 

@@ -19,7 +19,7 @@ namespace zelmo
 using CardOpener = std::function<void(int key)>;
 
 // Key columns that open a card: idtitre, idsupport, idcontrat, idad,
-// idbeneficiaire, idvente.
+// idbeneficiaire, idvente, idprojet.
 const QStringList &cardKeyColumns();
 
 // Registers (or replaces; an empty function removes) the opener of a key
