@@ -148,9 +148,14 @@ void TFListeVentes::aMassModifyExecute()
     TFMassSaleChanges dialog(*m_context.connection, m_context.lookups, this);
     dialog.Label1()->setText(
         QStringLiteral("ATTENTION vous allez modifier %1 ligne(s) de vente").arg(keys.size()));
-    if (beforeMassModify)
+    int result = QDialog::Rejected;
+    if (beforeMassModify) {
         beforeMassModify(dialog);
-    if (dialog.result() != QDialog::Accepted && dialog.exec() != QDialog::Accepted)
+        result = dialog.result();
+    } else {
+        result = dialog.exec();
+    }
+    if (result != QDialog::Accepted)
         return;
     try {
         applyMassSaleChanges(*m_context.connection, dialog.rows(), keys);

@@ -33,7 +33,8 @@ public:
     QTabWidget *tabs() const { return m_tabs; }
     QAction *BToggleFilter() const { return m_bToggleFilter; }
     QAction *aMassModify() const { return m_aMassModify; }
-    // Called with the dialog before it is shown (tests fill and close it).
+    // When set, called with the dialog instead of showing it (tests fill
+    // it and accept or reject it).
     std::function<void(TFMassSaleChanges &)> beforeMassModify;
 
 protected:
