@@ -32,10 +32,12 @@ void TFListeContrats::aRefreshExecute()
 {
     EntityListWindow::aRefreshExecute();
     // The grid's selection model is new after each build.
-    if (QItemSelectionModel *selection = m_frame->vList()->view()->selectionModel())
-        connect(
-            selection, &QItemSelectionModel::selectionChanged, this,
-            [this] { updateActionStates(selectedCount()); }, Qt::UniqueConnection);
+    QItemSelectionModel *selection = m_frame->vList()->view()->selectionModel();
+    if (selection && selection != m_watchedSelection) {
+        m_watchedSelection = selection;
+        connect(selection, &QItemSelectionModel::selectionChanged, this,
+                [this] { updateActionStates(selectedCount()); });
+    }
     updateActionStates(selectedCount());
 }
 

@@ -2,6 +2,9 @@
 
 #include "entitylists/ui/EntityListWindow.h"
 
+#include <QItemSelectionModel>
+#include <QPointer>
+
 class QAction;
 
 namespace zelmo::entitylists
@@ -27,6 +30,7 @@ protected:
 private:
     int NavBtn_Clone;
     QAction *m_aCloneContract;
+    QPointer<QItemSelectionModel> m_watchedSelection;
 };
 
 } // namespace zelmo::entitylists

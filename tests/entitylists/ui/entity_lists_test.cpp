@@ -280,3 +280,17 @@ TEST_F(EntityLists, TheEditorOfAnUnknownTemplateSaysSo)
     w->aEditListTemplatesExecute();
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Template Parti not found")});
 }
+
+// "Dupliquer ce contrat" is enabled for one selected contract and copies it.
+TEST_F(EntityLists, TheContractCopyNeedsOneSelectedContract)
+{
+    auto w = open<TFListeContrats>();
+    select(*w, {1, 2});
+    EXPECT_FALSE(w->aCloneContract()->isEnabled());
+    select(*w, {1});
+    ASSERT_TRUE(w->aCloneContract()->isEnabled());
+    w->aCloneContract()->trigger();
+    EXPECT_EQ(db->column(QStringLiteral("SELECT numero FROM contrats WHERE numero LIKE 'C-1%' ORDER BY 1")),
+              (QStringList{QStringLiteral("C-1"), QStringLiteral("C-1-DUP")}));
+    EXPECT_EQ(keys(*w).size(), 4) << "the list is refreshed";
+}
