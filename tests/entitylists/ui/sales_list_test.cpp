@@ -271,3 +271,25 @@ TEST_F(SalesList, DeleteAndDuplicateALine)
     EXPECT_TRUE(ui.messages.last().startsWith(QStringLiteral("Erreur SQL")));
     EXPECT_EQ(keys(*w), shown);
 }
+
+// "Surfiltrage" (down at start): a column's filter list holds only the
+// values of the rows the other filters let through; up, every value.
+TEST_F(SalesList, SurfiltrageLimitsAColumnsFilterListToTheOtherFiltersRows)
+{
+    auto w = open();
+    w->aRefreshExecute();
+    ui::GridView *grid = w->frmSmartList1()->vList();
+    RowSource *s = grid->source();
+    const int id = s->fieldIndex(QStringLiteral("idvente"));
+    ASSERT_GE(id, 0);
+    grid->setColumnValueFilter(QStringLiteral("idvente"), {QStringLiteral("101"), QStringLiteral("102")});
+    const int other = s->fieldIndex(QStringLiteral("qte"));
+    ASSERT_GE(other, 0);
+    const int filtered = grid->filterModel()->distinctValues(other).size();
+    EXPECT_TRUE(w->BToggleFilter()->isChecked());
+    w->BToggleFilter()->trigger();
+    const int all = grid->filterModel()->distinctValues(other).size();
+    EXPECT_GT(all, filtered);
+    w->aRefreshExecute();
+    EXPECT_EQ(grid->filterModel()->distinctValues(other).size(), all) << "kept at each build";
+}
