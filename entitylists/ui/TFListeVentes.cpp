@@ -70,6 +70,9 @@ void TFListeVentes::firstShow()
 
 void TFListeVentes::AddFilterCallback(TSLStatementBuilder &Sender)
 {
+    // The frame may rebuild on its own (columns chosen, layout): every build
+    // starts without the joins of the previous one.
+    TSmartListHelper_Ventes::Reset();
     m_panel->AddFilterCallback(Sender);
 }
 
