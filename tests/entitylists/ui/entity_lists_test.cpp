@@ -1,4 +1,5 @@
 #include "appcore/data/RowSource.h"
+#include "appcore/services/CardOpeners.h"
 #include "appcore/settings/UserConfig.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "entitylists/ui/TFListeAd.h"
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -293,4 +295,28 @@ TEST_F(EntityLists, TheContractCopyNeedsOneSelectedContract)
     EXPECT_EQ(db->column(QStringLiteral("SELECT numero FROM contrats WHERE numero LIKE 'C-1%' ORDER BY 1")),
               (QStringList{QStringLiteral("C-1"), QStringLiteral("C-1-DUP")}));
     EXPECT_EQ(keys(*w).size(), 4) << "the list is refreshed";
+}
+
+// The navigator's indexes and the releases grid's Enter and Insert reach
+// the card openers; every index is marked done.
+TEST_F(EntityLists, NavigatorAndGridKeysOpenTheCards)
+{
+    QStringList opened;
+    registerCardOpener(QStringLiteral("idsupport"),
+                       [&opened](int key) { opened << QStringLiteral("card %1").arg(key); });
+    registerNewCardOpener(QStringLiteral("idsupport"), [&opened](const CardPresets &) { opened << "new"; });
+    auto w = open<TFListeSupports>();
+    select(*w, {2});
+    for (int index : {6, 9, 3}) {
+        bool done = false;
+        w->NavButtonsCallback(w->frmSmartList1(), index, done);
+        EXPECT_TRUE(done) << index;
+    }
+    QTreeView *view = w->frmSmartList1()->vList()->view();
+    QTest::keyClick(view, Qt::Key_Return);
+    QTest::keyClick(view, Qt::Key_Insert);
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("new"), QStringLiteral("card 2"), QStringLiteral("card 2"),
+                                   QStringLiteral("new")}));
+    registerCardOpener(QStringLiteral("idsupport"), {});
+    registerNewCardOpener(QStringLiteral("idsupport"), {});
 }
