@@ -293,3 +293,17 @@ TEST_F(SalesList, SurfiltrageLimitsAColumnsFilterListToTheOtherFiltersRows)
     w->aRefreshExecute();
     EXPECT_EQ(grid->filterModel()->distinctValues(other).size(), all) << "kept at each build";
 }
+
+// A pattern the server refuses shows its message; the "Ventes" tab is
+// shown all the same.
+TEST_F(SalesList, ARefusedPatternShowsTheServersMessage)
+{
+    auto w = open();
+    w->searchPanel()->ETitre->setText(QStringLiteral("*(love"));
+    w->aRefreshExecute();
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages[0].contains(QStringLiteral("regular expression")))
+        << ui.messages[0].toStdString();
+    EXPECT_TRUE(w->tabs()->isTabVisible(1));
+    EXPECT_EQ(w->tabs()->currentIndex(), 1);
+}
