@@ -40,21 +40,27 @@ inline QString resourcesDir()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin"));
 }
 
-// The set-up scripts, upgradedb() and the audit trail's support, in one
-// transaction (no table is put under the audit trail).
+// The set-up scripts, upgradedb(), the audit trail's support and the
+// statements scripts, in one transaction (no table is put under the audit
+// trail).
 inline void createProgramSchema(db::Connection &conn)
 {
     conn.exec(QStringLiteral("SELECT set_config('myvars.schema', 'public', false)"));
     conn.exec(QStringLiteral("BEGIN"));
     setup::SqlScriptRunner runner(conn);
-    for (const char *file :
-         {"qelCommonFunctions.sql", "sql-functions.sql", "upgradedb-zelmo.sql", "qelaudittrail.sql"}) {
+    const auto run = [&](const char *file) {
         const setup::ScriptRunResult r = runner.runFile(QDir(resourcesDir()).filePath(QLatin1String(file)));
         if (!r.ok())
             throw std::runtime_error(
                 QStringLiteral("%1: %2").arg(QLatin1String(file), r.lastError).toStdString());
-    }
-    conn.exec(QStringLiteral("SELECT upgradedb(); SELECT addaudittrailsupport(); COMMIT"));
+    };
+    for (const char *file :
+         {"qelCommonFunctions.sql", "sql-functions.sql", "upgradedb-zelmo.sql", "qelaudittrail.sql"})
+        run(file);
+    conn.exec(QStringLiteral("SELECT upgradedb(); SELECT addaudittrailsupport()"));
+    for (const char *file : {"decomptes-1.0.sql", "decomptes-new.sql"})
+        run(file);
+    conn.exec(QStringLiteral("COMMIT"));
 }
 
 // Drops and creates `database` through a connection to another database.

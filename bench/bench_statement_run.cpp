@@ -12,7 +12,6 @@
 //   goal: the calculation within 5 times the write floor (ambition: under 15 s)
 
 #include "appcore/db/Connection.h"
-#include "appcore/setup/SqlScriptRunner.h"
 #include "bench/DatabaseBenchSupport.h"
 
 #include <QCoreApplication>
@@ -88,26 +87,6 @@ db::ConnectionSettings settings(const QString &database)
     return bench::benchSettings(database, QStringLiteral("bench_statement_run"));
 }
 
-void createSchema(db::Connection &conn)
-{
-    conn.exec(QStringLiteral("SELECT set_config('myvars.schema', 'public', false)"));
-    conn.exec(QStringLiteral("BEGIN"));
-    setup::SqlScriptRunner runner(conn);
-    auto run = [&](const char *file) {
-        const setup::ScriptRunResult r =
-            runner.runFile(QDir(bench::resourcesDir()).filePath(QLatin1String(file)));
-        if (!r.ok())
-            throw std::runtime_error(
-                QStringLiteral("%1: %2").arg(QLatin1String(file), r.lastError).toStdString());
-    };
-    for (const char *file : {"qelCommonFunctions.sql", "sql-functions.sql", "upgradedb-zelmo.sql"})
-        run(file);
-    conn.exec(QStringLiteral("SELECT upgradedb()"));
-    for (const char *file : {"decomptes-1.0.sql", "decomptes-new.sql"})
-        run(file);
-    conn.exec(QStringLiteral("COMMIT"));
-}
-
 // Best of kRuns, in seconds; `before` runs untimed before each.
 double best(const std::function<void()> &timed, const std::function<void()> &before = {})
 {
@@ -136,7 +115,7 @@ int main(int argc, char **argv)
 
         db::Connection conn(settings(kDatabase));
         conn.connect();
-        createSchema(conn);
+        bench::createProgramSchema(conn);
         for (const char *sql : kData) {
             const QString text = QString::fromUtf8(sql);
             conn.exec(text.contains(QStringLiteral("%1")) ? text.arg(lines) : text);

@@ -3,6 +3,7 @@
 #include "appcore/startup/TDM.h"
 #include "appcore/ui/main/TFMain.h"
 #include "entitylists/ui/CampaignsAction.h"
+#include "entitylists/ui/EntityListActions.h"
 #include "entitylists/ui/RecordCardRegistration.h"
 #include "entitylists/ui/TfrmSmartList.h"
 
@@ -15,6 +16,7 @@ void registerEntityLists(TDM &dm)
     readSmartListDeveloperFlag();
     registerRecordCards([&dm] { return CardContext::of(dm); },
                         []() -> ui::MdiArea * { return FMain ? FMain->mdiArea() : nullptr; });
+    registerEntityListActions(dm);
     registerCampaignsWindow(dm);
 }
 

@@ -151,7 +151,7 @@ QStringList GridFilterModel::distinctValues(int column) const
     if (!src)
         return {};
     for (int r = 0; r < src->rowCount(); ++r) {
-        if (acceptsExcept(r, column))
+        if (!m_distinctOfFiltered || acceptsExcept(r, column))
             seen.insert(src->index(r, column).data(GridModel::TextRole).toString());
     }
     QStringList out(seen.begin(), seen.end());

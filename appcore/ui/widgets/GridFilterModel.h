@@ -39,6 +39,10 @@ public:
     // The distinct shown texts of a column among the rows that pass every
     // other column's filter, sorted, for the column filter's list.
     QStringList distinctValues(int column) const;
+    // Off: the filter's list takes the values of every row instead (on at
+    // creation).
+    void setDistinctValuesOfFilteredRows(bool on) { m_distinctOfFiltered = on; }
+    bool distinctValuesOfFilteredRows() const { return m_distinctOfFiltered; }
 
 signals:
     void filtersChanged();
@@ -48,6 +52,7 @@ protected:
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 
 private:
+    bool m_distinctOfFiltered = true;
     bool acceptsExcept(int sourceRow, int skippedColumn) const;
     void refilter();
 

@@ -21,15 +21,16 @@ TEST(CardOpenersTest, KeyColumnsOpenTheirCardWithTheIntegerKey)
     OpenCardForField(QStringLiteral("IDVENTE"), 12);
     OpenCardForField(QStringLiteral("idsupport"), QStringLiteral("34"));
     OpenCardForField(QStringLiteral("idbeneficiaire"), qint64(56));
+    OpenCardForField(QStringLiteral("idprojet"), 7);
     EXPECT_EQ(opened, (QStringList{QStringLiteral("idvente=12"), QStringLiteral("idsupport=34"),
-                                   QStringLiteral("idbeneficiaire=56")}));
+                                   QStringLiteral("idbeneficiaire=56"), QStringLiteral("idprojet=7")}));
     EXPECT_THROW(OpenCardForField(QStringLiteral("idad"), QStringLiteral("abc")), CardKeyError);
 
     for (const QString &column : cardKeyColumns())
         registerCardOpener(column, {});
     OpenCardForField(QStringLiteral("idvente"), 1);
-    EXPECT_EQ(opened.size(), 3);
-    EXPECT_THROW(registerCardOpener(QStringLiteral("idpays"), [](int) {}), std::invalid_argument);
+    EXPECT_EQ(opened.size(), 4);
+    EXPECT_THROW(registerCardOpener(QStringLiteral("idimport"), [](int) {}), std::invalid_argument);
 }
 
 TEST(FieldLookupsTest, OnlyTheThreeLookupFieldsHaveAStatement)
