@@ -45,6 +45,12 @@ QMdiSubWindow *MdiArea::addWindow(QWidget *widget)
     QMdiSubWindow *sub = addSubWindow(widget);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     widget->setAttribute(Qt::WA_DeleteOnClose);
+    // A window opens at a size one can work in: at least two thirds of the
+    // area, within it. A placement the window stored itself comes back when
+    // it is first shown.
+    const QSize area = viewport()->size();
+    if (!area.isEmpty())
+        sub->resize(sub->sizeHint().expandedTo(area * 2 / 3).boundedTo(area));
     return sub;
 }
 

@@ -143,3 +143,19 @@ TEST(MdiArea, DragOverATabSelectsItAndTheDropGoesToItsWindow)
     EXPECT_FALSE(dropPlain.isAccepted());
     EXPECT_EQ(card->keys.size(), 2);
 }
+
+TEST(MdiArea, AWindowOpensAtTwoThirdsOfTheAreaAtLeastAndWithinIt)
+{
+    MdiArea area;
+    area.resize(900, 600);
+    area.show();
+    QApplication::processEvents();
+    const QSize room = area.viewport()->size();
+    QMdiSubWindow *small = area.addWindow(new QWidget);
+    EXPECT_GE(small->width(), room.width() * 2 / 3);
+    EXPECT_GE(small->height(), room.height() * 2 / 3);
+    auto *big = new QWidget;
+    big->setMinimumSize(2000, 2000);
+    QMdiSubWindow *large = area.addWindow(big);
+    EXPECT_LE(large->width(), room.width());
+}
