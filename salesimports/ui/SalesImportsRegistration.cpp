@@ -1,8 +1,9 @@
 #include "salesimports/ui/SalesImportsRegistration.h"
 
 #include "appcore/startup/TDM.h"
-#include "salesimports/ui/SalesImportWizardAction.h"
 #include "salesimports/ui/CatalogueImportActions.h"
+#include "salesimports/ui/ImportsListRegistration.h"
+#include "salesimports/ui/SalesImportWizardAction.h"
 #include "salesimports/ui/SppfDeclarationRegistration.h"
 
 namespace zelmo::salesimports
@@ -13,6 +14,7 @@ void registerSalesImports(TDM &dm)
     registerSalesImportWizard(dm);
     registerCatalogueImportActions(dm);
     registerSppfDeclaration(dm);
+    registerImportsList(dm);
 }
 
 } // namespace zelmo::salesimports
