@@ -92,7 +92,7 @@ ProvisionsImportResult importProvisions(db::Connection &connection, const QStrin
                                        .arg(qint64(contract));
             continue;
         }
-        const Variant idContrat(qint64(contract));
+        const Variant idContrat{qint64(contract)};
         try {
             connection.exec(QStringLiteral("DELETE FROM provisions WHERE idcontrat=:idcontrat "
                                            "AND datecloture=:dateconstitution::DATE"),

@@ -486,9 +486,10 @@ void Dataset::reloadCurrentRow()
     const qint64 key = currentKey();
     if (key < 0)
         return;
-    const db::ResultSet row = m_connection.exec(
-        QStringLiteral("SELECT * FROM %1 WHERE %2 = :key").arg(tableSql(), db::SqlFragment::identifier(m_keyField).text()),
-        {{QStringLiteral("key"), Variant(key)}});
+    const db::ResultSet row =
+        m_connection.exec(QStringLiteral("SELECT * FROM %1 WHERE %2 = :key")
+                              .arg(tableSql(), db::SqlFragment::identifier(m_keyField).text()),
+                          {{QStringLiteral("key"), Variant(key)}});
     materialise(m_rows[size_t(m_current)]);
     storeReturned(row);
     emit rowChanged(m_current);
