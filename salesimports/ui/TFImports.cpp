@@ -103,6 +103,7 @@ TFImports::TFImports(db::Connection &connection, QWidget *parent) : QWidget(pare
 void TFImports::Refresh()
 {
     const int focused = importAt(VImports->focusedSourceRow());
+    const QList<int> selected = m_qImports->rowCount() > 0 ? selectedImports() : QList<int>();
     m_qImports->setResult(m_connection.exec(importsListSql()));
     if (VImports->source() != m_qImports) {
         VImports->setSource(m_qImports);
@@ -145,11 +146,17 @@ void TFImports::Refresh()
     if (QItemSelectionModel *selection = VImports->view()->selectionModel())
         connect(selection, &QItemSelectionModel::selectionChanged, this, &TFImports::UpdateActions,
                 Qt::UniqueConnection);
-    for (int row = 0; row < m_qImports->rowCount(); ++row)
-        if (focused > 0 && importAt(row) == focused) {
+    // The same imports stay focused and selected.
+    QList<int> reselect;
+    for (int row = 0; row < m_qImports->rowCount(); ++row) {
+        const int id = importAt(row);
+        if (focused > 0 && id == focused)
             VImports->focusSourceRow(row);
-            break;
-        }
+        if (selected.contains(id))
+            reselect << row;
+    }
+    if (!reselect.isEmpty())
+        VImports->selectSourceRows(reselect);
     UpdateActions();
 }
 
