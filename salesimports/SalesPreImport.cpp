@@ -255,10 +255,9 @@ SalesImportFile *SalesPreImport::fileRow(const QString &fileName)
 void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType pet)
 {
     TImporter &imp = *sender;
-    const QString currentFile =
-        imp.RunState->currFilenumber >= 0 && imp.RunState->currFilenumber < imp.FFilenames.size()
-            ? imp.FFilenames.at(imp.RunState->currFilenumber)
-            : QString();
+    const QString currentFile = imp.RunState->currFilenumber >= 0 && imp.RunState->currFilenumber < imp.FFilenames.size()
+                                    ? imp.FFilenames.at(imp.RunState->currFilenumber)
+                                    : QString();
     switch (pet) {
     case petStatusupdate:
         status(imp.status_action);
@@ -356,8 +355,8 @@ void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType 
 
 QString SalesPreImport::zoneIdentifier(TImporter &imp, TImpZone *zone)
 {
-    if (zone != m_lastZone || imp.RunState->currFilenumber != m_lastZoneFile ||
-        imp.RunState->SubSheetIndex != m_lastZoneSub || imp.status_tabname != m_lastZoneTab) {
+    if (zone != m_lastZone || imp.RunState->currFilenumber != m_lastZoneFile || imp.RunState->SubSheetIndex != m_lastZoneSub ||
+        imp.status_tabname != m_lastZoneTab) {
         m_lastZone = zone;
         m_lastZoneFile = imp.RunState->currFilenumber;
         m_lastZoneSub = imp.RunState->SubSheetIndex;
