@@ -3,6 +3,7 @@
 #include "appcore/startup/TDM.h"
 #include "salesimports/ui/SalesImportWizardAction.h"
 #include "salesimports/ui/CatalogueImportActions.h"
+#include "salesimports/ui/MatchingActions.h"
 
 namespace zelmo::salesimports
 {
@@ -11,6 +12,7 @@ void registerSalesImports(TDM &dm)
 {
     registerSalesImportWizard(dm);
     registerCatalogueImportActions(dm);
+    registerMatchingActions(dm);
 }
 
 } // namespace zelmo::salesimports
