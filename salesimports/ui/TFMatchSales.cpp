@@ -23,6 +23,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -152,7 +153,7 @@ TFMatchSales::TFMatchSales(db::Connection &connection, CodeCaches &caches, int A
             MessageKind::Warning);
         m_closeAtOnce = true;
         setEnabled(false);
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &TFMatchSales::closeWindow, Qt::QueuedConnection);
         return;
     } else {
         lCaption->setText(QStringLiteral("Import %1, %2 [%3]")
@@ -199,7 +200,7 @@ void TFMatchSales::build()
     layout->addWidget(pages, 1);
     layout->addLayout(bottom);
 
-    connect(bClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(bClose, &QPushButton::clicked, this, &TFMatchSales::closeWindow);
     connect(pages, &QTabWidget::currentChanged, this, [this](int) { dxLayoutGroup1TabChanged(); });
     connect(vCreatedTitles, &ui::GridView::cellDoubleClicked, this, [this](int row, int) {
         if (row >= 0)
@@ -442,6 +443,15 @@ void TFMatchSales::closeEvent(QCloseEvent *event)
     if (m_shown)
         vPrevTitlesMatch->saveLayout(kTitlesLayout);
     event->accept();
+}
+
+void TFMatchSales::closeWindow()
+{
+    // In the main window the sub-window closes, which asks this window first.
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->close();
+    else
+        close();
 }
 
 void TFMatchSales::readCodeLists()

@@ -56,6 +56,8 @@ public:
     void vPrevReleasesMatchDelete();
     void vPrevWorksMatchDelete();
     void dxLayoutGroup1TabChanged();
+    // "Close", in the main window's area too.
+    void closeWindow();
 
     void LoadTerritories();
     void bGuessTerritoriesClick();

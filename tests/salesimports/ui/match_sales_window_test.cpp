@@ -9,6 +9,7 @@
 #include "appcore/ui/main/MainActionRegistry.h"
 #include "appcore/ui/widgets/GridNavigator.h"
 #include "appcore/ui/widgets/GridView.h"
+#include "appcore/ui/widgets/MdiArea.h"
 #include "salesimports/ui/MatchIdentification.h"
 #include "salesimports/ui/MatchingActions.h"
 #include "salesimports/ui/TFCorrespondancesPays.h"
@@ -90,6 +91,13 @@ TEST(MatchSalesWindow, MissingImportOrDistributor)
     EXPECT_EQ(t.interaction.messages,
               QStringList({"Distributeur -1 introuvable, impossible d'établir des correspondances"}));
     EXPECT_TRUE(w.isNull()) << "the window closes";
+
+    // In the main window's area, its sub-window goes with it.
+    ui::MdiArea area;
+    area.addWindow(new TFMatchSales(t.db.connection, t.caches, orphan))->show();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(area.subWindowList().isEmpty());
 }
 
 TEST(MatchSalesWindow, PagesCountersAndCreation)
