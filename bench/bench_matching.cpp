@@ -48,7 +48,8 @@ void unlinkLines(db::Connection &conn)
 {
     conn.execText(QStringLiteral("UPDATE ventes SET idtitre=NULL, idsupport=NULL, idcode=NULL "
                                  "WHERE idcode IS NOT NULL OR idtitre IS NOT NULL OR idsupport IS NOT NULL; "
-                                 "TRUNCATE audit.logged_rows, audit.logged_actions; VACUUM ANALYZE ventes"));
+                                 "TRUNCATE audit.logged_rows, audit.logged_actions"));
+    conn.exec(QStringLiteral("VACUUM ANALYZE ventes"));
 }
 
 // The statement's ISRCs and UPCs registered under the signature, one title

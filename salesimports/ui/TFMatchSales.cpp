@@ -235,6 +235,9 @@ QWidget *TFMatchSales::buildTerritoriesPage()
     setCaptions(vTerritories, {{"country_text_displayed", "Pays dans le fichier"},
                                {"saved_idpays", "Correspondances enregistrées"},
                                {"new_idpays", "Nouvelles correspondances"}});
+    vTerritories->setColumnWidth(QStringLiteral("country_text_displayed"), 260);
+    vTerritories->setColumnWidth(QStringLiteral("saved_idpays"), 220);
+    vTerritories->setColumnWidth(QStringLiteral("new_idpays"), 260);
     vTerritories->gridModel()->setLookup(QStringLiteral("saved_idpays"), m_countryLookup);
     vTerritories->gridModel()->setLookup(QStringLiteral("new_idpays"), m_countryLookup);
     vTerritories->gridModel()->setLookupMatchesAnywhere(QStringLiteral("new_idpays"), true);
