@@ -124,8 +124,20 @@ private:
     QProgressBar *m_bar;
 };
 
+namespace
+{
+
+TDM &dataModule()
+{
+    if (!DM || !DM->service<CodeCaches>())
+        throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("Pas de module de données"));
+    return *DM;
+}
+
+} // namespace
+
 TFMatchSales::TFMatchSales(QWidget *AOwner, int AIdImport)
-    : TFMatchSales(DM->PgConnection1(), *DM->service<CodeCaches>(), AIdImport, AOwner)
+    : TFMatchSales(dataModule().PgConnection1(), *dataModule().service<CodeCaches>(), AIdImport, AOwner)
 {
 }
 
