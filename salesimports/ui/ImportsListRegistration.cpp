@@ -5,11 +5,16 @@
 #include "appcore/startup/TDM.h"
 #include "appcore/ui/main/MainActionRegistry.h"
 #include "appcore/ui/services/SingleInstanceForm.h"
+#include "appcore/ui/widgets/MdiArea.h"
+#include "salesimports/ui/MatchSalesOpener.h"
 #include "salesimports/ui/TFCheckRI.h"
 #include "salesimports/ui/TFImportProvisions.h"
 #include "salesimports/ui/TFImports.h"
+#include "salesimports/ui/TFMatchSales.h"
 #include "salesimports/ui/TFRegles.h"
 #include "salesimports/ui/TFTool_ImportRefFromUPC.h"
+
+#include <QMdiSubWindow>
 
 #include <exception>
 
@@ -18,6 +23,20 @@ namespace zelmo::salesimports
 
 void registerImportsList(TDM &dm)
 {
+    // "Correspondances": a new matching window per call, in the area of the list of imports.
+    setMatchSalesOpener([](QWidget *from, int idImport) {
+        ui::MdiArea *area = nullptr;
+        for (QWidget *w = from; w && !area; w = w->parentWidget())
+            area = qobject_cast<ui::MdiArea *>(w);
+        auto *window = new TFMatchSales(nullptr, idImport);
+        if (area) {
+            QMdiSubWindow *sub = area->addWindow(window);
+            sub->show();
+            area->setActiveSubWindow(sub);
+        } else {
+            window->show();
+        }
+    });
     ui::registerMainAction(QStringLiteral("aListeImports"), [&dm](ui::MdiArea &area, QWidget *) {
         if (!dm.requireConnection())
             return;

@@ -3,6 +3,7 @@
 #include "appcore/startup/TDM.h"
 #include "salesimports/ui/CatalogueImportActions.h"
 #include "salesimports/ui/ImportsListRegistration.h"
+#include "salesimports/ui/MatchingActions.h"
 #include "salesimports/ui/SalesImportWizardAction.h"
 #include "salesimports/ui/SppfDeclarationRegistration.h"
 
@@ -14,6 +15,7 @@ void registerSalesImports(TDM &dm)
     registerSalesImportWizard(dm);
     registerCatalogueImportActions(dm);
     registerSppfDeclaration(dm);
+    registerMatchingActions(dm);
     registerImportsList(dm);
 }
 

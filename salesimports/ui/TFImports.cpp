@@ -276,8 +276,12 @@ void TFImports::CorrespondancesClick()
     const int id = importAt(VImports->focusedSourceRow());
     if (id < 0)
         return;
-    if (!openMatchSales(qApp->activeWindow(), id))
-        userInteraction().showMessage(QStringLiteral("Disponible dans une prochaine version"));
+    try {
+        if (!openMatchSales(this, id))
+            userInteraction().showMessage(QStringLiteral("Disponible dans une prochaine version"));
+    } catch (const std::exception &e) {
+        userInteraction().showMessage(QStringLiteral("Erreur: %1").arg(errorText(e)), MessageKind::Error);
+    }
 }
 
 void TFImports::ExporterClick()

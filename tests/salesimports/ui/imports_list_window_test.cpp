@@ -1,6 +1,7 @@
 #include "appcore/data/Dataset.h"
 #include "appcore/data/ResultRowSource.h"
 #include "appcore/services/CardOpeners.h"
+#include "appcore/services/CodeCaches.h"
 #include "appcore/startup/StartupValues.h"
 #include "appcore/startup/TDM.h"
 #include "appcore/ui/main/MainActionRegistry.h"
@@ -370,6 +371,21 @@ TEST(ImportsListActions, EachActionOpensItsWindow)
             : std::string(action) == "aListeRules" ? "zelmo::salesimports::TFRegles"
                                                    : "zelmo::salesimports::TFCheckRI"));
     }
+    // "Correspondances" opens the matching window of the focused import beside the list.
+    dm->addService(std::make_unique<CodeCaches>(dm->PgConnection1(), dm->helpers()));
+    DM = dm.get();
+    db.connection.execText(QStringLiteral(
+        "INSERT INTO distributeurs (iddistributeur, nom, signature) VALUES (77, 'D', 'D'); "
+        "INSERT INTO imports (type, filename, iddistributeur) VALUES ('VENTES', 'v.csv', 77);"));
+    (*ui::mainActionHandler(QStringLiteral("aListeImports")))(area, &mainWindow);
+    auto *list = qobject_cast<TFImports *>(area.activeSubWindow()->widget());
+    ASSERT_NE(list, nullptr);
+    list->Refresh();
+    list->VImports->focusSourceRow(0);
+    list->CorrespondancesClick();
+    ASSERT_NE(area.activeSubWindow(), nullptr);
+    EXPECT_TRUE(area.activeSubWindow()->widget()->inherits("zelmo::salesimports::TFMatchSales"));
+
     for (const char *action : {"aImportProvisions", "bImportRefFromUPC"}) {
         SCOPED_TRACE(action);
         QString shown;
@@ -386,4 +402,5 @@ TEST(ImportsListActions, EachActionOpensItsWindow)
     }
     EXPECT_TRUE(interaction.messages.isEmpty()) << interaction.messages.join('\n').toStdString();
     startupValues().ProgramDir = previousProgramDir;
+    DM = nullptr;
 }
