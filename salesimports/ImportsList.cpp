@@ -8,24 +8,35 @@ namespace zelmo::salesimports
 
 QString importsListSql()
 {
-    // One pass over the lines of the unlocked imports: the sums and the three
-    // counts of distinct unmatched keys come from the same scan.
+    // Two parallel passes over the lines, each hashed: the sums per import,
+    // and the distinct keys of the unmatched lines (a few percent) with their
+    // kind (1 territory, 2 release, 3 title), a key being its columns as one
+    // record text, so that NULL and empty stay apart as DISTINCT keeps them.
+    // Locked imports are left out at the join. The cheap NULL tests come
+    // first: most lines stop there.
     return QStringLiteral(
-        "WITH u AS (SELECT idimport FROM imports WHERE lockeddate IS NULL), "
-        "s AS (SELECT v.idimport, SUM(v.montant) AS mnt, SUM(v.originalamount) AS orimnt, "
-        "  COUNT(DISTINCT v.country_text) FILTER (WHERE v.idpays IS NULL) AS nbnopays, "
-        "  COUNT(DISTINCT ROW(v.upc, v.rcode1, v.title, v.artists)) "
-        "    FILTER (WHERE v.tors = 'S' AND v.idsupport IS NULL) AS nbnorelease, "
-        "  COUNT(DISTINCT ROW(v.isrc, v.tcode1, v.title, v.artists)) "
-        "    FILTER (WHERE v.tors = 'T' AND v.idtitre IS NULL) AS nbnotitle "
-        "  FROM ventes v JOIN u ON u.idimport = v.idimport GROUP BY v.idimport) "
+        "WITH s AS (SELECT idimport, SUM(montant) AS mnt, SUM(originalamount) AS orimnt "
+        "  FROM ventes GROUP BY idimport), "
+        "k AS (SELECT v.idimport, m.kind, m.key FROM ventes v CROSS JOIN LATERAL (VALUES "
+        "    (1, CASE WHEN v.idpays IS NULL THEN ROW(v.country_text)::text END), "
+        "    (2, CASE WHEN v.tors = 'S' AND v.idsupport IS NULL "
+        "        THEN ROW(v.upc, v.rcode1, v.title, v.artists)::text END), "
+        "    (3, CASE WHEN v.tors = 'T' AND v.idtitre IS NULL "
+        "        THEN ROW(v.isrc, v.tcode1, v.title, v.artists)::text END)) AS m(kind, key) "
+        "  WHERE (v.idpays IS NULL OR (v.idsupport IS NULL AND v.tors = 'S') "
+        "         OR (v.idtitre IS NULL AND v.tors = 'T')) AND m.key IS NOT NULL "
+        "  GROUP BY 1, 2, 3), "
+        "c AS (SELECT idimport, count(*) FILTER (WHERE kind = 1) AS nbnopays, "
+        "  count(*) FILTER (WHERE kind = 2) AS nbnorelease, count(*) FILTER (WHERE kind = 3) AS nbnotitle "
+        "  FROM k GROUP BY idimport) "
         "SELECT i.idimport, (i.lockeddate IS NOT NULL) AS islocked, i.dateimport, i.datevente, i.type, "
         "  i.subtype, i.iddistributeur, d.nom AS nomdistributeur, i.filename, "
-        "  ( COALESCE(s.nbnopays,0) || '/' || COALESCE(s.nbnorelease,0) || '/' || "
-        "COALESCE(s.nbnotitle,0) )::VARCHAR(40) AS status, "
+        "  ( COALESCE(c.nbnopays,0) || '/' || COALESCE(c.nbnorelease,0) || '/' || "
+        "COALESCE(c.nbnotitle,0) )::VARCHAR(40) AS status, "
         "  s.mnt, s.orimnt, i.lockeddate "
         "FROM imports i LEFT JOIN distributeurs d ON d.iddistributeur = i.iddistributeur "
         "LEFT JOIN s ON s.idimport = i.idimport AND i.lockeddate IS NULL "
+        "LEFT JOIN c ON c.idimport = i.idimport AND i.lockeddate IS NULL "
         "ORDER BY i.idimport DESC");
 }
 
