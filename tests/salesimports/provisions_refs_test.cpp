@@ -124,6 +124,16 @@ TEST_F(ProvisionsFixture, MissingHeadersAndFailuresWriteNothing)
     EXPECT_THROW(importProvisions(db->connection, path("none.xlsx")), FileRefused);
 }
 
+// The old workbook format reads the same way (make_provisions_xls.py writes it).
+TEST_F(ProvisionsFixture, ReadsAnXlsWorkbook)
+{
+    const ProvisionsImportResult result =
+        importProvisions(db->connection, test::fixturePath(QStringLiteral("salesimports/provisions.xls")));
+    EXPECT_TRUE(result.missingColumns.isEmpty());
+    EXPECT_EQ(result.written, 2);
+    EXPECT_EQ(provisions(), "21/250.25/2024-06-30/2025-06-30 22/10/2024-12-31/null");
+}
+
 namespace
 {
 
