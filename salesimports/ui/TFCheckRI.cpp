@@ -3,6 +3,7 @@
 #include "appcore/core/UserInteraction.h"
 #include "appcore/db/Connection.h"
 #include "appcore/db/DbError.h"
+#include "appcore/db/TransactionGuard.h"
 #include "appcore/setup/SqlScriptSplitter.h"
 
 #include <exception>
@@ -25,9 +26,12 @@ void TFCheckRI::queryBotCte(TfrmQueryBot *, const QString &param, const QString 
             clearList();
             listRows(sql);
         } else if (param == QLatin1String("setri")) {
-            // Statement after statement, as the server reads the script.
+            // Statement after statement, as the server reads the script, in
+            // one transaction: a repair that fails half-way changes nothing.
+            db::TransactionGuard transaction(connection());
             for (const setup::ScriptStatement &statement : setup::splitSqlScript(sql))
                 connection().execText(statement.text);
+            transaction.commit();
         }
     } catch (const db::DbError &e) {
         userInteraction().showMessage(QStringLiteral("Erreur : %1").arg(e.message()), MessageKind::Error);

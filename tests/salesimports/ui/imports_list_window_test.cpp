@@ -275,8 +275,16 @@ TEST_F(CheckRIWindow, ListsOpensCardsRepairsAndReportsErrors)
     EXPECT_TRUE(interaction.messages.first().startsWith(QStringLiteral("Erreur : ")))
         << interaction.messages.first().toStdString();
     EXPECT_EQ(list->fieldCount(), 0);
-    window->queryBotCte(nullptr, QStringLiteral("setri"), QStringLiteral("SELECT 1; SELECT * FROM nowhere;"));
+    // A repair that fails half-way changes nothing.
+    window->queryBotCte(nullptr, QStringLiteral("setri"),
+                        QStringLiteral("DROP INDEX ventes_idimport_idx; SELECT * FROM nowhere;"));
     EXPECT_EQ(interaction.messages.size(), 2);
+    EXPECT_EQ(pg->connection
+                  .selectValue(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = "
+                                              "'ventes_idimport_idx'"))
+                  .toInt(),
+              1);
+    EXPECT_FALSE(pg->connection.inTransaction());
 }
 
 TEST_F(CheckRIWindow, TheShippedRepairRestoresADroppedIndexAndTheCascade)
