@@ -13,9 +13,12 @@
 #include "salesimports/ui/MatchSalesOpener.h"
 #include "salesimports/ui/SalesImportsRegistration.h"
 #include "salesimports/ui/TFCheckRI.h"
+#include "salesimports/ui/TFImportProvisions.h"
 #include "salesimports/ui/TFImports.h"
 #include "salesimports/ui/TFRegles.h"
+#include "salesimports/ui/TFTool_ImportRefFromUPC.h"
 #include "tests/salesimports/MatchingTestSupport.h"
+#include "tests/salesimports/SalesImportTestSupport.h"
 #include "tests/support/RecordingInteraction.h"
 #include "tests/support/SchemaSetup.h"
 
@@ -25,8 +28,11 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -411,4 +417,52 @@ TEST(ImportsListActions, EachActionOpensItsWindow)
     EXPECT_TRUE(interaction.messages.isEmpty()) << interaction.messages.join('\n').toStdString();
     startupValues().ProgramDir = previousProgramDir;
     DM = nullptr;
+}
+
+TEST(ImportWindowsTest, ProvisionsMessagesAndUpcFileKeptPerUser)
+{
+    ZELMO_REQUIRE_PG();
+    st::MatchingFixture f;
+    zelmo::test::RecordingInteraction interaction;
+    QTemporaryDir dir;
+    QTemporaryDir settingsDir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+
+    // Provisions: one message per missing header, then "Import annulé".
+    const QString bad = dir.filePath(QStringLiteral("bad.xlsx"));
+    st::writeWorkbook(bad, {{"Feuil1", {{"N°Contrat", "PPR sur période"}, {1.0, 2.0}}}});
+    TFImportProvisions provisions(f.db.connection);
+    EXPECT_EQ(provisions.windowTitle(), "Import de provisions pour retours");
+    provisions.EFilename->setText(bad);
+    provisions.BImportClick();
+    EXPECT_EQ(interaction.messages, QStringList({"Colonne \"Date constitution\" introuvable",
+                                                 "Colonne \"Date libération\" introuvable"}));
+    ASSERT_EQ(interaction.toasts.size(), 1u);
+    EXPECT_EQ(interaction.toasts.back().text, "Import annulé");
+    const QString good = dir.filePath(QStringLiteral("good.xlsx"));
+    st::writeWorkbook(good, {{"Feuil1",
+                              {{"N°Contrat", "PPR sur période", "Date constitution", "Date libération"},
+                               {5.0, 2.0, "2024-06-30", ""}}}});
+    provisions.EFilename->setText(good);
+    provisions.BImportClick();
+    EXPECT_EQ(interaction.toasts.back().text, "Import terminé");
+    EXPECT_EQ(f.text("SELECT concat_ws('/', idcontrat, montant, datecloture) FROM provisions"),
+              "5/2/2024-06-30");
+
+    // References: the log of the run; the file is there again next time.
+    const int release = f.release(QStringLiteral("A"));
+    f.code("idsupport", release, QStringLiteral("UPC"), QStringLiteral("123"), QStringLiteral("X"));
+    const QString refs = dir.filePath(QStringLiteral("refs.xlsx"));
+    st::writeWorkbook(refs, {{"Feuil1", {{"UPC", "Ref"}, {123.0, "R-1"}}}});
+    {
+        auto *tool = new TFTool_ImportRefFromUPC(f.db.connection);
+        tool->eFileName->setText(refs);
+        tool->bGoClick();
+        EXPECT_EQ(tool->m1->toPlainText(), "UPC 123\n  Réf R-1 inconnue, ajout\n    mise à jour du support");
+        EXPECT_EQ(tool->pb->value(), 1);
+        delete tool;
+    }
+    TFTool_ImportRefFromUPC again(f.db.connection);
+    EXPECT_EQ(again.eFileName->text(), refs);
+    EXPECT_EQ(f.text("SELECT ref FROM supports"), "R-1");
 }
