@@ -1,6 +1,8 @@
 #include "salesimports/ui/TFImports.h"
 
 #include "appcore/core/UserInteraction.h"
+#include "appcore/data/LookupList.h"
+#include "appcore/data/MemoryRowSource.h"
 #include "appcore/data/ResultRowSource.h"
 #include "appcore/data/Summary.h"
 #include "appcore/db/Connection.h"
@@ -127,10 +129,14 @@ void TFImports::Refresh()
             model->setCaption(QString::fromUtf8(c.field), QString::fromUtf8(c.caption));
         model->setDisplayFormat(QStringLiteral("mnt"), QStringLiteral("# ### ##0.00"));
         model->setDisplayFormat(QStringLiteral("orimnt"), QStringLiteral("# ### ##0.00"));
-        model->setCellTextRule(QStringLiteral("islocked"),
-                               [](int, const Variant &v) -> std::optional<ui::GridModel::CellText> {
-                                   return ui::GridModel::CellText{v.toBool() ? kLockedGlyph : QString(), {}};
-                               });
+        // The lock picture for a locked import, nothing for an unlocked one
+        // (a Boolean column would otherwise show a check box).
+        auto *lockTexts = new MemoryRowSource(
+            {FieldDef{QStringLiteral("locked"), Variant::Type::Boolean}, FieldDef{QStringLiteral("picture")}},
+            this);
+        lockTexts->setRows({{Variant(true), Variant(kLockedGlyph)}, {Variant(false), Variant(QString())}});
+        model->setLookup(QStringLiteral("islocked"), new LookupList(lockTexts, QStringLiteral("locked"),
+                                                                    {QStringLiteral("picture")}, this));
         model->setHint(QStringLiteral("islocked"), QStringLiteral("Verrouillé"));
         model->setStyleRule([this](int row, int) {
             if (status(row) != kImportStatusComplete)

@@ -111,6 +111,8 @@ TEST(ImportsWindowTest, StylesActionsAndChanges)
     EXPECT_EQ(t.column(locked, "status"), "0/0/0");
     EXPECT_EQ(t.column(locked, "mnt"), "");
     EXPECT_EQ(t.style(locked), ui::TextStyle::Grise);
+    EXPECT_EQ(t.column(locked, "islocked"), QStringLiteral("\U0001F512"));
+    EXPECT_EQ(t.column(complete, "islocked"), "");
     EXPECT_EQ(t.column(t.import, "orimnt"), "1 000,00");
 
     // "Désimporter": only one unlocked sales import focused and selected.
