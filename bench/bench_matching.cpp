@@ -100,7 +100,7 @@ int main(int argc, char **argv)
         conn.execText(
             QStringLiteral("SELECT audit.audit_table('ventes'); "
                            "INSERT INTO distributeurs (iddistributeur, nom, signature, isrcisunique, "
-                           "upcisuniversal) VALUES (1, 'Bench', 'BEN', false, false)"));
+                           "upcisuniversal) VALUES (1, 'Bench', 'BEN', true, false)"));
 
         salesimports::SalesImportBatchSettings s;
         s.iddistributeur = 1;

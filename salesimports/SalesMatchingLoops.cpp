@@ -145,12 +145,20 @@ int createAll(db::Connection &connection, const LoopKind &kind, const MatchingIm
 {
     const db::Params idimport{{QStringLiteral("idimport"), import.idImport}};
     db::TransactionGuard guard(connection);
-    connection.exec(QStringLiteral("DROP TABLE IF EXISTS tmp_matchgroups, tmp_matchcodes"));
+    // The lines are numbered by group in one pass, so that every later join
+    // is on one key (a join on the group's eight columns is estimated to
+    // match nearly nothing and planned as a nested loop over the lines).
+    connection.exec(QStringLiteral("DROP TABLE IF EXISTS tmp_matchlines, tmp_matchgroups, tmp_matchcodes"));
+    connection.exec(QStringLiteral("CREATE TEMP TABLE tmp_matchlines ON COMMIT DROP AS SELECT v.idvente, %1, "
+                                   "DENSE_RANK() OVER (ORDER BY %2) AS k FROM ventes v WHERE %3")
+                        .arg(selectList(kind.columns), expressions(kind.columns), unmatched(kind)),
+                    idimport);
     connection.exec(
         QStringLiteral("CREATE TEMP TABLE tmp_matchgroups ON COMMIT DROP AS SELECT nextval('%1') AS id, "
-                       "g.* FROM (SELECT DISTINCT %2 FROM ventes v WHERE %3 ORDER BY %4) g")
-            .arg(kind.sequence, selectList(kind.columns), unmatched(kind), names(kind.columns)),
-        idimport);
+                       "g.* FROM (SELECT DISTINCT ON (k) k, %2 FROM tmp_matchlines ORDER BY k) g")
+            .arg(kind.sequence, names(kind.columns)));
+    connection.exec(QStringLiteral("ANALYZE tmp_matchlines"));
+    connection.exec(QStringLiteral("ANALYZE tmp_matchgroups"));
     const int created =
         connection.selectValue(QStringLiteral("SELECT COUNT(*) FROM tmp_matchgroups")).toInt();
     if (created == 0)
@@ -176,6 +184,7 @@ int createAll(db::Connection &connection, const LoopKind &kind, const MatchingIm
             "LEFT(code,40) AS code FROM (VALUES %1) y(pos, codetype, code, used) WHERE used) x "
             "ORDER BY g.id, x.codetype, x.code, x.pos) e ORDER BY e.id, e.pos")
             .arg(values.join(QStringLiteral(", "))));
+    connection.exec(QStringLiteral("ANALYZE tmp_matchcodes"));
     connection.exec(
         QStringLiteral("INSERT INTO codes (idcode, %1, idimport, codetype, code, provider, title, artist) "
                        "SELECT c.idcode, c.id, :idimport, c.codetype, c.code, :sig, "
@@ -185,15 +194,12 @@ int createAll(db::Connection &connection, const LoopKind &kind, const MatchingIm
         {{QStringLiteral("idimport"), import.idImport},
          {QStringLiteral("sig"), textOrNull(import.Signature.left(10), import.Signature.isNull())}});
 
-    QStringList same;
-    for (const auto &[name, expression] : kind.columns)
-        same << QStringLiteral("(%1)=g.%2").arg(expression, name);
     connection.exec(
-        QStringLiteral("UPDATE ventes v SET %1=g.id, idcode=k.firstcode FROM tmp_matchgroups g "
-                       "JOIN (SELECT id, MIN(idcode) AS firstcode FROM tmp_matchcodes GROUP BY id) k "
-                       "ON k.id=g.id WHERE %2 AND %3")
-            .arg(kind.key, unmatched(kind), same.join(QStringLiteral(" AND "))),
-        idimport);
+        QStringLiteral("UPDATE ventes v SET %1=g.id, idcode=c.firstcode FROM tmp_matchlines l "
+                       "JOIN tmp_matchgroups g ON g.k=l.k JOIN (SELECT id, MIN(idcode) AS firstcode "
+                       "FROM tmp_matchcodes GROUP BY id) c ON c.id=g.id "
+                       "WHERE v.idvente=l.idvente AND v.%1 IS NULL")
+            .arg(kind.key));
     guard.commit();
     return created;
 }
@@ -277,6 +283,7 @@ MatchLoopResult manualLoop(db::Connection &connection, const LoopKind &kind, con
                         .arg(expressions(kind.columns), unmatched(kind)),
                     idimport);
     connection.exec(QStringLiteral("CREATE INDEX ON tmp_matchlines (k)"));
+    connection.exec(QStringLiteral("ANALYZE tmp_matchlines"));
     const db::ResultSet groups =
         connection.exec(QStringLiteral("SELECT DISTINCT l.k, %1%2 FROM tmp_matchlines l JOIN ventes v ON "
                                        "v.idvente=l.idvente ORDER BY 1, 2")
