@@ -479,6 +479,22 @@ void Dataset::storeReturned(const db::ResultSet &returned)
     }
 }
 
+void Dataset::reloadCurrentRow()
+{
+    if (m_state != DatasetState::Browse || m_current < 0 || m_table.isEmpty() || m_keyField.isEmpty())
+        return;
+    const qint64 key = currentKey();
+    if (key < 0)
+        return;
+    const db::ResultSet row =
+        m_connection.exec(QStringLiteral("SELECT * FROM %1 WHERE %2 = :key")
+                              .arg(tableSql(), db::SqlFragment::identifier(m_keyField).text()),
+                          {{QStringLiteral("key"), Variant(key)}});
+    materialise(m_rows[size_t(m_current)]);
+    storeReturned(row);
+    emit rowChanged(m_current);
+}
+
 void Dataset::cancel()
 {
     if (!isEditing())

@@ -110,6 +110,9 @@ public:
     void cancel();
     // Deletes the current row in the table and from the dataset.
     void remove();
+    // Reads the current row again from the update table by its key (what
+    // another workstation wrote since the open); browse state only.
+    void reloadCurrentRow();
 
     // Hooks; a before-hook may throw to stop the operation.
     Hook beforeInsert, afterInsert, beforeEdit, beforePost, afterPost, beforeCancel, afterCancel,

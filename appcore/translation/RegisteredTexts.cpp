@@ -122,6 +122,12 @@ const MessageRow kMessages[] = {
      "Cet article pourrait vous intéresser[/URL]"},
     {"Main", "Msg_ReportConstraintValidation",
      "%d contrainte(s) à valider\r\n%d validée(s)\r\n%d non validée(s)"},
+    {"MatchSales", "Ask_DeleteThisMatch", "Supprimer cette correspondance ?"},
+    {"MatchSales", "Msg_EmptyCountry", "Pays non renseigné"},
+    {"MatchSales", "Msg_MatchesLeft", "Reste : %d territoire(s), %d support(s), %d titre(s)"},
+    {"MatchSales", "Msg_ReleasesLeft", "%d support(s) sans correspondance"},
+    {"MatchSales", "Msg_TerritoriesLeft", "%d pays(s) sans correspondance"},
+    {"MatchSales", "Msg_TitlesLeft", "%d titre(s) sans correspondance"},
     {"Restore", "Ask_SureYouWantToRestoreDB",
      "ATTENTION\r\nVous vous apprêtez à vider votre base actuelle pour la remplacer par le contenu de la "
      "sauvegarde.\r\nCette action est irréversible !"},

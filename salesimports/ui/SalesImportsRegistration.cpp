@@ -1,8 +1,10 @@
 #include "salesimports/ui/SalesImportsRegistration.h"
 
 #include "appcore/startup/TDM.h"
-#include "salesimports/ui/SalesImportWizardAction.h"
 #include "salesimports/ui/CatalogueImportActions.h"
+#include "salesimports/ui/ImportsListRegistration.h"
+#include "salesimports/ui/MatchingActions.h"
+#include "salesimports/ui/SalesImportWizardAction.h"
 #include "salesimports/ui/SppfDeclarationRegistration.h"
 
 namespace zelmo::salesimports
@@ -13,6 +15,8 @@ void registerSalesImports(TDM &dm)
     registerSalesImportWizard(dm);
     registerCatalogueImportActions(dm);
     registerSppfDeclaration(dm);
+    registerMatchingActions(dm);
+    registerImportsList(dm);
 }
 
 } // namespace zelmo::salesimports

@@ -77,10 +77,25 @@ TEST(SalesImportTool, ImportsAndFails)
         t, {"--distributor", "9999", "--definition", SalesImportFixture::definition(), t.path("a.csv")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, QStringLiteral("Distributeur 9999 inconnu"));
+    EXPECT_EQ(t.number("SELECT COUNT(*) FROM ventes"), before);
+
+    // --match links the lines whose ISRC is known.
+    const int title =
+        t.db.connection.selectValue(QStringLiteral("INSERT INTO titres (nom) VALUES ('T') RETURNING idtitre"))
+            .toInt();
+    t.db.connection.exec(
+        QStringLiteral(
+            "INSERT INTO codes (idtitre, codetype, code, provider) VALUES (:t, 'ISRC', 'FRAAA2400002', 'X')"),
+        {{QStringLiteral("t"), title}});
     run = runTool(t, {"--distributor", id, "--definition", SalesImportFixture::definition(), "--match",
                       t.path("a.csv")});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.startsWith(QStringLiteral("--match"))) << run.err.toStdString();
-    EXPECT_EQ(t.number("SELECT COUNT(*) FROM ventes"), before);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_EQ(run.out.size(), 1);
+    const QJsonObject matched = QJsonDocument::fromJson(run.out[0].toUtf8()).object();
+    EXPECT_EQ(matched.value("matched").toInt(), 1);
+    EXPECT_EQ(t.number(QStringLiteral("SELECT COUNT(*) FROM ventes WHERE idtitre=%1 AND idimport=%2")
+                           .arg(title)
+                           .arg(matched.value("idimport").toInt())),
+              1);
     EXPECT_EQ(runTool(t, {"--definition", "x"}).exitCode, 2);
 }

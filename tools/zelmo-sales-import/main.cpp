@@ -8,12 +8,16 @@
 // PGDATABASE, PGUSER, PGPASSWORD) with the program's search path. Prints one
 // JSON line per imports row created; on any failure prints the reason on
 // stderr, writes nothing and exits with status 1 (2 for a usage error).
+// --match then runs the automatic matching of releases and titles on each
+// import created and adds the number of lines it linked ("matched"); a
+// matching failure leaves the imports in place and exits with status 1.
 
 #include "appcore/db/Connection.h"
 #include "appcore/db/DbError.h"
 #include "importengine/model/EImporterException.h"
 #include "salesimports/SalesImportBatch.h"
 #include "salesimports/SalesImportError.h"
+#include "salesimports/SalesMatching.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -77,9 +81,6 @@ int main(int argc, char **argv)
     if (!haveDistributor || settings.definitionFile.isEmpty() || args.isEmpty())
         return usage();
     settings.files = args;
-    if (match)
-        return fail(QStringLiteral("--match : l'appariement automatique n'est pas encore disponible"));
-
     try {
         db::ConnectionSettings cs;
         // Empty values leave host, port, database, user and password to libpq's environment.
@@ -96,6 +97,12 @@ int main(int argc, char **argv)
             line.insert(QStringLiteral("file"), c.filename);
             line.insert(QStringLiteral("lines"), double(c.lines));
             line.insert(QStringLiteral("amount"), c.amount);
+            if (match) {
+                const salesimports::MatchingImport m =
+                    salesimports::readMatchingImport(connection, c.idimport);
+                line.insert(QStringLiteral("matched"), double(salesimports::MatchReleasesAuto(connection, m) +
+                                                              salesimports::MatchTitlesAuto(connection, m)));
+            }
             std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
         }
         return 0;

@@ -106,9 +106,18 @@ TEST(ShippedRuleFiles, EveryRepairBringsItsTestToZero)
         EXPECT_GT(row.result, 0) << "the fixture must break every rule";
         const auto repair = std::find_if(row.test.actions.begin(), row.test.actions.end(),
                                          [](const RuleAction &a) { return a.type == QLatin1String("exec"); });
-        ASSERT_NE(repair, row.test.actions.end()) << "every rule has a repair";
-        checker.executeAction(repair->id);
-        EXPECT_TRUE(checker.message().endsWith(QStringLiteral("ligne(s) affectée(s)")));
+        // Missing indexes and constraints are repaired by their host window's "setri" script.
+        const auto script =
+            std::find_if(row.test.actions.begin(), row.test.actions.end(), [](const RuleAction &a) {
+                return a.type == QLatin1String("cte") && a.param == QLatin1String("setri");
+            });
+        if (repair == row.test.actions.end() && script != row.test.actions.end()) {
+            pg.connection.execText(script->sql);
+        } else {
+            ASSERT_NE(repair, row.test.actions.end()) << "every rule has a repair";
+            checker.executeAction(repair->id);
+            EXPECT_TRUE(checker.message().endsWith(QStringLiteral("ligne(s) affectée(s)")));
+        }
         EXPECT_EQ(pg.connection.selectValue(row.test.sql).toInt(), 0);
     }
     EXPECT_TRUE(interaction.messages.isEmpty()) << interaction.messages.join("\n").toStdString();
