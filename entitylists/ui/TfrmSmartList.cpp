@@ -53,6 +53,17 @@ QString frameText(const char *name)
     return resourceString(kUnit, QString::fromLatin1(name));
 }
 
+// The template's head; the user is told when there is no such template.
+std::optional<ListTemplateHead> readListTemplateOrWarn(db::Query &q1, int idListTemplate)
+{
+    std::optional<ListTemplateHead> head = readListTemplate(q1, idListTemplate);
+    if (!head)
+        userInteraction().showMessage(
+            frameText("Err_UnknownTemplate").replace(QStringLiteral("%d"), QString::number(idListTemplate)),
+            MessageKind::Warning);
+    return head;
+}
+
 void assertion(const QString &text)
 {
     throw std::logic_error(text.toStdString());
@@ -357,13 +368,9 @@ void TfrmSmartList::SetupList(int idListTemplate, TSLTablePtr ASLTable, const QS
     m_FieldNameResourcePrefix = AFieldNameResourcePrefix;
     m_FormRegistryPrefix = AFormRegistryPrefix;
 
-    const std::optional<ListTemplateHead> head = readListTemplate(*m_q1, idListTemplate);
-    if (!head) {
-        userInteraction().showMessage(
-            frameText("Err_UnknownTemplate").replace(QStringLiteral("%d"), QString::number(idListTemplate)),
-            MessageKind::Warning);
+    const std::optional<ListTemplateHead> head = readListTemplateOrWarn(*m_q1, idListTemplate);
+    if (!head)
         return;
-    }
     m_LTName = head->name;
 
     bool built = false;
@@ -535,13 +542,9 @@ void TfrmSmartList::SetupListDetail(int idListTemplate, const QString &Aprimaryk
     m_MasterFieldName = AMasterFieldName;
     m_CBNavButtonsDetail = std::move(ACBNavButtons);
     m_FieldNameResourcePrefixDetail = AFieldNameResourcePrefix;
-    const std::optional<ListTemplateHead> head = readListTemplate(*m_q1, idListTemplate);
-    if (!head) {
-        userInteraction().showMessage(
-            frameText("Err_UnknownTemplate").replace(QStringLiteral("%d"), QString::number(idListTemplate)),
-            MessageKind::Warning);
+    const std::optional<ListTemplateHead> head = readListTemplateOrWarn(*m_q1, idListTemplate);
+    if (!head)
         return;
-    }
     m_LTNamedetail = head->name;
     // The detail statement has its own lists; the master's stay as built.
     TSLStatementBuilder masterLists = m_builder;
