@@ -11,10 +11,10 @@
 #include "appcore/ui/widgets/GridModel.h"
 #include "appcore/ui/widgets/GridNavigator.h"
 #include "appcore/ui/widgets/GridView.h"
+#include "appcore/ui/widgets/WaitCursor.h"
 #include "entitylists/CloneContrat.h"
 #include "entitylists/ui/CardPages.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -37,12 +37,6 @@ using Col = ui::GridColumnSetup::Column;
 
 namespace
 {
-
-// The tab's data are read under the hourglass.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 QPushButton *toolButton(const QString &caption, const char *name, const QString &hint, QWidget *parent,
                         QBoxLayout *bar)
@@ -422,7 +416,7 @@ void TFFicheBeneficiaire::reloadPayeeContracts()
 
 void TFFicheBeneficiaire::tabChosen(int index)
 {
-    WaitCursor wait;
+    ui::WaitCursor wait;
     runCardCommand([&] {
         switch (index) {
         case TabMouvements:

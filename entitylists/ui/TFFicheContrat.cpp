@@ -12,11 +12,11 @@
 #include "appcore/ui/widgets/GridColumnSetup.h"
 #include "appcore/ui/widgets/GridNavigator.h"
 #include "appcore/ui/widgets/GridView.h"
+#include "appcore/ui/widgets/WaitCursor.h"
 #include "entitylists/ContractLinks.h"
 #include "entitylists/ui/CardPages.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -73,12 +73,6 @@ void reopen(Dataset *ds)
 {
     ds->isOpen() ? ds->refresh() : ds->open();
 }
-
-// The hourglass while a tab's datasets are read.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 
@@ -773,7 +767,7 @@ void TFFicheContrat::tabChosen(int index)
         return;
     }
     m_lastTab = index;
-    WaitCursor wait;
+    ui::WaitCursor wait;
     runCardCommand([&] {
         switch (index) {
         case TabCanaux:
