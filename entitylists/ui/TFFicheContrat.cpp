@@ -69,11 +69,6 @@ void openIfClosed(Dataset *ds)
         ds->open();
 }
 
-void reopen(Dataset *ds)
-{
-    ds->isOpen() ? ds->refresh() : ds->open();
-}
-
 } // namespace
 
 TFFicheContrat::TFFicheContrat(const CardContext &context, qint64 AIdContrat, QWidget *parent)
@@ -147,7 +142,7 @@ void TFFicheContrat::buildDatasets()
         if (!IsCreation)
             return;
         IsCreation = false;
-        reopen(qPaliers);
+        qPaliers->openOrRefresh();
     };
     connect(qContrats, &Dataset::stateChanged, this, &TFFicheContrat::contractStateChanged);
     connect(qContrats, &RowSource::rowChanged, this, &TFFicheContrat::updateCaption);
@@ -591,8 +586,8 @@ void TFFicheContrat::buildGrids()
         if (index == GridNavigator::Refresh) {
             done = true;
             runCardCommand([this] {
-                reopen(qLienContratBenef);
-                reopen(qBeneficiaires);
+                qLienContratBenef->openOrRefresh();
+                qBeneficiaires->openOrRefresh();
             });
         } else if (index == bEqualShares) {
             done = true;
@@ -844,7 +839,7 @@ void TFFicheContrat::aEqualSharesExecute()
         if (qLienContratBenef->isEditing())
             qLienContratBenef->post();
         shareContractEqually(*m_context.connection, contractKey());
-        reopen(qLienContratBenef);
+        qLienContratBenef->openOrRefresh();
     });
 }
 
@@ -856,7 +851,7 @@ void TFFicheContrat::aFullRatioExecute()
         if (qTitreContrat->isEditing())
             qTitreContrat->post();
         giveFullRatioToEmptyTitles(*m_context.connection, contractKey());
-        reopen(qTitreContrat);
+        qTitreContrat->openOrRefresh();
     });
 }
 
@@ -949,7 +944,7 @@ void TFFicheContrat::dropPayees(const ui::DraggedRows &rows)
         const int inserted = linkPayeesToContract(*m_context.connection, contractKey(),
                                                   rows.keys(QStringLiteral("idbeneficiaire")));
         if (inserted > 0)
-            reopen(qLienContratBenef);
+            qLienContratBenef->openOrRefresh();
     });
     vBeneficiaires->setUpdatesEnabled(true);
 }

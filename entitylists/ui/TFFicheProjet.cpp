@@ -262,11 +262,6 @@ void TFFicheProjet::updateCaption()
         setWindowTitle(QStringLiteral("Projet ") + qProjets->fieldValue(QStringLiteral("nom")).toString());
 }
 
-void TFFicheProjet::reopen(Dataset *ds)
-{
-    ds->isOpen() ? ds->refresh() : ds->open();
-}
-
 void TFFicheProjet::tabChosen(int index)
 {
     runCardCommand([&] {
@@ -340,9 +335,9 @@ void TFFicheProjet::dropReleases(const ui::DraggedRows &rows)
     });
     runCardCommand([&] {
         if (attached > 0) {
-            reopen(qSUP);
+            qSUP->openOrRefresh();
             if (withTitles)
-                reopen(qTitres);
+                qTitres->openOrRefresh();
         }
     });
     tvSupports->setUpdatesEnabled(true);
@@ -371,7 +366,7 @@ void TFFicheProjet::dropTitles(const ui::DraggedRows &rows)
     });
     runCardCommand([&] {
         if (attached > 0)
-            reopen(qTitres);
+            qTitres->openOrRefresh();
     });
     tvTitres->setUpdatesEnabled(true);
 }

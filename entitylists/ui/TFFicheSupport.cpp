@@ -54,11 +54,6 @@ QString s(const char *text)
     return QString::fromUtf8(text);
 }
 
-void reopen(Dataset *ds)
-{
-    ds->isOpen() ? ds->refresh() : ds->open();
-}
-
 } // namespace
 
 TFFicheSupport::TFFicheSupport(const CardContext &context, qint64 AIdSupport, QWidget *parent)
@@ -623,7 +618,7 @@ void TFFicheSupport::tabChosen(int index)
     runCardCommand([&] {
         switch (index) {
         case TabTitres:
-            reopen(qTitresSupports);
+            qTitresSupports->openOrRefresh();
             break;
         case TabCodes:
             if (!qCodes->isOpen())
@@ -718,7 +713,7 @@ void TFFicheSupport::rebuildCastings()
 {
     RecalculCastings(*m_context.helpers, int(releaseKey()));
     emit castingsRebuilt();
-    reopen(qCAST);
+    qCAST->openOrRefresh();
 }
 
 void TFFicheSupport::aRecalcParTitresExecute()
@@ -804,7 +799,7 @@ void TFFicheSupport::dropTitles(const ui::DraggedRows &rows)
             userInteraction().showMessage(QString::fromUtf8(e.what()));
             return;
         }
-        reopen(qTitresSupports);
+        qTitresSupports->openOrRefresh();
     });
     VTitres->setUpdatesEnabled(true);
 }
@@ -832,7 +827,7 @@ void TFFicheSupport::dropContracts(const ui::DraggedRows &rows)
              [](const Variant &) { return s("Le contrat est déjà présent sur ce support."); }},
             links);
         if (inserted > 0)
-            reopen(qCAST);
+            qCAST->openOrRefresh();
     });
     vCastings->setUpdatesEnabled(true);
 }
@@ -845,7 +840,7 @@ void TFFicheSupport::dropBoxSetReleases(const ui::DraggedRows &rows)
     vCoffrets->setUpdatesEnabled(false);
     runCardCommand([&] {
         addReleasesToBoxSet(*m_context.connection, idcoffret, rows.keys(QStringLiteral("idsupport")));
-        reopen(qCoffrets);
+        qCoffrets->openOrRefresh();
     });
     vCoffrets->setUpdatesEnabled(true);
 }

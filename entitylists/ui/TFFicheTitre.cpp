@@ -537,7 +537,7 @@ void TFFicheTitre::dropReleases(const ui::DraggedRows &rows)
              }},
             links);
         if (inserted > 0)
-            qTitreSupport->isOpen() ? qTitreSupport->refresh() : qTitreSupport->open();
+            qTitreSupport->openOrRefresh();
     });
     tvSupports->setUpdatesEnabled(true);
 }
