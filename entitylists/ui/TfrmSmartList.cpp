@@ -679,22 +679,19 @@ int TfrmSmartList::GetPrimaryKeyindex() const
 
 int TfrmSmartList::GetSelectedPrimaryKey() const
 {
-    const int c = columnOfField(m_primarykey);
-    if (c < 0)
-        assertion(QStringLiteral("GetSelectedPrimaryKey: idx of ") + m_primarykey +
-                  QStringLiteral(" should not be nil"));
-    const int row = m_vList->focusedSourceRow();
-    if (row < 0)
-        return -1;
-    const Variant v = m_listSource->value(row, c);
-    return v.isNull() ? -1 : v.toInt();
+    return focusedInt(m_primarykey, "GetSelectedPrimaryKey");
 }
 
 int TfrmSmartList::GetSelectedField(const QString &fieldname) const
 {
-    const int c = columnOfField(fieldname);
+    return focusedInt(fieldname, "GetSelectedField");
+}
+
+int TfrmSmartList::focusedInt(const QString &field, const char *caller) const
+{
+    const int c = columnOfField(field);
     if (c < 0)
-        assertion(QStringLiteral("GetSelectedField: idx of ") + fieldname +
+        assertion(QString::fromLatin1(caller) + QStringLiteral(": idx of ") + field +
                   QStringLiteral(" should not be nil"));
     const int row = m_vList->focusedSourceRow();
     if (row < 0)
