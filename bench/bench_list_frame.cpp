@@ -17,6 +17,7 @@
 #include "appcore/db/Connection.h"
 #include "appcore/db/Query.h"
 #include "appcore/ui/widgets/GridView.h"
+#include "bench/PgBenchConnection.h"
 #include "entitylists/ListStatementOpening.h"
 #include "entitylists/slh_titres.h"
 #include "entitylists/ui/TfrmSmartList.h"
@@ -40,39 +41,17 @@ constexpr int kTitles = 100000;
 constexpr int kSales = 1000000;
 constexpr int kRuns = 3;
 
-QString conninfo(int argc, char **argv)
+// The session of the frame under test, inside the benchmark's own schema.
+db::ConnectionSettings settingsOf(PGconn *conn, const char *schema = "zelmo_bench_lf")
 {
-    if (argc > 1)
-        return QString::fromLocal8Bit(argv[1]);
-    const QByteArray host = qgetenv("ZELMO_TEST_PGHOST");
-    if (host.isEmpty())
-        return QString();
-    return QStringLiteral("host=%1 port=%2 user=%3 dbname=postgres")
-        .arg(QString::fromLocal8Bit(host), QString::fromLocal8Bit(qgetenv("ZELMO_TEST_PGPORT")),
-             QString::fromLocal8Bit(qgetenv("ZELMO_TEST_PGUSER")));
+    db::ConnectionSettings s = bench::settingsOf(conn, QStringLiteral("bench_list_frame"));
+    s.searchPath = {QString::fromLatin1(schema)};
+    return s;
 }
 
 bool exec(PGconn *conn, const QString &sql)
 {
-    PGresult *r = PQexec(conn, sql.toUtf8().constData());
-    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-    if (!ok)
-        std::fprintf(stderr, "%s\n", PQerrorMessage(conn));
-    PQclear(r);
-    return ok;
-}
-
-db::ConnectionSettings settingsOf(PGconn *conn, const char *schema = "zelmo_bench_lf")
-{
-    db::ConnectionSettings s;
-    s.host = QString::fromLocal8Bit(PQhost(conn));
-    s.port = QString::fromLocal8Bit(PQport(conn)).toInt();
-    s.user = QString::fromLocal8Bit(PQuser(conn));
-    s.database = QString::fromLocal8Bit(PQdb(conn));
-    s.password = QString::fromLocal8Bit(PQpass(conn));
-    s.applicationName = QStringLiteral("bench_list_frame");
-    s.searchPath = {QString::fromLatin1(schema)};
-    return s;
+    return bench::exec(conn, sql.toUtf8().constData());
 }
 
 const char *kSchema = R"(
@@ -234,11 +213,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    PGconn *conn = PQconnectdb(conninfo(argc, argv).toLocal8Bit().constData());
-    if (PQstatus(conn) != CONNECTION_OK) {
-        std::fprintf(stderr, "connection failed: %s", PQerrorMessage(conn));
+    PGconn *conn = bench::connectOrSay(argc, argv);
+    if (!conn)
         return 2;
-    }
     if (!exec(conn, QString::fromLatin1(kSchema).arg(kTitles).arg(kSales)))
         return 2;
 

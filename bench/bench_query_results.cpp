@@ -10,6 +10,7 @@
 #include "appcore/db/Connection.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "appcore/ui/widgets/PivotView.h"
+#include "bench/PgBenchConnection.h"
 #include "sqladmin/QueryRunner.h"
 #include "sqladmin/ui/QueryResultsView.h"
 
@@ -32,40 +33,6 @@ constexpr int kRuns = 3;
 
 const char *kSelect = "SELECT region, produit, qte, montant FROM zelmo_bench_pivot ORDER BY id";
 
-QString conninfo(int argc, char **argv)
-{
-    if (argc > 1)
-        return QString::fromLocal8Bit(argv[1]);
-    const QByteArray host = qgetenv("ZELMO_TEST_PGHOST");
-    if (host.isEmpty())
-        return QString();
-    return QStringLiteral("host=%1 port=%2 user=%3 dbname=postgres")
-        .arg(QString::fromLocal8Bit(host), QString::fromLocal8Bit(qgetenv("ZELMO_TEST_PGPORT")),
-             QString::fromLocal8Bit(qgetenv("ZELMO_TEST_PGUSER")));
-}
-
-bool exec(PGconn *conn, const char *sql)
-{
-    PGresult *r = PQexec(conn, sql);
-    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-    if (!ok)
-        std::fprintf(stderr, "%s\n", PQerrorMessage(conn));
-    PQclear(r);
-    return ok;
-}
-
-db::ConnectionSettings settingsOf(PGconn *conn)
-{
-    db::ConnectionSettings s;
-    s.host = QString::fromLocal8Bit(PQhost(conn));
-    s.port = QString::fromLocal8Bit(PQport(conn)).toInt();
-    s.user = QString::fromLocal8Bit(PQuser(conn));
-    s.database = QString::fromLocal8Bit(PQdb(conn));
-    s.password = QString::fromLocal8Bit(PQpass(conn));
-    s.applicationName = QStringLiteral("bench_query_results");
-    return s;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -74,11 +41,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    PGconn *conn = PQconnectdb(conninfo(argc, argv).toLocal8Bit().constData());
-    if (PQstatus(conn) != CONNECTION_OK) {
-        std::fprintf(stderr, "connection failed: %s", PQerrorMessage(conn));
+    PGconn *conn = bench::connectOrSay(argc, argv);
+    if (!conn)
         return 2;
-    }
     const QByteArray fill = QStringLiteral("DROP TABLE IF EXISTS zelmo_bench_pivot;"
                                            "CREATE TABLE zelmo_bench_pivot AS SELECT g AS id,"
                                            " 'Région ' || (g % 20) AS region,"
@@ -88,21 +53,14 @@ int main(int argc, char **argv)
                                            "ANALYZE zelmo_bench_pivot;")
                                 .arg(kRows)
                                 .toUtf8();
-    if (!exec(conn, fill.constData()))
+    if (!bench::exec(conn, fill.constData()))
         return 2;
 
-    double floorMs = 1e12;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer t;
-        t.start();
-        PGresult *r = PQexec(conn, kSelect);
-        if (PQntuples(r) != kRows)
-            return 3;
-        floorMs = std::min(floorMs, t.nsecsElapsed() / 1e6);
-        PQclear(r);
-    }
+    const double floorMs = bench::libpqFetchMs(conn, kSelect, kRows, kRuns);
+    if (floorMs < 0)
+        return 3;
 
-    db::Connection main(settingsOf(conn));
+    db::Connection main(bench::settingsOf(conn, QStringLiteral("bench_query_results")));
     main.connect();
     sqladmin::QueryRunner runner(main, QStringLiteral("bench_query_results"));
     double bestMs = 1e12;

@@ -18,6 +18,7 @@
 #include "appcore/db/CopyIn.h"
 #include "appcore/db/ParameterBinding.h"
 #include "appcore/setup/SqlScriptRunner.h"
+#include "bench/DatabaseBenchSupport.h"
 #include "importengine/model/TImporter.h"
 #include "importengine/run/SalesRecordDeclaration.h"
 #include "importengine/script/ImportScriptCompiler.h"
@@ -42,22 +43,7 @@ const QString kDatabase = QStringLiteral("zelmo_bench_sales");
 
 db::ConnectionSettings settings(const QString &database)
 {
-    db::ConnectionSettings s;
-    s.host = qEnvironmentVariable("ZELMO_TEST_PGHOST", QStringLiteral("127.0.0.1"));
-    s.port = qEnvironmentVariable("ZELMO_TEST_PGPORT", QStringLiteral("5432")).toInt();
-    s.user = qEnvironmentVariable("ZELMO_TEST_PGUSER", QStringLiteral("postgres"));
-    s.database = database;
-    s.applicationName = QStringLiteral("bench_sales_import");
-    s.searchPath = {QStringLiteral("public"), QStringLiteral("main")};
-    return s;
-}
-
-QString resourcesDir()
-{
-    const QString dir = qEnvironmentVariable("ZELMO_RESOURCES_DIR");
-    if (!dir.isEmpty())
-        return dir;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin"));
+    return bench::benchSettings(database, QStringLiteral("bench_sales_import"));
 }
 
 // The schema as start-up leaves it: set-up scripts, then every table but the
@@ -75,7 +61,8 @@ void createDatabase()
     setup::SqlScriptRunner runner(conn);
     for (const char *file :
          {"qelCommonFunctions.sql", "sql-functions.sql", "upgradedb-zelmo.sql", "qelaudittrail.sql"}) {
-        const setup::ScriptRunResult r = runner.runFile(QDir(resourcesDir()).filePath(QLatin1String(file)));
+        const setup::ScriptRunResult r =
+            runner.runFile(QDir(bench::resourcesDir()).filePath(QLatin1String(file)));
         if (!r.ok())
             throw std::runtime_error(
                 QStringLiteral("%1: %2").arg(QLatin1String(file), r.lastError).toStdString());
@@ -104,7 +91,8 @@ long peakKilobytes()
 
 double importSeconds(db::Connection &conn, const QString &file, const QString &definition, qint64 *lines)
 {
-    conn.execText(QStringLiteral("TRUNCATE ventes, imports; TRUNCATE audit.logged_rows, audit.logged_actions"));
+    conn.execText(
+        QStringLiteral("TRUNCATE ventes, imports; TRUNCATE audit.logged_rows, audit.logged_actions"));
     salesimports::SalesImportBatchSettings s;
     s.iddistributeur = 1;
     s.definitionFile = definition;
@@ -176,7 +164,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const QString defaultDefinition =
-        QDir(resourcesDir()).filePath(QStringLiteral("Filters/digital-statement-csv.zelmosalesfilter"));
+        QDir(bench::resourcesDir())
+            .filePath(QStringLiteral("Filters/digital-statement-csv.zelmosalesfilter"));
     try {
         if (args.value(0) == QLatin1String("--peak")) {
             db::Connection conn(settings(kDatabase));

@@ -181,6 +181,11 @@ void Dataset::refresh()
     }
 }
 
+void Dataset::openOrRefresh()
+{
+    isOpen() ? refresh() : open();
+}
+
 void Dataset::close()
 {
     emit aboutToReset();

@@ -74,6 +74,8 @@ public:
     // Runs it again keeping the current row on the same key when it is
     // still there. A pending change is posted first.
     void refresh();
+    // Refreshes an open dataset, opens a closed one.
+    void openOrRefresh();
     void close();
     bool isOpen() const { return m_state != DatasetState::Inactive; }
 

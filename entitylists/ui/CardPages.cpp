@@ -1,6 +1,7 @@
 #include "entitylists/ui/CardPages.h"
 
 #include "appcore/core/UserInteraction.h"
+#include "appcore/data/Dataset.h"
 #include "appcore/services/CardOpeners.h"
 #include "appcore/ui/widgets/GridNavigator.h"
 #include "appcore/ui/widgets/GridView.h"
@@ -42,6 +43,14 @@ QLineEdit *namedLineEdit(const char *name, QWidget *parent)
     auto *e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
     return e;
+}
+
+Dataset *namedDataset(db::Connection &connection, QObject *parent, const char *name, const QString &sql)
+{
+    auto *ds = new Dataset(connection, parent);
+    ds->setObjectName(QLatin1String(name));
+    ds->setSql(sql);
+    return ds;
 }
 
 void translateCardTexts(TranslatedTexts *texts, const QString &prefix, QWidget *root, QTabWidget *tabs,

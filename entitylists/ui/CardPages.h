@@ -8,14 +8,20 @@
 #include <functional>
 
 class QLineEdit;
+class QObject;
 class QTabWidget;
 class QVBoxLayout;
 class QWidget;
 
 namespace zelmo
 {
+class Dataset;
 class TranslatedTexts;
+namespace db
+{
+class Connection;
 }
+} // namespace zelmo
 
 namespace zelmo::ui
 {
@@ -37,6 +43,9 @@ GridPage addGridPage(QTabWidget *tabs, const QString &caption, const QString &gr
 
 // A text editor with its object name.
 QLineEdit *namedLineEdit(const char *name, QWidget *parent);
+
+// A dataset over `sql` with its object name.
+Dataset *namedDataset(db::Connection &connection, QObject *parent, const char *name, const QString &sql);
 
 // Binds the captions of a card to the interface language, under `prefix`
 // ("@TFFicheTitre.") and the widget's name: every named button, check box

@@ -63,10 +63,10 @@ TFCampagnesPubs::TFCampagnesPubs(const CardContext &context, QWidget *parent)
     setWindowTitle(QStringLiteral("Campagnes publicitaires"));
     db::Connection &c = *context.connection;
 
-    fCP = new Dataset(c, this);
-    fCP->setObjectName(QStringLiteral("fCP"));
-    fCP->setSql(QStringLiteral("SELECT idcpub, libelle, prixnet, prixtarif, datedebut, datefin FROM cpubs "
-                               "ORDER BY idcpub"));
+    fCP = namedDataset(
+        c, this, "fCP",
+        QStringLiteral("SELECT idcpub, libelle, prixnet, prixtarif, datedebut, datefin FROM cpubs "
+                       "ORDER BY idcpub"));
     fCP->setUpdateTable(QStringLiteral("cpubs"), QStringLiteral("idcpub"));
     fCP->setKeySequence(QStringLiteral("cpubs_id_seq"));
     fCP->beforePost = [](Dataset &ds) {
@@ -74,18 +74,17 @@ TFCampagnesPubs::TFCampagnesPubs(const CardContext &context, QWidget *parent)
         keepDayOnly(ds, QStringLiteral("datefin"));
     };
 
-    qPubsSupp = new Dataset(c, this);
-    qPubsSupp->setObjectName(QStringLiteral("qPubsSupp"));
-    qPubsSupp->setSql(QStringLiteral(
-        "SELECT ps.idpubssupp, ps.idsupport, s.nom, s.ref, COALESCE(p.nom,'')::VARCHAR(50) AS nomprojet "
-        "FROM pubssupp ps JOIN supports s ON s.idsupport=ps.idsupport "
-        "LEFT JOIN projets p ON p.idprojet=s.idprojet WHERE ps.idcpub = :idcpub ORDER BY ps.idpubssupp"));
+    qPubsSupp = namedDataset(
+        c, this, "qPubsSupp",
+        QStringLiteral(
+            "SELECT ps.idpubssupp, ps.idsupport, s.nom, s.ref, COALESCE(p.nom,'')::VARCHAR(50) AS nomprojet "
+            "FROM pubssupp ps JOIN supports s ON s.idsupport=ps.idsupport "
+            "LEFT JOIN projets p ON p.idprojet=s.idprojet WHERE ps.idcpub = :idcpub ORDER BY ps.idpubssupp"));
     qPubsSupp->setUpdateTable(QStringLiteral("pubssupp"), QStringLiteral("idpubssupp"));
     qPubsSupp->setMaster(fCP, QStringLiteral("idcpub"), QStringLiteral("idcpub"));
 
-    qPubsTitles = new Dataset(c, this);
-    qPubsTitles->setObjectName(QStringLiteral("qPubsTitles"));
-    qPubsTitles->setSql(
+    qPubsTitles = namedDataset(
+        c, this, "qPubsTitles",
         QStringLiteral("SELECT pt.idpubstitles, pt.idtitre, t.nom, t.interprete FROM pubstitles pt "
                        "JOIN titres t USING (idtitre) WHERE pt.idcpub = :idcpub "
                        "ORDER BY pt.idpubstitles"));

@@ -11,10 +11,10 @@
 #include "appcore/ui/widgets/GridModel.h"
 #include "appcore/ui/widgets/GridNavigator.h"
 #include "appcore/ui/widgets/GridView.h"
+#include "appcore/ui/widgets/WaitCursor.h"
 #include "entitylists/CloneContrat.h"
 #include "entitylists/ui/CardPages.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -37,12 +37,6 @@ using Col = ui::GridColumnSetup::Column;
 
 namespace
 {
-
-// The tab's data are read under the hourglass.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 QPushButton *toolButton(const QString &caption, const char *name, const QString &hint, QWidget *parent,
                         QBoxLayout *bar)
@@ -90,9 +84,9 @@ void TFFicheBeneficiaire::buildDatasets()
 {
     db::Connection &c = *m_context.connection;
     const QString key = QStringLiteral("idbeneficiaire");
-    qBenef = new Dataset(c, this);
-    qBenef->setObjectName(QStringLiteral("qBenef"));
-    qBenef->setSql(QStringLiteral("SELECT * FROM beneficiaires WHERE idbeneficiaire = :idbeneficiaire"));
+    qBenef =
+        namedDataset(c, this, "qBenef",
+                     QStringLiteral("SELECT * FROM beneficiaires WHERE idbeneficiaire = :idbeneficiaire"));
     qBenef->setUpdateTable(QStringLiteral("beneficiaires"), key);
     qBenef->setKeySequence(QStringLiteral("beneficiaires_id_seq"));
 
@@ -100,14 +94,14 @@ void TFFicheBeneficiaire::buildDatasets()
     qContrats = new ResultRowSource(this);
     ql_contrats = new ResultRowSource(this);
 
-    qLienContratBenef = new Dataset(c, this);
-    qLienContratBenef->setObjectName(QStringLiteral("qLienContratBenef"));
-    qLienContratBenef->setSql(QStringLiteral(
-        "SELECT '...'::text AS ouvrir, lcb.idliencontratbenef, lcb.idcontrat, lcb.idbeneficiaire, "
-        "lcb.proratan, lcb.proratad, "
-        "lcb.sortorder, c.lettrage, c.isactive FROM liencontratbenef lcb "
-        "JOIN contrats c ON c.idcontrat=lcb.idcontrat WHERE lcb.idbeneficiaire = :idbeneficiaire "
-        "ORDER BY lcb.sortorder, c.numero"));
+    qLienContratBenef = namedDataset(
+        c, this, "qLienContratBenef",
+        QStringLiteral(
+            "SELECT '...'::text AS ouvrir, lcb.idliencontratbenef, lcb.idcontrat, lcb.idbeneficiaire, "
+            "lcb.proratan, lcb.proratad, "
+            "lcb.sortorder, c.lettrage, c.isactive FROM liencontratbenef lcb "
+            "JOIN contrats c ON c.idcontrat=lcb.idcontrat WHERE lcb.idbeneficiaire = :idbeneficiaire "
+            "ORDER BY lcb.sortorder, c.numero"));
     qLienContratBenef->setUpdateTable(QStringLiteral("liencontratbenef"),
                                       QStringLiteral("idliencontratbenef"));
     qLienContratBenef->setKeySequence(QStringLiteral("liencontratbenef_idliencontratbenef_seq"));
@@ -118,21 +112,20 @@ void TFFicheBeneficiaire::buildDatasets()
     qLienContratBenef->setFieldRequired(key, true);
     qLienContratBenef->setMaster(qBenef, key, key);
 
-    TBenefContrats = new Dataset(c, this);
-    TBenefContrats->setObjectName(QStringLiteral("TBenefContrats"));
-    TBenefContrats->setSql(
-        QStringLiteral("SELECT idsoldebenef, idbeneficiaire, idcontrat, solde, datecloture "
-                       "FROM benefcontrats WHERE idbeneficiaire = :idbeneficiaire "
-                       "ORDER BY datecloture, idsoldebenef"));
+    TBenefContrats =
+        namedDataset(c, this, "TBenefContrats",
+                     QStringLiteral("SELECT idsoldebenef, idbeneficiaire, idcontrat, solde, datecloture "
+                                    "FROM benefcontrats WHERE idbeneficiaire = :idbeneficiaire "
+                                    "ORDER BY datecloture, idsoldebenef"));
     TBenefContrats->setUpdateTable(QStringLiteral("benefcontrats"), QStringLiteral("idsoldebenef"));
     TBenefContrats->setKeySequence(QStringLiteral("benefcontrats_idsoldebenef_seq"));
     TBenefContrats->setMaster(qBenef, key, key);
 
-    fMVTS = new Dataset(c, this);
-    fMVTS->setObjectName(QStringLiteral("fMVTS"));
-    fMVTS->setSql(QStringLiteral("SELECT idmvtfin, idbeneficiaire, montant, tva, isnet, idcontrat, dateope, "
-                                 "dateetat, libelle FROM mvtsfin WHERE idbeneficiaire = :idbeneficiaire "
-                                 "ORDER BY dateope, idmvtfin"));
+    fMVTS = namedDataset(
+        c, this, "fMVTS",
+        QStringLiteral("SELECT idmvtfin, idbeneficiaire, montant, tva, isnet, idcontrat, dateope, "
+                       "dateetat, libelle FROM mvtsfin WHERE idbeneficiaire = :idbeneficiaire "
+                       "ORDER BY dateope, idmvtfin"));
     fMVTS->setUpdateTable(QStringLiteral("mvtsfin"), QStringLiteral("idmvtfin"));
     fMVTS->setKeySequence(QStringLiteral("mvtsfin_id_seq"));
     fMVTS->setMaster(qBenef, key, key);
@@ -422,7 +415,7 @@ void TFFicheBeneficiaire::reloadPayeeContracts()
 
 void TFFicheBeneficiaire::tabChosen(int index)
 {
-    WaitCursor wait;
+    ui::WaitCursor wait;
     runCardCommand([&] {
         switch (index) {
         case TabMouvements:

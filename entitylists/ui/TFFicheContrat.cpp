@@ -12,11 +12,11 @@
 #include "appcore/ui/widgets/GridColumnSetup.h"
 #include "appcore/ui/widgets/GridNavigator.h"
 #include "appcore/ui/widgets/GridView.h"
+#include "appcore/ui/widgets/WaitCursor.h"
 #include "entitylists/ContractLinks.h"
 #include "entitylists/ui/CardPages.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -69,17 +69,6 @@ void openIfClosed(Dataset *ds)
         ds->open();
 }
 
-void reopen(Dataset *ds)
-{
-    ds->isOpen() ? ds->refresh() : ds->open();
-}
-
-// The hourglass while a tab's datasets are read.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 } // namespace
 
 TFFicheContrat::TFFicheContrat(const CardContext &context, qint64 AIdContrat, QWidget *parent)
@@ -116,17 +105,11 @@ qint64 TFFicheContrat::contractKey() const
 void TFFicheContrat::buildDatasets()
 {
     db::Connection &c = *m_context.connection;
-    auto make = [this, &c](const char *name, const QString &sql) {
-        auto *ds = new Dataset(c, this);
-        ds->setObjectName(QLatin1String(name));
-        ds->setSql(sql);
-        return ds;
-    };
     // A detail of the contract: its parameter and its new rows follow the
     // contract's key.
-    auto detail = [this, &make](const char *name, const QString &sql, const QString &table,
-                                const QString &key, const QString &sequence) {
-        Dataset *ds = make(name, sql);
+    auto detail = [this, &c](const char *name, const QString &sql, const QString &table, const QString &key,
+                             const QString &sequence) {
+        Dataset *ds = namedDataset(c, this, name, sql);
         ds->setUpdateTable(table, key);
         if (!sequence.isEmpty())
             ds->setKeySequence(sequence);
@@ -134,7 +117,8 @@ void TFFicheContrat::buildDatasets()
         return ds;
     };
 
-    qContrats = make("qContrats", QStringLiteral("SELECT * FROM contrats WHERE idcontrat = :idcontrat"));
+    qContrats = namedDataset(c, this, "qContrats",
+                             QStringLiteral("SELECT * FROM contrats WHERE idcontrat = :idcontrat"));
     qContrats->setUpdateTable(QStringLiteral("contrats"), kIdContrat);
     qContrats->setKeySequence(QStringLiteral("contrats_id_seq"));
     qContrats->setDefaultValue(QStringLiteral("baseredevance"), Variant(100.0));
@@ -153,19 +137,22 @@ void TFFicheContrat::buildDatasets()
         if (!IsCreation)
             return;
         IsCreation = false;
-        reopen(qPaliers);
+        qPaliers->openOrRefresh();
     };
     connect(qContrats, &Dataset::stateChanged, this, &TFFicheContrat::contractStateChanged);
     connect(qContrats, &RowSource::rowChanged, this, &TFFicheContrat::updateCaption);
     connect(qContrats, &RowSource::sourceReset, this, &TFFicheContrat::updateCaption);
 
-    qSocietes = make("qSocietes", QStringLiteral("SELECT idsociete, nom FROM societes ORDER BY nom"));
-    qNaturesContrats = make("qNaturesContrats", QStringLiteral("SELECT idnaturecontrat, libelle "
-                                                               "FROM naturescontrats ORDER BY libelle"));
-    qContratsParents =
-        make("qContratsParents", QStringLiteral("SELECT c.idcontrat, c.numero, a.nom FROM contrats c "
-                                                "LEFT JOIN artists a ON a.idad=c.idad ORDER BY c.numero"));
-    qArtists = make("qArtists", QStringLiteral("SELECT idad, nom FROM artists ORDER BY nom"));
+    qSocietes = namedDataset(c, this, "qSocietes",
+                             QStringLiteral("SELECT idsociete, nom FROM societes ORDER BY nom"));
+    qNaturesContrats = namedDataset(c, this, "qNaturesContrats",
+                                    QStringLiteral("SELECT idnaturecontrat, libelle "
+                                                   "FROM naturescontrats ORDER BY libelle"));
+    qContratsParents = namedDataset(c, this, "qContratsParents",
+                                    QStringLiteral("SELECT c.idcontrat, c.numero, a.nom FROM contrats c "
+                                                   "LEFT JOIN artists a ON a.idad=c.idad ORDER BY c.numero"));
+    qArtists =
+        namedDataset(c, this, "qArtists", QStringLiteral("SELECT idad, nom FROM artists ORDER BY nom"));
 
     qLienContratBenef =
         detail("qLienContratBenef",
@@ -176,9 +163,9 @@ void TFFicheContrat::buildDatasets()
     qLienContratBenef->setFieldRequired(QStringLiteral("idbeneficiaire"), true);
     qLienContratBenef->setFieldRequired(kIdContrat, true);
     qBeneficiaires =
-        make("qBeneficiaires",
-             QStringLiteral("SELECT b.idbeneficiaire, b.nom, a.nom AS nomad FROM beneficiaires b "
-                            "LEFT JOIN artists a ON a.idad=b.idad ORDER BY b.nom"));
+        namedDataset(c, this, "qBeneficiaires",
+                     QStringLiteral("SELECT b.idbeneficiaire, b.nom, a.nom AS nomad FROM beneficiaires b "
+                                    "LEFT JOIN artists a ON a.idad=b.idad ORDER BY b.nom"));
 
     qLienContratCategorie =
         detail("qLienContratCategorie",
@@ -217,7 +204,8 @@ void TFFicheContrat::buildDatasets()
                 runCardCommand([this] { qCast->refresh(); });
         });
     };
-    qSup = make("qSup", QStringLiteral("SELECT s.idsupport, s.nom, s.ref, s.iscoffret, "
+    qSup = namedDataset(c, this, "qSup",
+                        QStringLiteral("SELECT s.idsupport, s.nom, s.ref, s.iscoffret, "
                                        "coalesce(p.nom,'') AS nomprojet, ts.nom AS typesupport, s.interprete "
                                        "FROM supports s LEFT JOIN projets p ON p.idprojet=s.idprojet "
                                        "LEFT JOIN typessupports ts ON ts.idtypesupport=s.idtypesupport "
@@ -231,7 +219,8 @@ void TFFicheContrat::buildDatasets()
                            QStringLiteral("titrecontrat"), QStringLiteral("idtitrecontrat"),
                            QStringLiteral("titrecontrat_id_seq"));
     qTitreContrat->setFieldReadOnly(QStringLiteral("idtitre"), true);
-    qTitres = make("qTitres", QStringLiteral("SELECT idtitre, nom FROM titres ORDER BY nom"));
+    qTitres =
+        namedDataset(c, this, "qTitres", QStringLiteral("SELECT idtitre, nom FROM titres ORDER BY nom"));
 
     m_releaseTypes = sharedLookup(m_context, QStringLiteral("qTypesSupports"), this);
     m_categories = sharedLookup(m_context, QStringLiteral("qCategoriesSupports"), this);
@@ -597,8 +586,8 @@ void TFFicheContrat::buildGrids()
         if (index == GridNavigator::Refresh) {
             done = true;
             runCardCommand([this] {
-                reopen(qLienContratBenef);
-                reopen(qBeneficiaires);
+                qLienContratBenef->openOrRefresh();
+                qBeneficiaires->openOrRefresh();
             });
         } else if (index == bEqualShares) {
             done = true;
@@ -773,7 +762,7 @@ void TFFicheContrat::tabChosen(int index)
         return;
     }
     m_lastTab = index;
-    WaitCursor wait;
+    ui::WaitCursor wait;
     runCardCommand([&] {
         switch (index) {
         case TabCanaux:
@@ -850,7 +839,7 @@ void TFFicheContrat::aEqualSharesExecute()
         if (qLienContratBenef->isEditing())
             qLienContratBenef->post();
         shareContractEqually(*m_context.connection, contractKey());
-        reopen(qLienContratBenef);
+        qLienContratBenef->openOrRefresh();
     });
 }
 
@@ -862,7 +851,7 @@ void TFFicheContrat::aFullRatioExecute()
         if (qTitreContrat->isEditing())
             qTitreContrat->post();
         giveFullRatioToEmptyTitles(*m_context.connection, contractKey());
-        reopen(qTitreContrat);
+        qTitreContrat->openOrRefresh();
     });
 }
 
@@ -955,7 +944,7 @@ void TFFicheContrat::dropPayees(const ui::DraggedRows &rows)
         const int inserted = linkPayeesToContract(*m_context.connection, contractKey(),
                                                   rows.keys(QStringLiteral("idbeneficiaire")));
         if (inserted > 0)
-            reopen(qLienContratBenef);
+            qLienContratBenef->openOrRefresh();
     });
     vBeneficiaires->setUpdatesEnabled(true);
 }

@@ -48,9 +48,8 @@ void TFFicheContrat::buildChannelDatasets()
     db::Connection &c = *m_context.connection;
     const QString idcontrat = QStringLiteral("idcontrat");
 
-    fCAN = new Dataset(c, this);
-    fCAN->setObjectName(QStringLiteral("fCAN"));
-    fCAN->setSql(QStringLiteral("SELECT * FROM canauxvente WHERE idcontrat = :idcontrat"));
+    fCAN = namedDataset(c, this, "fCAN",
+                        QStringLiteral("SELECT * FROM canauxvente WHERE idcontrat = :idcontrat"));
     fCAN->setUpdateTable(QStringLiteral("canauxvente"), QStringLiteral("idcanalvente"));
     fCAN->setKeySequence(QStringLiteral("canauxvente_id_seq"));
     fCAN->setMaster(qContrats, idcontrat, idcontrat);
@@ -65,28 +64,26 @@ void TFFicheContrat::buildChannelDatasets()
         ds.setFieldValue(QStringLiteral("gerertitres"), Variant(true));
     };
 
-    qPaliers = new Dataset(c, this);
-    qPaliers->setObjectName(QStringLiteral("qPaliers"));
-    qPaliers->setSql(QStringLiteral("SELECT * FROM paliers WHERE idcontrat = :idcontrat "
-                                    "ORDER BY isdefault DESC, idpalier"));
+    qPaliers = namedDataset(c, this, "qPaliers",
+                            QStringLiteral("SELECT * FROM paliers WHERE idcontrat = :idcontrat "
+                                           "ORDER BY isdefault DESC, idpalier"));
     qPaliers->setUpdateTable(QStringLiteral("paliers"), QStringLiteral("idpalier"));
     qPaliers->setMaster(qContrats, idcontrat, idcontrat);
     qPaliers->setFieldRequired(idcontrat, true);
     qPaliers->setFieldRequired(QStringLiteral("isdefault"), true);
     qPaliers->setDefaultValue(QStringLiteral("isdefault"), Variant(false));
 
-    qBasePrix = new Dataset(c, this);
-    qBasePrix->setObjectName(QStringLiteral("qBasePrix"));
-    qBasePrix->setSql(QStringLiteral("SELECT idbaseprix, libelle FROM baseprix ORDER BY idbaseprix"));
+    qBasePrix = namedDataset(c, this, "qBasePrix",
+                             QStringLiteral("SELECT idbaseprix, libelle FROM baseprix ORDER BY idbaseprix"));
 
     // Countries and country groups share one list of keys.
-    qPays = new Dataset(c, this);
-    qPays->setObjectName(QStringLiteral("qPays"));
-    qPays->setSql(QStringLiteral(
-        "SELECT idpays, pays FROM ("
-        "SELECT idpays, CAST(left(pays,60) AS varchar(60)) AS pays, upper(pays) AS tri FROM pays "
-        "UNION ALL SELECT idgroupedepays, CAST(left(nom || ' (Groupe)',60) AS varchar(60)), upper(nom) "
-        "FROM groupesdepays) p ORDER BY tri"));
+    qPays = namedDataset(
+        c, this, "qPays",
+        QStringLiteral(
+            "SELECT idpays, pays FROM ("
+            "SELECT idpays, CAST(left(pays,60) AS varchar(60)) AS pays, upper(pays) AS tri FROM pays "
+            "UNION ALL SELECT idgroupedepays, CAST(left(nom || ' (Groupe)',60) AS varchar(60)), upper(nom) "
+            "FROM groupesdepays) p ORDER BY tri"));
 
     m_quantitySigns =
         new MemoryRowSource({FieldDef{QStringLiteral("signedesquantites"), Variant::Type::Integer},

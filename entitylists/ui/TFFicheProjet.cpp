@@ -67,9 +67,8 @@ TFFicheProjet::TFFicheProjet(const CardContext &context, qint64 AIdProjet, QWidg
 void TFFicheProjet::buildDatasets()
 {
     db::Connection &c = *m_context.connection;
-    qProjets = new Dataset(c, this);
-    qProjets->setObjectName(QStringLiteral("qProjets"));
-    qProjets->setSql(QStringLiteral("SELECT * FROM projets WHERE idprojet = :idprojet"));
+    qProjets =
+        namedDataset(c, this, "qProjets", QStringLiteral("SELECT * FROM projets WHERE idprojet = :idprojet"));
     qProjets->setUpdateTable(QStringLiteral("projets"), QStringLiteral("idprojet"));
     qProjets->setKeySequence(QStringLiteral("albums_id_seq"));
     // The other windows' project lists follow each save.
@@ -83,22 +82,20 @@ void TFFicheProjet::buildDatasets()
         TGenresMusicaux->setResult(c.exec(QStringLiteral("SELECT * FROM genresmusicaux ORDER BY libelle")));
     });
 
-    qSUP = new Dataset(c, this);
-    qSUP->setObjectName(QStringLiteral("qSUP"));
-    qSUP->setSql(QStringLiteral("SELECT s.idsupport, s.ref, s.nom, ts.nom AS typesupport FROM supports s "
-                                "LEFT JOIN typessupports ts ON ts.idtypesupport=s.idtypesupport "
-                                "WHERE s.idprojet = :idprojet ORDER BY s.nom"));
+    qSUP =
+        namedDataset(c, this, "qSUP",
+                     QStringLiteral("SELECT s.idsupport, s.ref, s.nom, ts.nom AS typesupport FROM supports s "
+                                    "LEFT JOIN typessupports ts ON ts.idtypesupport=s.idtypesupport "
+                                    "WHERE s.idprojet = :idprojet ORDER BY s.nom"));
     qSUP->setMaster(qProjets, QStringLiteral("idprojet"), QStringLiteral("idprojet"));
 
-    qTitres = new Dataset(c, this);
-    qTitres->setObjectName(QStringLiteral("qTitres"));
-    qTitres->setSql(QStringLiteral(
-        "SELECT t.idtitre, t.nom, t.interprete FROM titres t WHERE t.idprojet = :idprojet ORDER BY t.nom"));
+    qTitres = namedDataset(c, this, "qTitres",
+                           QStringLiteral("SELECT t.idtitre, t.nom, t.interprete FROM titres t WHERE "
+                                          "t.idprojet = :idprojet ORDER BY t.nom"));
     qTitres->setMaster(qProjets, QStringLiteral("idprojet"), QStringLiteral("idprojet"));
 
-    qVentesProjets = new Dataset(c, this);
-    qVentesProjets->setObjectName(QStringLiteral("qVentesProjets"));
-    qVentesProjets->setSql(
+    qVentesProjets = namedDataset(
+        c, this, "qVentesProjets",
         QStringLiteral("SELECT vp.*, (SELECT string_agg(b.nom, ', ' ORDER BY b.nom) FROM liencontratbenef l "
                        "JOIN beneficiaires b ON b.idbeneficiaire=l.idbeneficiaire WHERE "
                        "l.idcontrat=vp.idcontrat) AS nombenef "
@@ -262,11 +259,6 @@ void TFFicheProjet::updateCaption()
         setWindowTitle(QStringLiteral("Projet ") + qProjets->fieldValue(QStringLiteral("nom")).toString());
 }
 
-void TFFicheProjet::reopen(Dataset *ds)
-{
-    ds->isOpen() ? ds->refresh() : ds->open();
-}
-
 void TFFicheProjet::tabChosen(int index)
 {
     runCardCommand([&] {
@@ -340,9 +332,9 @@ void TFFicheProjet::dropReleases(const ui::DraggedRows &rows)
     });
     runCardCommand([&] {
         if (attached > 0) {
-            reopen(qSUP);
+            qSUP->openOrRefresh();
             if (withTitles)
-                reopen(qTitres);
+                qTitres->openOrRefresh();
         }
     });
     tvSupports->setUpdatesEnabled(true);
@@ -371,7 +363,7 @@ void TFFicheProjet::dropTitles(const ui::DraggedRows &rows)
     });
     runCardCommand([&] {
         if (attached > 0)
-            reopen(qTitres);
+            qTitres->openOrRefresh();
     });
     tvTitres->setUpdatesEnabled(true);
 }

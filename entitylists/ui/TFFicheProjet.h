@@ -81,7 +81,6 @@ private:
     void updateCaption();
     // The project's key, once saved; -1 before.
     qint64 savedKey();
-    void reopen(Dataset *ds);
 
     CardContext m_context;
 };

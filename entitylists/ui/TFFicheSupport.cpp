@@ -54,11 +54,6 @@ QString s(const char *text)
     return QString::fromUtf8(text);
 }
 
-void reopen(Dataset *ds)
-{
-    ds->isOpen() ? ds->refresh() : ds->open();
-}
-
 } // namespace
 
 TFFicheSupport::TFFicheSupport(const CardContext &context, qint64 AIdSupport, QWidget *parent)
@@ -99,15 +94,10 @@ qint64 TFFicheSupport::releaseKey() const
 void TFFicheSupport::buildDatasets()
 {
     db::Connection &c = *m_context.connection;
-    auto make = [this, &c](const char *name, const QString &sql) {
-        auto *ds = new Dataset(c, this);
-        ds->setObjectName(QLatin1String(name));
-        ds->setSql(sql);
-        return ds;
-    };
     const QString idsupport = QStringLiteral("idsupport");
 
-    qSUP = make("qSUP", QStringLiteral("SELECT * FROM supports WHERE idsupport = :idsupport"));
+    qSUP =
+        namedDataset(c, this, "qSUP", QStringLiteral("SELECT * FROM supports WHERE idsupport = :idsupport"));
     qSUP->setUpdateTable(QStringLiteral("supports"), idsupport);
     qSUP->setKeySequence(QStringLiteral("supports_id_seq"));
     qSUP->setDefaultValue(QStringLiteral("iscoffret"), Variant(false));
@@ -129,11 +119,12 @@ void TFFicheSupport::buildDatasets()
     connect(qSUP, &Dataset::currentRowChanged, this, &TFFicheSupport::updateCaption);
     connect(qSUP, &RowSource::sourceReset, this, &TFFicheSupport::updateCaption);
 
-    qCAST = make("qCAST",
-                 QStringLiteral("SELECT k.idcasting, k.idcontrat, k.idsupport, k.proratan, k.proratad, "
-                                "k.nbtitres, left(a.nom || coalesce(' ' || a.prenom, ''), 100) AS artiste "
-                                "FROM castings k LEFT JOIN contrats c ON c.idcontrat=k.idcontrat "
-                                "LEFT JOIN artists a ON a.idad=c.idad WHERE k.idsupport = :idsupport"));
+    qCAST = namedDataset(
+        c, this, "qCAST",
+        QStringLiteral("SELECT k.idcasting, k.idcontrat, k.idsupport, k.proratan, k.proratad, "
+                       "k.nbtitres, left(a.nom || coalesce(' ' || a.prenom, ''), 100) AS artiste "
+                       "FROM castings k LEFT JOIN contrats c ON c.idcontrat=k.idcontrat "
+                       "LEFT JOIN artists a ON a.idad=c.idad WHERE k.idsupport = :idsupport"));
     qCAST->setUpdateTable(QStringLiteral("castings"), QStringLiteral("idcasting"));
     qCAST->setKeySequence(QStringLiteral("castings_id_seq"));
     qCAST->setFieldReadOnly(QStringLiteral("nbtitres"), true);
@@ -147,13 +138,14 @@ void TFFicheSupport::buildDatasets()
         });
     };
 
-    qCTR = make("qCTR", QStringLiteral("SELECT c.idcontrat, c.numero, "
+    qCTR = namedDataset(c, this, "qCTR",
+                        QStringLiteral("SELECT c.idcontrat, c.numero, "
                                        "left(a.nom || coalesce(' ' || a.prenom, ''), 100) AS artiste "
                                        "FROM contrats c LEFT JOIN artists a ON a.idad=c.idad "
                                        "ORDER BY artiste, c.numero"));
 
-    qTitresSupports = make(
-        "qTitresSupports",
+    qTitresSupports = namedDataset(
+        c, this, "qTitresSupports",
         QStringLiteral(
             "WITH nb AS (SELECT idtitre, count(*) AS nbcontrats FROM titrecontrat GROUP BY idtitre) "
             "SELECT ts.idtitresupport, t.nom, ts.dealamont, ts.idtitre, ts.idsupport, t.version, t.isrc, "
@@ -167,7 +159,8 @@ void TFFicheSupport::buildDatasets()
     qTitresSupports->setMaster(qSUP, idsupport, idsupport);
     qTitresSupports->setDisplayFormat(QStringLiteral("dealamont"), QStringLiteral(",0.00 %"));
 
-    qLSC = make("qLSC", QStringLiteral("SELECT l.idliencategoriesupport, l.idsupport, l.idcategoriesupport "
+    qLSC = namedDataset(c, this, "qLSC",
+                        QStringLiteral("SELECT l.idliencategoriesupport, l.idsupport, l.idcategoriesupport "
                                        "FROM lienssupportscategories l WHERE l.idsupport = :idsupport"));
     qLSC->setUpdateTable(QStringLiteral("lienssupportscategories"), QStringLiteral("idliencategoriesupport"));
     qLSC->setKeySequence(QStringLiteral("lienssupportscategories_id_seq"));
@@ -175,49 +168,51 @@ void TFFicheSupport::buildDatasets()
     qLSC->setMaster(qSUP, idsupport, idsupport);
 
     // The joined columns show the contained release; only coffrets' own are written.
-    qCoffrets =
-        make("qCoffrets",
-             QStringLiteral("SELECT c.*, s.interprete, ts.nom AS typedesupport, s.ref FROM coffrets c "
-                            "LEFT JOIN supports s ON s.idsupport=c.idsupport "
-                            "LEFT JOIN typessupports ts ON ts.idtypesupport=s.idtypesupport "
-                            "WHERE c.idcoffret = :idsupport ORDER BY c.idcoffretserial"));
+    qCoffrets = namedDataset(
+        c, this, "qCoffrets",
+        QStringLiteral("SELECT c.*, s.interprete, ts.nom AS typedesupport, s.ref FROM coffrets c "
+                       "LEFT JOIN supports s ON s.idsupport=c.idsupport "
+                       "LEFT JOIN typessupports ts ON ts.idtypesupport=s.idtypesupport "
+                       "WHERE c.idcoffret = :idsupport ORDER BY c.idcoffretserial"));
     qCoffrets->setUpdateTable(QStringLiteral("coffrets"), QStringLiteral("idcoffretserial"));
     qCoffrets->setFieldRequired(QStringLiteral("idcoffret"), true);
     qCoffrets->setFieldRequired(idsupport, true);
     qCoffrets->setMaster(qSUP, idsupport, idsupport, QStringLiteral("idcoffret"));
 
-    qluSUP =
-        make("qluSUP",
-             QStringLiteral("SELECT s.idsupport, s.ref, s.nom, s.interprete, ts.nom AS typedesupport "
-                            "FROM supports s LEFT JOIN typessupports ts ON ts.idtypesupport=s.idtypesupport "
-                            "WHERE coalesce(s.iscoffret,false)=false ORDER BY s.nom"));
+    qluSUP = namedDataset(
+        c, this, "qluSUP",
+        QStringLiteral("SELECT s.idsupport, s.ref, s.nom, s.interprete, ts.nom AS typedesupport "
+                       "FROM supports s LEFT JOIN typessupports ts ON ts.idtypesupport=s.idtypesupport "
+                       "WHERE coalesce(s.iscoffret,false)=false ORDER BY s.nom"));
 
-    qCoffretsLies = make("qCoffretsLies", QStringLiteral("SELECT c.idcoffret, s.nom FROM coffrets c "
-                                                         "JOIN supports s ON s.idsupport=c.idcoffret "
-                                                         "WHERE c.idsupport = :idsupport"));
+    qCoffretsLies = namedDataset(c, this, "qCoffretsLies",
+                                 QStringLiteral("SELECT c.idcoffret, s.nom FROM coffrets c "
+                                                "JOIN supports s ON s.idsupport=c.idcoffret "
+                                                "WHERE c.idsupport = :idsupport"));
     qCoffretsLies->setMaster(qSUP, idsupport, idsupport);
 
-    qCodes =
-        make("qCodes", QStringLiteral("SELECT idcode, codetype, code, provider, title, artist, idsupport "
-                                      "FROM codes WHERE idsupport = :idsupport"));
+    qCodes = namedDataset(c, this, "qCodes",
+                          QStringLiteral("SELECT idcode, codetype, code, provider, title, artist, idsupport "
+                                         "FROM codes WHERE idsupport = :idsupport"));
     qCodes->setUpdateTable(QStringLiteral("codes"), QStringLiteral("idcode"));
     qCodes->setKeySequence(QStringLiteral("codes_idcode_seq"));
     qCodes->setMaster(qSUP, idsupport, idsupport);
 
-    qVentes =
-        make("qVentes",
-             QStringLiteral("SELECT v.idvente, v.qte, v.source, v.datevente, v.montant, v.ppd, p.pays, "
-                            "di.nom AS distributeur, v.idsupport, v.idimport, v.date_saisie, v.issynchro, "
-                            "v.isstream, td.libelle AS typedistributeur, v.idcode, v.upc, v.title, v.artists "
-                            "FROM ventes v LEFT JOIN pays p ON p.idpays=v.idpays "
-                            "LEFT JOIN distributeurs di ON di.iddistributeur=v.iddistributeur "
-                            "LEFT JOIN typesdistributeurs td ON td.idtypedistributeur=v.idtypedistributeur "
-                            "WHERE v.idsupport = :idsupport"));
+    qVentes = namedDataset(
+        c, this, "qVentes",
+        QStringLiteral("SELECT v.idvente, v.qte, v.source, v.datevente, v.montant, v.ppd, p.pays, "
+                       "di.nom AS distributeur, v.idsupport, v.idimport, v.date_saisie, v.issynchro, "
+                       "v.isstream, td.libelle AS typedistributeur, v.idcode, v.upc, v.title, v.artists "
+                       "FROM ventes v LEFT JOIN pays p ON p.idpays=v.idpays "
+                       "LEFT JOIN distributeurs di ON di.iddistributeur=v.iddistributeur "
+                       "LEFT JOIN typesdistributeurs td ON td.idtypedistributeur=v.idtypedistributeur "
+                       "WHERE v.idsupport = :idsupport"));
     // Written only to delete a line (the grid is read only).
     qVentes->setUpdateTable(QStringLiteral("ventes"), QStringLiteral("idvente"));
     qVentes->setMaster(qSUP, idsupport, idsupport);
 
-    qCategPrix = make("qCategPrix", QStringLiteral("SELECT idcatprix, nom FROM categoriesprix ORDER BY nom"));
+    qCategPrix = namedDataset(c, this, "qCategPrix",
+                              QStringLiteral("SELECT idcatprix, nom FROM categoriesprix ORDER BY nom"));
 
     m_projects = sharedLookup(m_context, QStringLiteral("qProjets"), this);
     m_releaseTypes = sharedLookup(m_context, QStringLiteral("qTypesSupports"), this);
@@ -623,7 +618,7 @@ void TFFicheSupport::tabChosen(int index)
     runCardCommand([&] {
         switch (index) {
         case TabTitres:
-            reopen(qTitresSupports);
+            qTitresSupports->openOrRefresh();
             break;
         case TabCodes:
             if (!qCodes->isOpen())
@@ -718,7 +713,7 @@ void TFFicheSupport::rebuildCastings()
 {
     RecalculCastings(*m_context.helpers, int(releaseKey()));
     emit castingsRebuilt();
-    reopen(qCAST);
+    qCAST->openOrRefresh();
 }
 
 void TFFicheSupport::aRecalcParTitresExecute()
@@ -804,7 +799,7 @@ void TFFicheSupport::dropTitles(const ui::DraggedRows &rows)
             userInteraction().showMessage(QString::fromUtf8(e.what()));
             return;
         }
-        reopen(qTitresSupports);
+        qTitresSupports->openOrRefresh();
     });
     VTitres->setUpdatesEnabled(true);
 }
@@ -832,7 +827,7 @@ void TFFicheSupport::dropContracts(const ui::DraggedRows &rows)
              [](const Variant &) { return s("Le contrat est déjà présent sur ce support."); }},
             links);
         if (inserted > 0)
-            reopen(qCAST);
+            qCAST->openOrRefresh();
     });
     vCastings->setUpdatesEnabled(true);
 }
@@ -845,7 +840,7 @@ void TFFicheSupport::dropBoxSetReleases(const ui::DraggedRows &rows)
     vCoffrets->setUpdatesEnabled(false);
     runCardCommand([&] {
         addReleasesToBoxSet(*m_context.connection, idcoffret, rows.keys(QStringLiteral("idsupport")));
-        reopen(qCoffrets);
+        qCoffrets->openOrRefresh();
     });
     vCoffrets->setUpdatesEnabled(true);
 }

@@ -85,9 +85,8 @@ qint64 TFFicheTitre::titleKey() const
 void TFFicheTitre::buildDatasets()
 {
     db::Connection &c = *m_context.connection;
-    qTitres = new Dataset(c, this);
-    qTitres->setObjectName(QStringLiteral("qTitres"));
-    qTitres->setSql(QStringLiteral("SELECT * FROM titres WHERE idtitre = :idtitre"));
+    qTitres =
+        namedDataset(c, this, "qTitres", QStringLiteral("SELECT * FROM titres WHERE idtitre = :idtitre"));
     qTitres->setUpdateTable(QStringLiteral("titres"), QStringLiteral("idtitre"));
     qTitres->beforeEdit = [this](Dataset &ds) {
         SaveIsrc = ds.fieldValue(QStringLiteral("isrc")).toString();
@@ -109,16 +108,18 @@ void TFFicheTitre::buildDatasets()
         updateContractsEnabled();
     });
 
-    qTitreContrats = new Dataset(c, this);
-    qTitreContrats->setObjectName(QStringLiteral("qTitreContrats"));
-    qTitreContrats->setSql(QStringLiteral(
-        "SELECT tc.idtitrecontrat, tc.idtitre, tc.idcontrat, tc.ratio, s.nom AS nomsociete, c.numero AS "
-        "nomcontrat, "
-        "(a.nom || CASE WHEN a.prenom IS NOT NULL THEN ' ' || a.prenom ELSE '' END)::varchar(200) AS nomad, "
-        "a.idad "
-        "FROM titrecontrat tc LEFT JOIN titres t ON t.idtitre=tc.idtitre "
-        "LEFT JOIN contrats c ON c.idcontrat=tc.idcontrat LEFT JOIN societes s ON s.idsociete=c.idsociete "
-        "LEFT JOIN artists a ON a.idad=c.idad WHERE tc.idtitre = :idtitre"));
+    qTitreContrats = namedDataset(
+        c, this, "qTitreContrats",
+        QStringLiteral(
+            "SELECT tc.idtitrecontrat, tc.idtitre, tc.idcontrat, tc.ratio, s.nom AS nomsociete, c.numero AS "
+            "nomcontrat, "
+            "(a.nom || CASE WHEN a.prenom IS NOT NULL THEN ' ' || a.prenom ELSE '' END)::varchar(200) AS "
+            "nomad, "
+            "a.idad "
+            "FROM titrecontrat tc LEFT JOIN titres t ON t.idtitre=tc.idtitre "
+            "LEFT JOIN contrats c ON c.idcontrat=tc.idcontrat LEFT JOIN societes s ON "
+            "s.idsociete=c.idsociete "
+            "LEFT JOIN artists a ON a.idad=c.idad WHERE tc.idtitre = :idtitre"));
     qTitreContrats->setUpdateTable(QStringLiteral("titrecontrat"), QStringLiteral("idtitrecontrat"));
     qTitreContrats->setKeySequence(QStringLiteral("titrecontrat_id_seq"));
     qTitreContrats->setFieldReadOnly(QStringLiteral("idcontrat"), true);
@@ -126,29 +127,28 @@ void TFFicheTitre::buildDatasets()
     qTitreContrats->setFieldReadOnly(QStringLiteral("idtitrecontrat"), true);
     qTitreContrats->setMaster(qTitres, QStringLiteral("idtitre"), QStringLiteral("idtitre"));
 
-    qVentes = new Dataset(c, this);
-    qVentes->setObjectName(QStringLiteral("qVentes"));
-    qVentes->setSql(QStringLiteral(
-        "SELECT v.idvente, v.qte, v.source, v.datevente, v.montant, v.ppd, p.pays, di.nom AS distributeur, "
-        "v.iddistributeur, v.idpays, v.idimport, v.date_saisie, v.isstream, v.issynchro "
-        "FROM ventes v LEFT JOIN pays p ON p.idpays=v.idpays "
-        "LEFT JOIN distributeurs di ON di.iddistributeur=v.iddistributeur WHERE v.idtitre = :idtitre"));
+    qVentes = namedDataset(
+        c, this, "qVentes",
+        QStringLiteral(
+            "SELECT v.idvente, v.qte, v.source, v.datevente, v.montant, v.ppd, p.pays, di.nom AS "
+            "distributeur, "
+            "v.iddistributeur, v.idpays, v.idimport, v.date_saisie, v.isstream, v.issynchro "
+            "FROM ventes v LEFT JOIN pays p ON p.idpays=v.idpays "
+            "LEFT JOIN distributeurs di ON di.iddistributeur=v.iddistributeur WHERE v.idtitre = :idtitre"));
     qVentes->setMaster(qTitres, QStringLiteral("idtitre"), QStringLiteral("idtitre"));
 
-    qCodes = new Dataset(c, this);
-    qCodes->setObjectName(QStringLiteral("qCodes"));
-    qCodes->setSql(QStringLiteral("SELECT * FROM codes WHERE idtitre = :idtitre"));
+    qCodes = namedDataset(c, this, "qCodes", QStringLiteral("SELECT * FROM codes WHERE idtitre = :idtitre"));
     qCodes->setUpdateTable(QStringLiteral("codes"), QStringLiteral("idcode"));
     qCodes->setKeySequence(QStringLiteral("codes_idcode_seq"));
     qCodes->setMaster(qTitres, QStringLiteral("idtitre"), QStringLiteral("idtitre"));
 
-    qTitreSupport = new Dataset(c, this);
-    qTitreSupport->setObjectName(QStringLiteral("qTitreSupport"));
-    qTitreSupport->setSql(QStringLiteral(
-        "SELECT s.ref, s.nom, s.interprete, tps.nom AS typesupp, s.idsupport FROM titresupport ts "
-        "JOIN supports s ON s.idsupport=ts.idsupport LEFT JOIN typessupports tps ON "
-        "tps.idtypesupport=s.idtypesupport "
-        "WHERE ts.idtitre = :idtitre"));
+    qTitreSupport = namedDataset(
+        c, this, "qTitreSupport",
+        QStringLiteral(
+            "SELECT s.ref, s.nom, s.interprete, tps.nom AS typesupp, s.idsupport FROM titresupport ts "
+            "JOIN supports s ON s.idsupport=ts.idsupport LEFT JOIN typessupports tps ON "
+            "tps.idtypesupport=s.idtypesupport "
+            "WHERE ts.idtitre = :idtitre"));
     qTitreSupport->setMaster(qTitres, QStringLiteral("idtitre"), QStringLiteral("idtitre"));
 
     m_projects = sharedLookup(m_context, QStringLiteral("qProjets"), this);
@@ -537,7 +537,7 @@ void TFFicheTitre::dropReleases(const ui::DraggedRows &rows)
              }},
             links);
         if (inserted > 0)
-            qTitreSupport->isOpen() ? qTitreSupport->refresh() : qTitreSupport->open();
+            qTitreSupport->openOrRefresh();
     });
     tvSupports->setUpdatesEnabled(true);
 }

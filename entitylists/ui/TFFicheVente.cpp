@@ -98,9 +98,7 @@ TFFicheVente::TFFicheVente(const CardContext &context, qint64 AIdVente, QWidget 
 {
     setWindowTitle(QStringLiteral("Fiche vente"));
     db::Connection &c = *context.connection;
-    qVEN = new Dataset(c, this);
-    qVEN->setObjectName(QStringLiteral("qVEN"));
-    qVEN->setSql(QStringLiteral("SELECT * FROM ventes WHERE idvente=:idvente"));
+    qVEN = namedDataset(c, this, "qVEN", QStringLiteral("SELECT * FROM ventes WHERE idvente=:idvente"));
     qVEN->setUpdateTable(QStringLiteral("ventes"), QStringLiteral("idvente"));
     qVEN->setKeySequence(QStringLiteral("ventes_idvente_seq"));
     qVEN->beforePost = [](Dataset &ds) {

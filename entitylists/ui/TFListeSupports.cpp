@@ -2,11 +2,11 @@
 
 #include "appcore/core/UserInteraction.h"
 #include "appcore/services/Castings.h"
+#include "appcore/ui/widgets/WaitCursor.h"
 #include "entitylists/slh_supports.h"
 #include "entitylists/ui/TFFusionSupports.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QMenu>
 
 namespace zelmo::entitylists
@@ -77,15 +77,12 @@ void TFListeSupports::aFusionnerSupportsExecute()
 
 void TFListeSupports::aRecalculerCastingsExecute()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
+        ui::WaitCursor wait;
         RecalculCastings(*m_context.helpers);
     } catch (const std::exception &e) {
-        QApplication::restoreOverrideCursor();
         userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
-        return;
     }
-    QApplication::restoreOverrideCursor();
 }
 
 } // namespace zelmo::entitylists

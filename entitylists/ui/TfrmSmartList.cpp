@@ -53,6 +53,17 @@ QString frameText(const char *name)
     return resourceString(kUnit, QString::fromLatin1(name));
 }
 
+// The template's head; the user is told when there is no such template.
+std::optional<ListTemplateHead> readListTemplateOrWarn(db::Query &q1, int idListTemplate)
+{
+    std::optional<ListTemplateHead> head = readListTemplate(q1, idListTemplate);
+    if (!head)
+        userInteraction().showMessage(
+            frameText("Err_UnknownTemplate").replace(QStringLiteral("%d"), QString::number(idListTemplate)),
+            MessageKind::Warning);
+    return head;
+}
+
 void assertion(const QString &text)
 {
     throw std::logic_error(text.toStdString());
@@ -357,13 +368,9 @@ void TfrmSmartList::SetupList(int idListTemplate, TSLTablePtr ASLTable, const QS
     m_FieldNameResourcePrefix = AFieldNameResourcePrefix;
     m_FormRegistryPrefix = AFormRegistryPrefix;
 
-    const std::optional<ListTemplateHead> head = readListTemplate(*m_q1, idListTemplate);
-    if (!head) {
-        userInteraction().showMessage(
-            frameText("Err_UnknownTemplate").replace(QStringLiteral("%d"), QString::number(idListTemplate)),
-            MessageKind::Warning);
+    const std::optional<ListTemplateHead> head = readListTemplateOrWarn(*m_q1, idListTemplate);
+    if (!head)
         return;
-    }
     m_LTName = head->name;
 
     bool built = false;
@@ -535,13 +542,9 @@ void TfrmSmartList::SetupListDetail(int idListTemplate, const QString &Aprimaryk
     m_MasterFieldName = AMasterFieldName;
     m_CBNavButtonsDetail = std::move(ACBNavButtons);
     m_FieldNameResourcePrefixDetail = AFieldNameResourcePrefix;
-    const std::optional<ListTemplateHead> head = readListTemplate(*m_q1, idListTemplate);
-    if (!head) {
-        userInteraction().showMessage(
-            frameText("Err_UnknownTemplate").replace(QStringLiteral("%d"), QString::number(idListTemplate)),
-            MessageKind::Warning);
+    const std::optional<ListTemplateHead> head = readListTemplateOrWarn(*m_q1, idListTemplate);
+    if (!head)
         return;
-    }
     m_LTNamedetail = head->name;
     // The detail statement has its own lists; the master's stay as built.
     TSLStatementBuilder masterLists = m_builder;
@@ -676,22 +679,19 @@ int TfrmSmartList::GetPrimaryKeyindex() const
 
 int TfrmSmartList::GetSelectedPrimaryKey() const
 {
-    const int c = columnOfField(m_primarykey);
-    if (c < 0)
-        assertion(QStringLiteral("GetSelectedPrimaryKey: idx of ") + m_primarykey +
-                  QStringLiteral(" should not be nil"));
-    const int row = m_vList->focusedSourceRow();
-    if (row < 0)
-        return -1;
-    const Variant v = m_listSource->value(row, c);
-    return v.isNull() ? -1 : v.toInt();
+    return focusedInt(m_primarykey, "GetSelectedPrimaryKey");
 }
 
 int TfrmSmartList::GetSelectedField(const QString &fieldname) const
 {
-    const int c = columnOfField(fieldname);
+    return focusedInt(fieldname, "GetSelectedField");
+}
+
+int TfrmSmartList::focusedInt(const QString &field, const char *caller) const
+{
+    const int c = columnOfField(field);
     if (c < 0)
-        assertion(QStringLiteral("GetSelectedField: idx of ") + fieldname +
+        assertion(QString::fromLatin1(caller) + QStringLiteral(": idx of ") + field +
                   QStringLiteral(" should not be nil"));
     const int row = m_vList->focusedSourceRow();
     if (row < 0)

@@ -159,6 +159,9 @@ private:
     void applyCaptions(ui::GridView *view, const QString &prefix);
     void focusKey(int key);
     int columnOfField(const QString &field) const;
+    // The focused row's `field` as an integer (-1 for none or Null); a
+    // missing column is an error of `caller`.
+    int focusedInt(const QString &field, const char *caller) const;
     void saveCustomization();
     void resizeAllColumns();
     void fitColumnsToWidth(ui::GridView *view);

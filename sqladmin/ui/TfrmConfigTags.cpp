@@ -91,13 +91,13 @@ void TfrmConfigTags::dropRows(const ui::DraggedRows &rows)
                             values(QStringLiteral("idsupport")));
     } catch (const std::exception &e) {
         m_linksGrid.grid->view()->setUpdatesEnabled(true);
-        m_links->isOpen() ? m_links->refresh() : m_links->open();
+        m_links->openOrRefresh();
         userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
         return;
     }
     m_linksGrid.grid->view()->setUpdatesEnabled(true);
     if (ran > 0)
-        m_links->isOpen() ? m_links->refresh() : m_links->open();
+        m_links->openOrRefresh();
 }
 
 } // namespace zelmo::sqladmin

@@ -161,12 +161,6 @@ public:
             return m_dataCount > 0 || !m_pivot->areaFields(PivotArea::Column).isEmpty();
         return m_pivot->showGrandTotals();
     }
-    void refreshOptions()
-    {
-        beginResetModel();
-        m_columns = m_pivot->visibleColumns();
-        endResetModel();
-    }
 
 private:
     PivotModel *m_pivot;
