@@ -33,7 +33,8 @@ struct ReportText {
     ReportFont font;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool frame = false;
-    QColor fill; // invalid: no fill
+    QColor fill;       // invalid: no fill
+    bool wrap = false; // broken into lines at word boundaries
 };
 
 struct ReportLine {

@@ -34,6 +34,14 @@ ReportBand &ReportBand::text(const QRectF &rect, const QString &text, const Repo
     return *this;
 }
 
+ReportBand &ReportBand::wrappedText(const QRectF &rect, const QString &text, const ReportFont &font,
+                                    Qt::Alignment alignment, bool frame)
+{
+    items.emplace_back(ReportText{rect, text, font, alignment, frame, QColor(), true});
+    height = std::max(height, rect.bottom());
+    return *this;
+}
+
 ReportBand &ReportBand::line(const QPointF &from, const QPointF &to, double width)
 {
     items.emplace_back(ReportLine{from, to, width});

@@ -16,6 +16,9 @@ struct ReportBand {
     ReportBand &text(const QRectF &rect, const QString &text, const ReportFont &font = {},
                      Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter, bool frame = false,
                      const QColor &fill = QColor());
+    // A text broken into lines at word boundaries inside its rectangle.
+    ReportBand &wrappedText(const QRectF &rect, const QString &text, const ReportFont &font,
+                            Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop, bool frame = false);
     ReportBand &line(const QPointF &from, const QPointF &to, double width = 0.2);
     ReportBand &image(const QRectF &rect, const QImage &image);
     ReportBand &checkBox(const QRectF &rect, bool checked);

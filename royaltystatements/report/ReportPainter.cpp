@@ -36,7 +36,8 @@ void paintReportPage(QPainter &painter, const ReportPage &page, double dotsPerIn
                 painter.setFont(reportQFont(t->font));
                 painter.setPen(Qt::black);
                 const double pad = kTextPaddingMm * k;
-                painter.drawText(box.adjusted(pad, 0, -pad, 0), int(t->alignment), t->text);
+                painter.drawText(box.adjusted(pad, 0, -pad, 0),
+                                 int(t->alignment) | (t->wrap ? int(Qt::TextWordWrap) : 0), t->text);
             }
         } else if (const auto *l = std::get_if<ReportLine>(&item)) {
             painter.setPen(QPen(Qt::black, l->width * k));
