@@ -66,7 +66,9 @@ PreparedStatement PrepareStatement(db::Connection &c, const StatementOptions &op
     q.statementDate = options.statementDate.isValid()
                           ? options.statementDate.toString(QStringLiteral("dd/MM/yyyy"))
                           : QString();
-    const StatementData data = StatementData::load(c, q);
+    StatementData data = StatementData::load(c, q);
+    data.payee.enanglais = data.payee.enanglais || row.enanglais;
+    data.settlementInput.english = data.payee.enanglais;
 
     Translations translations(c);
     translations.reload();

@@ -257,14 +257,14 @@ private:
                           tr(QStringLiteral("RsrvAndSdrm_Nouvelles")),
                           tr(QStringLiteral("RsrvAndSdrm_Réintégration")),
                           tr(QStringLiteral("RsrvAndSdrm_SDRM")), tr(QStringLiteral("RsrvAndSdrm_Total"))};
-        bands.push_back(tableRow(cols, heads, narrow(8, true), 4.5, QColor(), true));
+        bands.push_back(tableRow(cols, heads, narrow(7, true), 4.5, QColor(), true));
         for (const StatementContractRow &r : d.contractRows) {
             ReportBand row = tableRow(cols,
                                       {r.numctr, number2(-ARRONDIS(r.ret)), number2(ARRONDIS(r.res)),
                                        number2(-ARRONDIS(r.sdrm)), QString()},
                                       narrow(8), 4.2, QColor(), true);
             row.items.pop_back();
-            row.text(QRectF(160, 0, 30, 4.2), number2(ARRONDIS(r.res - r.ret - r.sdrm)), narrow(8, true),
+            row.text(QRectF(130, 0, 30, 4.2), number2(ARRONDIS(r.res - r.ret - r.sdrm)), narrow(8, true),
                      kRight, true);
             bands.push_back(row);
         }
@@ -681,7 +681,7 @@ private:
                 layout.setPageHead(headFor(k.nom));
                 layout.newPage();
             }
-            layout.addOutline(1, tr(QStringLiteral("Contract %s")).replace(QStringLiteral("%s"), k.nom));
+            layout.addOutline(0, tr(QStringLiteral("Contract %s")).replace(QStringLiteral("%s"), k.nom));
             ReportBand ch;
             ch.text(QRectF(0, 0, w, 6), tr(QStringLiteral("Contract")) + QLatin1Char(' ') + k.nom,
                     sans(10, true), kLeft, false, kContractBlue);
@@ -697,7 +697,7 @@ private:
             Money contractSum;
             Money totalSdrm;
             for (const StatementProject &p : k.projects) {
-                layout.addOutline(2, tr(QStringLiteral("Project ")) + p.nom);
+                layout.addOutline(1, tr(QStringLiteral("Project ")) + p.nom);
                 ReportBand ph;
                 ph.text(QRectF(0, 0, w, 5.5),
                         tr(QStringLiteral("Project")) + QStringLiteral(" : ") + p.nom +

@@ -8,8 +8,10 @@
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/RecordingInteraction.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -155,4 +157,51 @@ TEST(StatementFileNameTest, ExpandsAndSanitizes)
     w.nomartiste.clear();
     EXPECT_EQ(ExpandStatementFileName(QString::fromLatin1(kStatementFileNameTemplate), w),
               QStringLiteral("Label One - 20230630 -  - Payee A [42]"));
+}
+
+namespace
+{
+
+struct ToolRun {
+    int exitCode = -1;
+    QString err;
+};
+
+ToolRun runStatementTool(const QString &database, const QStringList &args)
+{
+    QProcess p;
+    p.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/zelmo-statement-pdf"));
+    p.setArguments(args);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGHOST"), test::pgServer().host);
+    env.insert(QStringLiteral("PGPORT"), QString::number(test::pgServer().port));
+    env.insert(QStringLiteral("PGUSER"), test::pgServer().user);
+    env.insert(QStringLiteral("PGDATABASE"), database);
+    p.setProcessEnvironment(env);
+    p.start();
+    p.waitForFinished(60000);
+    return ToolRun{p.exitCode(), QString::fromUtf8(p.readAllStandardError()).trimmed()};
+}
+
+} // namespace
+
+TEST_F(ProduceStatementTest, CommandLineWritesTheStatementOrNothing)
+{
+    const QString db = scratch->database.name();
+    const QString pdf = dir.filePath(QStringLiteral("b.pdf"));
+    ToolRun run =
+        runStatementTool(db, {QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--payee"),
+                              QStringLiteral("2"), QStringLiteral("--out"), pdf, QStringLiteral("--mode"),
+                              QStringLiteral("compact"), QStringLiteral("--english")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_GE(test::pdfPageCount(pdf), 2);
+    EXPECT_TRUE(test::pdfText(pdf).contains(QLatin1String("Royalty summary")));
+
+    const QString none = dir.filePath(QStringLiteral("none.pdf"));
+    run = runStatementTool(db, {QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--payee"),
+                                QStringLiteral("99"), QStringLiteral("--out"), none});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("99"))) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(none));
+    EXPECT_EQ(runStatementTool(db, {QStringLiteral("--payee"), QStringLiteral("2")}).exitCode, 2);
 }
