@@ -209,6 +209,7 @@ private:
     void saveSettings() const;
     QDate today() const;
     bool runIsActive() const;
+    void closeWizard();
 
     StatementWizardContext m_context;
     std::unique_ptr<StatementRun> m_run;
@@ -222,6 +223,8 @@ private:
     bool m_loopRunning = false;
     bool m_closeRequested = false;
     bool m_placed = false;
+    QMetaObject::Connection m_expandOnReset;
+    QMetaObject::Connection m_expandOnLayout;
 };
 
 } // namespace zelmo::royaltystatements

@@ -7,10 +7,12 @@
 #include "appcore/services/CardOpeners.h"
 #include "appcore/startup/TDM.h"
 #include "appcore/ui/main/MainActionRegistry.h"
+#include "appcore/ui/rules/TFPreFlightChecks.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "appcore/ui/widgets/MdiArea.h"
 #include "appcore/ui/widgets/UserSettings.h"
 #include "royaltystatements/run/StatementRun.h"
+#include "royaltystatements/ui/RowButtonsDelegate.h"
 #include "royaltystatements/ui/RoyaltyStatementsRegistration.h"
 #include "royaltystatements/ui/StatementProgressPage.h"
 #include "tests/royaltystatements/StatementFixture.h"
@@ -27,6 +29,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -235,7 +238,14 @@ TEST_F(StatementWizardTest, WelcomeRunSummaryActionsAllDone)
               value(QStringLiteral("SELECT count(*) FROM tmperrors")) == QStringLiteral("0"));
 
     // "Pay ?" buttons, then the header button resets the choices.
+    QTreeView *view = w->VResume->view();
+    ASSERT_EQ(view->model()->rowCount(), 1); // one company
+    EXPECT_TRUE(view->isExpanded(view->model()->index(0, 0)));
     w->payButtonClick(0, 0);
+    w->resumeAll();
+    EXPECT_TRUE(view->isExpanded(view->model()->index(0, 0)));
+    view->collapse(view->model()->index(0, 0));
+    EXPECT_TRUE(view->isExpanded(view->model()->index(0, 0))) << "groups stay expanded";
     EXPECT_EQ(w->qBenef->value(0, QStringLiteral("Paiement")).toString(), QStringLiteral("Ne pas payer"));
     EXPECT_EQ(w->summaryRow(0).choice, PaymentChoice::DoNotPay);
     w->payButtonClick(1, 2);
@@ -259,6 +269,10 @@ TEST_F(StatementWizardTest, WelcomeRunSummaryActionsAllDone)
     EXPECT_FALSE(w->BNext->isEnabled());
     w->ckCloturer->click();
     EXPECT_TRUE(w->BNext->isEnabled());
+    w->resumeAll();
+    EXPECT_EQ(w->VResume->footerText(QStringLiteral("checked")), QStringLiteral("2"));
+    w->resumeNone();
+    EXPECT_EQ(w->VResume->footerText(QStringLiteral("checked")), QStringLiteral("0"));
     w->resumeAll();
     w->WizardButtonClick(Button::Next);
     EXPECT_EQ(w->currentPage(), w->pgAllDone) << w->mLog2->toPlainText().toStdString();
@@ -453,7 +467,9 @@ TEST_F(StatementWizardTest, OpenedOnceByItsAction)
         auto *w = qobject_cast<TFDecomptes *>(area.subWindowList().first()->widget());
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->qPreBenef->rowCount(), 2);
-        area.closeAllSubWindows();
+        w->BCancel->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(area.subWindowList().isEmpty());
     }
     ui::registerMainAction(QStringLiteral("aStatements"), {});
 }
@@ -473,6 +489,7 @@ TEST_F(StatementWizardTest, AFailedRunStaysOnTheProgressPage)
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->BBack->isEnabled(); }, 30000));
     EXPECT_EQ(w->currentPage(), w->pgProgress);
     EXPECT_FALSE(w->isPageVisible(w->pgSummary));
+    EXPECT_FALSE(w->BNext->isEnabled());
     w->WizardButtonClick(Button::Back);
     EXPECT_EQ(w->currentPage(), w->pgWelcome);
 }
@@ -480,8 +497,8 @@ TEST_F(StatementWizardTest, AFailedRunStaysOnTheProgressPage)
 namespace
 {
 
-// Clicks button `button` of `count` in a summary row's cell, as the user does.
-void clickCellButton(TFDecomptes &w, int sourceRow, const QString &field, int button, int count)
+// Clicks button `button` in a summary row's cell, as the user does.
+void clickCellButton(TFDecomptes &w, int sourceRow, const QString &field, int button)
 {
     w.VResume->focusSourceRow(sourceRow);
     QTreeView *view = w.VResume->view();
@@ -491,7 +508,9 @@ void clickCellButton(TFDecomptes &w, int sourceRow, const QString &field, int bu
     const QRect r = view->visualRect(index);
     ASSERT_TRUE(r.isValid());
 
-    const QPoint at(r.left() + r.width() * (2 * button + 1) / (2 * count), r.center().y());
+    auto *buttons = qobject_cast<RowButtonsDelegate *>(view->itemDelegateForColumn(index.column()));
+    ASSERT_NE(buttons, nullptr);
+    const QPoint at = buttons->buttonRect(r, button).center();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
 }
 
@@ -524,10 +543,10 @@ TEST_F(StatementWizardTest, TheRegisteredProductionServesPreviewEmailAndPdf)
     const int row = w->qBenef->value(0, QStringLiteral("idbeneficiaire")).toInt() == 1 ? 0 : 1;
     w->qBenef->setValue(row, w->qBenef->fieldIndex(QStringLiteral("NumBonDeCommande")),
                         QStringLiteral("BC-7"));
-    clickCellButton(*w, row, QStringLiteral("Paiement"), 2, 3);
+    clickCellButton(*w, row, QStringLiteral("Paiement"), 2);
     EXPECT_EQ(w->qBenef->value(row, QStringLiteral("Paiement")).toString(), QStringLiteral("Payer"));
-    clickCellButton(*w, row, QStringLiteral("BButtons"), 0, 2);
-    clickCellButton(*w, row, QStringLiteral("BButtons"), 1, 2);
+    clickCellButton(*w, row, QStringLiteral("BButtons"), 0);
+    clickCellButton(*w, row, QStringLiteral("BButtons"), 1);
     EXPECT_EQ(calls, (QStringList{QStringLiteral("A 1/1 pay=1 bc=BC-7 run=1 T1"),
                                   QStringLiteral("M 1/1 pay=1 bc=BC-7 run=1 T1")}));
 
@@ -540,4 +559,26 @@ TEST_F(StatementWizardTest, TheRegisteredProductionServesPreviewEmailAndPdf)
     EXPECT_EQ(calls.size(), 2);
     EXPECT_TRUE(calls.contains(QStringLiteral("P 1/1 pay=1 bc=BC-7 run=1 T1")))
         << calls.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(StatementWizardTest, PreFlightChecksOpenBesideTheWizard)
+{
+    QTemporaryDir program;
+    ASSERT_TRUE(QFile::copy(test::resourcePath(QStringLiteral("PreFlightChecks.xml")),
+                            program.filePath(QStringLiteral("PreFlightChecks.xml"))));
+    const QString before = startupValues().ProgramDir;
+    startupValues().ProgramDir = program.path() + QLatin1Char('/');
+    auto w = wizard();
+    w->BPreFlightChecks->click();
+    startupValues().ProgramDir = before;
+    EXPECT_TRUE(interaction.messages.isEmpty()) << interaction.messages.join(QLatin1Char('\n')).toStdString();
+    QPointer<TFPreFlightChecks> checks;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *c = qobject_cast<TFPreFlightChecks *>(top); c && c->isVisible())
+            checks = c;
+    ASSERT_FALSE(checks.isNull());
+    EXPECT_EQ(w->currentPage(), w->pgWelcome); // not waited for
+    checks->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(checks.isNull());
 }
