@@ -55,15 +55,13 @@ void loadPayeeAndCompany(db::Connection &c, StatementData &d, const StatementReq
             " coalesce(b.enanglais, false)"
             " FROM tmplistebenefs lb JOIN beneficiaires b ON b.idbeneficiaire = lb.idbeneficiaire"
             " LEFT JOIN artists a ON a.idad = b.idad"
-            " WHERE lb.idbeneficiaire = :b AND EXISTS (SELECT 1 FROM tmpbenef tb"
-            "  WHERE tb.idbeneficiaire = :b AND tb.idsoc = :s) LIMIT 1"),
-        {{QStringLiteral("b"), q.idbeneficiaire}, {QStringLiteral("s"), q.idsociete}});
+            " WHERE lb.idbeneficiaire = :b LIMIT 1"),
+        {{QStringLiteral("b"), q.idbeneficiaire}});
     if (b.rowCount() == 0)
-        throw std::runtime_error(QStringLiteral("Le bénéficiaire %1 n'a pas de décompte pour la société %2 "
-                                                "dans le dernier calcul.")
-                                     .arg(q.idbeneficiaire)
-                                     .arg(q.idsociete)
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Le bénéficiaire %1 ne fait pas partie du dernier calcul de décomptes.")
+                .arg(q.idbeneficiaire)
+                .toStdString());
     StatementPayee &p = d.payee;
     p.idbeneficiaire = integer(b, 0, 0);
     p.nom = b.text(0, 1);

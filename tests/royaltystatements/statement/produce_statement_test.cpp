@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -204,4 +205,74 @@ TEST_F(ProduceStatementTest, CommandLineWritesTheStatementOrNothing)
     EXPECT_TRUE(run.err.contains(QStringLiteral("99"))) << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(none));
     EXPECT_EQ(runStatementTool(db, {QStringLiteral("--payee"), QStringLiteral("2")}).exitCode, 2);
+}
+
+TEST_F(ProduceStatementTest, MailQueuesTheWrittenPdfWithTheEnglishSubject)
+{
+    conn->exec(QStringLiteral("UPDATE beneficiaires SET enanglais = true, email = 'b@artist.example' "
+                              "WHERE idbeneficiaire = 2"));
+    StatementRow row = payee(2);
+    row.nom = QStringLiteral("B");
+    row.email = QStringLiteral("b@artist.example");
+    row.enanglais = true;
+    ProduceStatement(*conn, options, row, QLatin1Char('M'));
+    QFile pdf(pdfOf(2));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM tasks")), QStringLiteral("1"));
+    EXPECT_EQ(value(QStringLiteral("SELECT encode(attachment2, 'hex') FROM tasks")),
+              QString::fromLatin1(pdf.readAll().toHex()));
+    EXPECT_EQ(value(QStringLiteral("SELECT attachment2filename FROM tasks")), QFileInfo(pdfOf(2)).fileName());
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM tasks WHERE attributes LIKE "
+                                   "'%Royalty statement - First quarter 2024%'")),
+              QStringLiteral("1"));
+
+    // A preparation that fails queues nothing.
+    EXPECT_THROW(ProduceStatement(*conn, options, payee(99), QLatin1Char('M')), std::exception);
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM tasks")), QStringLiteral("1"));
+}
+
+TEST_F(ProduceStatementTest, DraftModeNamesTheFileAndPrintsItsExtras)
+{
+    options.mode = QStringLiteral("Brouillon");
+    ProduceStatement(*conn, options, payee(1), QLatin1Char('P'));
+    const QString pdf = dir.filePath(QStringLiteral("[br] ") + QFileInfo(pdfOf(1)).fileName());
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString text = test::pdfText(pdf);
+    EXPECT_TRUE(text.contains(QLatin1String("CumulEQ="))) << text.toStdString();
+
+    // Reserved characters of the names become "_", "..." goes.
+    conn->exec(QStringLiteral("UPDATE beneficiaires SET nom = 'A/B: C...D' WHERE idbeneficiaire = 1"));
+    options.mode = QStringLiteral("Compact");
+    ProduceStatement(*conn, options, payee(1), QLatin1Char('P'));
+    EXPECT_TRUE(
+        QFile::exists(dir.filePath(QStringLiteral("Label Un - 20240331 - Artiste A - A_B_ CD [1].pdf"))))
+        << QDir(dir.path()).entryList().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(ProduceStatementTest, ASecondRunsFiguresAreTheOnesPrinted)
+{
+    ProduceStatement(*conn, options, payee(2), QLatin1Char('P'));
+    const QString first = test::pdfText(pdfOf(2));
+    EXPECT_TRUE(first.contains(QLatin1String("Cotisation SDRM France"))) << first.toStdString();
+    conn->exec(QStringLiteral("UPDATE contrats SET tauxcotisationsdrmfr = 0"));
+    conn->exec(
+        QStringLiteral("SELECT processdecomptesNew('{1,2}', '{}', false, '1900-01-01', '2024-03-31')"));
+    ProduceStatement(*conn, options, payee(2), QLatin1Char('P'));
+    EXPECT_FALSE(test::pdfText(pdfOf(2)).contains(QLatin1String("Cotisation SDRM France")));
+}
+
+TEST_F(ProduceStatementTest, APayeeWithoutContractRowsGetsAnEmptyContractsTable)
+{
+    conn->exec(QStringLiteral("INSERT INTO beneficiaires (idbeneficiaire, nom) VALUES (9, 'Sans contrat');"
+                              " INSERT INTO tmplistebenefs (idbeneficiaire) VALUES (9)"));
+    options.showSummary = false;
+    options.viewPeriods = false;
+    ProduceStatement(*conn, options, payee(9), QLatin1Char('P'));
+    const QString pdf = dir.filePath(QStringLiteral("Label Un - 20240331 -  - Sans contrat [9].pdf"));
+    ASSERT_TRUE(QFile::exists(pdf)) << QDir(dir.path()).entryList().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(test::pdfOrientations(pdf), QStringLiteral("PL"));
+    const QString text = test::pdfText(pdf);
+    EXPECT_TRUE(text.contains(QLatin1String("Contracts"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("Totals")));
+    EXPECT_FALSE(text.contains(QLatin1String("Total net")));
 }

@@ -1,10 +1,14 @@
 // The statement's template functions and display forms.
+#include "royaltystatements/statement/StatementDocument.h"
 #include "royaltystatements/statement/StatementFunctions.h"
 
 #include "appcore/core/MoneyRounding.h"
 
 #include "tests/support/QStringPrinter.h"
+#include "tests/support/SchemaSetup.h"
 
+#include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -69,4 +73,21 @@ TEST(StatementFunctionsTest, CellFormsAndSmallFunctions)
     EXPECT_FALSE(FILEEXISTS(QString()));
     EXPECT_TRUE(FILEEXISTS(QStringLiteral("/")));
     EXPECT_EQ(statementLanguage(true), QStringLiteral("en"));
+}
+
+TEST(StatementFunctionsTest, EveryStatementTokenIsShippedInBothLanguages)
+{
+    QFile file(test::resourcePath(QStringLiteral("translations.csv")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(file.readAll());
+    QSet<QString> rows;
+    for (const QString &line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        const QStringList cols = line.split(QLatin1Char('\t'));
+        if (cols.size() == 4 && cols[1] == QLatin1String("Statement") && !cols[3].isEmpty())
+            rows.insert(cols[0] + QLatin1Char('|') + cols[2]);
+    }
+    for (const QString &token : statementTokens())
+        for (const char *lang : {"lo", "en"})
+            EXPECT_TRUE(rows.contains(QString::fromLatin1(lang) + QLatin1Char('|') + token))
+                << lang << " " << token.toStdString();
 }
