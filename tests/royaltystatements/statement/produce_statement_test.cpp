@@ -276,3 +276,36 @@ TEST_F(ProduceStatementTest, APayeeWithoutContractRowsGetsAnEmptyContractsTable)
     EXPECT_TRUE(text.contains(QLatin1String("Totals")));
     EXPECT_FALSE(text.contains(QLatin1String("Total net")));
 }
+
+TEST_F(ProduceStatementTest, ChildrenFoldIntoTheirLinkedMasterOnly)
+{
+    // Label Un: C2 is a child of C1 and both payees are linked to C1, so C2 folds into C1.
+    StatementRequest q;
+    q.idsociete = 1;
+    q.idbeneficiaire = 2;
+    StatementData d = StatementData::load(*conn, q);
+    ASSERT_EQ(d.contractRows.size(), 1u);
+    EXPECT_EQ(d.contractRows[0].numctr, QStringLiteral("C1"));
+    EXPECT_EQ(d.contractRows[0].droits,
+              conn->selectValue(
+                      QStringLiteral("SELECT sum(droits)::numeric FROM tmpbenef WHERE idbeneficiaire = 2"))
+                  .toMoney());
+
+    // Payee 4 is not linked to K35, the master of K34: K34 keeps its own row and its balance.
+    conn->execText(test::readFixtureText(QStringLiteral("tier-cases/fixture.sql")));
+    conn->exec(QStringLiteral("SELECT processdecomptesNew('{4}', '{}', false, '1900-01-01', '2024-03-31')"));
+    q.idbeneficiaire = 4;
+    d = StatementData::load(*conn, q);
+    QStringList numbers;
+    Money nsolde;
+    for (const StatementContractRow &r : d.contractRows) {
+        numbers << r.numctr;
+        nsolde += r.nsolde;
+    }
+    EXPECT_TRUE(numbers.contains(QStringLiteral("K34"))) << numbers.join(QLatin1Char(',')).toStdString();
+    EXPECT_FALSE(numbers.contains(QStringLiteral("K35")));
+    EXPECT_EQ(nsolde,
+              conn->selectValue(
+                      QStringLiteral("SELECT sum(nsolde)::numeric FROM tmpbenef WHERE idbeneficiaire = 4"))
+                  .toMoney());
+}
