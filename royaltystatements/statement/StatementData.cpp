@@ -304,7 +304,8 @@ void loadContracts(db::Connection &c, StatementData &d, const StatementRequest &
 
     const db::ResultSet proj =
         c.exec(QStringLiteral(
-                   "SELECT p.idcontrat, coalesce(p.id, 0), coalesce(p.nom, ''), coalesce(p.interprete, '')"
+                   "SELECT p.idcontrat, coalesce(p.id, 0), coalesce(p.nom, ''), coalesce(p.interprete, ''),"
+                   " coalesce(p.totalventes, 0)::numeric"
                    " FROM tmpprojets p WHERE p.idcontrat IN (%1) ORDER BY p.idcontrat, p.nom %2, p.id")
                    .arg(QString::fromLatin1(kRunContracts),
                         d.config.reverseProjects ? QStringLiteral("DESC") : QStringLiteral("ASC")),
@@ -316,7 +317,8 @@ void loadContracts(db::Connection &c, StatementData &d, const StatementRequest &
             continue;
         StatementContract &k = d.contracts[*it];
         projectIndex.insert({k.idcontrat, integer(proj, i, 1)}, {*it, k.projects.size()});
-        k.projects.push_back(StatementProject{integer(proj, i, 1), proj.text(i, 2), proj.text(i, 3), {}});
+        k.projects.push_back(
+            StatementProject{integer(proj, i, 1), proj.text(i, 2), proj.text(i, 3), money(proj, i, 4), {}});
     }
 
     const bool compact = q.mode == QStringLiteral("Compact");

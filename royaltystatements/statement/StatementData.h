@@ -68,6 +68,7 @@ struct StatementSalesLine {
 struct StatementProject {
     int id = 0; // 0: lines without project
     QString nom, interprete;
+    Money totalventes; // the tier counter before the period
     std::vector<StatementSalesLine> lines;
 };
 

@@ -602,7 +602,7 @@ private:
         return idtypedistributeur < 43 || idtypedistributeur > 50;
     }
 
-    void salesLine(const StatementContract &k, const StatementSalesLine &l)
+    void salesLine(const StatementContract &k, const StatementSalesLine &l, Money &cumulventes)
     {
         QString flags;
         if (l.numpalier > 1)
@@ -637,12 +637,13 @@ private:
             showQty ? formatQuantityCell(l.qtenotignored) : QString(),
             formatMoneyCell(l.brutad, amountDecimals),
         };
+        cumulventes += Money::fromUnits(l.qteaj);
         ReportBand b = tableRow(detailColumns(), cells, narrow(7));
         std::get<ReportText>(b.items.back()).font.bold = true;
         if (draft) {
             ReportBand dbg;
             dbg.text(QRectF(14, 0, 263, 3.8),
-                     l.debug + QStringLiteral("  CumulEQ=") + formatNumberCell(l.cumulventes, 0),
+                     l.debug + QStringLiteral("  CumulEQ=") + formatNumberCell(cumulventes, 0),
                      narrow(6, false, true));
             b.append(dbg);
         }
@@ -710,6 +711,7 @@ private:
                 layout.place(ph);
                 detailHeadings();
                 Money projectSum, projectRetours, projectSdrm;
+                Money cumulventes = p.totalventes;
                 qint64 projectQty = 0;
                 size_t i = 0;
                 while (i < p.lines.size()) {
@@ -737,7 +739,7 @@ private:
                         // The print rule: rates under a hundredth of a percent count as none.
                         if (l.taux < kOneCent && q.hideZeroRateLines)
                             continue;
-                        salesLine(k, l);
+                        salesLine(k, l, cumulventes);
                         groupSum += l.brutad;
                         groupRetours += l.retours;
                         shownQty += l.qtenotignored;
