@@ -206,8 +206,7 @@ private:
             heads << tr(QString::fromLatin1(t));
         bands.push_back(tableRow(cols, heads, narrow(8, true), 5, kShade, true));
         QString lastLettrage;
-        bool shaded = true; // flips on the first group
-        shaded = false;
+        bool shaded = false; // flips to shaded on the first group
         Money sums[7];
         Money carried, due;
         for (const StatementContractRow &r : d.contractRows) {
