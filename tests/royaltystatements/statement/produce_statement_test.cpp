@@ -309,3 +309,42 @@ TEST_F(ProduceStatementTest, ChildrenFoldIntoTheirLinkedMasterOnly)
                       QStringLiteral("SELECT sum(nsolde)::numeric FROM tmpbenef WHERE idbeneficiaire = 4"))
                   .toMoney());
 }
+
+TEST_F(ProduceStatementTest, CompactLinesMergeCountriesButNeverSynchroLines)
+{
+    // Three lines of one new release on C1: France and Belgium alike but for the country, and a synchro line.
+    conn->execText(QStringLiteral(
+        "INSERT INTO tmpven (id, idcontrat, idprojet, iddistributeur, idtypedistributeur, baseprix, qte, "
+        "taux,"
+        " montant, brutad, prixu, uniqueobjectid, provenance, typedistrib, refsupport, nomsupport, pays,"
+        " libellecanal, issynchro)"
+        " SELECT v.id, 1, v.idprojet, v.iddistributeur, v.idtypedistributeur, 0, x.q, 10, 10, x.b, 5, "
+        "'SZZ-C1',"
+        "  'own source', 'Physique', 'REF-Z', 'Z', x.p, 'merge test', x.s"
+        " FROM (SELECT * FROM tmpven WHERE idcontrat = 1 ORDER BY idtmpven LIMIT 1) v,"
+        " (VALUES (3, 1.5, 'FR', false), (4, 2.0, 'BE', false), (1, 7.0, 'FR', true)) x(q, b, p, s)"));
+    StatementRequest q;
+    q.idsociete = 1;
+    q.idbeneficiaire = 1;
+    q.mode = QStringLiteral("Compact");
+    const StatementData d = StatementData::load(*conn, q);
+    const QString distributor =
+        conn
+            ->selectValue(QStringLiteral(
+                "SELECT d.nom FROM distributeurs d JOIN tmpven v ON"
+                " v.iddistributeur = d.iddistributeur WHERE v.uniqueobjectid = 'SZZ-C1' LIMIT 1"))
+            .toString();
+    std::vector<StatementSalesLine> merged;
+    for (const StatementContract &k : d.contracts)
+        for (const StatementProject &p : k.projects)
+            for (const StatementSalesLine &l : p.lines)
+                if (l.uniqueobjectid == QLatin1String("SZZ-C1"))
+                    merged.push_back(l);
+    ASSERT_EQ(merged.size(), 2u);
+    const StatementSalesLine &sales = merged[0].issynchro ? merged[1] : merged[0];
+    const StatementSalesLine &synchro = merged[0].issynchro ? merged[0] : merged[1];
+    EXPECT_EQ(sales.provenance, distributor + QStringLiteral(" - BE,FR"));
+    EXPECT_EQ(sales.qte, 7);
+    EXPECT_EQ(sales.brutad, Money::fromRaw(35000));
+    EXPECT_EQ(synchro.provenance, QStringLiteral("own source"));
+}
