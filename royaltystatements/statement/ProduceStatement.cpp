@@ -3,6 +3,7 @@
 #include "appcore/core/PathRoutines.h"
 #include "appcore/core/UserInteraction.h"
 #include "appcore/services/Translations.h"
+#include "royaltystatements/report/ReportFonts.h"
 #include "royaltystatements/report/ReportPdfExport.h"
 #include "royaltystatements/statement/StatementDocument.h"
 #include "royaltystatements/statement/StatementFunctions.h"
@@ -51,6 +52,8 @@ QString ExpandStatementFileName(const QString &fileNameTemplate, const Statement
 PreparedStatement PrepareStatement(db::Connection &c, const StatementOptions &options,
                                    const StatementRow &row)
 {
+    // A statement set in substitute faces would overflow its cells: refuse it.
+    report::ensureReportFonts();
     StatementRequest q;
     q.idsociete = row.idsociete;
     q.idbeneficiaire = row.idbeneficiaire;

@@ -348,3 +348,25 @@ TEST_F(ProduceStatementTest, CompactLinesMergeCountriesButNeverSynchroLines)
     EXPECT_EQ(sales.brutad, Money::fromRaw(35000));
     EXPECT_EQ(synchro.provenance, QStringLiteral("own source"));
 }
+
+TEST_F(ProduceStatementTest, PeriodsListEveryPayeesMonthsOfTheRun)
+{
+    conn->exec(QStringLiteral("UPDATE tmpven SET dateorigin = datevente"));
+    const QString expected =
+        conn->selectValue(QStringLiteral("SELECT string_agg(DISTINCT to_char(dateorigin, 'FMMM-YYYY'), ', ')"
+                                         " FROM tmpven WHERE idcontrat IN (SELECT idcontrat FROM tmpbenef"
+                                         " WHERE idbeneficiaire = 2)"))
+            .toString();
+    ASSERT_FALSE(expected.isEmpty());
+    StatementRequest q;
+    q.idsociete = 1;
+    q.idbeneficiaire = 1;
+    q.viewPeriods = true;
+    const StatementData d = StatementData::load(*conn, q);
+    ASSERT_FALSE(d.periods.empty());
+    QStringList months;
+    for (const StatementPeriodRow &p : d.periods)
+        months << p.periodes.split(QStringLiteral(", "));
+    for (const QString &m : expected.split(QStringLiteral(", ")))
+        EXPECT_TRUE(months.contains(m)) << m.toStdString();
+}
