@@ -164,3 +164,67 @@ TEST(StatementDocumentTest, DefaultTextOfDistributorTypeTokens)
     EXPECT_EQ(Translations::defaultTextOf(QStringLiteral("Contract total")),
               QStringLiteral("Contract total"));
 }
+
+TEST(StatementDocumentTest, UnitPricesAmountDigitsAndDateColumnFollowModeAndConfig)
+{
+    struct Case {
+        const char *mode;
+        int baseprix;
+        bool only2digits;
+        const char *unitPrice; // empty: blank cell
+        const char *amount;
+    };
+    const Case cases[] = {
+        {"Compact", 0, false, "10,0000 €", "5,0000 €"},   {"Compact", 1, false, "15,0000 €", "5,0000 €"},
+        {"Compact", 3, false, "20,0000 €", "5,0000 €"},   {"Compact", 2, false, "", "5,0000 €"},
+        {"Détaillé", 2, false, "2,5000 €", "5,0000 €"},   {"Détaillé", 1, true, "15,0000 €", "5,00 €"},
+        {"Brouillon", 6, false, "10,0000 €", "5,0000 €"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.baseprix));
+        StatementData d = sample();
+        d.config.tauxgsdrm = m("1.5");
+        d.config.tauxpdetail = m("2");
+        d.config.only2digits = c.only2digits;
+        StatementSalesLine l = line("S9", 4, "10", "5");
+        l.baseprix = c.baseprix;
+        l.montant = m("10");
+        l.qteinitiale = m("4");
+        d.contracts[0].projects[0].lines = {l};
+        StatementRequest q = request();
+        q.mode = QString::fromUtf8(c.mode);
+        const QStringList t = allTexts(buildStatementDocument(d, q, plain));
+        const qsizetype at = t.indexOf(QStringLiteral("Streaming")); // the line's "Dist" cell
+        ASSERT_GE(at, 1);
+        // Date, Dist, Country, Source, Flags, Channel, PPD, Net, U. price, ..., Amount due
+        EXPECT_EQ(t[at + 7], QString::fromUtf8(c.unitPrice));
+        EXPECT_EQ(t[at + 13], QString::fromUtf8(c.amount));
+    }
+}
+
+TEST(StatementDocumentTest, ClosingTextsAndHiddenDates)
+{
+    StatementData d = sample();
+    d.payee.objetdecompte = QStringLiteral("Objet : droits");
+    d.config.msgpolitesse = QStringLiteral("Salutations");
+    d.config.msgpolitesseEn = QStringLiteral("Regards");
+    d.config.hidedateonstatement = true;
+    d.contracts[0].projects[0].lines[0].dateorigin = QStringLiteral("02/2024");
+    d.settlementInput.totdu = m("100");
+    d.settlementInput.messages.msgdecautres = QStringLiteral("Nous vous réglons");
+    StatementRequest q = request();
+    q.mode = QStringLiteral("Détaillé");
+    q.orderNumber = QStringLiteral("BC-7");
+    q.statementDate = QStringLiteral("15/04/2024");
+    QStringList t = allTexts(buildStatementDocument(d, q, plain));
+    for (const char *s : {"Nous vous réglons", "Objet : droits", "Salutations", "Bon de commande n° BC-7",
+                          "Le 15/04/2024", "Total net"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(s))) << s;
+    EXPECT_FALSE(has(t, QStringLiteral("02/2024")));
+
+    d.payee.enanglais = true;
+    d.settlementInput.english = true;
+    t = allTexts(buildStatementDocument(d, q, plain));
+    EXPECT_TRUE(t.contains(QStringLiteral("Regards")));
+    EXPECT_TRUE(t.contains(QStringLiteral("15/04/2024")));
+}
