@@ -83,6 +83,15 @@ TEST_F(ProduceStatementTest, WritesEachPayeesStatementWithItsPages)
         EXPECT_TRUE(text.contains(QLatin1String("Royalty summary"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QLatin1String("Contract total")));
         EXPECT_TRUE(text.contains(QLatin1String("IncludedPeriods")));
+        // The two charts of the summary page, as images of that page.
+        const QStringList images =
+            test::popplerOutput(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
+                .split(QLatin1Char('\n'));
+        int onSummary = 0;
+        for (const QString &l : images.mid(2))
+            if (l.simplified().startsWith(QLatin1String("2 ")))
+                ++onSummary;
+        EXPECT_EQ(onSummary, 2) << images.join(QLatin1Char('\n')).toStdString();
     }
     EXPECT_TRUE(interaction.messages.isEmpty()) << interaction.messages.join(QLatin1Char('|')).toStdString();
 
