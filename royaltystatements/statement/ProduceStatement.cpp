@@ -77,7 +77,7 @@ PreparedStatement PrepareStatement(db::Connection &c, const StatementOptions &op
     translations.reload();
     const QString lang = statementLanguage(data.payee.enanglais);
     const StatementTranslator tr = [&translations, &lang](const QString &token) {
-        return translations.TranslateToken(lang, QStringLiteral("Statement"), token);
+        return TRANSLATE(translations, lang, token);
     };
     PreparedStatement out;
     out.document = buildStatementDocument(data, q, tr);

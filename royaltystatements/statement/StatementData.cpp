@@ -445,6 +445,12 @@ void loadPeriods(db::Connection &c, StatementData &d)
 
 } // namespace
 
+StatementSdrmBase FilterSDRMByUOID(const QHash<QString, StatementSdrmBase> &bases,
+                                   const QString &uniqueobjectid)
+{
+    return bases.value(uniqueobjectid);
+}
+
 StatementData StatementData::load(db::Connection &c, const StatementRequest &q)
 {
     StatementData d;

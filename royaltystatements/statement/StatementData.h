@@ -89,6 +89,10 @@ struct StatementSdrmBase {
     Money fr, etr;
 };
 
+// The SDRM bases of one release or title key (none: zeros).
+StatementSdrmBase FilterSDRMByUOID(const QHash<QString, StatementSdrmBase> &bases,
+                                   const QString &uniqueobjectid);
+
 // Royalties and quantities of a project by analytic category 0 to 4.
 struct StatementCategoryRow {
     QString projet;

@@ -759,7 +759,7 @@ private:
                         layout.place(
                             labelAmount(w, tr(QStringLiteral("Reserves held")) + QLatin1Char(' ') + ppr,
                                         QStringLiteral("- ") + formatMoneyCell(groupRetours, 2), narrow(8)));
-                    const StatementSdrmBase base = d.sdrm.value(uid);
+                    const StatementSdrmBase base = FilterSDRMByUOID(d.sdrm, uid);
                     const Money fr =
                         base.fr.multipliedBy(k.tauxsdrmfr).dividedBy(Money::fromUnits(100)).value_or(Money());
                     const Money etr = base.etr.multipliedBy(k.tauxsdrmetr)

@@ -1,6 +1,7 @@
 #include "royaltystatements/statement/StatementFunctions.h"
 
 #include "appcore/core/MoneyRounding.h"
+#include "appcore/services/Translations.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -59,6 +60,11 @@ QString ESCAPE(const QString &text)
 bool FILEEXISTS(const QString &fileName)
 {
     return !fileName.isEmpty() && QFileInfo::exists(fileName);
+}
+
+QString TRANSLATE(Translations &translations, const QString &language, const QString &token)
+{
+    return translations.TranslateToken(language, QStringLiteral("Statement"), token);
 }
 
 QString statementCurrencySign()

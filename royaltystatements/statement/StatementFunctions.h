@@ -7,6 +7,11 @@
 #include <functional>
 #include <optional>
 
+namespace zelmo
+{
+class Translations;
+}
+
 namespace zelmo::royaltystatements
 {
 
@@ -22,6 +27,10 @@ Money ARRONDIS(Money value);
 QString ESCAPE(const QString &text);
 
 bool FILEEXISTS(const QString &fileName);
+
+// The translation of a statement token (context "Statement") in `language`;
+// a token without a row is recorded with its default text.
+QString TRANSLATE(Translations &translations, const QString &language, const QString &token);
 
 // The currency sign of the workstation's locale, "€" when it has none.
 QString statementCurrencySign();
