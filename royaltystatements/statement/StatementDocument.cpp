@@ -977,7 +977,9 @@ QImage categoryPieChart(const StatementData &data, const StatementTranslator &tr
                         : tr(QStringLiteral("AnalyticCategory%1").arg(k))) +
                 QStringLiteral("\n%1 (%2%)").arg(sums[k].toDouble(), 0, 'f', 2).arg(share * 100, 0, 'f', 2);
             p.setPen(Qt::black);
-            p.drawText(QRectF(at.x() - 150, at.y() - 30, 300, 60), Qt::AlignCenter, caption);
+            // Captions stay inside the picture whatever the slice's angle.
+            const QPointF c(std::clamp(at.x(), 160.0, 1240.0), std::clamp(at.y(), 100.0, 860.0));
+            p.drawText(QRectF(c.x() - 150, c.y() - 30, 300, 60), Qt::AlignCenter, caption);
             start += span;
         }
     } else {
