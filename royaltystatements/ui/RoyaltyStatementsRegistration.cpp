@@ -1,6 +1,7 @@
 #include "royaltystatements/ui/RoyaltyStatementsRegistration.h"
 
 #include "appcore/startup/TDM.h"
+#include "royaltystatements/ui/StatementProductionRegistration.h"
 #include "royaltystatements/ui/StatementWizardRegistration.h"
 #include "royaltystatements/ui/TaskSchedulerRegistration.h"
 
@@ -11,6 +12,7 @@ void installRoyaltyStatements(TDM &dm)
 {
     registerTaskScheduler();
     registerStatementWizard(dm);
+    registerStatementProduction();
 }
 
 } // namespace zelmo::royaltystatements
