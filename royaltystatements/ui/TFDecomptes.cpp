@@ -1012,7 +1012,7 @@ void TFDecomptes::previewButtonClick(int sourceRow, int button)
         produce(*m_context.connection, statementOptions(), summaryRow(sourceRow),
                 button == 0 ? QLatin1Char('A') : QLatin1Char('M'));
     } catch (...) {
-        userInteraction().showMessage(exceptionText(), MessageKind::Error);
+        // The production has shown its failure already.
     }
 }
 

@@ -47,7 +47,7 @@ struct StatementRow {
 };
 
 // The statement production: 'A' preview, 'P' PDF in the export folder,
-// 'M' PDF then its e-mail row. Throws on failure.
+// 'M' PDF then its e-mail row. A failure is shown to the user, then thrown.
 using ProduceStatementFn = std::function<void(db::Connection &c, const StatementOptions &options,
                                               const StatementRow &row, QChar action)>;
 
