@@ -1,6 +1,7 @@
 #include "royaltystatements/ui/RoyaltyStatementsRegistration.h"
 
 #include "appcore/startup/TDM.h"
+#include "royaltystatements/ui/StatementWizardRegistration.h"
 #include "royaltystatements/ui/TaskSchedulerRegistration.h"
 
 namespace zelmo::royaltystatements
@@ -8,8 +9,8 @@ namespace zelmo::royaltystatements
 
 void installRoyaltyStatements(TDM &dm)
 {
-    (void)dm;
     registerTaskScheduler();
+    registerStatementWizard(dm);
 }
 
 } // namespace zelmo::royaltystatements

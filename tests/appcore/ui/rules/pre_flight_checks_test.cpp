@@ -73,7 +73,7 @@ TEST_F(PreFlightFixture, ListsTheRowsOfATestAndOpensCardsOnDoubleClick)
     TfrmQueryBot *frame = window->frmQueryBot1;
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Pre flight checks"));
     EXPECT_EQ(frame->lErrors->text(), QStringLiteral("Appuyez sur \"Tester\""));
-    ASSERT_EQ(frame->grid()->rowCount(), 6);
+    ASSERT_EQ(frame->grid()->rowCount(), 11);
 
     frame->bTester->click();
     EXPECT_EQ(frame->grid()->item(0, 1)->data(Qt::DisplayRole).toLongLong(), 1)

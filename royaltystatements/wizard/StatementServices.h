@@ -1,0 +1,75 @@
+#pragma once
+
+#include "royaltystatements/closing/PaymentDecision.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace zelmo::db
+{
+class Connection;
+}
+
+namespace zelmo::royaltystatements
+{
+
+// The summary options of the statement wizard that the statement
+// production and the e-mail rows read.
+struct StatementOptions {
+    QString subtitle;   // "Sous-titre local"
+    QString subtitleEn; // "Sous-titre anglais"
+    QDate statementDate;
+    bool hideZeroRateLines = true;
+    bool hideZeroPayLines = false;
+    bool showSummary = true;
+    QString mode; // "Compact", "Détaillé" or "Brouillon"
+    bool sendEmailToRealAddress = false;
+    bool viewPeriods = false;
+    QString exportFolder;
+    // The run whose results the work tables hold, and its period.
+    int idCalculation = 0;
+    QDate periodStart;
+    QDate periodEnd;
+};
+
+// One summary row a statement is made for.
+struct StatementRow {
+    int idsociete = 0;
+    int idbeneficiaire = 0;
+    QString nom;
+    QString email;
+    bool enanglais = false;
+    PaymentChoice choice = PaymentChoice::ByThreshold;
+    QString orderNumber; // "N° bon de commande", empty when none
+};
+
+// The statement production: 'A' preview, 'P' PDF in the export folder,
+// 'M' PDF then its e-mail row. Throws on failure.
+using ProduceStatementFn = std::function<void(db::Connection &c, const StatementOptions &options,
+                                              const StatementRow &row, QChar action)>;
+
+// The export formats and the per-payee workbook.
+struct StatementWorkbooks {
+    std::function<QStringList()> loadExportFormats;
+    // Throws on failure.
+    std::function<void(db::Connection &c, const StatementOptions &options, int idbeneficiaire, int idsociete,
+                       const QString &format)>
+        exportStatementToExcel;
+};
+
+// The synthesis workbook of the run the work tables hold. Throws on failure.
+using SynthesisWorkbookFn = std::function<void(db::Connection &c)>;
+
+// Registered at start-up by the subsystem parts that provide them (an empty
+// value removes the registration); the wizard disables what is missing.
+void registerStatementProducer(ProduceStatementFn produce);
+const ProduceStatementFn &statementProducer();
+void registerStatementWorkbooks(StatementWorkbooks workbooks);
+const StatementWorkbooks &statementWorkbooks();
+void registerSynthesisWorkbook(SynthesisWorkbookFn synthesis);
+const SynthesisWorkbookFn &synthesisWorkbook();
+
+} // namespace zelmo::royaltystatements

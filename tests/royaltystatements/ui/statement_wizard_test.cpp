@@ -1,0 +1,574 @@
+// The statement wizard offscreen, on the "Label Un" fixture.
+#include "royaltystatements/ui/TFDecomptes.h"
+
+#include "appcore/data/MemoryRowSource.h"
+#include "appcore/data/ResultRowSource.h"
+#include "appcore/db/QueryHelpers.h"
+#include "appcore/services/CardOpeners.h"
+#include "appcore/startup/TDM.h"
+#include "appcore/ui/main/MainActionRegistry.h"
+#include "appcore/ui/rules/TFPreFlightChecks.h"
+#include "appcore/ui/widgets/GridView.h"
+#include "appcore/ui/widgets/MdiArea.h"
+#include "appcore/ui/widgets/UserSettings.h"
+#include "royaltystatements/run/StatementRun.h"
+#include "royaltystatements/ui/RoyaltyStatementsRegistration.h"
+#include "royaltystatements/ui/StatementProgressPage.h"
+#include "tests/royaltystatements/StatementFixture.h"
+#include "tests/support/QStringPrinter.h"
+#include "tests/support/RecordingInteraction.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+using namespace zelmo;
+using namespace zelmo::royaltystatements;
+using Button = TFDecomptes::WizardButton;
+
+namespace
+{
+
+class StatementWizardTest : public test::LabelUnTest
+{
+protected:
+    void SetUp() override
+    {
+        LabelUnTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        previous = setUserInteraction(&interaction);
+        helpers = std::make_unique<QueryHelpers>(*conn);
+        auto settings = ui::openUserSettings();
+        settings->remove(QStringLiteral("TFDecomptes"));
+    }
+    void TearDown() override
+    {
+        setUserInteraction(previous);
+        for (const char *key : {"idbeneficiaire", "idcontrat", "idvente", "idsupport"})
+            registerCardOpener(QLatin1String(key), {});
+    }
+    std::unique_ptr<TFDecomptes> wizard(QDate today = QDate())
+    {
+        StatementWizardContext context;
+        context.connection = conn;
+        context.makeRun = [this](QObject *parent) {
+            return std::make_unique<StatementRun>(*conn, *helpers,
+                                                  StatementRunSession{QStringLiteral("testeur"),
+                                                                      test::pgServer().user,
+                                                                      QStringLiteral("public")},
+                                                  parent);
+        };
+        if (today.isValid())
+            context.today = [today] { return today; };
+        auto w = std::make_unique<TFDecomptes>(std::move(context));
+        w->resize(1000, 700);
+        w->show();
+        return w;
+    }
+    // Welcome → run of the first quarter of 2024 for both payees → summary.
+    void runToSummary(TFDecomptes &w)
+    {
+        w.preBenefAll();
+        w.EDateMin->setDate(QDate(2024, 1, 1));
+        w.EDateMax->setDate(QDate(2024, 3, 31));
+        w.WizardButtonClick(Button::Next);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.currentPage() == w.pgSummary; }, 30000))
+            << interaction.messages.join(QLatin1Char('\n')).toStdString();
+    }
+    static double sum(const RowSource &s, const QString &field)
+    {
+        double total = 0;
+        for (int r = 0; r < s.rowCount(); ++r)
+            total += s.value(r, field).toDouble();
+        return total;
+    }
+    static QStringList logLines(const TFDecomptes &w)
+    {
+        return w.mLog2->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    test::RecordingInteraction interaction;
+    UserInteraction *previous = nullptr;
+    std::unique_ptr<QueryHelpers> helpers;
+};
+
+} // namespace
+
+TEST_F(StatementWizardTest, OpensOnTheWelcomePageWithItsDefaults)
+{
+    auto w = wizard();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Décomptes de royalties"));
+    EXPECT_EQ(w->currentPage(), w->pgWelcome);
+    EXPECT_TRUE(w->rbPrintFromLastClosure->isChecked());
+    EXPECT_FALSE(w->EDateMin->isEnabled());
+    w->rbRecalculate->setChecked(true);
+    EXPECT_TRUE(w->EDateMin->isEnabled());
+    EXPECT_EQ(w->qPreBenef->rowCount(), 2);
+    EXPECT_EQ(w->qPreBenef->value(0, QStringLiteral("cloturemax")).toString(),
+              w->qPreBenef->value(0, QStringLiteral("cloturemin")).toString());
+    EXPECT_TRUE(w->BNext->isEnabled());
+    EXPECT_FALSE(w->BPreFlightChecks->isHidden());
+    EXPECT_TRUE(w->BDebug->isHidden());
+    EXPECT_TRUE(w->infoPanel->isHidden());
+    EXPECT_FALSE(w->ckUseNewCalculator->isChecked());
+    EXPECT_FALSE(w->ckVirementsBancaires->isEnabled());
+    // Without the statement production the PDF and e-mail actions wait.
+    EXPECT_FALSE(w->ckExportPDF->isEnabled());
+    EXPECT_EQ(w->ckExportPDF->toolTip(), QStringLiteral("Disponible dans une prochaine version"));
+}
+
+TEST_F(StatementWizardTest, AnEmptyPayeeListDisablesNext)
+{
+    conn->exec(QStringLiteral("UPDATE contrats SET isactive = false"));
+    auto w = wizard();
+    EXPECT_EQ(w->qPreBenef->rowCount(), 0);
+    EXPECT_FALSE(w->BNext->isEnabled());
+}
+
+TEST_F(StatementWizardTest, AllTicksOnlyFilteredRowsAndNoneUnticksHiddenOnes)
+{
+    auto w = wizard();
+    auto ticked = [&](int row) { return w->qPreBenef->value(row, QStringLiteral("Selection")).toBool(); };
+    w->vPreBenef->setFilterText(QStringLiteral("nom"), QStringLiteral("b"));
+    ASSERT_EQ(w->vPreBenef->visibleRowCount(), 1);
+    w->preBenefAll();
+    EXPECT_FALSE(ticked(0)); // A, hidden
+    EXPECT_TRUE(ticked(1));  // B
+    w->qPreBenef->setValue(0, 0, true);
+    w->preBenefNone();
+    EXPECT_FALSE(ticked(0));
+    EXPECT_FALSE(ticked(1));
+    w->vPreBenef->clearFilters();
+    w->vPreBenef->selectSourceRows({0});
+    w->preBenefSelection();
+    EXPECT_TRUE(ticked(0));
+    EXPECT_FALSE(ticked(1));
+}
+
+TEST_F(StatementWizardTest, PeriodShortcutsFollowTheClock)
+{
+    struct Case {
+        QDate today, qStart, qEnd, sStart, sEnd;
+    };
+    const Case cases[] = {
+        {QDate(2025, 2, 15), QDate(2024, 10, 1), QDate(2024, 12, 31), QDate(2024, 7, 1), QDate(2024, 12, 31)},
+        {QDate(2025, 8, 10), QDate(2025, 4, 1), QDate(2025, 6, 30), QDate(2025, 1, 1), QDate(2025, 6, 30)},
+        {QDate(2025, 3, 31), QDate(2024, 10, 1), QDate(2024, 12, 31), QDate(2024, 7, 1), QDate(2024, 12, 31)},
+        {QDate(2025, 7, 1), QDate(2025, 4, 1), QDate(2025, 6, 30), QDate(2025, 1, 1), QDate(2025, 6, 30)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.today.toString(Qt::ISODate).toStdString());
+        auto w = wizard(c.today);
+        EXPECT_EQ(w->EDateDecompte->date(), c.today);
+        w->BLastQuarter->click();
+        EXPECT_EQ(w->EDateMin->date(), c.qStart);
+        EXPECT_EQ(w->EDateMax->date(), c.qEnd);
+        w->BLastSemester->click();
+        EXPECT_EQ(w->EDateMin->date(), c.sStart);
+        EXPECT_EQ(w->EDateMax->date(), c.sEnd);
+    }
+}
+
+TEST_F(StatementWizardTest, OptionsSurviveReopeningButNotTheRealAddress)
+{
+    {
+        auto w = wizard();
+        w->ESousTitre->setText(QStringLiteral("1er trimestre"));
+        w->ESousTitreEn->setText(QStringLiteral("First quarter"));
+        w->ckViewPeriods->setChecked(true);
+        w->ckShowSummary->setChecked(false);
+        w->ckMasquerLignesARemunerationNulle->setChecked(true);
+        w->ckMasquerLignesATauxZero->setChecked(false);
+        w->ckSendEmailToRealAddress->setChecked(true);
+        w->EPdfPath->setText(QStringLiteral("/srv/exports"));
+        w->EDateMin->setDate(QDate(2023, 1, 1));
+        w->EDateMax->setDate(QDate(2023, 6, 30));
+        w->close();
+    }
+    auto w = wizard();
+    EXPECT_EQ(w->ESousTitre->text(), QStringLiteral("1er trimestre"));
+    EXPECT_EQ(w->ESousTitreEn->text(), QStringLiteral("First quarter"));
+    EXPECT_TRUE(w->ckViewPeriods->isChecked());
+    EXPECT_FALSE(w->ckShowSummary->isChecked());
+    EXPECT_TRUE(w->ckMasquerLignesARemunerationNulle->isChecked());
+    EXPECT_TRUE(w->ckMasquerLignesATauxZero->isChecked());
+    EXPECT_FALSE(w->ckSendEmailToRealAddress->isChecked());
+    EXPECT_EQ(w->EPdfPath->text(), QStringLiteral("/srv/exports"));
+    EXPECT_EQ(w->EDateMin->date(), QDate(2023, 1, 1));
+    EXPECT_EQ(w->EDateMax->date(), QDate(2023, 6, 30));
+    EXPECT_EQ(w->cbMode->currentText(), QStringLiteral("Compact"));
+}
+
+TEST_F(StatementWizardTest, WelcomeRunSummaryActionsAllDone)
+{
+    auto w = wizard();
+    runToSummary(*w);
+    EXPECT_FALSE(w->isPageVisible(w->pgProgress));
+    EXPECT_FALSE(w->lTime2->text().isEmpty());
+    // One row per payee and company; the sums are those of the work tables.
+    ASSERT_EQ(w->qBenef->rowCount(), 2);
+    EXPECT_NEAR(sum(*w->qBenef, QStringLiteral("solde")),
+                value(QStringLiteral("SELECT sum(solde) FROM tmpbenef")).toDouble(), 1e-6);
+    EXPECT_NEAR(sum(*w->qBenef, QStringLiteral("brut")),
+                value(QStringLiteral("SELECT sum(brut) FROM tmpbenef")).toDouble(), 1e-6);
+    EXPECT_FALSE(w->VResume->footerText(QStringLiteral("solde")).isEmpty());
+    EXPECT_EQ(w->VResume->groupColumns(), QStringList{QStringLiteral("nomsociete")});
+    for (int r = 0; r < 2; ++r) {
+        EXPECT_EQ(w->qBenef->value(r, QStringLiteral("Paiement")).toString(), QStringLiteral("Selon seuil"));
+        EXPECT_EQ(w->qBenef->value(r, QStringLiteral("DoWePay")).toInt(), 0);
+    }
+    EXPECT_FALSE(w->BDebug->isHidden());
+    EXPECT_TRUE(w->BPreFlightChecks->isHidden());
+    EXPECT_EQ(w->infoPanel->isHidden(),
+              value(QStringLiteral("SELECT count(*) FROM tmperrors")) == QStringLiteral("0"));
+
+    // "Pay ?" buttons, then the header button resets the choices.
+    QTreeView *view = w->VResume->view();
+    ASSERT_EQ(view->model()->rowCount(), 1); // one company
+    EXPECT_TRUE(view->isExpanded(view->model()->index(0, 0)));
+    w->payButtonClick(0, 0);
+    w->resumeAll();
+    EXPECT_TRUE(view->isExpanded(view->model()->index(0, 0)));
+    view->collapse(view->model()->index(0, 0));
+    EXPECT_TRUE(view->isExpanded(view->model()->index(0, 0))) << "groups stay expanded";
+    EXPECT_EQ(w->qBenef->value(0, QStringLiteral("Paiement")).toString(), QStringLiteral("Ne pas payer"));
+    EXPECT_EQ(w->summaryRow(0).choice, PaymentChoice::DoNotPay);
+    w->payButtonClick(1, 2);
+    EXPECT_EQ(w->qBenef->value(1, QStringLiteral("Paiement")).toString(), QStringLiteral("Payer"));
+    w->BOpenResults->click();
+    EXPECT_EQ(w->currentPage(), w->pgSummary);
+    EXPECT_EQ(w->qBenef->value(0, QStringLiteral("Paiement")).toString(), QStringLiteral("Selon seuil"));
+    EXPECT_EQ(w->qBenef->value(1, QStringLiteral("DoWePay")).toInt(), 0);
+    EXPECT_EQ(w->statementOptions().idCalculation,
+              value(QStringLiteral("SELECT idcalculation FROM tmpcalcul")).toInt());
+    EXPECT_EQ(w->statementOptions().periodEnd, QDate(2024, 3, 31));
+
+    // Back from the summary skips the progress page.
+    w->WizardButtonClick(Button::Back);
+    EXPECT_EQ(w->currentPage(), w->pgWelcome);
+    w->BOpenResults->click();
+
+    // Actions: Next waits for a box; the closing runs on every ticked row.
+    w->WizardButtonClick(Button::Next);
+    ASSERT_EQ(w->currentPage(), w->pgActions);
+    EXPECT_FALSE(w->BNext->isEnabled());
+    w->ckCloturer->click();
+    EXPECT_TRUE(w->BNext->isEnabled());
+    w->resumeAll();
+    w->WizardButtonClick(Button::Next);
+    EXPECT_EQ(w->currentPage(), w->pgAllDone) << w->mLog2->toPlainText().toStdString();
+    const QStringList log = logLines(*w);
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log.first(), QStringLiteral("A (1) soc=1"));
+    EXPECT_TRUE(log.contains(QStringLiteral("B (2) soc=1")));
+    EXPECT_EQ(w->pb2->value(), 2);
+    EXPECT_EQ(value(QStringLiteral("SELECT count(DISTINCT idbeneficiaire) FROM benefcontrats")),
+              QStringLiteral("2"));
+    EXPECT_FALSE(w->BFinish->isHidden());
+}
+
+TEST_F(StatementWizardTest, ErrorsPanelErrorCardsAndDebugFilter)
+{
+    auto w = wizard();
+    runToSummary(*w);
+    conn->exec(QStringLiteral("DELETE FROM tmperrors"));
+    conn->exec(
+        QStringLiteral("INSERT INTO tmperrors (idvente, idcontrat, typ, msg) VALUES"
+                       " (11, 1, 'CTR', 'contrat'), (12, 2, 'VEN', 'vente'), (13, 3, 'SUP', 'support'),"
+                       " (14, 3, 'XXX', 'autre')"));
+    w->OpenCalculationResults();
+    EXPECT_FALSE(w->infoPanel->isHidden());
+    EXPECT_FALSE(w->BShowErrors->isHidden());
+
+    QStringList opened;
+    for (const char *key : {"idcontrat", "idvente", "idsupport", "idbeneficiaire"}) {
+        const QString k = QLatin1String(key);
+        registerCardOpener(k, [&opened, k](int id) { opened << QStringLiteral("%1=%2").arg(k).arg(id); });
+    }
+    w->BShowErrors->click();
+    EXPECT_EQ(w->currentPage(), w->pgErrors);
+    EXPECT_TRUE(w->infoPanel->isHidden());
+    for (int r = 0; r < w->qErrors->rowCount(); ++r)
+        w->errorDoubleClick(r);
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("idcontrat=1"), QStringLiteral("idvente=12"),
+                                   QStringLiteral("idsupport=13")}));
+    w->WizardButtonClick(Button::Back);
+    EXPECT_EQ(w->currentPage(), w->pgSummary);
+    EXPECT_FALSE(w->isPageVisible(w->pgErrors));
+    opened.clear();
+    w->summaryDoubleClick(1);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("idbeneficiaire=%1").arg(w->summaryRow(1).idbeneficiaire)});
+
+    conn->exec(QStringLiteral(
+        "INSERT INTO debug (dt, t) VALUES (now(), 'alpha'), (now(), 'beta'), (now(), 'ALPHABET')"));
+    const int all = value(QStringLiteral("SELECT count(*) FROM debug")).toInt();
+    w->BDebug->click();
+    EXPECT_EQ(w->currentPage(), w->pgDebug);
+    EXPECT_EQ(w->vDebug->visibleRowCount(), all);
+    QTest::keyClicks(w->EFilter, QStringLiteral("alpha"));
+    EXPECT_EQ(w->vDebug->visibleRowCount(), 2);
+    w->EFilter->clear();
+    EXPECT_EQ(w->vDebug->visibleRowCount(), all);
+    w->WizardButtonClick(Button::Back);
+    EXPECT_EQ(w->currentPage(), w->pgSummary);
+    EXPECT_FALSE(w->isPageVisible(w->pgDebug));
+}
+
+TEST_F(StatementWizardTest, ActionsLoopStopsAfterTheFirstFailedRow)
+{
+    auto w = wizard();
+    runToSummary(*w);
+    QStringList calls;
+    w->actionSteps.exportPdf = [&](const StatementRow &row) {
+        calls << QStringLiteral("P%1").arg(row.idbeneficiaire);
+        throw std::runtime_error("disque plein");
+    };
+    w->actionSteps.exportExcel = [&](const StatementRow &row) {
+        calls << QStringLiteral("X%1").arg(row.idbeneficiaire);
+    };
+    w->actionSteps.sendEmail = [&](const StatementRow &row) {
+        calls << QStringLiteral("M%1").arg(row.idbeneficiaire);
+    };
+    w->actionSteps.close = [&](const StatementRow &row, const ClosingLog &) {
+        calls << QStringLiteral("C%1").arg(row.idbeneficiaire);
+        return true;
+    };
+    w->resumeAll();
+    w->WizardButtonClick(Button::Next);
+    ASSERT_EQ(w->currentPage(), w->pgActions);
+    w->ckExportPDF->setChecked(true);
+    w->ckExportExcel->setChecked(true);
+    w->ckEnvoyerParEmail->setChecked(true);
+    w->ckCloturer->setChecked(true);
+    w->ckExportExcelClick();
+
+    // "Export Excel" without a format: the message, nothing runs.
+    w->WizardButtonClick(Button::Next);
+    EXPECT_EQ(w->currentPage(), w->pgActions);
+    EXPECT_TRUE(interaction.messages.contains(QStringLiteral("Vous devez choisir un format d'export")));
+    EXPECT_TRUE(calls.isEmpty());
+
+    w->cbFormatsExport->addItem(QStringLiteral("Standard"));
+    w->cbFormatsExport->setCurrentIndex(0);
+    w->WizardButtonClick(Button::Next);
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("P1"), QStringLiteral("X1"), QStringLiteral("M1")}));
+    EXPECT_EQ(logLines(*w),
+              (QStringList{QStringLiteral("A (1) soc=1"),
+                           QStringLiteral("  ! Erreur sur export PDF : disque plein"),
+                           QStringLiteral("  ! Clôture non faite : une action précédente a échoué")}));
+    EXPECT_EQ(w->pb2->maximum(), 2);
+    EXPECT_EQ(w->pb2->value(), 2);
+    EXPECT_EQ(w->currentPage(), w->pgProgress2);
+    EXPECT_FALSE(w->isLoopRunning());
+}
+
+TEST_F(StatementWizardTest, ActionErrorsAreLoggedEachWithItsLine)
+{
+    StatementRow row;
+    row.nom = QStringLiteral("A");
+    row.idbeneficiaire = 1;
+    row.idsociete = 1;
+    BeneficiaryActionSteps steps;
+    steps.exportPdf = [](const StatementRow &) {};
+    steps.exportExcel = [](const StatementRow &) { throw std::runtime_error("format"); };
+    steps.sendEmail = [](const StatementRow &) { throw std::runtime_error("smtp"); };
+    steps.close = [](const StatementRow &, const ClosingLog &) -> bool {
+        throw std::runtime_error("verrou");
+    };
+    QStringList log;
+    auto write = [&](const QString &l) { log << l; };
+    ChosenActions all{true, true, true, true};
+    EXPECT_FALSE(ProcessBeneficiaryActions(row, all, steps, write));
+    EXPECT_EQ(log, (QStringList{QStringLiteral("A (1) soc=1"),
+                                QStringLiteral("  ! Erreur sur export Excel : format"),
+                                QStringLiteral("  ! Erreur sur envoi par email : smtp"),
+                                QStringLiteral("  ! Clôture non faite : une action précédente a échoué")}));
+    log.clear();
+    EXPECT_FALSE(ProcessBeneficiaryActions(row, ChosenActions{false, false, false, true}, steps, write));
+    EXPECT_EQ(log.last(), QStringLiteral("  ! Erreur sur clôture : verrou"));
+    // A closing that fails logs itself: no line of the loop.
+    steps.close = [](const StatementRow &, const ClosingLog &l) {
+        l(QStringLiteral("Clôture avortée : test"));
+        return false;
+    };
+    log.clear();
+    EXPECT_FALSE(ProcessBeneficiaryActions(row, ChosenActions{false, false, false, true}, steps, write));
+    EXPECT_EQ(log, (QStringList{QStringLiteral("A (1) soc=1"), QStringLiteral("Clôture avortée : test")}));
+}
+
+TEST_F(StatementWizardTest, NoTickedRowGoesToAllDoneAtOnce)
+{
+    auto w = wizard();
+    runToSummary(*w);
+    bool ran = false;
+    w->actionSteps.close = [&](const StatementRow &, const ClosingLog &) { return ran = true; };
+    w->WizardButtonClick(Button::Next);
+    w->ckCloturer->click();
+    w->WizardButtonClick(Button::Next);
+    EXPECT_EQ(w->currentPage(), w->pgAllDone);
+    EXPECT_TRUE(w->mLog2->toPlainText().isEmpty());
+    EXPECT_FALSE(ran);
+}
+
+TEST_F(StatementWizardTest, ACloseDuringTheLoopWaitsForItsEnd)
+{
+    auto w = wizard();
+    runToSummary(*w);
+    QPointer<TFDecomptes> alive(w.get());
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    int rows = 0;
+    w->actionSteps.close = [&](const StatementRow &, const ClosingLog &) {
+        if (++rows == 1)
+            EXPECT_FALSE(w->close()); // refused while the loop runs
+        return true;
+    };
+    w->resumeAll();
+    w->WizardButtonClick(Button::Next);
+    w->ckCloturer->click();
+    w->WizardButtonClick(Button::Next);
+    EXPECT_EQ(rows, 2);
+    EXPECT_TRUE(w->isHidden()); // closed once the loop ended
+}
+
+TEST_F(StatementWizardTest, OpenedOnceByItsAction)
+{
+    StartupValues values;
+    values.DbOwner = test::pgServer().user;
+    TDM dm(values);
+    dm.PgConnection1().setSettings(test::programSettings(scratch->database.name()));
+    dm.PgConnection1().connect();
+    installRoyaltyStatements(dm);
+    const ui::MainActionHandler *handler = ui::mainActionHandler(QStringLiteral("aStatements"));
+    ASSERT_NE(handler, nullptr);
+    {
+        ui::MdiArea area;
+        (*handler)(area, nullptr);
+        (*handler)(area, nullptr);
+        ASSERT_EQ(area.subWindowList().size(), 1);
+        auto *w = qobject_cast<TFDecomptes *>(area.subWindowList().first()->widget());
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->qPreBenef->rowCount(), 2);
+        area.closeAllSubWindows();
+    }
+    ui::registerMainAction(QStringLiteral("aStatements"), {});
+}
+
+TEST_F(StatementWizardTest, AFailedRunStaysOnTheProgressPage)
+{
+    auto w = wizard();
+    w->preBenefAll();
+    conn->execText(QStringLiteral("CREATE FUNCTION failing() RETURNS trigger LANGUAGE plpgsql AS"
+                                  " $$BEGIN RAISE EXCEPTION 'tmpctr en panne'; END$$;"
+                                  " CREATE TRIGGER failing BEFORE INSERT ON tmpctr FOR EACH ROW"
+                                  " EXECUTE FUNCTION failing();"));
+    w->EDateMin->setDate(QDate(2024, 1, 1));
+    w->EDateMax->setDate(QDate(2024, 3, 31));
+    w->WizardButtonClick(Button::Next);
+    ASSERT_EQ(w->currentPage(), w->pgProgress);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->BBack->isEnabled(); }, 30000));
+    EXPECT_EQ(w->currentPage(), w->pgProgress);
+    EXPECT_FALSE(w->isPageVisible(w->pgSummary));
+    w->WizardButtonClick(Button::Back);
+    EXPECT_EQ(w->currentPage(), w->pgWelcome);
+}
+
+namespace
+{
+
+// Clicks button `button` of `count` in a summary row's cell, as the user does.
+void clickCellButton(TFDecomptes &w, int sourceRow, const QString &field, int button, int count)
+{
+    w.VResume->focusSourceRow(sourceRow);
+    QTreeView *view = w.VResume->view();
+    const QModelIndex index = view->currentIndex().siblingAtColumn(w.qBenef->fieldIndex(field));
+    ASSERT_TRUE(index.isValid());
+    view->scrollTo(index);
+    const QRect r = view->visualRect(index);
+    ASSERT_TRUE(r.isValid());
+
+    const QPoint at(r.left() + r.width() * (2 * button + 1) / (2 * count), r.center().y());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+}
+
+struct ProducerRegistration {
+    explicit ProducerRegistration(ProduceStatementFn f) { registerStatementProducer(std::move(f)); }
+    ~ProducerRegistration() { registerStatementProducer({}); }
+};
+
+} // namespace
+
+TEST_F(StatementWizardTest, TheRegisteredProductionServesPreviewEmailAndPdf)
+{
+    QStringList calls;
+    ProducerRegistration producer(
+        [&](db::Connection &, const StatementOptions &o, const StatementRow &r, QChar a) {
+            calls << QStringLiteral("%1 %2/%3 pay=%4 bc=%5 run=%6 %7")
+                         .arg(a)
+                         .arg(r.idbeneficiaire)
+                         .arg(r.idsociete)
+                         .arg(int(r.choice))
+                         .arg(r.orderNumber)
+                         .arg(o.idCalculation > 0)
+                         .arg(o.subtitle);
+        });
+    auto w = wizard();
+    EXPECT_TRUE(w->ckExportPDF->isEnabled());
+    EXPECT_TRUE(w->ckEnvoyerParEmail->isEnabled());
+    runToSummary(*w);
+    w->ESousTitre->setText(QStringLiteral("T1"));
+    const int row = w->qBenef->value(0, QStringLiteral("idbeneficiaire")).toInt() == 1 ? 0 : 1;
+    w->qBenef->setValue(row, w->qBenef->fieldIndex(QStringLiteral("NumBonDeCommande")),
+                        QStringLiteral("BC-7"));
+    clickCellButton(*w, row, QStringLiteral("Paiement"), 2, 3);
+    EXPECT_EQ(w->qBenef->value(row, QStringLiteral("Paiement")).toString(), QStringLiteral("Payer"));
+    clickCellButton(*w, row, QStringLiteral("BButtons"), 0, 2);
+    clickCellButton(*w, row, QStringLiteral("BButtons"), 1, 2);
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("A 1/1 pay=1 bc=BC-7 run=1 T1"),
+                                  QStringLiteral("M 1/1 pay=1 bc=BC-7 run=1 T1")}));
+
+    calls.clear();
+    w->resumeAll();
+    w->WizardButtonClick(Button::Next);
+    w->ckExportPDF->click();
+    w->WizardButtonClick(Button::Next);
+    EXPECT_EQ(w->currentPage(), w->pgAllDone);
+    EXPECT_EQ(calls.size(), 2);
+    EXPECT_TRUE(calls.contains(QStringLiteral("P 1/1 pay=1 bc=BC-7 run=1 T1")))
+        << calls.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(StatementWizardTest, PreFlightChecksOpenBesideTheWizard)
+{
+    QTemporaryDir program;
+    ASSERT_TRUE(QFile::copy(test::resourcePath(QStringLiteral("PreFlightChecks.xml")),
+                            program.filePath(QStringLiteral("PreFlightChecks.xml"))));
+    const QString before = startupValues().ProgramDir;
+    startupValues().ProgramDir = program.path() + QLatin1Char('/');
+    auto w = wizard();
+    w->BPreFlightChecks->click();
+    startupValues().ProgramDir = before;
+    EXPECT_TRUE(interaction.messages.isEmpty()) << interaction.messages.join(QLatin1Char('\n')).toStdString();
+    QPointer<TFPreFlightChecks> checks;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *c = qobject_cast<TFPreFlightChecks *>(top); c && c->isVisible())
+            checks = c;
+    ASSERT_FALSE(checks.isNull());
+    EXPECT_EQ(w->currentPage(), w->pgWelcome); // not waited for
+    checks->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(checks.isNull());
+}
