@@ -2,6 +2,7 @@
 
 #include "appcore/startup/TDM.h"
 #include "royaltystatements/ui/StatementWizardRegistration.h"
+#include "royaltystatements/ui/StatementWorkbooksRegistration.h"
 #include "royaltystatements/ui/TaskSchedulerRegistration.h"
 
 namespace zelmo::royaltystatements
@@ -11,6 +12,7 @@ void installRoyaltyStatements(TDM &dm)
 {
     registerTaskScheduler();
     registerStatementWizard(dm);
+    registerStatementWorkbooksAndSynthesis(dm);
 }
 
 } // namespace zelmo::royaltystatements

@@ -958,6 +958,21 @@ StatementOptions TFDecomptes::statementOptions() const
     o.idCalculation = m_idCalculation;
     o.periodStart = m_runStart;
     o.periodEnd = m_runEnd;
+    o.actionsLog = [this](const QString &line) { mLog2->appendPlainText(line); };
+    o.actionsProgress = [this, rowsMaximum = pb2->maximum(), rowsValue = pb2->value()](
+                            const QString &caption, int position, int maximum) {
+        if (caption.isEmpty() && maximum == 0) {
+            pb2->resetFormat();
+            pb2->setMaximum(rowsMaximum);
+            pb2->setValue(rowsValue);
+            return;
+        }
+        if (!caption.isEmpty())
+            pb2->setFormat(caption + QStringLiteral(" %p%"));
+        pb2->setMaximum(maximum);
+        pb2->setValue(position);
+        QApplication::processEvents();
+    };
     return o;
 }
 
