@@ -293,8 +293,10 @@ void ExportStatementToExcel(db::Connection &c, const StatementExportRequest &req
         totals = true;
         const int column = s.column - 1;
         const QString letter = SpreadsheetColumnName(column);
-        statement.addFormula(column, QStringLiteral("SUM(%12:%1%2)").arg(letter).arg(lastRow), sums[i],
-                             looks[i]);
+        statement.addFormula(column,
+                             QStringLiteral("SUM(") + letter + QStringLiteral("2:") + letter +
+                                 QString::number(lastRow) + QLatin1Char(')'),
+                             sums[i], looks[i]);
         if (s.width > 0)
             statement.setColumnWidth(column, s.width);
     }
