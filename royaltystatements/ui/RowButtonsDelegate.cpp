@@ -8,8 +8,8 @@
 namespace zelmo::royaltystatements
 {
 
-RowButtonsDelegate::RowButtonsDelegate(QStringList captions, QObject *parent)
-    : QStyledItemDelegate(parent), m_captions(std::move(captions))
+RowButtonsDelegate::RowButtonsDelegate(QStringList captions, bool showText, QObject *parent)
+    : QStyledItemDelegate(parent), m_captions(std::move(captions)), m_showText(showText)
 {
     for (int i = 0; i < m_captions.size(); ++i)
         m_enabled << true;
@@ -24,7 +24,14 @@ void RowButtonsDelegate::setEnabled(int button, bool enabled)
 QRect RowButtonsDelegate::buttonRect(const QRect &cell, int button) const
 {
     const int n = int(m_captions.size());
-    const int w = n > 0 ? cell.width() / n : cell.width();
+    if (n == 0)
+        return QRect();
+    if (m_showText) {
+        const int w = qMin(44, cell.width() / (n + 1));
+        return QRect(cell.right() + 1 - (n - button) * w, cell.top(), w, cell.height())
+            .adjusted(1, 1, -1, -1);
+    }
+    const int w = cell.width() / n;
     return QRect(cell.left() + button * w, cell.top(), w, cell.height()).adjusted(1, 1, -1, -1);
 }
 

@@ -12,7 +12,9 @@ class RowButtonsDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
-    RowButtonsDelegate(QStringList captions, QObject *parent = nullptr);
+    // With `showText` the cell's text stays readable on the left and the
+    // buttons keep to the right; otherwise they share the whole cell.
+    RowButtonsDelegate(QStringList captions, bool showText, QObject *parent = nullptr);
 
     void setEnabled(int button, bool enabled);
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -24,13 +26,15 @@ public:
         return nullptr;
     }
 
+    // Where button `button` lies in a cell.
+    QRect buttonRect(const QRect &cell, int button) const;
+
 signals:
     void buttonClicked(const QModelIndex &index, int button);
 
 private:
-    QRect buttonRect(const QRect &cell, int button) const;
-
     QStringList m_captions;
+    bool m_showText = false;
     QList<bool> m_enabled;
 };
 

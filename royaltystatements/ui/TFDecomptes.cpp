@@ -41,6 +41,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 namespace zelmo::royaltystatements
 {
 
@@ -122,6 +124,20 @@ void loadRows(MemoryRowSource &source, const db::ResultSet &rs, const QList<Colu
     source.setRows(rows);
 }
 
+// The summary's rows: an unticked selection is kept empty, so that the
+// footer's count of the selection column counts the ticked rows.
+class SummaryRows : public MemoryRowSource
+{
+public:
+    using MemoryRowSource::MemoryRowSource;
+    bool setValue(int row, int field, const Variant &value) override
+    {
+        if (this->field(field).name == QLatin1String("checked") && !value.isEmptyOrNull() && !value.toBool())
+            return MemoryRowSource::setValue(row, field, Variant::null());
+        return MemoryRowSource::setValue(row, field, value);
+    }
+};
+
 bool isTicked(const RowSource &source, int row, const QString &field)
 {
     const Variant v = source.value(row, field);
@@ -171,7 +187,7 @@ TFDecomptes::TFDecomptes(StatementWizardContext context, QWidget *parent)
     setWindowTitle(QStringLiteral("Décomptes de royalties"));
 
     qPreBenef = new MemoryRowSource({}, this);
-    qBenef = new MemoryRowSource({}, this);
+    qBenef = new SummaryRows({}, this);
     qDebugList = new ResultRowSource(this);
     qErrors = new ResultRowSource(this);
 
@@ -469,8 +485,8 @@ QWidget *TFDecomptes::buildSummary()
     VResume->setSource(qBenef);
     layout->addWidget(VResume, 1);
     m_payButtons = new RowButtonsDelegate(
-        {QStringLiteral("Non"), QStringLiteral("Seuil"), QStringLiteral("Payer")}, this);
-    m_previewButtons = new RowButtonsDelegate({QStringLiteral("A"), QStringLiteral("M")}, this);
+        {QStringLiteral("Non"), QStringLiteral("Seuil"), QStringLiteral("Payer")}, true, this);
+    m_previewButtons = new RowButtonsDelegate({QStringLiteral("A"), QStringLiteral("M")}, false, this);
     connect(m_payButtons, &RowButtonsDelegate::buttonClicked, this,
             [this](const QModelIndex &index, int button) {
                 VResume->view()->setCurrentIndex(index);
@@ -630,6 +646,15 @@ void TFDecomptes::navigate(int direction)
         }
 }
 
+void TFDecomptes::closeWizard()
+{
+    // In the main window the frame closes, and the wizard with it.
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->close();
+    else
+        close();
+}
+
 bool TFDecomptes::runIsActive() const
 {
     return (m_run && m_run->isRunning()) || m_loopRunning;
@@ -651,7 +676,7 @@ void TFDecomptes::WizardButtonClick(WizardButton button)
         navigate(-1);
         return;
     case WizardButton::Next:
-        if (runIsActive())
+        if (runIsActive() || !BNext->isEnabled())
             return;
         if (page == pgWelcome) {
             startRun();
@@ -670,7 +695,7 @@ void TFDecomptes::WizardButtonClick(WizardButton button)
         return;
     case WizardButton::Cancel:
     case WizardButton::Finish:
-        close();
+        closeWizard();
         return;
     }
 }
@@ -694,7 +719,10 @@ void TFDecomptes::WizardPageChanged()
         BNext->setEnabled(false);
         ckExportExcelClick();
     } else {
-        BNext->setEnabled(!runIsActive() && (page != pgWelcome || qPreBenef->rowCount() > 0));
+        // The summary follows a run by itself; after a failed run nothing
+        // lies beyond the progress page but actions without results.
+        BNext->setEnabled(!runIsActive() && page != pgProgress &&
+                          (page != pgWelcome || qPreBenef->rowCount() > 0));
     }
 }
 
@@ -880,7 +908,8 @@ void TFDecomptes::OpenCalculationResults()
         {QStringLiteral("nomsociete"), QStringLiteral("Société")}};
     for (const auto &[field, caption] : captions)
         VResume->gridModel()->setCaption(field, caption);
-    VResume->gridModel()->setHint(QStringLiteral("BButtons"), QStringLiteral("Aperçu"));
+    VResume->gridModel()->setHint(QStringLiteral("BButtons"),
+                                  statementProducer() ? QStringLiteral("Aperçu") : ui::kNotYetAvailable);
     const QStringList shown{QStringLiteral("checked"),  QStringLiteral("idbeneficiaire"),
                             QStringLiteral("nom"),      QStringLiteral("enanglais"),
                             QStringLiteral("email"),    QStringLiteral("NumBonDeCommande"),
@@ -897,7 +926,7 @@ void TFDecomptes::OpenCalculationResults()
     VResume->view()->setItemDelegateForColumn(qBenef->fieldIndex(QStringLiteral("Paiement")), m_payButtons);
     VResume->view()->setItemDelegateForColumn(qBenef->fieldIndex(QStringLiteral("BButtons")),
                                               m_previewButtons);
-    VResume->setColumnWidth(QStringLiteral("Paiement"), 160);
+    VResume->setColumnWidth(QStringLiteral("Paiement"), 230);
     VResume->setColumnWidth(QStringLiteral("BButtons"), 60);
     for (int row = 0; row < qBenef->rowCount(); ++row)
         setPayment(row, PaymentChoice::ByThreshold);
@@ -1116,17 +1145,21 @@ void TFDecomptes::writeSynthesis()
 
 void TFDecomptes::defaultSteps()
 {
-    actionSteps.exportPdf = [this](const StatementRow &row) {
-        statementProducer()(*m_context.connection, statementOptions(), row, QLatin1Char('P'));
+    auto produce = [this](const StatementRow &row, QChar action) {
+        const ProduceStatementFn &producer = statementProducer();
+        if (!producer)
+            throw std::runtime_error(ui::kNotYetAvailable.toStdString());
+        producer(*m_context.connection, statementOptions(), row, action);
     };
+    actionSteps.exportPdf = [produce](const StatementRow &row) { produce(row, QLatin1Char('P')); };
     actionSteps.exportExcel = [this](const StatementRow &row) {
+        if (!statementWorkbooks().exportStatementToExcel)
+            throw std::runtime_error(ui::kNotYetAvailable.toStdString());
         statementWorkbooks().exportStatementToExcel(*m_context.connection, statementOptions(),
                                                     row.idbeneficiaire, row.idsociete,
                                                     cbFormatsExport->currentText());
     };
-    actionSteps.sendEmail = [this](const StatementRow &row) {
-        statementProducer()(*m_context.connection, statementOptions(), row, QLatin1Char('M'));
-    };
+    actionSteps.sendEmail = [produce](const StatementRow &row) { produce(row, QLatin1Char('M')); };
     actionSteps.close = [this](const StatementRow &row, const ClosingLog &log) {
         return CloseBeneficiaryAccounts(*m_context.connection, m_idCalculation, row.idbeneficiaire,
                                         row.idsociete, row.choice, log);
@@ -1135,6 +1168,7 @@ void TFDecomptes::defaultSteps()
 
 void TFDecomptes::runActions()
 {
+    m_loopRunning = true;
     setPageVisible(pgAllDone, false);
     setCurrentPage(pgProgress2);
     mLog2->clear();
@@ -1154,7 +1188,6 @@ void TFDecomptes::runActions()
     pb2->setMaximum(int(ticked.size()));
     pb2->setValue(0);
 
-    m_loopRunning = true;
     VResume->setUpdatesEnabled(false);
     bool ok = false;
     try {
@@ -1174,7 +1207,7 @@ void TFDecomptes::runActions()
     else
         WizardPageChanged();
     if (m_closeRequested)
-        close();
+        closeWizard();
 }
 
 // ---- options kept per user -----------------------------------------------

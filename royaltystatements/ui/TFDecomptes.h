@@ -209,6 +209,7 @@ private:
     void saveSettings() const;
     QDate today() const;
     bool runIsActive() const;
+    void closeWizard();
 
     StatementWizardContext m_context;
     std::unique_ptr<StatementRun> m_run;

@@ -12,6 +12,7 @@
 #include "appcore/ui/widgets/MdiArea.h"
 #include "appcore/ui/widgets/UserSettings.h"
 #include "royaltystatements/run/StatementRun.h"
+#include "royaltystatements/ui/RowButtonsDelegate.h"
 #include "royaltystatements/ui/RoyaltyStatementsRegistration.h"
 #include "royaltystatements/ui/StatementProgressPage.h"
 #include "tests/royaltystatements/StatementFixture.h"
@@ -269,6 +270,10 @@ TEST_F(StatementWizardTest, WelcomeRunSummaryActionsAllDone)
     w->ckCloturer->click();
     EXPECT_TRUE(w->BNext->isEnabled());
     w->resumeAll();
+    EXPECT_EQ(w->VResume->footerText(QStringLiteral("checked")), QStringLiteral("2"));
+    w->resumeNone();
+    EXPECT_EQ(w->VResume->footerText(QStringLiteral("checked")), QStringLiteral("0"));
+    w->resumeAll();
     w->WizardButtonClick(Button::Next);
     EXPECT_EQ(w->currentPage(), w->pgAllDone) << w->mLog2->toPlainText().toStdString();
     const QStringList log = logLines(*w);
@@ -462,7 +467,9 @@ TEST_F(StatementWizardTest, OpenedOnceByItsAction)
         auto *w = qobject_cast<TFDecomptes *>(area.subWindowList().first()->widget());
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->qPreBenef->rowCount(), 2);
-        area.closeAllSubWindows();
+        w->BCancel->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(area.subWindowList().isEmpty());
     }
     ui::registerMainAction(QStringLiteral("aStatements"), {});
 }
@@ -482,6 +489,7 @@ TEST_F(StatementWizardTest, AFailedRunStaysOnTheProgressPage)
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->BBack->isEnabled(); }, 30000));
     EXPECT_EQ(w->currentPage(), w->pgProgress);
     EXPECT_FALSE(w->isPageVisible(w->pgSummary));
+    EXPECT_FALSE(w->BNext->isEnabled());
     w->WizardButtonClick(Button::Back);
     EXPECT_EQ(w->currentPage(), w->pgWelcome);
 }
@@ -489,8 +497,8 @@ TEST_F(StatementWizardTest, AFailedRunStaysOnTheProgressPage)
 namespace
 {
 
-// Clicks button `button` of `count` in a summary row's cell, as the user does.
-void clickCellButton(TFDecomptes &w, int sourceRow, const QString &field, int button, int count)
+// Clicks button `button` in a summary row's cell, as the user does.
+void clickCellButton(TFDecomptes &w, int sourceRow, const QString &field, int button)
 {
     w.VResume->focusSourceRow(sourceRow);
     QTreeView *view = w.VResume->view();
@@ -500,7 +508,9 @@ void clickCellButton(TFDecomptes &w, int sourceRow, const QString &field, int bu
     const QRect r = view->visualRect(index);
     ASSERT_TRUE(r.isValid());
 
-    const QPoint at(r.left() + r.width() * (2 * button + 1) / (2 * count), r.center().y());
+    auto *buttons = qobject_cast<RowButtonsDelegate *>(view->itemDelegateForColumn(index.column()));
+    ASSERT_NE(buttons, nullptr);
+    const QPoint at = buttons->buttonRect(r, button).center();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
 }
 
@@ -533,10 +543,10 @@ TEST_F(StatementWizardTest, TheRegisteredProductionServesPreviewEmailAndPdf)
     const int row = w->qBenef->value(0, QStringLiteral("idbeneficiaire")).toInt() == 1 ? 0 : 1;
     w->qBenef->setValue(row, w->qBenef->fieldIndex(QStringLiteral("NumBonDeCommande")),
                         QStringLiteral("BC-7"));
-    clickCellButton(*w, row, QStringLiteral("Paiement"), 2, 3);
+    clickCellButton(*w, row, QStringLiteral("Paiement"), 2);
     EXPECT_EQ(w->qBenef->value(row, QStringLiteral("Paiement")).toString(), QStringLiteral("Payer"));
-    clickCellButton(*w, row, QStringLiteral("BButtons"), 0, 2);
-    clickCellButton(*w, row, QStringLiteral("BButtons"), 1, 2);
+    clickCellButton(*w, row, QStringLiteral("BButtons"), 0);
+    clickCellButton(*w, row, QStringLiteral("BButtons"), 1);
     EXPECT_EQ(calls, (QStringList{QStringLiteral("A 1/1 pay=1 bc=BC-7 run=1 T1"),
                                   QStringLiteral("M 1/1 pay=1 bc=BC-7 run=1 T1")}));
 

@@ -1,6 +1,8 @@
 // Statement e-mail rows of the queue, read back with Python's json module.
 #include "royaltystatements/wizard/StatementEmail.h"
 
+#include "royaltystatements/mail/TaskQueue.h"
+
 #include "tests/royaltystatements/StatementFixture.h"
 #include "tests/support/QStringPrinter.h"
 
@@ -221,4 +223,25 @@ TEST_F(StatementEmailTest, ASummaryRowIsQueuedWithItsCompanySettings)
     EXPECT_EQ(member(m, QStringLiteral("smtp.message")), QStringLiteral("Bonjour"));
     EXPECT_EQ(member(m, QStringLiteral("benef.id")), QStringLiteral("2"));
     EXPECT_EQ(column(id, QStringLiteral("attachment1 IS NULL")), QStringLiteral("True"));
+}
+
+TEST_F(StatementEmailTest, TheMailQueueReadsTheRowBackAndRevealsThePassword)
+{
+    payee.nom = QStringLiteral("A \"B\"");
+    const int id = queue(false);
+    QString revealed;
+    TaskQueue tasks(*conn, {}, [&](const QString &stored) -> std::optional<QString> {
+        revealed = stored;
+        return QStringLiteral("clear");
+    });
+    const PreparedEmail email = tasks.prepareEmail(id);
+    ASSERT_TRUE(email.error.isEmpty()) << email.error.toStdString();
+    EXPECT_EQ(revealed, QStringLiteral("v1:protected-value"));
+    EXPECT_EQ(email.settings.password, QStringLiteral("clear"));
+    EXPECT_EQ(email.settings.port, 587);
+    EXPECT_EQ(email.settings.host, QStringLiteral("smtp.label.example"));
+    EXPECT_EQ(email.message.to, QStringLiteral("A \"B\" <a@artist.example>"));
+    EXPECT_EQ(email.message.bcc, QStringLiteral("copie@label.example"));
+    EXPECT_EQ(email.message.subject, QStringLiteral("Relevé - 1er trimestre"));
+    ASSERT_EQ(email.message.attachments.size(), 2u);
 }
