@@ -16,6 +16,7 @@ PACKAGES=(
   locales-all
   xvfb xauth x11-apps
   poppler-utils
+  fonts-liberation
 )
 
 missing=()

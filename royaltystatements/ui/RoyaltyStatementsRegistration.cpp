@@ -1,6 +1,7 @@
 #include "royaltystatements/ui/RoyaltyStatementsRegistration.h"
 
 #include "appcore/startup/TDM.h"
+#include "royaltystatements/ui/StatementProductionRegistration.h"
 #include "royaltystatements/ui/StatementWizardRegistration.h"
 #include "royaltystatements/ui/StatementWorkbooksRegistration.h"
 #include "royaltystatements/ui/TaskSchedulerRegistration.h"
@@ -12,6 +13,7 @@ void installRoyaltyStatements(TDM &dm)
 {
     registerTaskScheduler();
     registerStatementWizard(dm);
+    registerStatementProduction();
     registerStatementWorkbooksAndSynthesis(dm);
 }
 

@@ -1,0 +1,100 @@
+// zelmo-statement-pdf --company ID --payee ID --out FILE [--mode compact|detail] [--english]
+//
+// Writes one payee's statement with one company as a PDF file, from the work
+// tables as the last calculation run left them, through the statement
+// production the wizard uses. Connects through libpq's environment (PGHOST,
+// PGPORT, PGDATABASE, PGUSER, PGPASSWORD) with the program's search path. On
+// any failure prints the reason on stderr, leaves no file and exits with
+// status 1 (2 for a usage error).
+
+#include "appcore/db/Connection.h"
+#include "appcore/db/DbError.h"
+#include "royaltystatements/report/ReportPdfExport.h"
+#include "royaltystatements/statement/ProduceStatement.h"
+
+#include <QGuiApplication>
+#include <QStringList>
+
+#include <cstdio>
+#include <exception>
+
+using namespace zelmo;
+using namespace zelmo::royaltystatements;
+
+namespace
+{
+
+int usage()
+{
+    std::fputs(
+        "usage: zelmo-statement-pdf --company ID --payee ID --out FILE [--mode compact|detail] [--english]\n",
+        stderr);
+    return 2;
+}
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Fonts and the PDF writer need a GUI application, never a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    StatementOptions options;
+    options.mode = QStringLiteral("Détaillé");
+    StatementRow row;
+    QString out;
+    bool company = false, payee = false;
+    while (!args.isEmpty()) {
+        const QString opt = args.takeFirst();
+        bool ok = true;
+        if (opt == QLatin1String("--english")) {
+            row.enanglais = true;
+        } else if (opt == QLatin1String("--company") && !args.isEmpty()) {
+            row.idsociete = args.takeFirst().toInt(&ok);
+            company = ok;
+        } else if (opt == QLatin1String("--payee") && !args.isEmpty()) {
+            row.idbeneficiaire = args.takeFirst().toInt(&ok);
+            payee = ok;
+        } else if (opt == QLatin1String("--out") && !args.isEmpty()) {
+            out = args.takeFirst();
+        } else if (opt == QLatin1String("--mode") && !args.isEmpty()) {
+            const QString mode = args.takeFirst();
+            if (mode == QLatin1String("compact"))
+                options.mode = QStringLiteral("Compact");
+            else if (mode != QLatin1String("detail"))
+                return usage();
+        } else {
+            return usage();
+        }
+        if (!ok)
+            return usage();
+    }
+    if (!company || !payee || out.isEmpty())
+        return usage();
+
+    try {
+        db::ConnectionSettings cs;
+        // Empty values leave host, port, database, user and password to libpq's environment.
+        cs.host.clear();
+        cs.port = 0;
+        cs.applicationName = QStringLiteral("zelmo-statement-pdf");
+        cs.searchPath = {QStringLiteral("public"), QStringLiteral("main")};
+        db::Connection connection(cs);
+        connection.connect();
+        const PreparedStatement s = PrepareStatement(connection, options, row);
+        report::writeReportPdf(s.document, out);
+        return 0;
+    } catch (const db::DbError &e) {
+        return fail(e.message());
+    } catch (const std::exception &e) {
+        return fail(QString::fromUtf8(e.what()));
+    }
+}
