@@ -1,6 +1,7 @@
 #include "royaltystatements/ui/RoyaltyStatementsRegistration.h"
 
 #include "appcore/startup/TDM.h"
+#include "royaltystatements/ui/ReportsRegistration.h"
 #include "royaltystatements/ui/StatementProductionRegistration.h"
 #include "royaltystatements/ui/StatementWizardRegistration.h"
 #include "royaltystatements/ui/StatementWorkbooksRegistration.h"
@@ -15,6 +16,7 @@ void installRoyaltyStatements(TDM &dm)
     registerStatementWizard(dm);
     registerStatementProduction();
     registerStatementWorkbooksAndSynthesis(dm);
+    registerStatementReports(dm);
 }
 
 } // namespace zelmo::royaltystatements
