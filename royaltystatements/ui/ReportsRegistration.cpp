@@ -1,8 +1,10 @@
 #include "royaltystatements/ui/ReportsRegistration.h"
 
+#include "appcore/services/PayeeCardPrinter.h"
 #include "appcore/startup/TDM.h"
 #include "appcore/ui/main/MainActionRegistry.h"
 #include "royaltystatements/ui/TFImprimeComptes.h"
+#include "royaltystatements/ui/TFImprimeFicheBenef.h"
 
 namespace zelmo::royaltystatements
 {
@@ -13,6 +15,16 @@ void registerStatementReports(TDM &dm)
         if (!dm.requireConnection())
             return;
         auto *window = new TFImprimeComptes(dm.PgConnection1(), dm.values().WorkingDir, parent);
+        try {
+            window->ShowReport();
+        } catch (...) {
+            delete window;
+            throw;
+        }
+    });
+    registerPayeeCardPrinter([&dm](int idbeneficiaire) {
+        auto *window = new TFImprimeFicheBenef(dm.PgConnection1(), dm.values().WorkingDir);
+        window->idbeneficiaire = idbeneficiaire;
         try {
             window->ShowReport();
         } catch (...) {

@@ -8,7 +8,8 @@ class TDM;
 namespace zelmo::royaltystatements
 {
 
-// The report-only windows: "aImprimeComptes" (the accounts report).
+// The report-only windows: the accounts report on "aImprimeComptes", and
+// the payee card printed from the payees list.
 void registerStatementReports(TDM &dm);
 
 } // namespace zelmo::royaltystatements
