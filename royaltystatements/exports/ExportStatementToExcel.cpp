@@ -68,6 +68,11 @@ QString yyyymmdd(const Variant &date)
 
 } // namespace
 
+QString StatementExportQuery()
+{
+    return QString::fromUtf8(kExportSql);
+}
+
 QString ExpandExportName(const QString &name, const ExportNameValues &values)
 {
     QString s = name;
@@ -164,7 +169,7 @@ void ExportStatementToExcel(db::Connection &c, const StatementExportRequest &req
     }
 
     db::Query lines(c);
-    lines.setSql(QString::fromUtf8(kExportSql));
+    lines.setSql(StatementExportQuery());
     lines.bind(QStringLiteral("idbeneficiaire"), idbeneficiaire);
     lines.bind(QStringLiteral("idsociete"), idsociete);
     lines.open();

@@ -60,6 +60,10 @@ QString UniqueSheetName(const QString &name, QStringList &taken);
 // each in bold and only when one of its headers is set. Returns the rows written.
 int WriteExportHeaderRows(const ExportFormat &format, WorkbookBuffer &workbook);
 
+// The export query: the 47 fields in slot order, then idbeneficiaire,
+// nomsociete, nomartiste and qteiszero; parameters :idbeneficiaire, :idsociete.
+QString StatementExportQuery();
+
 // Writes the workbook of one payee's lines for one company from the run the
 // work tables hold. Nothing is saved on error; an existing file then stays as
 // it was. Throws on failure; a format missing parts is reported and nothing
