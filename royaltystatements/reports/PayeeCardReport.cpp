@@ -273,7 +273,7 @@ void contractPage(ReportLayout &layout, db::Connection &c, const db::ResultSet &
     const int idcontrat = v("idcontrat").toInt();
     ReportBand top;
     top.line(QPointF(0, 0.5), QPointF(190, 0.5), 0.4);
-    top.checkBox(QRectF(0, 2.5, 3.5, 3.5), false);
+    top.checkBox(QRectF(0, 2.5, 3.5, 3.5), v("isactive").toBool());
     top.text(QRectF(5, 2, 15, 4.5), QStringLiteral("Actif"), kPlain);
     top.text(QRectF(25, 2, 20, 4.5), QStringLiteral("Contrat : "), kPlain);
     top.text(QRectF(45, 2, 50, 4.5), v("numero").toString(), kBold);

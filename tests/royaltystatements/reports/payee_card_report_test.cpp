@@ -52,7 +52,8 @@ TEST_F(PayeeCard, PayeeContractsTiersAndChannels)
         "INSERT INTO canauxvente (idcontrat, idpays, idbaseprix, coeff, libelle, tauxppdmini, tauxppdmaxi)"
         " VALUES (1, 19001, 99, 50, 'Groupe', NULL, 80);"
         "INSERT INTO mvtsfin (idbeneficiaire, idcontrat, montant, isnet, dateope, dateetat, libelle)"
-        " VALUES (1, 2, 12.5, false, '2024-03-05', '2024-03-31', 'Avance');"));
+        " VALUES (1, 2, 12.5, false, '2024-03-05', '2024-03-31', 'Avance');"
+        "UPDATE contrats SET isactive = false WHERE idcontrat = 2;"));
     const report::ReportDocument doc =
         BuildPayeeCardReport(*conn, 1, QDateTime(QDate(2024, 4, 2), QTime(10, 30)));
     ASSERT_EQ(doc.pageCount(), 4); // the payee, then C1, C2, C3 each on a page
@@ -64,6 +65,16 @@ TEST_F(PayeeCard, PayeeContractsTiersAndChannels)
     EXPECT_TRUE(first.contains(QStringLiteral("05-03-24")));
     EXPECT_TRUE(first.contains(QStringLiteral("Page 1 / 4")));
     EXPECT_TRUE(first.contains(QStringLiteral(" - Imprimée le 02/04/2024 à 10:30")));
+
+    // "Actif", the first check box of a contract's page, shows the contract's flag.
+    const auto actif = [&](int page) {
+        for (const report::ReportItem &item : doc.pages[page].items)
+            if (const auto *box = std::get_if<report::ReportCheckBox>(&item))
+                return box->checked;
+        return false;
+    };
+    EXPECT_TRUE(actif(1));
+    EXPECT_FALSE(actif(2));
 
     const QStringList c1 = doc.pageTexts(1);
     EXPECT_TRUE(c1.contains(QStringLiteral("C1")));
