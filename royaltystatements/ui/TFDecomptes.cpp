@@ -988,8 +988,8 @@ StatementOptions TFDecomptes::statementOptions() const
     o.periodStart = m_runStart;
     o.periodEnd = m_runEnd;
     o.actionsLog = [this](const QString &line) { mLog2->appendPlainText(line); };
-    o.actionsProgress = [this, rowsMaximum = pb2->maximum(), rowsValue = pb2->value()](
-                            const QString &caption, int position, int maximum) {
+    o.actionsProgress = [this, rowsMaximum = pb2->maximum(),
+                         rowsValue = pb2->value()](const QString &caption, int position, int maximum) {
         if (caption.isEmpty() && maximum == 0) {
             pb2->resetFormat();
             pb2->setMaximum(rowsMaximum);
