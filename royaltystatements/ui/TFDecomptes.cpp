@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -988,8 +989,12 @@ StatementOptions TFDecomptes::statementOptions() const
     o.periodStart = m_runStart;
     o.periodEnd = m_runEnd;
     o.actionsLog = [this](const QString &line) { mLog2->appendPlainText(line); };
-    o.actionsProgress = [this, rowsMaximum = pb2->maximum(),
-                         rowsValue = pb2->value()](const QString &caption, int position, int maximum) {
+    // Events are let through every 50 ms: once per line would cost more than
+    // the export itself on a payee's hundreds of thousands of lines.
+    auto sinceEvents = std::make_shared<QElapsedTimer>();
+    sinceEvents->start();
+    o.actionsProgress = [this, rowsMaximum = pb2->maximum(), rowsValue = pb2->value(),
+                         sinceEvents](const QString &caption, int position, int maximum) {
         if (caption.isEmpty() && maximum == 0) {
             pb2->resetFormat();
             pb2->setMaximum(rowsMaximum);
@@ -1000,7 +1005,10 @@ StatementOptions TFDecomptes::statementOptions() const
             pb2->setFormat(caption + QStringLiteral(" %p%"));
         pb2->setMaximum(maximum);
         pb2->setValue(position);
-        QApplication::processEvents();
+        if (position == 0 || position == maximum || sinceEvents->elapsed() >= 50) {
+            QApplication::processEvents();
+            sinceEvents->restart();
+        }
     };
     return o;
 }
