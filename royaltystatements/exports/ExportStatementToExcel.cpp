@@ -147,6 +147,11 @@ void ExportStatementToExcel(db::Connection &c, const StatementExportRequest &req
     ExportFormat format;
     if (!ParseExportFormat(request.formatFolder, request.formatFile, format))
         return;
+    // A file without its format element reads as complete but names nothing:
+    // the workbook would be a nameless hidden file.
+    if (format.statementFileName.trimmed().isEmpty())
+        throw std::runtime_error("The export format " + request.formatFile.toStdString() +
+                                 " names no statement workbook");
 
     db::Query name(c);
     name.setSql(

@@ -172,6 +172,15 @@ TEST_F(StatementWorkbook, PayeeWithoutLinesIsLoggedAndWritesNothing)
     EXPECT_TRUE(written(exports).isEmpty());
     EXPECT_EQ(progress.last(), QStringLiteral(" 0/0"));
 
+    // A file without its format element names no workbook: an error, no file.
+    QFile bare(formats.filePath(QStringLiteral("bare.fed")));
+    ASSERT_TRUE(bare.open(QIODevice::WriteOnly));
+    bare.write("<?xml version=\"1.0\"?><export/>");
+    bare.close();
+    request.formatFile = QStringLiteral("bare.fed");
+    EXPECT_THROW(ExportStatementToExcel(*conn, request, 1, 1, feedback), std::runtime_error);
+    EXPECT_TRUE(written(exports).isEmpty());
+
     request.formatFile.clear();
     ExportStatementToExcel(*conn, request, 1, 1, feedback);
     EXPECT_EQ(interaction.messages, QStringList{QStringLiteral("Vous devez choisir un format d'export")});
