@@ -1,7 +1,6 @@
 #include "royaltystatements/ui/RoyaltyStatementsRegistration.h"
 
 #include "appcore/startup/TDM.h"
-#include "royaltystatements/ui/ReportsRegistration.h"
 #include "royaltystatements/ui/StatementProductionRegistration.h"
 #include "royaltystatements/ui/StatementWizardRegistration.h"
 #include "royaltystatements/ui/StatementWorkbooksRegistration.h"
@@ -15,8 +14,7 @@ void installRoyaltyStatements(TDM &dm)
     registerTaskScheduler();
     registerStatementWizard(dm);
     registerStatementProduction();
-    registerStatementWorkbooksAndSynthesis(dm);
-    registerStatementReports(dm);
+    registerStatementWorkbooksAndReports(dm);
 }
 
 } // namespace zelmo::royaltystatements

@@ -3,6 +3,7 @@
 #include "appcore/startup/TDM.h"
 #include "royaltystatements/exports/ExportBeneficiarySynthesis.h"
 #include "royaltystatements/exports/ExportStatementToExcel.h"
+#include "royaltystatements/ui/ReportsRegistration.h"
 #include "royaltystatements/wizard/StatementServices.h"
 
 #include <QApplication>
@@ -59,6 +60,12 @@ void registerStatementWorkbooksAndSynthesis(TDM &dm)
         const WaitCursor wait;
         ExportBeneficiarySynthesis(c, dm.values().WorkingDir);
     });
+}
+
+void registerStatementWorkbooksAndReports(TDM &dm)
+{
+    registerStatementWorkbooksAndSynthesis(dm);
+    registerStatementReports(dm);
 }
 
 } // namespace zelmo::royaltystatements

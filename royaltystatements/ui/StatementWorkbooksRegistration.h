@@ -12,4 +12,7 @@ namespace zelmo::royaltystatements
 // workbook into the statement wizard.
 void registerStatementWorkbooksAndSynthesis(TDM &dm);
 
+// The above, and the accounts and payee-card reports (ui/ReportsRegistration.h).
+void registerStatementWorkbooksAndReports(TDM &dm);
+
 } // namespace zelmo::royaltystatements
