@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -94,6 +95,89 @@ void WorkbookBuffer::addDateTime(int column, double days)
     append<double>(m_cells, days);
 }
 
+void WorkbookBuffer::putStyle(int style)
+{
+    if (style <= 0)
+        return;
+    if (style >= static_cast<int>(m_looks.size()))
+        throw std::logic_error("Unknown cell style " + std::to_string(style));
+    m_cells += static_cast<char>(Kind::Style);
+    append<std::uint16_t>(m_cells, static_cast<std::uint16_t>(style));
+}
+
+void WorkbookBuffer::addText(int column, const QString &text, int style)
+{
+    if (!text.isEmpty())
+        putStyle(style);
+    addText(column, text);
+}
+
+void WorkbookBuffer::addNumber(int column, double value, int style)
+{
+    putStyle(style);
+    addNumber(column, value);
+}
+
+void WorkbookBuffer::addBoolean(int column, bool value, int style)
+{
+    putStyle(style);
+    addBoolean(column, value);
+}
+
+void WorkbookBuffer::addDateTime(int column, double days, int style)
+{
+    putStyle(style);
+    addDateTime(column, days);
+}
+
+void WorkbookBuffer::addFormula(int column, const QString &formula, double cachedValue, int style)
+{
+    putStyle(style);
+    putHeader(Kind::Formula, column);
+    append<double>(m_cells, cachedValue);
+    const QByteArray utf8 =
+        (formula.startsWith(QLatin1Char('=')) ? formula : QLatin1Char('=') + formula).toUtf8();
+    append<std::uint32_t>(m_cells, static_cast<std::uint32_t>(utf8.size()));
+    m_cells.append(utf8.constData(), static_cast<size_t>(utf8.size()));
+}
+
+int WorkbookBuffer::style(const QString &numberFormat, bool bold)
+{
+    const Look look{numberFormat, bold};
+    for (std::size_t i = 0; i < m_looks.size(); ++i)
+        if (!(m_looks[i] < look) && !(look < m_looks[i]))
+            return static_cast<int>(i);
+    if (m_looks.size() >= 65535)
+        throw std::runtime_error("Too many cell styles in one workbook");
+    m_looks.push_back(look);
+    return static_cast<int>(m_looks.size() - 1);
+}
+
+void WorkbookBuffer::setRowBold()
+{
+    checkCell(0);
+    m_sheets.back().boldRows.insert(m_rows);
+}
+
+void WorkbookBuffer::setColumnWidth(int column, double characters)
+{
+    checkCell(column);
+    m_sheets.back().widths[column] = characters;
+    m_sheets.back().pixelWidths.erase(column);
+}
+
+void WorkbookBuffer::setColumnWidthPixels(int column, int pixels)
+{
+    checkCell(column);
+    m_sheets.back().pixelWidths[column] = pixels;
+    m_sheets.back().widths.erase(column);
+}
+
+void WorkbookBuffer::freezeFirstRow()
+{
+    m_sheets.back().frozenFirstRow = true;
+}
+
 void WorkbookBuffer::endRow()
 {
     checkCell(0);
@@ -117,17 +201,18 @@ void WorkbookBuffer::setSheetName(const QString &name)
 {
     if (!name.isEmpty())
         checkSheetName(name);
-    m_sheetNames.back() = name;
+    m_sheets.back().name = name;
 }
 
 void WorkbookBuffer::addSheet(const QString &name)
 {
     checkSheetName(name);
-    for (const QString &taken : m_sheetNames)
-        if (taken.compare(name, Qt::CaseInsensitive) == 0)
+    for (const SheetLayout &taken : m_sheets)
+        if (taken.name.compare(name, Qt::CaseInsensitive) == 0)
             throw std::runtime_error("Duplicate sheet name: " + name.toStdString());
     m_cells += static_cast<char>(Kind::SheetEnd);
-    m_sheetNames.push_back(name);
+    m_sheets.push_back(SheetLayout{});
+    m_sheets.back().name = name;
     m_rows = 0;
 }
 
@@ -135,7 +220,8 @@ void WorkbookBuffer::clear()
 {
     m_cells.clear();
     m_rows = 0;
-    m_sheetNames.assign(1, QString());
+    m_sheets.assign(1, SheetLayout{});
+    m_looks.assign(1, Look{});
 }
 
 void WorkbookBuffer::save(const QString &fileName) const
@@ -157,22 +243,54 @@ void WorkbookBuffer::save(const QString &fileName) const
     if (!owner)
         throw std::runtime_error("Cannot create workbook " + fileName.toStdString());
     lxw_workbook *wb = owner.get();
+    // One format per look, plain or date, made when first used.
+    std::map<std::pair<int, int>, lxw_format *> formats;
+    const auto formatOf = [&](int look, bool bold, int dateKind) -> lxw_format * {
+        if (look == 0 && !bold && dateKind == 0)
+            return nullptr;
+        const int key = look * 2 + (bold ? 1 : 0);
+        lxw_format *&f = formats[{key, dateKind}];
+        if (!f) {
+            f = workbook_add_format(wb);
+            const QString &numberFormat = m_looks[look].numberFormat;
+            if (!numberFormat.isEmpty())
+                format_set_num_format(f, numberFormat.toUtf8().constData());
+            else if (dateKind == 1)
+                format_set_num_format(f, "dd/mm/yyyy");
+            else if (dateKind == 2)
+                format_set_num_format(f, "dd/mm/yyyy hh:mm:ss");
+            if (bold || m_looks[look].bold)
+                format_set_bold(f);
+        }
+        return f;
+    };
     std::size_t sheetIndex = 0;
+    const SheetLayout *layout = nullptr;
+    int row = 0;
+    const auto enterRow = [&](lxw_worksheet *ws) {
+        if (layout->boldRows.count(row))
+            worksheet_set_row(ws, row, LXW_DEF_ROW_HEIGHT, formatOf(0, true, 0));
+    };
     const auto nextSheet = [&] {
-        const QByteArray name = m_sheetNames[sheetIndex++].toUtf8();
+        layout = &m_sheets[sheetIndex++];
+        const QByteArray name = layout->name.toUtf8();
         lxw_worksheet *added = workbook_add_worksheet(wb, name.isEmpty() ? nullptr : name.constData());
         if (!added)
             throw std::runtime_error("Cannot add sheet " + name.toStdString() + " to workbook " +
                                      fileName.toStdString());
+        for (const auto &[column, characters] : layout->widths)
+            worksheet_set_column(added, column, column, characters, nullptr);
+        for (const auto &[column, pixels] : layout->pixelWidths)
+            worksheet_set_column_pixels(added, column, column, pixels, nullptr);
+        if (layout->frozenFirstRow)
+            worksheet_freeze_panes(added, 1, 0);
+        row = 0;
+        enterRow(added);
         return added;
     };
     lxw_worksheet *sheet = nextSheet();
-    lxw_format *dateFormat = workbook_add_format(wb);
-    format_set_num_format(dateFormat, "dd/mm/yyyy");
-    lxw_format *dateTimeFormat = workbook_add_format(wb);
-    format_set_num_format(dateTimeFormat, "dd/mm/yyyy hh:mm:ss");
+    int look = 0;
 
-    int row = 0;
     const char *p = m_cells.data();
     const char *end = p + m_cells.size();
     std::string text;
@@ -180,33 +298,50 @@ void WorkbookBuffer::save(const QString &fileName) const
         const auto kind = static_cast<Kind>(*p++);
         if (kind == Kind::RowEnd) {
             ++row;
+            enterRow(sheet);
             continue;
         }
         if (kind == Kind::SheetEnd) {
             sheet = nextSheet();
-            row = 0;
+            continue;
+        }
+        if (kind == Kind::Style) {
+            look = take<std::uint16_t>(p);
             continue;
         }
         const lxw_col_t col = take<std::uint16_t>(p);
+        const bool bold = layout->boldRows.count(row) > 0;
+        const int cellLook = look;
+        look = 0;
         lxw_error err = LXW_NO_ERROR;
         switch (kind) {
         case Kind::Text: {
             const auto length = take<std::uint32_t>(p);
             text.assign(p, length);
             p += length;
-            err = worksheet_write_string(sheet, row, col, text.c_str(), nullptr);
+            err = worksheet_write_string(sheet, row, col, text.c_str(), formatOf(cellLook, bold, 0));
+            break;
+        }
+        case Kind::Formula: {
+            const double cached = take<double>(p);
+            const auto length = take<std::uint32_t>(p);
+            text.assign(p, length);
+            p += length;
+            err = worksheet_write_formula_num(sheet, row, col, text.c_str(), formatOf(cellLook, bold, 0),
+                                              cached);
             break;
         }
         case Kind::Number:
-            err = worksheet_write_number(sheet, row, col, take<double>(p), nullptr);
+            err = worksheet_write_number(sheet, row, col, take<double>(p), formatOf(cellLook, bold, 0));
             break;
         case Kind::Boolean:
-            err = worksheet_write_boolean(sheet, row, col, take<std::uint8_t>(p), nullptr);
+            err =
+                worksheet_write_boolean(sheet, row, col, take<std::uint8_t>(p), formatOf(cellLook, bold, 0));
             break;
         case Kind::DateTime: {
             const double days = take<double>(p);
             const QDateTime dt = datetime::toDateTime(days);
-            lxw_format *format = dt.time().msecsSinceStartOfDay() == 0 ? dateFormat : dateTimeFormat;
+            lxw_format *format = formatOf(cellLook, bold, dt.time().msecsSinceStartOfDay() == 0 ? 1 : 2);
             if (dt.date().year() >= 1900) {
                 lxw_datetime when{};
                 when.year = dt.date().year();
@@ -224,6 +359,7 @@ void WorkbookBuffer::save(const QString &fileName) const
         }
         case Kind::RowEnd:
         case Kind::SheetEnd:
+        case Kind::Style:
             break;
         }
         if (err != LXW_NO_ERROR)

@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -987,6 +988,28 @@ StatementOptions TFDecomptes::statementOptions() const
     o.idCalculation = m_idCalculation;
     o.periodStart = m_runStart;
     o.periodEnd = m_runEnd;
+    o.actionsLog = [this](const QString &line) { mLog2->appendPlainText(line); };
+    // Events are let through every 50 ms: once per line would cost more than
+    // the export itself on a payee's hundreds of thousands of lines.
+    auto sinceEvents = std::make_shared<QElapsedTimer>();
+    sinceEvents->start();
+    o.actionsProgress = [this, rowsMaximum = pb2->maximum(), rowsValue = pb2->value(),
+                         sinceEvents](const QString &caption, int position, int maximum) {
+        if (caption.isEmpty() && maximum == 0) {
+            pb2->resetFormat();
+            pb2->setMaximum(rowsMaximum);
+            pb2->setValue(rowsValue);
+            return;
+        }
+        if (!caption.isEmpty())
+            pb2->setFormat(caption + QStringLiteral(" %p%"));
+        pb2->setMaximum(maximum);
+        pb2->setValue(position);
+        if (position == 0 || position == maximum || sinceEvents->elapsed() >= 50) {
+            QApplication::processEvents();
+            sinceEvents->restart();
+        }
+    };
     return o;
 }
 

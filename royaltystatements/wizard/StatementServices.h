@@ -33,6 +33,10 @@ struct StatementOptions {
     int idCalculation = 0;
     QDate periodStart;
     QDate periodEnd;
+    // The actions page's log and progress bar (empty caption and maximum 0:
+    // back to the rows' progress), for the workbook export.
+    std::function<void(const QString &line)> actionsLog;
+    std::function<void(const QString &caption, int position, int maximum)> actionsProgress;
 };
 
 // One summary row a statement is made for.

@@ -12,9 +12,11 @@
 #include "appcore/ui/widgets/MdiArea.h"
 #include "appcore/ui/widgets/UserSettings.h"
 #include "royaltystatements/run/StatementRun.h"
+#include "royaltystatements/ui/ReportPreview.h"
 #include "royaltystatements/ui/RowButtonsDelegate.h"
 #include "royaltystatements/ui/RoyaltyStatementsRegistration.h"
 #include "royaltystatements/ui/StatementProgressPage.h"
+#include "royaltystatements/ui/StatementWorkbooksRegistration.h"
 #include "tests/royaltystatements/StatementFixture.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/RecordingInteraction.h"
@@ -581,4 +583,61 @@ TEST_F(StatementWizardTest, PreFlightChecksOpenBesideTheWizard)
     checks->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(checks.isNull());
+}
+
+// After a real run, "États de synthèse" and the "Export Excel" action write
+// their workbooks; "aImprimeComptes" opens its preview.
+TEST_F(StatementWizardTest, WorkbooksAndReportsFromTheRegisteredServices)
+{
+    QTemporaryDir program, working, exports;
+    QFile::copy(QStringLiteral(ZELMO_SOURCE_DIR_DEFAULT "/resources/Relevé artiste.fed"),
+                QDir(program.path()).filePath(QStringLiteral("Relevé artiste.fed")));
+    StartupValues values;
+    values.DbOwner = test::pgServer().user;
+    values.ProgramDir = program.path() + QLatin1Char('/');
+    values.WorkingDir = working.path() + QLatin1Char('/');
+    TDM dm(values);
+    dm.PgConnection1().setSettings(test::programSettings(scratch->database.name()));
+    dm.PgConnection1().connect();
+    installRoyaltyStatements(dm);
+
+    auto w = wizard();
+    ASSERT_EQ(w->cbFormatsExport->count(), 1);
+    EXPECT_EQ(w->cbFormatsExport->itemText(0), QStringLiteral("Relevé artiste (court)"));
+    runToSummary(*w);
+    w->BSynthesis->click();
+    EXPECT_TRUE(
+        QFile::exists(QDir(working.path()).filePath(QStringLiteral("zelmo_Synthèse bénéficiaires.xlsx"))))
+        << interaction.messages.join(QLatin1Char('\n')).toStdString();
+
+    w->resumeAll();
+    w->WizardButtonClick(Button::Next);
+    w->ckExportExcel->click();
+    w->cbFormatsExport->setCurrentIndex(0);
+    w->EPdfPath->setText(exports.path());
+    w->WizardButtonClick(Button::Next);
+    EXPECT_EQ(w->currentPage(), w->pgAllDone) << w->mLog2->toPlainText().toStdString();
+    EXPECT_EQ(QDir(exports.path()).entryList(QDir::Files),
+              (QStringList{QStringLiteral("A - Statement 20240331.xlsx"),
+                           QStringLiteral("B - Statement 20240331.xlsx")}));
+    EXPECT_EQ(w->pb2->value(), 2);
+    EXPECT_EQ(w->pb2->maximum(), 2);
+
+    const ui::MainActionHandler *handler = ui::mainActionHandler(QStringLiteral("aImprimeComptes"));
+    ASSERT_NE(handler, nullptr);
+    ui::MdiArea area;
+    (*handler)(area, nullptr);
+    ReportPreview *preview = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<ReportPreview *>(top); p && p->isVisible())
+            preview = p;
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isModal());
+    EXPECT_TRUE(preview->document().pageTexts(0).contains(QStringLiteral("Solde des comptes")));
+    preview->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const char *action : {"aStatements", "aImprimeComptes"})
+        ui::registerMainAction(QLatin1String(action), {});
+    registerStatementWorkbooks({});
+    registerSynthesisWorkbook({});
 }

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+namespace zelmo::db
+{
+class Connection;
+}
+
+namespace zelmo
+{
+class WorkbookBuffer;
+}
+
+namespace zelmo::royaltystatements
+{
+
+// The subtotal row of one payee's group of the synthesis sheet: company and
+// payee name, then SUM of the group's rows `firstRow`..`lastRow` (1-based)
+// in columns O to S, in bold. `sums` are the values the five formulas carry.
+void AddSynthesisSubtotalRow(WorkbookBuffer &workbook, const QString &company, const QString &payee,
+                             int firstRow, int lastRow, const double (&sums)[5]);
+
+// Writes the synthesis workbook of the run the work tables hold to
+// `startupDir` + the configured backup prefix + "_Synthèse bénéficiaires.xlsx"
+// and returns the file. Throws on failure; nothing is saved then.
+QString ExportBeneficiarySynthesis(db::Connection &c, const QString &startupDir);
+
+} // namespace zelmo::royaltystatements

@@ -1,0 +1,37 @@
+#include "royaltystatements/ui/ReportsRegistration.h"
+
+#include "appcore/services/PayeeCardPrinter.h"
+#include "appcore/startup/TDM.h"
+#include "appcore/ui/main/MainActionRegistry.h"
+#include "royaltystatements/ui/TFImprimeComptes.h"
+#include "royaltystatements/ui/TFImprimeFicheBenef.h"
+
+namespace zelmo::royaltystatements
+{
+
+void registerStatementReports(TDM &dm)
+{
+    ui::registerMainAction(QStringLiteral("aImprimeComptes"), [&dm](ui::MdiArea &, QWidget *parent) {
+        if (!dm.requireConnection())
+            return;
+        auto *window = new TFImprimeComptes(dm.PgConnection1(), dm.values().WorkingDir, parent);
+        try {
+            window->ShowReport();
+        } catch (...) {
+            delete window;
+            throw;
+        }
+    });
+    registerPayeeCardPrinter([&dm](int idbeneficiaire) {
+        auto *window = new TFImprimeFicheBenef(dm.PgConnection1(), dm.values().WorkingDir);
+        window->idbeneficiaire = idbeneficiaire;
+        try {
+            window->ShowReport();
+        } catch (...) {
+            delete window;
+            throw;
+        }
+    });
+}
+
+} // namespace zelmo::royaltystatements
