@@ -1,6 +1,6 @@
 #include "royaltystatements/ui/ReportsRegistration.h"
 
-#include "appcore/services/PayeeCardPrinter.h"
+#include "appcore/services/ReportOpeners.h"
 #include "appcore/startup/TDM.h"
 #include "appcore/ui/main/MainActionRegistry.h"
 #include "royaltystatements/ui/TFImprimeComptes.h"
@@ -22,7 +22,8 @@ void registerStatementReports(TDM &dm)
             throw;
         }
     });
-    registerPayeeCardPrinter([&dm](int idbeneficiaire) {
+    // The payees list's "Imprimer fiche".
+    registerReportOpener(QStringLiteral("FicheBeneficiaire"), [&dm](int idbeneficiaire) {
         auto *window = new TFImprimeFicheBenef(dm.PgConnection1(), dm.values().WorkingDir);
         window->idbeneficiaire = idbeneficiaire;
         try {

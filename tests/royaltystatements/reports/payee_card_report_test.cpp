@@ -1,5 +1,5 @@
 // The payee card over "Label Un", read from the laid-out pages and its PDF.
-#include "appcore/services/PayeeCardPrinter.h"
+#include "appcore/services/ReportOpeners.h"
 #include "royaltystatements/report/ReportPdfExport.h"
 #include "royaltystatements/reports/PayeeCardReport.h"
 #include "royaltystatements/ui/ReportPreview.h"
@@ -126,14 +126,17 @@ TEST_F(PayeeCard, PrinterOpensThePreviewAndFreesTheWindow)
 {
     QPointer<TFImprimeFicheBenef> window;
     ReportPreview *preview = nullptr;
-    registerPayeeCardPrinter([&](int id) {
+    const QString name = QStringLiteral("FicheBeneficiaire");
+    registerReportOpener(name, [&](int id) {
         window = new TFImprimeFicheBenef(*conn, QDir::tempPath());
         window->idbeneficiaire = id;
         preview = window->ShowReport();
     });
-    ASSERT_TRUE(PrintPayeeCard(2));
-    registerPayeeCardPrinter({});
-    EXPECT_FALSE(PrintPayeeCard(2));
+    const ReportOpener *opener = reportOpener(name);
+    ASSERT_NE(opener, nullptr);
+    (*opener)(2);
+    registerReportOpener(name, {});
+    EXPECT_EQ(reportOpener(name), nullptr);
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->document().pageCount(), 3);
     preview->close();
