@@ -35,10 +35,10 @@ struct LanguageFixture : ::testing::Test {
     }
 };
 
-TEST(RegisteredTexts, FourHundredTwelveKeysWithTheirCountPerUnit)
+TEST(RegisteredTexts, FourHundredEighteenKeysWithTheirCountPerUnit)
 {
     const QVector<RegisteredText> &texts = registeredTexts();
-    EXPECT_EQ(texts.size(), 412);
+    EXPECT_EQ(texts.size(), 418);
     QMap<QString, int> perUnit;
     QSet<QString> keys;
     for (const RegisteredText &t : texts) {
@@ -46,7 +46,7 @@ TEST(RegisteredTexts, FourHundredTwelveKeysWithTheirCountPerUnit)
         EXPECT_FALSE(t.french.isEmpty()) << t.key().toStdString();
         keys.insert(t.key().toLower());
     }
-    EXPECT_EQ(keys.size(), 412) << "keys are unique without regard to case";
+    EXPECT_EQ(keys.size(), 418) << "keys are unique without regard to case";
     const QMap<QString, int> expected = {{"qelUpgradeApp", 6},
                                          {"Decomptes", 5},
                                          {"FicheContrat", 15},
@@ -59,6 +59,7 @@ TEST(RegisteredTexts, FourHundredTwelveKeysWithTheirCountPerUnit)
                                          {"ListeTitres", 2},
                                          {"ListTemplatesEditor", 2},
                                          {"Main", 4},
+                                         {"MatchSales", 6},
                                          {"Restore", 6},
                                          {"slh_ad", 14},
                                          {"slh_beneficiaires", 46},
