@@ -130,7 +130,11 @@ TEST(MatchSalesWindow, PagesCountersAndCreation)
     EXPECT_EQ(w->lMatchesLeft->text(), "Reste : 2 territoire(s), 0 support(s), 0 titre(s)");
 
     w->pages->setCurrentIndex(3);
-    EXPECT_EQ(w->qCreatedReleases->rowCount(), 1);
+    ASSERT_EQ(w->qCreatedReleases->rowCount(), 1);
+    // The created releases leave the page as rows keyed by idsupport.
+    w->vCreatedReleases->focusSourceRow(0);
+    EXPECT_EQ(w->vCreatedReleases->draggedRows().keys("idsupport"),
+              QVector<qint64>({w->qCreatedReleases->value(0, "idsupport").toInt64()}));
     w->pages->setCurrentIndex(4);
     ASSERT_EQ(w->qCreatedTitles->rowCount(), 2);
     EXPECT_EQ(w->qCreatedTitles->value(0, "nom").toString(), "Autre");
