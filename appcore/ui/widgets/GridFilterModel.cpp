@@ -11,6 +11,8 @@ namespace zelmo::ui
 GridFilterModel::GridFilterModel(QObject *parent) : QSortFilterProxyModel(parent)
 {
     setSortRole(GridModel::RawValueRole);
+    // The filter row ignores case unless a window asks otherwise.
+    setFilterCaseSensitivity(Qt::CaseInsensitive);
 }
 
 void GridFilterModel::refilter()
@@ -52,21 +54,27 @@ QString GridFilterModel::operatorCaption(FilterOperator op)
 
 bool GridFilterModel::matches(FilterOperator op, const QString &shown, const QString &typed)
 {
+    return matches(op, shown, typed, Qt::CaseInsensitive);
+}
+
+bool GridFilterModel::matches(FilterOperator op, const QString &shown, const QString &typed,
+                              Qt::CaseSensitivity cs)
+{
     switch (op) {
     case FilterOperator::Equal:
-        return shown.compare(typed, Qt::CaseInsensitive) == 0;
+        return shown.compare(typed, cs) == 0;
     case FilterOperator::NotEqual:
-        return shown.compare(typed, Qt::CaseInsensitive) != 0;
+        return shown.compare(typed, cs) != 0;
     case FilterOperator::BeginsWith:
-        return shown.startsWith(typed, Qt::CaseInsensitive);
+        return shown.startsWith(typed, cs);
     case FilterOperator::EndsWith:
-        return shown.endsWith(typed, Qt::CaseInsensitive);
+        return shown.endsWith(typed, cs);
     case FilterOperator::NotContains:
-        return !shown.contains(typed, Qt::CaseInsensitive);
+        return !shown.contains(typed, cs);
     case FilterOperator::Contains:
         break;
     }
-    return shown.contains(typed, Qt::CaseInsensitive);
+    return shown.contains(typed, cs);
 }
 
 void GridFilterModel::setFilterOperator(int column, FilterOperator op)
@@ -106,7 +114,7 @@ bool GridFilterModel::acceptsExcept(int sourceRow, int skippedColumn) const
         if (it.key() == skippedColumn)
             continue;
         const QString shown = src->index(sourceRow, it.key()).data(GridModel::TextRole).toString();
-        if (!matches(filterOperator(it.key()), shown, it.value()))
+        if (!matches(filterOperator(it.key()), shown, it.value(), filterCaseSensitivity()))
             return false;
     }
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
