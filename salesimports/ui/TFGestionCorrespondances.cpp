@@ -5,6 +5,7 @@
 #include "appcore/db/Connection.h"
 #include "appcore/services/CardOpeners.h"
 #include "appcore/ui/widgets/ExportGridToExcel.h"
+#include "appcore/ui/widgets/GridFilterModel.h"
 #include "appcore/ui/widgets/GridModel.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "salesimports/ui/MatchingWindowPlacement.h"
@@ -196,6 +197,8 @@ TFGestionCorrespondancesTitres::TFGestionCorrespondancesTitres(db::Connection &c
                                     QStringLiteral("FGestionCorrespondancesTitres"), parent)
 {
     setWindowTitle(QStringLiteral("Gestion des correspondances de titres"));
+    // Unlike the releases' list, this one's filter row tells case apart.
+    vCorresp->filterModel()->setFilterCaseSensitivity(Qt::CaseSensitive);
 }
 
 TFGestionCorrespondancesSupports::TFGestionCorrespondancesSupports(db::Connection &connection,

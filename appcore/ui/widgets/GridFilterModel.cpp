@@ -13,6 +13,8 @@ namespace zelmo::ui
 GridFilterModel::GridFilterModel(QObject *parent) : QSortFilterProxyModel(parent)
 {
     setSortRole(GridModel::RawValueRole);
+    // The filter row ignores case unless a window asks otherwise.
+    setFilterCaseSensitivity(Qt::CaseInsensitive);
 }
 
 void GridFilterModel::refilter()
@@ -54,17 +56,23 @@ QString GridFilterModel::operatorCaption(FilterOperator op)
 
 bool GridFilterModel::matches(FilterOperator op, const QString &shown, const QString &typed)
 {
+    return matches(op, shown, typed, Qt::CaseInsensitive);
+}
+
+bool GridFilterModel::matches(FilterOperator op, const QString &shown, const QString &typed,
+                              Qt::CaseSensitivity cs)
+{
     switch (op) {
     case FilterOperator::Equal:
-        return shown.compare(typed, Qt::CaseInsensitive) == 0;
+        return shown.compare(typed, cs) == 0;
     case FilterOperator::NotEqual:
-        return shown.compare(typed, Qt::CaseInsensitive) != 0;
+        return shown.compare(typed, cs) != 0;
     case FilterOperator::BeginsWith:
-        return shown.startsWith(typed, Qt::CaseInsensitive);
+        return shown.startsWith(typed, cs);
     case FilterOperator::EndsWith:
-        return shown.endsWith(typed, Qt::CaseInsensitive);
+        return shown.endsWith(typed, cs);
     case FilterOperator::NotContains:
-        return !shown.contains(typed, Qt::CaseInsensitive);
+        return !shown.contains(typed, cs);
     case FilterOperator::Contains:
         break;
     }
@@ -73,12 +81,12 @@ bool GridFilterModel::matches(FilterOperator op, const QString &shown, const QSt
         QStringList parts = typed.split(QLatin1Char('*'));
         for (QString &part : parts)
             part = QRegularExpression::escape(part);
-        const QRegularExpression pattern(parts.join(QStringLiteral(".*")),
-                                         QRegularExpression::CaseInsensitiveOption |
-                                             QRegularExpression::DotMatchesEverythingOption);
-        return pattern.match(shown).hasMatch();
+        QRegularExpression::PatternOptions options = QRegularExpression::DotMatchesEverythingOption;
+        if (cs == Qt::CaseInsensitive)
+            options |= QRegularExpression::CaseInsensitiveOption;
+        return QRegularExpression(parts.join(QStringLiteral(".*")), options).match(shown).hasMatch();
     }
-    return shown.contains(typed, Qt::CaseInsensitive);
+    return shown.contains(typed, cs);
 }
 
 void GridFilterModel::setFilterOperator(int column, FilterOperator op)
@@ -118,7 +126,7 @@ bool GridFilterModel::acceptsExcept(int sourceRow, int skippedColumn) const
         if (it.key() == skippedColumn)
             continue;
         const QString shown = src->index(sourceRow, it.key()).data(GridModel::TextRole).toString();
-        if (!matches(filterOperator(it.key()), shown, it.value()))
+        if (!matches(filterOperator(it.key()), shown, it.value(), filterCaseSensitivity()))
             return false;
     }
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {

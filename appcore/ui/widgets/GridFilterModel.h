@@ -8,7 +8,8 @@ namespace zelmo::ui
 {
 
 // Filtering and sorting of a GridModel: the filter row (the shown text of a
-// column contains a typed text, case ignored) and the spreadsheet-style
+// column contains a typed text, case ignored unless setFilterCaseSensitivity
+// says otherwise) and the spreadsheet-style
 // column filter (the shown text is one of the chosen values). Sorting
 // compares the raw values, so amounts, dates and numbers sort as such.
 class GridFilterModel : public QSortFilterProxyModel
@@ -20,6 +21,8 @@ public:
     enum class FilterOperator { Contains, Equal, NotEqual, BeginsWith, EndsWith, NotContains };
     static QString operatorCaption(FilterOperator op);
     static bool matches(FilterOperator op, const QString &shown, const QString &typed);
+    static bool matches(FilterOperator op, const QString &shown, const QString &typed,
+                        Qt::CaseSensitivity cs);
 
     explicit GridFilterModel(QObject *parent = nullptr);
 

@@ -130,7 +130,11 @@ TEST(MatchSalesWindow, PagesCountersAndCreation)
     EXPECT_EQ(w->lMatchesLeft->text(), "Reste : 2 territoire(s), 0 support(s), 0 titre(s)");
 
     w->pages->setCurrentIndex(3);
-    EXPECT_EQ(w->qCreatedReleases->rowCount(), 1);
+    ASSERT_EQ(w->qCreatedReleases->rowCount(), 1);
+    // The created releases leave the page as rows keyed by idsupport.
+    w->vCreatedReleases->focusSourceRow(0);
+    EXPECT_EQ(w->vCreatedReleases->draggedRows().keys("idsupport"),
+              QVector<qint64>({w->qCreatedReleases->value(0, "idsupport").toInt64()}));
     w->pages->setCurrentIndex(4);
     ASSERT_EQ(w->qCreatedTitles->rowCount(), 2);
     EXPECT_EQ(w->qCreatedTitles->value(0, "nom").toString(), "Autre");
@@ -296,6 +300,30 @@ TEST(CorrespondenceWindows, SearchDeleteAndExport)
     EXPECT_EQ(t.interaction.questions, QStringList({"Supprimer la correspondance sélectionnée ?"}));
     EXPECT_EQ(t.number("SELECT COUNT(*) FROM codes"), 2);
     EXPECT_EQ(t.number("SELECT COUNT(*) FROM ventes WHERE idcode IS NULL AND idsupport IS NOT NULL"), 1);
+}
+
+// The titles' filter row tells case apart, the releases' does not.
+TEST(CorrespondenceWindows, EachWindowsCaseRule)
+{
+    ZELMO_REQUIRE_PG();
+    WindowFixture t;
+    t.code("idtitre", t.title("Chanson"), "ISRC", "FRAAA2400001", "DIS", "Chanson");
+    t.code("idsupport", t.release("Album"), "UPC", "1", "DIS", "Album");
+    std::unique_ptr<TFGestionCorrespondancesCodes> titles(
+        new TFGestionCorrespondancesTitres(t.db.connection));
+    std::unique_ptr<TFGestionCorrespondancesCodes> releases(
+        new TFGestionCorrespondancesSupports(t.db.connection));
+    for (TFGestionCorrespondancesCodes *w : {titles.get(), releases.get()}) {
+        w->bSearch->click();
+        ASSERT_EQ(w->qCorresp->rowCount(), 1);
+        w->vCorresp->setFilterText("title", w == titles.get() ? "chanson" : "album");
+        QTest::qWait(350);
+    }
+    EXPECT_EQ(titles->vCorresp->visibleRowCount(), 0);
+    EXPECT_EQ(releases->vCorresp->visibleRowCount(), 1);
+    titles->vCorresp->setFilterText("title", "Chan");
+    QTest::qWait(350);
+    EXPECT_EQ(titles->vCorresp->visibleRowCount(), 1);
 }
 
 TEST(CorrespondenceWindows, CountriesAndActions)
