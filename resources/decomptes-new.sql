@@ -433,6 +433,7 @@ BEGIN
     FROM ranked r
     JOIN canauxvente cv ON cv.idcanalvente = r.idcanalvente
     WHERE r.rk = 1;
+    ANALYZE _dc_chan;
 
     INSERT INTO tmperrors (idvente, idcontrat, typ, msg)
     SELECT NULL, c.idcontrat, 'CTR',
@@ -476,6 +477,9 @@ BEGIN
     JOIN lienssupportscategories ls ON ls.idcategoriesupport = lc.idcategoriesupport
     WHERE lc.idcontrat IN (SELECT idcontrat FROM _dc_ctr)
     GROUP BY 1, 2, 3;
+    -- Sized, so that the sales rows probe these small tables rather than
+    -- being hashed themselves.
+    ANALYZE _dc_catabat;
 
     ------------------------------------------------------------------
     -- The tier walk: each row with its channel, price factors and the
