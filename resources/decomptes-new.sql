@@ -32,11 +32,10 @@ CREATE OR REPLACE FUNCTION decomptesround4(x numeric)
 RETURNS numeric
 LANGUAGE sql IMMUTABLE PARALLEL SAFE
 AS $body$
-    SELECT CASE WHEN abs(x * 10000 - trunc(x * 10000)) = 0.5 AND mod(trunc(x * 10000), 2) = 0
-                THEN round(trunc(x * 10000) / 10000, 4)
-                WHEN abs(x * 10000 - trunc(x * 10000)) = 0.5
-                THEN round((trunc(x * 10000) + sign(x)) / 10000, 4)
-                ELSE round(x, 4) END
+    -- A tie is an odd number of half ten-thousandths; it goes down to the
+    -- even neighbour when that number is 1 more than a multiple of 4
+    -- (-1 less for negatives), and away from zero otherwise, like round().
+    SELECT CASE WHEN mod(x * 20000, 4) IN (1, -1) THEN trunc(x, 4) ELSE round(x, 4) END
 $body$;
 
 -- The stored (double precision) form of a value of at most four (eight)
@@ -143,6 +142,7 @@ SET work_mem = '256MB'
 AS $body$
 DECLARE
     cfg record;
+    firstday date;
 BEGIN
     PERFORM decompteslock();
     p_payees := coalesce(p_payees, '{}');
@@ -241,6 +241,9 @@ BEGIN
     WHERE c.idcontrat IN (SELECT idcontrat FROM _dc_scope);
     ALTER TABLE _dc_ctr ADD PRIMARY KEY (idcontrat);
     ANALYZE _dc_ctr;
+    -- A known first day, rather than a subquery, lets the planner size the
+    -- period's lines and join them by hash.
+    firstday := (SELECT min(d0) FROM _dc_ctr);
     PERFORM decomptesnotice('maxctr: ' || (SELECT count(*) FROM _dc_ctr));
     PERFORM decomptesnotice('maxbenef: ' || (SELECT count(DISTINCT idbeneficiaire) FROM _dc_scope));
 
@@ -278,7 +281,7 @@ BEGIN
         LEFT JOIN distributeurs d ON d.iddistributeur = v.iddistributeur
         LEFT JOIN (SELECT DISTINCT ON (currency) currency, rate FROM currencyrates
                    ORDER BY currency, idcurrencyrate) cr ON cr.currency = coalesce(v.currency, '')
-        WHERE v.datevente BETWEEN (SELECT min(d0) FROM _dc_ctr) AND p_datemax
+        WHERE v.datevente BETWEEN firstday AND p_datemax
           AND (v.idsupport IS NOT NULL OR v.idtitre IS NOT NULL)
     ),
     releaselines AS (
@@ -430,6 +433,7 @@ BEGIN
     FROM ranked r
     JOIN canauxvente cv ON cv.idcanalvente = r.idcanalvente
     WHERE r.rk = 1;
+    ANALYZE _dc_chan;
 
     INSERT INTO tmperrors (idvente, idcontrat, typ, msg)
     SELECT NULL, c.idcontrat, 'CTR',
@@ -473,6 +477,9 @@ BEGIN
     JOIN lienssupportscategories ls ON ls.idcategoriesupport = lc.idcategoriesupport
     WHERE lc.idcontrat IN (SELECT idcontrat FROM _dc_ctr)
     GROUP BY 1, 2, 3;
+    -- Sized, so that the sales rows probe these small tables rather than
+    -- being hashed themselves.
+    ANALYZE _dc_catabat;
 
     ------------------------------------------------------------------
     -- The tier walk: each row with its channel, price factors and the
