@@ -233,6 +233,7 @@ void PivotView::showFieldMenu(QListWidget *list, const QPoint &pos)
     }
     menu.addAction(QStringLiteral("Masquer"), this,
                    [this, index] { m_model->setFieldVisible(index, false); });
+    menu.addAction(QStringLiteral("Filtrer…"), this, [this, index] { filterField(index); });
     menu.exec(list->viewport()->mapToGlobal(pos));
 }
 
