@@ -100,7 +100,8 @@ void TFAskIdentifieSupport::BOkClick(bool document)
         return;
     const ReleaseLineFacts line = lineFacts();
     const bool done = runCardCommand([&] {
-        registerIdentifiedRelease(m_codes, idsupport, Sig, line);
+        if (RegistersCodes)
+            registerIdentifiedRelease(m_codes, idsupport, Sig, line);
         Resultat = int(idsupport);
         if (document)
             documentRelease(m_connection, idsupport, line);

@@ -33,6 +33,11 @@ public:
     void cxButton1Click();
     ReleaseLineFacts lineFacts() const;
 
+    // Off when the caller registers the line's codes itself (the sales
+    // matching does, under the distributor's signature and its import):
+    // "Ok" then only sets Resultat (and documents the release).
+    bool RegistersCodes = true;
+
     QLineEdit *ETitre;
     QLineEdit *EArtistes;
     QLineEdit *ELabel;

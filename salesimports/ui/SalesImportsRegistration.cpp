@@ -2,6 +2,7 @@
 
 #include "appcore/startup/TDM.h"
 #include "salesimports/ui/CatalogueImportActions.h"
+#include "salesimports/ui/IdentificationDialogsRegistration.h"
 #include "salesimports/ui/ImportsListRegistration.h"
 #include "salesimports/ui/MatchingActions.h"
 #include "salesimports/ui/SalesImportWizardAction.h"
@@ -17,6 +18,7 @@ void registerSalesImports(TDM &dm)
     registerSppfDeclaration(dm);
     registerMatchingActions(dm);
     registerImportsList(dm);
+    registerIdentificationDialogs(dm);
 }
 
 } // namespace zelmo::salesimports
