@@ -31,7 +31,7 @@ struct LinkTable {
     QStringList pairColumns;
 };
 
-struct MergeSpec {
+struct MergePlan {
     const char *table;
     const char *key;
     QVector<FilledColumn> filled;
@@ -43,9 +43,9 @@ struct MergeSpec {
 
 using K = MergeColumnKind;
 
-const MergeSpec &titleSpec()
+const MergePlan &titleSpec()
 {
-    static const MergeSpec spec{"titres",
+    static const MergePlan plan{"titres",
                                 "idtitre",
                                 {{"nom", K::Text},
                                  {"notes", K::Text},
@@ -62,12 +62,12 @@ const MergeSpec &titleSpec()
                                  {"titrecontrat", "idtitrecontrat", {"idtitre"}, {"idcontrat"}},
                                  {"taglinks", "idtaglink", {"idtitre"}, {"idtag"}}},
                                 {{"codes", "idtitre"}, {"ventes", "idtitre"}}};
-    return spec;
+    return plan;
 }
 
-const MergeSpec &releaseSpec()
+const MergePlan &releaseSpec()
 {
-    static const MergeSpec spec{
+    static const MergePlan plan{
         "supports",
         "idsupport",
         {{"ref", K::Text},
@@ -91,7 +91,7 @@ const MergeSpec &releaseSpec()
          {"coffrets", "idcoffretserial", {"idcoffret", "idsupport"}, {}},
          {"taglinks", "idtaglink", {"idsupport"}, {"idtag"}}},
         {{"codes", "idsupport"}, {"ventes", "idsupport"}}};
-    return spec;
+    return plan;
 }
 
 QString lit(const char *s)
@@ -126,27 +126,27 @@ void removeFutureDuplicates(db::Connection &c, const LinkTable &t, const db::Par
            params);
 }
 
-void fillKeptRecord(db::Connection &c, const MergeSpec &spec, const db::Params &params)
+void fillKeptRecord(db::Connection &c, const MergePlan &plan, const db::Params &params)
 {
     QStringList columns;
-    for (const FilledColumn &f : spec.filled)
+    for (const FilledColumn &f : plan.filled)
         columns << lit(f.name);
     const QString select =
-        QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(columns.join(QLatin1Char(',')), lit(spec.table));
-    const db::ResultSet kept = c.exec(select.arg(lit(spec.key) + QStringLiteral("=:keep")), {params.front()});
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(columns.join(QLatin1Char(',')), lit(plan.table));
+    const db::ResultSet kept = c.exec(select.arg(lit(plan.key) + QStringLiteral("=:keep")), {params.front()});
     if (kept.rowCount() != 1)
         throw std::runtime_error("Le titre ou le support à conserver n'existe plus.");
     const db::ResultSet merged = c.exec(
-        select.arg(lit(spec.key) + QStringLiteral(" = ANY(:others) ORDER BY array_position(:others, ") +
-                   lit(spec.key) + QStringLiteral("::bigint)")),
+        select.arg(lit(plan.key) + QStringLiteral(" = ANY(:others) ORDER BY array_position(:others, ") +
+                   lit(plan.key) + QStringLiteral("::bigint)")),
         {params.back()});
     db::Params update = {{QStringLiteral("keep"), params.front().value}};
     QStringList sets;
-    for (int col = 0; col < spec.filled.size(); ++col) {
+    for (int col = 0; col < plan.filled.size(); ++col) {
         Variant value = kept.value(0, col);
         bool changed = false;
         for (int row = 0; row < merged.rowCount(); ++row)
-            changed = fillKeptValue(spec.filled[col].kind, value, merged.value(row, col)) || changed;
+            changed = fillKeptValue(plan.filled[col].kind, value, merged.value(row, col)) || changed;
         if (!changed)
             continue;
         sets << QStringLiteral("%1=:%1").arg(columns[col]);
@@ -154,11 +154,11 @@ void fillKeptRecord(db::Connection &c, const MergeSpec &spec, const db::Params &
     }
     if (!sets.isEmpty())
         c.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3=:keep")
-                   .arg(lit(spec.table), sets.join(QLatin1Char(',')), lit(spec.key)),
+                   .arg(lit(plan.table), sets.join(QLatin1Char(',')), lit(plan.key)),
                update);
 }
 
-void merge(db::Connection &c, const MergeSpec &spec, const QVector<qint64> &keys, qint64 keep)
+void merge(db::Connection &c, const MergePlan &plan, const QVector<qint64> &keys, qint64 keep)
 {
     if (!keys.contains(keep))
         throw std::invalid_argument("the kept record is not among the merged ones");
@@ -170,21 +170,21 @@ void merge(db::Connection &c, const MergeSpec &spec, const QVector<qint64> &keys
     const db::Params params = {{QStringLiteral("keep"), Variant(keep)},
                                {QStringLiteral("others"), Variant(others)}};
     db::TransactionGuard guard(c);
-    for (const LinkTable &t : spec.links) {
+    for (const LinkTable &t : plan.links) {
         removeFutureDuplicates(c, t, params);
         for (const QString &col : t.refColumns)
             c.exec(QStringLiteral("UPDATE %1 SET %2=:keep WHERE %2 = ANY(:others)").arg(lit(t.table), col),
                    params);
     }
-    for (const auto &[table, column] : spec.plain)
+    for (const auto &[table, column] : plan.plain)
         c.exec(QStringLiteral("UPDATE %1 SET %2=:keep WHERE %2 = ANY(:others)").arg(lit(table), lit(column)),
                params);
     // A box set merged with one of its own releases would contain itself.
-    if (lit(spec.table) == QLatin1String("supports"))
+    if (lit(plan.table) == QLatin1String("supports"))
         c.exec(QStringLiteral("DELETE FROM coffrets WHERE idcoffret=:keep AND idsupport=:keep"),
                {params.front()});
-    fillKeptRecord(c, spec, params);
-    c.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ANY(:others)").arg(lit(spec.table), lit(spec.key)),
+    fillKeptRecord(c, plan, params);
+    c.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ANY(:others)").arg(lit(plan.table), lit(plan.key)),
            {params.back()});
     removeDuplicateCodes(c);
     guard.commit();
