@@ -15,7 +15,7 @@ TFFusionSupports::TFFusionSupports(db::Connection &connection, QWidget *parent)
                          "support à conserver et cliquez sur \"Fusionner\""),
           QStringLiteral(
               "SELECT s.idsupport,s.nom,ts.nom AS typesupp,s.codeean,s.interprete,label,ref FROM supports s "
-              "LEFT JOIN typessupports ts USING (idtypesupport) WHERE s.idsupport IN (\&idlist)"),
+              "LEFT JOIN typessupports ts USING (idtypesupport) WHERE s.idsupport IN (&idlist)"),
           QStringLiteral("idsupport"), &mergeReleases, parent)
 {
     setObjectName(QStringLiteral("FFusionSupports"));

@@ -14,7 +14,7 @@ TFFusionTitres::TFFusionTitres(db::Connection &connection, QWidget *parent)
                          "Vous aurez peut-être à dédoublonner certaines informations.\n\nVeuillez "
                          "sélectionner le titre à conserver et cliquez sur \"Fusionner\""),
           QStringLiteral(
-              "SELECT idtitre,nom,isrc,interprete,version,label FROM titres WHERE idtitre IN (\&idlist)"),
+              "SELECT idtitre,nom,isrc,interprete,version,label FROM titres WHERE idtitre IN (&idlist)"),
           QStringLiteral("idtitre"), &mergeTitles, parent)
 {
     setObjectName(QStringLiteral("FFusionTitres"));
