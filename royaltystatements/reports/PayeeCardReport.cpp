@@ -75,15 +75,6 @@ ReportBand heading(const QString &text, double width = 190)
     return b;
 }
 
-ReportBand labelValue(const QString &label, const QString &value, double width = 190)
-{
-    ReportBand b;
-    b.text(QRectF(0, 0, 45, 4.5), label, kPlain);
-    b.text(QRectF(45, 0, width - 45, 4.5), value, kBold);
-    b.height = 4.5;
-    return b;
-}
-
 void payeeBlock(ReportLayout &layout, db::Connection &c, const db::ResultSet &benef, int id)
 {
     const auto v = [&](const char *name) { return benef.value(0, QString::fromLatin1(name)); };
