@@ -1,8 +1,7 @@
 #include "entitylists/ui/EntityListActions.h"
 
 #include "appcore/startup/TDM.h"
-#include "appcore/ui/main/MainActionRegistry.h"
-#include "appcore/ui/services/SingleInstanceForm.h"
+#include "appcore/ui/services/WindowActions.h"
 #include "entitylists/ui/TFListeAd.h"
 #include "entitylists/ui/TFListeBeneficiaires.h"
 #include "entitylists/ui/TFListeContrats.h"
@@ -18,14 +17,8 @@ namespace
 {
 template <class Window> void registerList(TDM &dm, const char *action)
 {
-    ui::registerMainAction(QString::fromLatin1(action), [&dm](ui::MdiArea &area, QWidget *) {
-        if (!dm.requireConnection())
-            return;
-        ui::OpenSingleInstanceForm(
-            area, Window::staticMetaObject,
-            ui::listMultiInstances(dm.globalTables().config(QStringLiteral("listmultiinstances"))),
-            [&dm] { return new Window(CardContext::of(dm)); });
-    });
+    ui::registerWindowAction<Window>(dm, QString::fromLatin1(action),
+                                     [&dm] { return new Window(CardContext::of(dm)); });
 }
 } // namespace
 

@@ -1,8 +1,7 @@
 #include "salesimports/ui/CatalogueImportActions.h"
 
 #include "appcore/startup/TDM.h"
-#include "appcore/ui/main/MainActionRegistry.h"
-#include "appcore/ui/services/SingleInstanceForm.h"
+#include "appcore/ui/services/WindowActions.h"
 #include "salesimports/ui/SpreadsheetImportWindows.h"
 #include "salesimports/ui/TFImportTitresBelieve.h"
 
@@ -14,14 +13,8 @@ namespace
 
 template <class Window> void registerWindow(TDM &dm, const char *action)
 {
-    ui::registerMainAction(QString::fromLatin1(action), [&dm](ui::MdiArea &area, QWidget *) {
-        if (!dm.requireConnection())
-            return;
-        const bool several =
-            ui::listMultiInstances(dm.globalTables().config(QStringLiteral("listmultiinstances")));
-        ui::OpenSingleInstanceForm(area, Window::staticMetaObject, several,
-                                   [&dm] { return new Window(dm.PgConnection1()); });
-    });
+    ui::registerWindowAction<Window>(dm, QString::fromLatin1(action),
+                                     [&dm] { return new Window(dm.PgConnection1()); });
 }
 
 } // namespace

@@ -1,14 +1,15 @@
 #include "sqladmin/ui/AdministrationRegistration.h"
 
 #include "appcore/core/UserInteraction.h"
-#include "appcore/settings/UserConfig.h"
 #include "appcore/net/DeploymentSettings.h"
+#include "appcore/settings/UserConfig.h"
 #include "appcore/startup/TDM.h"
 #include "appcore/translation/ResourceStrings.h"
 #include "appcore/ui/main/MainActionRegistry.h"
 #include "appcore/ui/main/NewestVersion.h"
 #include "appcore/ui/main/UnattendedBackup.h"
 #include "appcore/ui/services/SingleInstanceForm.h"
+#include "appcore/ui/services/WindowActions.h"
 #include "sqladmin/UpdateCheck.h"
 #include "sqladmin/ui/TFBackup.h"
 #include "sqladmin/ui/TFConfiguration.h"
@@ -85,14 +86,8 @@ void openTicketDialog(TDM &dm, QWidget *mainWindow)
 
 void registerAdministration(TDM &dm)
 {
-    ui::registerMainAction(QStringLiteral("aConfiguration"), [&dm](ui::MdiArea &area, QWidget *) {
-        if (!dm.requireConnection())
-            return;
-        ui::OpenSingleInstanceForm(
-            area, TFConfiguration::staticMetaObject,
-            ui::listMultiInstances(dm.globalTables().config(QStringLiteral("listmultiinstances"))),
-            [&dm] { return new TFConfiguration(dm); });
-    });
+    ui::registerWindowAction<TFConfiguration>(dm, QStringLiteral("aConfiguration"),
+                                              [&dm] { return new TFConfiguration(dm); });
     ui::registerMainAction(QStringLiteral("aCheckUpdate"),
                            [&dm](ui::MdiArea &, QWidget *mainWindow) { openUpdateDialog(dm, mainWindow); });
     ui::registerMainAction(QStringLiteral("aMantis"),
