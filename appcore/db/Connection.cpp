@@ -27,6 +27,17 @@ struct Connection::CancelState {
     }
 };
 
+ConnectionSettings ConnectionSettings::fromLibpqEnvironment(const QString &applicationName)
+{
+    ConnectionSettings cs;
+    // Empty values leave host, port, database, user and password to libpq.
+    cs.host.clear();
+    cs.port = 0;
+    cs.applicationName = applicationName;
+    cs.searchPath = {QStringLiteral("public"), QStringLiteral("main")};
+    return cs;
+}
+
 QString ConnectionSettings::describe() const
 {
     return QStringLiteral("%1@%2:%3/%4").arg(user, host).arg(port).arg(database);

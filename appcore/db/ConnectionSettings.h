@@ -31,6 +31,11 @@ struct ConnectionSettings {
 
     // "user@host:port/database" for messages and logs; no secret in it.
     QString describe() const;
+
+    // For the command-line tools: host, port, database, user and password
+    // left to libpq's environment (PGHOST, PGPORT, ...), the program's search
+    // path "public, main".
+    static ConnectionSettings fromLibpqEnvironment(const QString &applicationName);
 };
 
 } // namespace zelmo::db

@@ -82,13 +82,8 @@ int main(int argc, char **argv)
         return usage();
     settings.files = args;
     try {
-        db::ConnectionSettings cs;
-        // Empty values leave host, port, database, user and password to libpq's environment.
-        cs.host.clear();
-        cs.port = 0;
-        cs.applicationName = QStringLiteral("zelmo-sales-import");
-        cs.searchPath = {QStringLiteral("public"), QStringLiteral("main")};
-        db::Connection connection(cs);
+        db::Connection connection(
+            db::ConnectionSettings::fromLibpqEnvironment(QStringLiteral("zelmo-sales-import")));
         connection.connect();
         const auto created = salesimports::RunSalesImportBatch(connection, settings);
         for (const salesimports::CreatedSalesImport &c : created) {

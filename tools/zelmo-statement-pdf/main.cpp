@@ -81,13 +81,8 @@ int main(int argc, char **argv)
         return usage();
 
     try {
-        db::ConnectionSettings cs;
-        // Empty values leave host, port, database, user and password to libpq's environment.
-        cs.host.clear();
-        cs.port = 0;
-        cs.applicationName = QStringLiteral("zelmo-statement-pdf");
-        cs.searchPath = {QStringLiteral("public"), QStringLiteral("main")};
-        db::Connection connection(cs);
+        db::Connection connection(
+            db::ConnectionSettings::fromLibpqEnvironment(QStringLiteral("zelmo-statement-pdf")));
         connection.connect();
         const PreparedStatement s = PrepareStatement(connection, options, row);
         report::writeReportPdf(s.document, out);
