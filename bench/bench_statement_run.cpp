@@ -9,6 +9,7 @@
 //   bench_statement_run [lines]    (default 1000000)
 //   server: the ZELMO_TEST_PG* variables (scripts/with-test-pg.sh sets them)
 //   resources: ZELMO_RESOURCES_DIR, else the program folder beside this one
+//   ZELMO_BENCH_KEEP_DATABASE=1 leaves the database behind
 //   goal: the calculation within 5 times the write floor (ambition: under 15 s)
 
 #include "appcore/db/Connection.h"
@@ -157,7 +158,9 @@ int main(int argc, char **argv)
         std::printf("ratio to the read floor:  %.2f\n", calculation / readFloor);
 
         conn.disconnect();
-        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kDatabase));
+        // Kept on request, to study the plans of the run by hand.
+        if (qEnvironmentVariableIsEmpty("ZELMO_BENCH_KEEP_DATABASE"))
+            admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kDatabase));
         return 0;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_statement_run: %s\n", e.what());

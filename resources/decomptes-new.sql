@@ -170,7 +170,7 @@ BEGIN
     -- transaction drops them first.
     IF to_regclass('pg_temp._dc_scope') IS NOT NULL THEN
         DROP TABLE IF EXISTS _dc_scope, _dc_ctr, _dc_links, _dc_r, _dc_keys, _dc_chan, _dc_tiers, _dc_catabat,
-            _dc_t, _dc_ctrsum, _dc_share, _dc_rows, _dc_lettered;
+            _dc_start, _dc_t, _dc_w, _dc_ctrsum, _dc_share, _dc_rows, _dc_lettered;
     END IF;
 
     ------------------------------------------------------------------
@@ -276,9 +276,10 @@ BEGIN
                coalesce(v.tors, '') AS tors, v.ratepaid::numeric AS ratepaid,
                coalesce(v.idtypedistributeur, d.idtypedistributeur) AS idtype,
                coalesce(cr.rate, 1)::numeric AS fx, d.tauxagarder::numeric AS tauxagarder,
-               v.drm, v.dateorigin
+               v.drm, v.dateorigin, d.nom AS provenance, p.code2l, p.highlightweight
         FROM ventes v
         LEFT JOIN distributeurs d ON d.iddistributeur = v.iddistributeur
+        LEFT JOIN pays p ON p.idpays = v.idpays
         LEFT JOIN (SELECT DISTINCT ON (currency) currency, rate FROM currencyrates
                    ORDER BY currency, idcurrencyrate) cr ON cr.currency = coalesce(v.currency, '')
         WHERE v.datevente BETWEEN firstday AND p_datemax
@@ -303,13 +304,16 @@ BEGIN
     -- One casting per release and contract: by hand first, then the lowest key.
     casting AS (
         SELECT DISTINCT ON (k.idcontrat, k.idsupport) k.idcontrat, k.idsupport,
-               coalesce(nullif(k.proratan, 0), 100) AS proratan, coalesce(nullif(k.proratad, 0), 100) AS proratad
+               coalesce(nullif(k.proratan, 0), 100) AS proratan, coalesce(nullif(k.proratad, 0), 100) AS proratad,
+               round(coalesce(nullif(k.proratan, 0), 100)::numeric / coalesce(nullif(k.proratad, 0), 100)::numeric, 12)
+                   AS prorata
         FROM castings k
         WHERE k.idcontrat IN (SELECT idcontrat FROM _dc_ctr)
         ORDER BY k.idcontrat, k.idsupport, (coalesce(k.nbtitres, 0) > 0), k.idcasting
     ),
     titlelink AS (
-        SELECT DISTINCT ON (t.idcontrat, t.idtitre) t.idcontrat, t.idtitre, coalesce(nullif(t.ratio, 0), 100) AS ratio
+        SELECT DISTINCT ON (t.idcontrat, t.idtitre) t.idcontrat, t.idtitre, coalesce(nullif(t.ratio, 0), 100) AS ratio,
+               round(coalesce(nullif(t.ratio, 0), 100)::numeric / 100::numeric, 12) AS prorata
         FROM titrecontrat t
         WHERE t.idcontrat IN (SELECT idcontrat FROM _dc_ctr)
         ORDER BY t.idcontrat, t.idtitre, t.idtitrecontrat
@@ -319,13 +323,14 @@ BEGIN
            l.datevente, l.qte, round(l.montant * l.part, 10) AS montant, round(l.ppd * l.part * l.fx, 10) AS u,
            l.ratepaid, l.tauxagarder, l.iddistributeur, l.idtype, l.idpays, s.idprojet,
            s.idtypesupport, coalesce(ts.supportcourt, false) AS supportcourt, coalesce(s.iscompil, false) AS iscompil,
-           s.idcatprix,
-           k.proratan::numeric AS proratan, k.proratad::numeric AS proratad,
+           s.idcatprix, k.prorata,
            k.proratan AS proratanstored, k.proratad AS proratadstored,
            k.proratan::text || '/' || k.proratad::text AS proratatext,
            CASE WHEN c.hasbands
                 THEN coalesce(l.ratepaid, round(100 * l.montant / nullif(l.ppd * l.fx * l.qte, 0), 10)) END AS rp,
-           l.drm, l.dateorigin
+           l.drm, l.dateorigin, l.provenance, l.code2l, l.highlightweight, s.ref AS refsupport,
+           ts.nom AS typesupport, s.nom AS nomsupport,
+           coalesce(s.forcer_listetitres_decomptes, false) AS forcetitles
     FROM releaselines l
     JOIN casting k ON k.idsupport = l.idmember
     JOIN _dc_ctr c ON c.idcontrat = k.idcontrat
@@ -338,18 +343,21 @@ BEGIN
            CASE WHEN l.isstream THEN 'S' ELSE 'T' END, l.issynchro,
            l.datevente, l.qte, l.montant, round(l.ppd * l.fx, 10), l.ratepaid, l.tauxagarder,
            l.iddistributeur, l.idtype, l.idpays, ti.idprojet,
-           NULL, false, false, NULL,
-           t.ratio::numeric, 100::numeric, t.ratio, 100::double precision, t.ratio::text || '/100',
+           NULL, false, false, NULL, t.prorata,
+           t.ratio, 100::double precision, t.ratio::text || '/100',
            CASE WHEN c.hasbands
                 THEN coalesce(l.ratepaid, round(100 * l.montant / nullif(l.ppd * l.fx * l.qte, 0), 10)) END,
-           l.drm, l.dateorigin
+           l.drm, l.dateorigin, l.provenance, l.code2l, l.highlightweight, NULL, NULL, ti.nom, false
     FROM lines l
     JOIN titlelink t ON t.idtitre = l.idtitre
     JOIN _dc_ctr c ON c.idcontrat = t.idcontrat
     JOIN titres ti ON ti.idtitre = l.idtitre
     WHERE l.idtitre IS NOT NULL AND (l.tors = 'T' OR l.idsupport IS NULL)
       AND l.datevente BETWEEN c.d0 AND c.d1
-      AND (c.revdebut IS NULL OR l.datevente >= c.revdebut) AND (c.revfin IS NULL OR l.datevente <= c.revfin);
+      AND (c.revdebut IS NULL OR l.datevente >= c.revdebut) AND (c.revfin IS NULL OR l.datevente <= c.revfin)
+    -- Stored in the statement lines' order, which the rows derived from
+    -- these keep: the lines are then read and written in sequence.
+    ORDER BY 3, 8, 1, 2;
     ANALYZE _dc_r;
     PERFORM decomptesnotice('maxventes: ' || (SELECT count(*) FROM _dc_r));
 
@@ -429,7 +437,7 @@ BEGIN
            coalesce(cv.beneficierpaliers, true) AS beneficierpaliers,
            coalesce(cv.franchirpaliers, true) AS franchirpaliers,
            coalesce(cv.gerercpubs, false) AS gerercpubs,
-           cv.idpalier, coalesce(cv.baseredevance, 100)::numeric AS chbase
+           cv.idpalier, coalesce(cv.baseredevance, 100)::numeric AS chbase, cv.libelle AS libellecanal
     FROM ranked r
     JOIN canauxvente cv ON cv.idcanalvente = r.idcanalvente
     WHERE r.rk = 1;
@@ -444,8 +452,9 @@ BEGIN
     GROUP BY c.idcontrat, c.numero
     ORDER BY c.idcontrat;
 
-    -- Tier tables: one row per tier with its bounds (lo, hi] and its rate;
-    -- a table key below 0 stands for the contract's own tier columns.
+    -- Tier tables: one row per tier with its bounds (lo, hi] (NULL: open)
+    -- and its rate; a table key below 0 stands for the contract's own tier
+    -- columns.
     CREATE TEMP TABLE _dc_tiers ON COMMIT DROP AS
     WITH src AS (
         SELECT p.idpalier AS tkey,
@@ -457,14 +466,22 @@ BEGIN
                ARRAY[c.qtep1, c.qtep2, c.qtep3, c.qtep4, c.qtep5, c.qtep6, c.qtep7, c.qtep8, c.qtep9, c.qtep10]::numeric[],
                ARRAY[c.qpp1, c.qpp2, c.qpp3, c.qpp4, c.qpp5, c.qpp6, c.qpp7, c.qpp8, c.qpp9, c.qpp10]::numeric[]
         FROM contrats c WHERE c.idcontrat IN (SELECT idcontrat FROM _dc_ctr)
+    ),
+    bounded AS (
+        SELECT s.tkey, g.n,
+               (SELECT max(s.q[i]) FROM generate_series(1, g.n - 1) i) AS lo,
+               CASE WHEN g.n < 10 AND s.q[g.n] IS NOT NULL
+                    THEN (SELECT max(s.q[i]) FROM generate_series(1, g.n) i) END AS hi,
+               coalesce(s.r[g.n], 100) AS rate
+        FROM src s
+        CROSS JOIN generate_series(1, 10) g(n)
+        WHERE g.n = 1 OR (SELECT bool_and(s.q[i] IS NOT NULL) FROM generate_series(1, g.n - 1) i)
     )
-    SELECT s.tkey, g.n,
-           CASE WHEN g.n = 1 THEN 0 ELSE s.q[g.n - 1] END AS lo,
-           CASE WHEN g.n = 10 THEN NULL ELSE s.q[g.n] END AS hi,
-           coalesce(s.r[g.n], 100) AS rate
-    FROM src s
-    CROSS JOIN generate_series(1, 10) g(n)
-    WHERE g.n = 1 OR (SELECT bool_and(s.q[i] IS NOT NULL) FROM generate_series(1, g.n - 1) i);
+    -- The first tier has no lower bound (a counter below zero is in it); a
+    -- limit not above the one before leaves its tier empty, and out.
+    SELECT b.tkey, b.n, b.lo, b.hi, b.rate
+    FROM bounded b
+    WHERE b.lo IS NULL OR b.hi IS NULL OR b.hi > b.lo;
     ALTER TABLE _dc_tiers ADD PRIMARY KEY (tkey, n);
     ANALYZE _dc_tiers;
 
@@ -486,15 +503,18 @@ BEGIN
     -- counter of its (contract, project) before and after it.
     ------------------------------------------------------------------
     PERFORM decomptesphase('Prix et paliers');
+    -- Each (contract, project) counter starts at the quantity of the
+    -- latest closing before the period.
+    CREATE TEMP TABLE _dc_start ON COMMIT DROP AS
+    SELECT DISTINCT ON (vp.idprojet, vp.idcontrat) vp.idprojet, vp.idcontrat, coalesce(vp.qte, 0)::numeric AS qte
+    FROM ventesprojets vp
+    JOIN _dc_ctr c ON c.idcontrat = vp.idcontrat
+    WHERE vp.datecloture < c.d0
+    ORDER BY vp.idprojet, vp.idcontrat, vp.datecloture DESC, vp.idvp DESC;
+    ANALYZE _dc_start;
+
     CREATE TEMP TABLE _dc_t ON COMMIT DROP AS
-    WITH start AS (
-        SELECT DISTINCT ON (vp.idprojet, vp.idcontrat) vp.idprojet, vp.idcontrat, coalesce(vp.qte, 0)::numeric AS qte
-        FROM ventesprojets vp
-        JOIN _dc_ctr c ON c.idcontrat = vp.idcontrat
-        WHERE vp.datecloture < c.d0
-        ORDER BY vp.idprojet, vp.idcontrat, vp.datecloture DESC, vp.idvp DESC
-    ),
-    priced AS (
+    WITH priced AS (
         SELECT r.*, ch.idcanalvente, ch.idbaseprix, coalesce(ch.chcoeff, 100) AS chcoeff,
                coalesce(ch.chcoeffstored, 100::double precision) AS chcoeffstored,
                CASE WHEN r.issynchro AND c.qpsynchro IS NOT NULL THEN c.qpsynchro::numeric
@@ -525,7 +545,9 @@ BEGIN
                                * (1 - CASE WHEN r.iscompil THEN c.abatcompil ELSE 0 END / 100)
                                * (1 - greatest(coalesce(a1.abattement, 0), coalesce(a2.abattement, 0)) / 100), 12)
                END AS abat,
-               round(r.proratan / r.proratad, 12) AS prorata
+               ch.libellecanal, td.libelle AS typedistrib,
+               c.baseredevance AS ctrbase, c.tauxmini,
+               CASE WHEN r.supportcourt THEN c.pctretourssupcourts ELSE c.pctretours END AS pctreserve
         FROM _dc_r r
         JOIN _dc_ctr c ON c.idcontrat = r.idcontrat
         LEFT JOIN _dc_chan ch ON NOT (r.issynchro AND c.qpsynchro IS NOT NULL)
@@ -544,25 +566,60 @@ BEGIN
         LEFT JOIN _dc_catabat a1 ON a1.idcontrat = r.idcontrat AND a1.idsupport = r.idsupport AND a1.idtype = -1
         LEFT JOIN _dc_catabat a2 ON a2.idcontrat = r.idcontrat AND a2.idsupport = r.idsupport
                                 AND a2.idtype = r.idtype
-    ),
-    counted AS (
-        SELECT p.*,
-               CASE WHEN p.synchroqp OR p.ignorequantities OR NOT p.franchirpaliers THEN 0
-                    ELSE p.qte * p.equivalence END AS qteeqtoadd
-        FROM priced p
-    ),
-    walk AS (
-        SELECT w.*, coalesce(s.qte, 0) AS totalventes,
-               coalesce(s.qte, 0) + sum(w.qteeqtoadd) OVER (PARTITION BY w.idcontrat, w.idprojet
-                                                            ORDER BY w.datevente, w.idvente, w.member
-                                                            ROWS UNBOUNDED PRECEDING) AS after
-        FROM counted w
-        LEFT JOIN start s ON s.idprojet = w.idprojet AND s.idcontrat = w.idcontrat
     )
-    SELECT w.*, w.after - w.qteeqtoadd AS before,
-           w.idprojet IS NOT NULL AND w.gererpaliers AND NOT w.synchroqp AND w.beneficierpaliers AS escalates
-    FROM walk w;
+    SELECT p.idvente, p.member, p.idcontrat, p.idprojet, p.iddistributeur, p.idtype, p.idpays, p.idsupport,
+           p.idtitre, p.idbaseprix, p.idcanalvente, p.base, p.kind, p.issynchro, p.synchroqp, p.supportcourt,
+           p.ignorequantities, p.gererreserves, p.gerercpubs, p.datevente, p.dateorigin, p.drm, p.qte, p.montant,
+           p.u, p.ratepaid, p.tauxagarder, p.catprix, p.chcoeff, p.chcoeffstored, p.factor, p.abat, p.prorata,
+           p.proratatext, p.proratanstored, p.proratadstored, p.equivalencestored, p.chbase, p.tkey,
+           p.ctrbase, p.tauxmini, p.pctreserve, p.provenance, p.typedistrib, p.refsupport, p.typesupport,
+           p.nomsupport, p.code2l, p.highlightweight, p.libellecanal, p.forcetitles,
+           CASE WHEN p.synchroqp OR p.ignorequantities OR NOT p.franchirpaliers THEN 0
+                ELSE p.qte * p.equivalence END AS qteeqtoadd,
+           p.idprojet IS NOT NULL AND p.gererpaliers AND NOT p.synchroqp AND p.beneficierpaliers AS escalates
+    FROM priced p;
     ANALYZE _dc_t;
+
+    -- The tier walk, on the few columns it needs: each (contract, project)
+    -- counter before and after every row in date order, the tiers each
+    -- row reaches, and the statement line keys in their final order
+    -- (contract, date, sale, box set member, tier).
+    CREATE TEMP TABLE _dc_w ON COMMIT DROP AS
+    WITH walk AS (
+        SELECT t.ctid AS tid, t.idcontrat, t.datevente, t.idvente, t.member, t.tkey, t.escalates, t.synchroqp,
+               t.qteeqtoadd,
+               coalesce(s.qte, 0) + sum(t.qteeqtoadd) OVER (PARTITION BY t.idcontrat, t.idprojet
+                                                            ORDER BY t.datevente, t.idvente, t.member
+                                                            ROWS UNBOUNDED PRECEDING) AS after
+        FROM _dc_t t
+        LEFT JOIN _dc_start s ON s.idprojet = t.idprojet AND s.idcontrat = t.idcontrat
+    ),
+    bounds AS (
+        SELECT w.*, w.after - w.qteeqtoadd AS before, w.escalates AND w.qteeqtoadd > 0 AS counting
+        FROM walk w
+        OFFSET 0
+    ),
+    -- A counting sale on an escalating row gives one row per tier its
+    -- counter crosses, with the fractions of the sale where the part ends
+    -- and starts (NULL: at the sale's own end or start); a return or a
+    -- line that does not count takes the tier of the counter before it;
+    -- the rest stays whole at the first tier's rate.
+    tiered AS (
+        SELECT b.tid, b.idcontrat, b.datevente, b.idvente, b.member,
+               coalesce(tr.n, 1) AS numpalier, coalesce(tr.rate, 100) AS tierrate,
+               CASE WHEN b.counting AND tr.hi < b.after THEN tr.hi ELSE b.after END AS cumul,
+               CASE WHEN b.counting AND tr.hi < b.after THEN round((tr.hi - b.before) / b.qteeqtoadd, 12) END AS upto,
+               CASE WHEN b.counting AND tr.lo > b.before THEN round((tr.lo - b.before) / b.qteeqtoadd, 12) END AS fromfrac
+        FROM bounds b
+        LEFT JOIN _dc_tiers tr
+               ON tr.tkey = b.tkey
+              AND CASE WHEN NOT b.escalates THEN tr.n = 1 AND NOT b.synchroqp
+                       WHEN b.counting THEN (tr.hi IS NULL OR tr.hi > b.before) AND (tr.lo IS NULL OR tr.lo < b.after)
+                       ELSE (tr.lo IS NULL OR tr.lo < b.before) AND (tr.hi IS NULL OR b.before <= tr.hi) END
+    )
+    SELECT x.tid, row_number() OVER (ORDER BY x.idcontrat, x.datevente, x.idvente, x.member, x.numpalier) AS idtmpven,
+           x.numpalier, x.tierrate, x.cumul, x.upto, x.fromfrac
+    FROM tiered x;
 
     INSERT INTO tmperrors (idvente, idcontrat, typ, msg)
     SELECT NULL, c.idcontrat, 'CTR',
@@ -585,50 +642,37 @@ BEGIN
     -- cumulative rounding, so the parts add up to the sale), priced.
     ------------------------------------------------------------------
     PERFORM decomptesphase('Lignes des décomptes');
-    INSERT INTO tmpven (id, idcontrat, idprojet, iddistributeur, idtypedistributeur, baseprix, qte, qteaj,
+    INSERT INTO tmpven (idtmpven, id, idcontrat, idprojet, iddistributeur, idtypedistributeur, baseprix, qte, qteaj,
                         qteinitiale, numpalier, cumulventes, uniqueobjectid, provenance, typedistrib, refsupport,
                         typesupport, nomsupport, pays, libellecanal, prorata, titles, debug, taux, montant, brutad,
                         retours, prixu, prix, ajustsup, brut, coeff, equivalence, proratan, proratad, drm,
                         qteeqtoadd, isstream, issynchro, pubindicator, supportcourt, qteiszero, datevente,
                         dateorigin, poidspays)
-    WITH tiered AS (
-        -- Counting sales of escalating rows: each tier their counter crosses.
-        SELECT t.*, tr.n AS numpalier, tr.rate AS tierrate,
-               round((least(t.after, coalesce(tr.hi, t.after)) - t.before) / t.qteeqtoadd, 12) AS upto,
-               round((greatest(t.before, tr.lo) - t.before) / t.qteeqtoadd, 12) AS fromfrac,
-               least(t.after, coalesce(tr.hi, t.after)) AS cumul
-        FROM _dc_t t
-        JOIN _dc_tiers tr ON tr.tkey = t.tkey
-        WHERE t.escalates AND t.qteeqtoadd > 0
-          AND least(t.after, coalesce(tr.hi, t.after)) > greatest(t.before, tr.lo)
-        UNION ALL
-        -- Returns and lines that do not count, on escalating rows: the tier
-        -- of the counter before them.
-        SELECT t.*, coalesce(tr.n, 1), coalesce(tr.rate, 100), 1, 0, t.after
-        FROM _dc_t t
-        LEFT JOIN LATERAL (
-            SELECT x.n, x.rate FROM _dc_tiers x
-            WHERE x.tkey = t.tkey AND (x.lo < t.before OR x.n = 1) AND (x.hi IS NULL OR t.before <= x.hi)
-            ORDER BY x.n DESC LIMIT 1
-        ) tr ON true
-        WHERE t.escalates AND t.qteeqtoadd <= 0
-        UNION ALL
-        -- Everything else stays whole, at the first tier's rate.
-        SELECT t.*, 1, coalesce(tr.rate, 100), 1, 0, t.after
-        FROM _dc_t t
-        LEFT JOIN _dc_tiers tr ON tr.tkey = t.tkey AND tr.n = 1 AND NOT t.synchroqp
-        WHERE NOT t.escalates
-    ),
-    parts AS (
-        SELECT x.*,
-               (round(x.qte * x.upto) - round(x.qte * x.fromfrac))::integer AS qrow,
-               round(x.montant * x.upto, 4) - round(x.montant * x.fromfrac, 4) AS mrow,
-               CASE WHEN x.upto = 1 AND x.fromfrac = 0 THEN x.qteeqtoadd
-                    ELSE round(x.qteeqtoadd * (x.upto - x.fromfrac), 10) END AS qeq
-        FROM tiered x
+    WITH priced AS (
+        -- The part's units and amount (a whole sale: its own; a part:
+        -- cumulative rounding, so that the parts add up to the sale), its
+        -- price base and rates (the effective one with abatements and the
+        -- contract's minimum rate).
+        SELECT w.idtmpven, w.numpalier, w.cumul, t.*,
+               CASE WHEN w.upto IS NULL AND w.fromfrac IS NULL THEN t.qte
+                    ELSE (round(t.qte * coalesce(w.upto, 1)) - round(t.qte * coalesce(w.fromfrac, 0)))::integer
+               END AS qrow,
+               CASE WHEN w.upto IS NULL AND w.fromfrac IS NULL THEN round(t.montant, 4)
+                    ELSE round(t.montant * coalesce(w.upto, 1), 4) - round(t.montant * coalesce(w.fromfrac, 0), 4)
+               END AS mrow,
+               CASE WHEN coalesce(w.upto, 1) = 1 AND coalesce(w.fromfrac, 0) = 0 THEN t.qteeqtoadd
+                    ELSE round(t.qteeqtoadd * (coalesce(w.upto, 1) - coalesce(w.fromfrac, 0)), 10) END AS qeq,
+               CASE WHEN t.synchroqp THEN t.factor ELSE t.factor * w.tierrate / 100 END AS taux,
+               CASE WHEN t.tauxmini > 0 AND NOT t.synchroqp
+                    THEN greatest(t.factor * w.tierrate / 100 * t.abat, t.tauxmini)
+                    WHEN t.synchroqp THEN t.factor * t.abat
+                    ELSE t.factor * w.tierrate / 100 * t.abat END AS eff
+        FROM _dc_w w
+        -- Each walk row fetches its row by address, in key order.
+        CROSS JOIN LATERAL (SELECT * FROM _dc_t x WHERE x.ctid = w.tid OFFSET 0) t
         OFFSET 0
     ),
-    priced AS (
+    unrounded AS (
         SELECT p.*,
                CASE WHEN p.synchroqp THEN p.mrow
                     WHEN p.idcanalvente IS NULL THEN 0
@@ -643,49 +687,37 @@ BEGIN
                               WHEN 8 THEN CASE WHEN p.ratepaid IS NOT NULL THEN p.u * p.ratepaid / 100 * p.qrow
                                                ELSE p.mrow END
                               ELSE p.u * p.qrow END)
-                         * c.baseredevance / 100 * p.chbase / 100 END AS baseamount,
-               CASE WHEN p.synchroqp THEN p.factor ELSE p.factor * p.tierrate / 100 END AS taux,
-               c.tauxmini, c.pctretours, c.pctretourssupcourts
-        FROM parts p
-        JOIN _dc_ctr c ON c.idcontrat = p.idcontrat
+                         * p.ctrbase / 100 * p.chbase / 100 END AS baseamount
+        FROM priced p
         OFFSET 0
     ),
-    rated AS (
-        SELECT q.*,
-               CASE WHEN q.tauxmini > 0 AND NOT q.synchroqp THEN greatest(q.taux * q.abat, q.tauxmini)
-                    ELSE q.taux * q.abat END AS eff
-        FROM priced q
-        OFFSET 0
-    ),
-    unrounded AS (
-        SELECT r.*, r.baseamount * r.taux / 100 * r.prorata AS brutraw,
-               r.baseamount * r.eff / 100 * r.prorata AS brutadraw
-        FROM rated r
+    amounts AS (
+        SELECT u.*, u.baseamount * u.taux / 100 * u.prorata AS brutraw,
+               u.baseamount * u.eff / 100 * u.prorata AS brutadraw
+        FROM unrounded u
         OFFSET 0
     ),
     rounded AS (
-        SELECT w.*, decomptesround4(w.brutraw) AS brut, decomptesround4(w.brutadraw) AS brutad
-        FROM unrounded w
-        OFFSET 0
-    ),
-    reserved AS (
-        SELECT d.*,
-               CASE WHEN d.gererreserves AND NOT d.synchroqp AND d.kind = 'R' AND d.qrow > 0 AND d.brutad > 0
-                    THEN d.brutad * CASE WHEN d.supportcourt THEN d.pctretourssupcourts ELSE d.pctretours END / 100
-                    ELSE 0 END AS retoursraw
-        FROM rounded d
+        SELECT a.*, decomptesround4(a.brutraw) AS brut, decomptesround4(a.brutadraw) AS brutad,
+               CASE WHEN a.gererreserves AND NOT a.synchroqp AND a.kind = 'R' AND a.qrow > 0
+                         AND decomptesround4(a.brutadraw) > 0
+                    THEN decomptesround4(a.brutadraw) * a.pctreserve / 100
+                    ELSE 0 END AS retoursraw,
+               CASE WHEN a.base = 6 THEN a.catprix ELSE a.u END AS prixu
+        FROM amounts a
         OFFSET 0
     ),
     b AS (
-        SELECT e.*, decomptesround4(e.retoursraw) AS retours,
-               CASE WHEN e.base = 6 THEN e.catprix ELSE e.u END AS prixu
-        FROM reserved e
+        SELECT r.*, decomptesround4(r.retoursraw) AS retours, decomptesdouble8(r.prixu) AS prixu8
+        FROM rounded r
+        OFFSET 0
     )
-    SELECT b.idvente, b.idcontrat, b.idprojet, b.iddistributeur, b.idtype, b.idbaseprix, b.qrow,
+    SELECT b.idtmpven, b.idvente, b.idcontrat, b.idprojet, b.iddistributeur, b.idtype, b.idbaseprix, b.qrow,
            round(b.qeq)::integer, b.qte, b.numpalier, round(b.cumul)::integer,
            CASE WHEN b.idsupport IS NOT NULL THEN 'S' || b.idsupport ELSE 'T' || b.idtitre END || '-C' || b.idcontrat,
-           d.nom, td.libelle, s.ref, ts.nom, coalesce(s.nom, ti.nom), p.code2l, cv.libelle, b.proratatext,
-           CASE WHEN b.idsupport IS NOT NULL AND (coalesce(s.forcer_listetitres_decomptes, false) OR b.proratan < b.proratad)
+           b.provenance, b.typedistrib, b.refsupport, b.typesupport, b.nomsupport, b.code2l, b.libellecanal,
+           b.proratatext,
+           CASE WHEN b.idsupport IS NOT NULL AND (b.forcetitles OR b.proratanstored < b.proratadstored)
                 THEN left((SELECT string_agg(t2.nom, ', ' ORDER BY ts2.idtitresupport)
                            FROM titresupport ts2 JOIN titres t2 ON t2.idtitre = ts2.idtitre
                            JOIN titrecontrat tc ON tc.idtitre = ts2.idtitre AND tc.idcontrat = b.idcontrat
@@ -693,23 +725,16 @@ BEGIN
            'canal ' || coalesce(b.idcanalvente::text, '-') || ', base ' || coalesce(b.idbaseprix, 0)
                || ', palier ' || b.numpalier || ', taux ' || decomptesdouble8(b.eff),
            decomptesdouble8(b.taux), decomptesdouble4(b.mrow), decomptesdouble4(b.brutad),
-           decomptesdouble4(b.retours), decomptesdouble8(b.prixu),
-           CASE WHEN b.base = 4 THEN decomptesdouble8(b.chcoeff) ELSE decomptesdouble8(b.prixu) END,
+           decomptesdouble4(b.retours), b.prixu8,
+           CASE WHEN b.base = 4 THEN decomptesdouble8(b.chcoeff) ELSE b.prixu8 END,
            CASE WHEN b.taux = 0 OR b.eff = b.taux THEN 0
                 ELSE round(100 * (1 - b.eff / b.taux), 6)::double precision END,
            decomptesdouble4(b.brut), b.chcoeffstored, b.equivalencestored,
            b.proratanstored, b.proratadstored, b.drm,
            decomptesdouble8(b.qeq), b.kind = 'S', b.issynchro, false, b.supportcourt, b.ignorequantities,
-           b.datevente, b.dateorigin, p.highlightweight
-    FROM b
-    LEFT JOIN supports s ON s.idsupport = b.idsupport
-    LEFT JOIN typessupports ts ON ts.idtypesupport = s.idtypesupport
-    LEFT JOIN titres ti ON ti.idtitre = b.idtitre
-    LEFT JOIN distributeurs d ON d.iddistributeur = b.iddistributeur
-    LEFT JOIN typesdistributeurs td ON td.idtypedistributeur = b.idtype
-    LEFT JOIN pays p ON p.idpays = b.idpays
-    LEFT JOIN canauxvente cv ON cv.idcanalvente = b.idcanalvente
-    ORDER BY b.idcontrat, b.datevente, b.idvente, b.member, b.numpalier;
+           b.datevente, b.dateorigin, b.highlightweight
+    FROM b;
+    PERFORM setval(pg_get_serial_sequence('tmpven', 'idtmpven'), count(*), true) FROM _dc_w HAVING count(*) > 0;
 
     -- Advertising campaigns, on channels that manage them: a campaign of the
     -- release or title covering the sale marks the line; the contract's
@@ -1009,10 +1034,10 @@ BEGIN
     PERFORM decomptesnotice('progressbenef: ' || (SELECT count(DISTINCT idbeneficiaire) FROM _dc_scope));
 
     INSERT INTO tmpprojets (id, idcontrat, nom, interprete, totalventes, titles)
-    SELECT DISTINCT ON (t.idcontrat, t.idprojet) t.idprojet, t.idcontrat,
-           coalesce(pr.nom, '(sans projet)'), pr.interprete, t.totalventes, NULL::text
-    FROM _dc_t t
+    SELECT t.idprojet, t.idcontrat, coalesce(pr.nom, '(sans projet)'), pr.interprete, coalesce(st.qte, 0), NULL::text
+    FROM (SELECT DISTINCT idcontrat, idprojet FROM _dc_t) t
     LEFT JOIN projets pr ON pr.idprojet = t.idprojet
+    LEFT JOIN _dc_start st ON st.idprojet = t.idprojet AND st.idcontrat = t.idcontrat
     ORDER BY t.idcontrat, t.idprojet;
 
     PERFORM decomptesnotice('maxprj: ' || (SELECT count(*) FROM tmpprojets));

@@ -176,11 +176,12 @@ TEST_F(StatementEngine, TiersScopeAndCrossCollateralisation)
     runNew(QStringLiteral("{4}"), false, QStringLiteral("2024-01-01"), QStringLiteral("2024-03-31"));
     // Past the tenth limit the tenth tier holds; a channel without the tier
     // benefit counts at the first tier's rate; one that does not count stays
-    // at the counter's tier.
+    // at the counter's tier. A sale from a counter below zero counts in full
+    // from the first tier; a limit below the one before leaves its tier empty.
     test::expectRowsMatch(
         *conn,
         QStringLiteral("SELECT id, idcontrat, numpalier, qte, brutad, cumulventes, qteeqtoadd"
-                       " FROM tmpven ORDER BY idcontrat, numpalier"),
+                       " FROM tmpven ORDER BY idcontrat, numpalier, id"),
         QStringLiteral("tier-cases/expected-lines.csv"));
     // The child whose master the payee is not linked to stands alone with
     // its own letter; a positive group is netted to the cent by largest remainder.
