@@ -32,10 +32,13 @@ CREATE OR REPLACE FUNCTION decomptesround4(x numeric)
 RETURNS numeric
 LANGUAGE sql IMMUTABLE PARALLEL SAFE
 AS $body$
-    -- A tie is an odd number of half ten-thousandths; it goes down to the
-    -- even neighbour when that number is 1 more than a multiple of 4
-    -- (-1 less for negatives), and away from zero otherwise, like round().
-    SELECT CASE WHEN mod(x * 20000, 4) IN (1, -1) THEN trunc(x, 4) ELSE round(x, 4) END
+    -- Only a value of five decimals ending in 5 is a tie; it goes to the
+    -- neighbour whose fourth decimal is even, and round() takes every other
+    -- value (ties away from zero). The cheap test comes first: most values
+    -- have more decimals.
+    SELECT CASE WHEN trunc(x, 5) <> x OR x - trunc(x, 4) NOT IN (0.00005, -0.00005) THEN round(x, 4)
+                WHEN mod(trunc(x, 4) * 10000, 2) = 0 THEN trunc(x, 4)
+                ELSE round(x, 4) END
 $body$;
 
 -- The stored (double precision) form of a value of at most four (eight)
@@ -306,14 +309,17 @@ BEGIN
         SELECT DISTINCT ON (k.idcontrat, k.idsupport) k.idcontrat, k.idsupport,
                coalesce(nullif(k.proratan, 0), 100) AS proratan, coalesce(nullif(k.proratad, 0), 100) AS proratad,
                round(coalesce(nullif(k.proratan, 0), 100)::numeric / coalesce(nullif(k.proratad, 0), 100)::numeric, 12)
-                   AS prorata
+                   AS prorata,
+               coalesce(nullif(k.proratan, 0), 100)::text || '/' || coalesce(nullif(k.proratad, 0), 100)::text
+                   AS proratatext
         FROM castings k
         WHERE k.idcontrat IN (SELECT idcontrat FROM _dc_ctr)
         ORDER BY k.idcontrat, k.idsupport, (coalesce(k.nbtitres, 0) > 0), k.idcasting
     ),
     titlelink AS (
         SELECT DISTINCT ON (t.idcontrat, t.idtitre) t.idcontrat, t.idtitre, coalesce(nullif(t.ratio, 0), 100) AS ratio,
-               round(coalesce(nullif(t.ratio, 0), 100)::numeric / 100::numeric, 12) AS prorata
+               round(coalesce(nullif(t.ratio, 0), 100)::numeric / 100::numeric, 12) AS prorata,
+               coalesce(nullif(t.ratio, 0), 100)::text || '/100' AS proratatext
         FROM titrecontrat t
         WHERE t.idcontrat IN (SELECT idcontrat FROM _dc_ctr)
         ORDER BY t.idcontrat, t.idtitre, t.idtitrecontrat
@@ -325,7 +331,7 @@ BEGIN
            s.idtypesupport, coalesce(ts.supportcourt, false) AS supportcourt, coalesce(s.iscompil, false) AS iscompil,
            s.idcatprix, k.prorata,
            k.proratan AS proratanstored, k.proratad AS proratadstored,
-           k.proratan::text || '/' || k.proratad::text AS proratatext,
+           k.proratatext,
            CASE WHEN c.hasbands
                 THEN coalesce(l.ratepaid, round(100 * l.montant / nullif(l.ppd * l.fx * l.qte, 0), 10)) END AS rp,
            l.drm, l.dateorigin, l.provenance, l.code2l, l.highlightweight, s.ref AS refsupport,
@@ -344,7 +350,7 @@ BEGIN
            l.datevente, l.qte, l.montant, round(l.ppd * l.fx, 10), l.ratepaid, l.tauxagarder,
            l.iddistributeur, l.idtype, l.idpays, ti.idprojet,
            NULL, false, false, NULL, t.prorata,
-           t.ratio, 100::double precision, t.ratio::text || '/100',
+           t.ratio, 100::double precision, t.proratatext,
            CASE WHEN c.hasbands
                 THEN coalesce(l.ratepaid, round(100 * l.montant / nullif(l.ppd * l.fx * l.qte, 0), 10)) END,
            l.drm, l.dateorigin, l.provenance, l.code2l, l.highlightweight, NULL, NULL, ti.nom, false
@@ -541,6 +547,9 @@ BEGIN
                     ELSE coalesce(ch.idbaseprix, 0) END AS base,
                (CASE WHEN coalesce(ch.idbaseprix, 0) = 6 THEN cp.prix::numeric END) AS catprix,
                CASE WHEN r.issynchro AND c.qpsynchro IS NOT NULL THEN 1
+                    -- No abatement: the product below, without working it out.
+                    WHEN NOT r.supportcourt AND NOT r.iscompil AND a1.abattement IS NULL AND a2.abattement IS NULL
+                    THEN 1.000000000000
                     ELSE round((1 - CASE WHEN r.supportcourt THEN c.abatsupcourts ELSE 0 END / 100)
                                * (1 - CASE WHEN r.iscompil THEN c.abatcompil ELSE 0 END / 100)
                                * (1 - greatest(coalesce(a1.abattement, 0), coalesce(a2.abattement, 0)) / 100), 12)
@@ -708,7 +717,8 @@ BEGIN
         OFFSET 0
     ),
     b AS (
-        SELECT r.*, decomptesround4(r.retoursraw) AS retours, decomptesdouble8(r.prixu) AS prixu8
+        SELECT r.*, CASE WHEN r.retoursraw = 0 THEN 0 ELSE decomptesround4(r.retoursraw) END AS retours,
+               decomptesdouble8(r.prixu) AS prixu8
         FROM rounded r
         OFFSET 0
     )
