@@ -363,7 +363,7 @@ BEGIN
       AND (c.revdebut IS NULL OR l.datevente >= c.revdebut) AND (c.revfin IS NULL OR l.datevente <= c.revfin)
     -- Stored in the statement lines' order, which the rows derived from
     -- these keep: the lines are then read and written in sequence.
-    ORDER BY 3, 8, 1, 2;
+    ORDER BY idcontrat, datevente, idvente, member;
     ANALYZE _dc_r;
     PERFORM decomptesnotice('maxventes: ' || (SELECT count(*) FROM _dc_r));
 
@@ -505,8 +505,8 @@ BEGIN
     ANALYZE _dc_catabat;
 
     ------------------------------------------------------------------
-    -- The tier walk: each row with its channel, price factors and the
-    -- counter of its (contract, project) before and after it.
+    -- Prices and tiers: each row with its channel and price factors, then
+    -- the tier walk.
     ------------------------------------------------------------------
     PERFORM decomptesphase('Prix et paliers');
     -- Each (contract, project) counter starts at the quantity of the
