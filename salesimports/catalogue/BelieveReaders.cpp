@@ -124,8 +124,8 @@ struct TextLine {
 
 // Cuts the lines of a text export (after the header) into fields in the
 // background, so that this overlaps reading the catalogue and importing the
-// first lines. A line's error is raised when its turn comes, so that
-// "Interrompre" still keeps the lines before it.
+// first lines, then lets go of the lines imported. A line's error is raised
+// when its turn comes, so that "Interrompre" still keeps the lines before it.
 class TextLineCutter
 {
 public:
@@ -138,6 +138,8 @@ public:
     ~TextLineCutter()
     {
         m_stop = true;
+        m_released.store(count(), std::memory_order_release);
+        m_released.notify_one();
         m_running.wait();
     }
 
@@ -149,6 +151,14 @@ public:
              cut = m_cut.load(std::memory_order_acquire))
             m_cut.wait(cut, std::memory_order_acquire);
         return m_rows[size_t(index)];
+    }
+    // The caller is done with the lines up to this one: their texts are let
+    // go in the background rather than all at once at the end.
+    void release(int index)
+    {
+        m_released.store(index + 1, std::memory_order_release);
+        if ((index + 1) % 256 == 0)
+            m_released.notify_one();
     }
 
 private:
@@ -162,6 +172,13 @@ private:
             // A reader that caught up is woken for a batch of lines, not for each.
             if ((i + 1) % 256 == 0 || i + 1 == count())
                 m_cut.notify_one();
+        }
+        for (int freed = 0; freed < count();) {
+            const int released = m_released.load(std::memory_order_acquire);
+            for (; freed < released; ++freed)
+                m_rows[size_t(freed)] = TextLine();
+            if (freed < count())
+                m_released.wait(released, std::memory_order_acquire);
         }
     }
 
@@ -197,6 +214,7 @@ private:
     const ColumnSlots &m_columns;
     std::vector<TextLine> m_rows;
     std::atomic<int> m_cut{0};
+    std::atomic<int> m_released{0};
     std::atomic<bool> m_stop{false};
     std::future<void> m_running;
 };
@@ -287,6 +305,7 @@ void ImportBelieveText(CatalogueImport &import, const QString &path)
         } catch (const std::exception &e) {
             throw LineFailed(QString::fromUtf8(e.what()), row.line);
         }
+        cutter.release(i);
     }
     import.ShowCatalogueSummary();
 }

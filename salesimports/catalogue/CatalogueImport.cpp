@@ -120,6 +120,7 @@ void CatalogueImport::prepare()
     vtCodesS.clear();
     vtRefsS.clear();
     vtCodesS2.clear();
+    m_codeKeys.clear();
     // The codes that find an item are read meanwhile on a second connection:
     // the run has written nothing yet, so both see the same catalogue.
     std::future<void> identifying = std::async(std::launch::async, [this] {
@@ -183,7 +184,7 @@ void CatalogueImport::fillIdentifyingCodes(const db::ResultSet &codes)
     for (int r = 0; r < codes.rowCount(); ++r) {
         const int titleKind = codes.value(r, 0).toInt();
         const int releaseKind = codes.value(r, 1).toInt();
-        const QString code = codes.text(r, 2);
+        const QStringView code = m_codeKeys.addUtf8(codes.bytes(r, 2));
         if (titleKind)
             (titleKind == 1 ? vtCodesT : vtCodesT2).insert(code, codes.value(r, 3).toInt());
         if (releaseKind)
@@ -356,11 +357,11 @@ void CatalogueImport::AddReleaseCodes(int idsupport, const QString &provider, co
                                       bool created)
 {
     QStringList list;
-    const auto addShared = [&](QHash<QString, int> &cache, const QString &type, const QString &code) {
+    const auto addShared = [&](CodeCache &cache, const QString &type, const QString &code) {
         if (code.isEmpty() || cache.contains(code))
             return;
         list << codeEntry(type, code);
-        cache.insert(code, idsupport);
+        cache.insert(m_codeKeys.add(code), idsupport);
     };
     addShared(vtCodesS, QStringLiteral("UPC"), upc);
     if (displayUpc != upc)
@@ -368,7 +369,7 @@ void CatalogueImport::AddReleaseCodes(int idsupport, const QString &provider, co
     addShared(vtRefsS, QStringLiteral("REF"), ref);
     if (!ownCode.isEmpty() && !vtCodesS2.contains(ownCode)) {
         list << codeEntry(otherCodeTypeS, ownCode);
-        vtCodesS2.insert(ownCode, idsupport);
+        vtCodesS2.insert(m_codeKeys.add(ownCode), idsupport);
     }
     // A release whose identifiers are all known already gets nothing: an
     // empty list would register its title and artist once more.
@@ -545,11 +546,11 @@ void CatalogueImport::AddTitleCodes(int idtitre, int index, const QString &provi
         if (code.idtitre || vtCodesT.contains(code.code))
             continue;
         list << codeEntry(QStringLiteral("UPC+ISRC"), code.code);
-        vtCodesT.insert(code.code, idtitre);
+        vtCodesT.insert(m_codeKeys.add(code.code), idtitre);
     }
     if (!ownCode.isEmpty() && !vtCodesT2.contains(ownCode)) {
         list << codeEntry(otherCodeTypeT, ownCode);
-        vtCodesT2.insert(ownCode, idtitre);
+        vtCodesT2.insert(m_codeKeys.add(ownCode), idtitre);
     }
     // A title that has all its identifiers already gets nothing: an empty
     // list would register its title and artist once more.
@@ -609,6 +610,7 @@ void CatalogueImport::ShowCatalogueSummary()
     vtCodesS2.clear();
     vtCodesT.clear();
     vtCodesT2.clear();
+    m_codeKeys.clear();
     m_titleIsrc.clear();
     m_moreTitleIsrcs.clear();
     TSupports.clear();

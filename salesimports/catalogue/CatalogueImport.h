@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appcore/db/Query.h"
+#include "salesimports/catalogue/KeyStore.h"
 
 #include <QHash>
 #include <QSet>
@@ -155,11 +156,14 @@ private:
     bool m_update = false;
     QString m_fileName;
 
-    QHash<QString, int> vtCodesS; // "UPC" codes
-    QHash<QString, int> vtRefsS;  // "REF" codes
-    QHash<QString, int> vtCodesS2;
-    QHash<QString, int> vtCodesT;
-    QHash<QString, int> vtCodesT2;
+    // The codes that find an item, each kept once in m_codeKeys.
+    using CodeCache = QHash<QStringView, int>;
+    KeyStore m_codeKeys;
+    CodeCache vtCodesS; // "UPC" codes
+    CodeCache vtRefsS;  // "REF" codes
+    CodeCache vtCodesS2;
+    CodeCache vtCodesT;
+    CodeCache vtCodesT2;
     QHash<int, Release> TSupports;
     QHash<int, int> TTitres; // idtitre -> index in m_titles
     // The titles as read, each decoded from m_titleRows when first needed,
