@@ -128,6 +128,12 @@ QString ResultSet::text(int row, int column) const
                              PQgetlength(m_data->result, row, column));
 }
 
+QByteArrayView ResultSet::bytes(int row, int column) const
+{
+    checkCell(row, column);
+    return QByteArrayView(PQgetvalue(m_data->result, row, column), PQgetlength(m_data->result, row, column));
+}
+
 qint64 ResultSet::rowsAffected() const
 {
     if (!m_data)

@@ -2,6 +2,7 @@
 
 #include "appcore/core/Variant.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -49,6 +50,9 @@ public:
     Variant value(int row, const QString &column) const;
     // The server's text of a value ("" for NULL).
     QString text(int row, int column) const;
+    // The same as the server sent it, in UTF-8, without a copy: valid while
+    // this result (or a copy of it) lives.
+    QByteArrayView bytes(int row, int column) const;
 
     // Rows changed by INSERT/UPDATE/DELETE/COPY, 0 otherwise.
     qint64 rowsAffected() const;

@@ -102,19 +102,45 @@ void CodeCaches::SyncCodesForReleases()
               dCodesForReleases);
 }
 
+CodeCaches::Owner CodeCaches::titleOwner(int idtitre, int idimport, const QString &signature,
+                                         const QString &titre, const QString &artiste)
+{
+    return {idtitre, idimport, signature, titre.left(200), artiste.left(200)};
+}
+
+CodeCaches::Owner CodeCaches::releaseOwner(int idsupport, int idimport, const QString &signature,
+                                           const QString &titre, const QString &artiste)
+{
+    // Release codes keep the provider's signature to its column's size.
+    return {idsupport, idimport, signature.left(10), titre.left(200), artiste.left(200)};
+}
+
 int CodeCaches::AddCodesForTitre(int idtitre, int idimport, const QString &signature, const QString &titre,
                                  const QString &artiste, const QString &codes)
 {
-    return addAll({idtitre, idimport, signature, titre.left(200), artiste.left(200)}, codes,
+    return addAll(titleOwner(idtitre, idimport, signature, titre, artiste), codes,
                   &CodeCaches::AddOneTitleCode);
 }
 
 int CodeCaches::AddCodesForSupport(int idsupport, int idimport, const QString &signature,
                                    const QString &titre, const QString &artiste, const QString &codes)
 {
-    // Release codes keep the provider's signature to its column's size.
-    return addAll({idsupport, idimport, signature.left(10), titre.left(200), artiste.left(200)}, codes,
+    return addAll(releaseOwner(idsupport, idimport, signature, titre, artiste), codes,
                   &CodeCaches::AddOneReleaseCode);
+}
+
+int CodeCaches::InsertCodesForTitre(int idtitre, int idimport, const QString &signature, const QString &titre,
+                                    const QString &artiste, const QString &codes)
+{
+    return addAll(titleOwner(idtitre, idimport, signature, titre, artiste), codes,
+                  &CodeCaches::insertTitleCode);
+}
+
+int CodeCaches::InsertCodesForSupport(int idsupport, int idimport, const QString &signature,
+                                      const QString &titre, const QString &artiste, const QString &codes)
+{
+    return addAll(releaseOwner(idsupport, idimport, signature, titre, artiste), codes,
+                  &CodeCaches::insertReleaseCode);
 }
 
 int CodeCaches::addAll(const Owner &owner, const QString &codes, AddOne addOne)
@@ -143,9 +169,14 @@ int CodeCaches::AddOneTitleCode(const Owner &owner, const QString &type, const Q
     } else if (const auto it = dCodesForTitles.constFind(key); it != dCodesForTitles.constEnd()) {
         return it.value();
     }
+    return insertTitleCode(owner, type, code);
+}
+
+int CodeCaches::insertTitleCode(const Owner &owner, const QString &type, const QString &code)
+{
     const int idcode = insertCode(qAddCodesForTitles, "idtitre", owner, type, code);
     if (!dCodesForTitles.isEmpty())
-        dCodesForTitles.insert(key, idcode);
+        dCodesForTitles.insert(titleKey(owner.id, type, code), idcode);
     return idcode;
 }
 
@@ -171,9 +202,14 @@ int CodeCaches::AddOneReleaseCode(const Owner &owner, const QString &type, const
     } else if (const auto it = dCodesForReleases.constFind(key); it != dCodesForReleases.constEnd()) {
         return it.value();
     }
+    return insertReleaseCode(owner, type, code);
+}
+
+int CodeCaches::insertReleaseCode(const Owner &owner, const QString &type, const QString &code)
+{
     const int idcode = insertCode(qAddCodesForReleases, "idsupport", owner, type, code);
     if (!dCodesForReleases.isEmpty())
-        dCodesForReleases.insert(key, idcode);
+        dCodesForReleases.insert(releaseKey(owner.id, type, code, owner.signature), idcode);
     return idcode;
 }
 

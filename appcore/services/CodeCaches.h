@@ -40,6 +40,12 @@ public:
                          const QString &artiste, const QString &codes);
     int AddCodesForSupport(int idsupport, int idimport, const QString &signature, const QString &titre,
                            const QString &artiste, const QString &codes);
+    // The same without looking for the codes, for a caller whose own caches
+    // tell it that the entity has none of them yet (a cache in use learns them).
+    int InsertCodesForTitre(int idtitre, int idimport, const QString &signature, const QString &titre,
+                            const QString &artiste, const QString &codes);
+    int InsertCodesForSupport(int idsupport, int idimport, const QString &signature, const QString &titre,
+                              const QString &artiste, const QString &codes);
 
     // Deletes duplicate code rows, the lowest idcode of each group staying
     // and sales lines moved onto it first; then shows a toast.
@@ -58,9 +64,15 @@ private:
         QString artiste;
     };
     using AddOne = int (CodeCaches::*)(const Owner &, const QString &, const QString &);
+    static Owner titleOwner(int idtitre, int idimport, const QString &signature, const QString &titre,
+                            const QString &artiste);
+    static Owner releaseOwner(int idsupport, int idimport, const QString &signature, const QString &titre,
+                              const QString &artiste);
     int addAll(const Owner &owner, const QString &codes, AddOne addOne);
     int AddOneTitleCode(const Owner &owner, const QString &type, const QString &code);
     int AddOneReleaseCode(const Owner &owner, const QString &type, const QString &code);
+    int insertTitleCode(const Owner &owner, const QString &type, const QString &code);
+    int insertReleaseCode(const Owner &owner, const QString &type, const QString &code);
     int insertCode(db::Query &query, const char *keyColumn, const Owner &owner, const QString &type,
                    const QString &code);
 

@@ -12,6 +12,11 @@
 #include <QFile>
 #include <QStringList>
 
+#include <algorithm>
+#include <atomic>
+#include <future>
+#include <vector>
+
 namespace zelmo::salesimports
 {
 
@@ -81,6 +86,16 @@ ColumnSlots textSlots()
     return columns;
 }
 
+// Where the first line of a text ends (at CR or LF).
+qsizetype endOfFirstLine(const QByteArray &bytes)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes.at(i) == '\r' || bytes.at(i) == '\n')
+            return i;
+    }
+    return bytes.size();
+}
+
 // The lines of a text, cut at CR, LF or CR LF.
 QStringList splitLines(const QString &text)
 {
@@ -100,6 +115,109 @@ QStringList splitLines(const QString &text)
         lines << text.mid(start);
     return lines;
 }
+
+// A line of a text export cut into fields, or the error met doing so.
+struct TextLine {
+    CatalogueLine line;
+    QString error;
+};
+
+// Cuts the lines of a text export (after the header) into fields in the
+// background, so that this overlaps reading the catalogue and importing the
+// first lines, then lets go of the lines imported. A line's error is raised
+// when its turn comes, so that "Interrompre" still keeps the lines before it.
+class TextLineCutter
+{
+public:
+    TextLineCutter(QStringList lines, const ColumnSlots &columns)
+        : m_lines(std::move(lines)), m_columns(columns),
+          m_rows(size_t(std::max<qsizetype>(m_lines.size() - 1, 0)))
+    {
+        m_running = std::async(std::launch::async, [this] { cutAll(); });
+    }
+    ~TextLineCutter()
+    {
+        m_stop = true;
+        m_released.store(count(), std::memory_order_release);
+        m_released.notify_one();
+        m_running.wait();
+    }
+
+    int count() const { return int(m_rows.size()); }
+    // Waits until the line is cut.
+    TextLine &line(int index)
+    {
+        for (int cut = m_cut.load(std::memory_order_acquire); cut <= index;
+             cut = m_cut.load(std::memory_order_acquire))
+            m_cut.wait(cut, std::memory_order_acquire);
+        return m_rows[size_t(index)];
+    }
+    // The caller is done with the lines up to this one: their texts are let
+    // go in the background rather than all at once at the end.
+    void release(int index)
+    {
+        m_released.store(index + 1, std::memory_order_release);
+        if ((index + 1) % 256 == 0)
+            m_released.notify_one();
+    }
+
+private:
+    void cutAll()
+    {
+        for (int i = 0; i < count() && !m_stop; ++i) {
+            cut(m_lines[i + 1], m_rows[size_t(i)]);
+            // Each text is let go while it is at hand, not all at the end.
+            m_lines[i + 1] = QString();
+            m_cut.store(i + 1, std::memory_order_release);
+            // A reader that caught up is woken for a batch of lines, not for each.
+            if ((i + 1) % 256 == 0 || i + 1 == count())
+                m_cut.notify_one();
+        }
+        for (int freed = 0; freed < count();) {
+            const int released = m_released.load(std::memory_order_acquire);
+            for (; freed < released; ++freed)
+                m_rows[size_t(freed)] = TextLine();
+            if (freed < count())
+                m_released.wait(released, std::memory_order_acquire);
+        }
+    }
+
+    void cut(const QString &text, TextLine &row) const
+    {
+        const QChar sep = QLatin1Char(';');
+        const QChar quote = QLatin1Char('"');
+        const auto field = [&](BelieveSlot s) {
+            const int n = m_columns.column(s);
+            return n < 0 ? QString() : icwq(text, n, sep, quote);
+        };
+        CatalogueLine &line = row.line;
+        try {
+            line.isrc = CleanIsrc(field(ISRC));
+            line.physicalIsrc =
+                m_columns.column(PhysicalISRC) >= 0 ? CleanIsrc(field(PhysicalISRC)) : line.isrc;
+            line.upc = UnquoteField(field(UPC));
+            line.displayUpc = m_columns.column(DisplayUPC) >= 0 ? UnquoteField(field(DisplayUPC)) : line.upc;
+            line.ref = UnquoteField(field(RefAlbum));
+            line.releaseName = field(ReleaseTitle);
+            line.releaseArtist = field(ReleaseArtist);
+            line.label = field(ReleaseLabel);
+            line.titleName = field(TrackTitle);
+            line.titleArtist = field(TrackArtist);
+            line.version = field(TrackVersion);
+            line.trackCount = trackCountFromText(field(NumberOfTracks));
+        } catch (const std::exception &e) {
+            row.error = QString::fromUtf8(e.what());
+        }
+    }
+
+    QStringList m_lines;
+    const ColumnSlots &m_columns;
+    std::vector<TextLine> m_rows;
+    std::atomic<int> m_cut{0};
+    std::atomic<int> m_released{0};
+    std::atomic<bool> m_stop{false};
+    std::future<void> m_running;
+};
 
 } // namespace
 
@@ -154,50 +272,40 @@ void ImportBelieveText(CatalogueImport &import, const QString &path)
     QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
-    const QStringList lines = splitLines(QString::fromUtf8(bytes));
-    if (lines.isEmpty())
+    if (bytes.isEmpty())
         throw FileRefused(QStringLiteral("Le fichier %1 ne contient aucune ligne").arg(path));
 
+    // The header is checked alone, so that the catalogue is read in the
+    // background while the rest of the file is decoded and cut into fields.
     const QChar sep = QLatin1Char(';');
     const QChar quote = QLatin1Char('"');
+    const QString header = QString::fromUtf8(bytes.left(endOfFirstLine(bytes)));
     ColumnSlots columns = textSlots();
     for (int n = 1; n <= 50; ++n)
-        columns.offer(icwq(lines.first(), n, sep, quote), n);
+        columns.offer(icwq(header, n, sep, quote), n);
     if (!columns.complete())
         throw FileRefused(columns.missingMessage(QStringLiteral(",")));
 
-    import.PrepareCatalogueImport(kBelieve);
+    import.beginPreparing(kBelieve);
+    TextLineCutter cutter(splitLines(QString::fromUtf8(bytes)), columns);
+    import.finishPreparing();
+
     CatalogueFeedback &feedback = import.feedback();
-    feedback.setProgressMaximum(int(lines.size()) - 1);
-    for (int i = 1; i < lines.size(); ++i) {
+    feedback.setProgressMaximum(cutter.count());
+    for (int i = 0; i < cutter.count(); ++i) {
         if (import.Interrupt())
             break;
-        feedback.progress(i, QString::number(i));
+        feedback.progress(i + 1, QString::number(i + 1));
         feedback.pump();
-        const QString &textLine = lines.at(i);
-        const auto field = [&](BelieveSlot s) {
-            const int n = columns.column(s);
-            return n < 0 ? QString() : icwq(textLine, n, sep, quote);
-        };
-        CatalogueLine line;
+        const TextLine &row = cutter.line(i);
+        if (!row.error.isEmpty())
+            throw LineFailed(row.error, row.line);
         try {
-            line.isrc = CleanIsrc(field(ISRC));
-            line.physicalIsrc =
-                columns.column(PhysicalISRC) >= 0 ? CleanIsrc(field(PhysicalISRC)) : line.isrc;
-            line.upc = UnquoteField(field(UPC));
-            line.displayUpc = columns.column(DisplayUPC) >= 0 ? UnquoteField(field(DisplayUPC)) : line.upc;
-            line.ref = UnquoteField(field(RefAlbum));
-            line.releaseName = field(ReleaseTitle);
-            line.releaseArtist = field(ReleaseArtist);
-            line.label = field(ReleaseLabel);
-            line.titleName = field(TrackTitle);
-            line.titleArtist = field(TrackArtist);
-            line.version = field(TrackVersion);
-            line.trackCount = trackCountFromText(field(NumberOfTracks));
-            importCatalogueLine(import, kBelieve, line, true, line.displayUpc, line.displayUpc);
+            importCatalogueLine(import, kBelieve, row.line, true, row.line.displayUpc, row.line.displayUpc);
         } catch (const std::exception &e) {
-            throw LineFailed(QString::fromUtf8(e.what()), line);
+            throw LineFailed(QString::fromUtf8(e.what()), row.line);
         }
+        cutter.release(i);
     }
     import.ShowCatalogueSummary();
 }

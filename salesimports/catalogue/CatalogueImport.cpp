@@ -25,11 +25,6 @@ constexpr int kTitleArtist = 200;
 constexpr int kTitleLabel = 100;
 constexpr int kTitleVersion = 40;
 
-QString releaseCodeKey(const QString &type, const QString &code)
-{
-    return type + QLatin1Char('\n') + code;
-}
-
 quint64 linkKey(int idtitre, int idsupport)
 {
     return (quint64(quint32(idtitre)) << 32) | quint32(idsupport);
@@ -38,28 +33,6 @@ quint64 linkKey(int idtitre, int idsupport)
 Variant textOrNull(const QString &text)
 {
     return text.isEmpty() ? Variant::null() : Variant(text);
-}
-
-void loadCodes(db::Connection &c, const QString &sql, const db::Params &params, QHash<QString, int> &cache,
-               bool withType)
-{
-    cache.clear();
-    const db::ResultSet rows = c.exec(sql, params);
-    cache.reserve(rows.rowCount());
-    for (int r = 0; r < rows.rowCount(); ++r) {
-        const QString key = withType ? releaseCodeKey(rows.text(r, 0), rows.text(r, 1)) : rows.text(r, 1);
-        if (!cache.contains(key))
-            cache.insert(key, rows.value(r, 2).toInt());
-    }
-}
-
-// The data module's caches answer "not cached" while they are empty, which
-// would send a query for every code of a catalogue imported into an empty
-// database; an entry no code can produce keeps them in use.
-void keepInUse(QHash<QString, int> &cache)
-{
-    if (cache.isEmpty())
-        cache.insert(QStringLiteral("-"), 0);
 }
 
 } // namespace
@@ -82,8 +55,10 @@ CatalogueImport::CatalogueImport(ImportSession &session, CatalogueFeedback &feed
 
 CatalogueImport::~CatalogueImport()
 {
-    m_codes.UnsyncCodesForTitles();
-    m_codes.UnsyncCodesForReleases();
+    // A reader that failed before finishPreparing() leaves the reading
+    // running on the connection the session is about to roll back.
+    if (m_preparing.valid())
+        m_preparing.wait();
 }
 
 bool CatalogueImport::Interrupt() const
@@ -91,94 +66,197 @@ bool CatalogueImport::Interrupt() const
     return m_feedback.interrupted();
 }
 
+void CatalogueImport::log(const QString &line)
+{
+    ++m_logLines;
+    m_feedback.log(line);
+}
+
 QString CatalogueImport::fit(const QString &text, int width, const char *column)
 {
     bool cut = false;
     QString result = cutToWidth(text, width, &cut);
     if (cut)
-        m_feedback.log(QStringLiteral("%1 coupé à %2 caractères : %3")
-                           .arg(QString::fromLatin1(column))
-                           .arg(width)
-                           .arg(text));
+        log(QStringLiteral("%1 coupé à %2 caractères : %3")
+                .arg(QString::fromLatin1(column))
+                .arg(width)
+                .arg(text));
     return result;
 }
 
 void CatalogueImport::PrepareCatalogueImport(const QString &subtype)
 {
-    db::Connection &c = m_session.connection();
-    nbtnew = nbtupd = nbsnew = nbsupd = 0;
-    otherCodeTypeS.clear();
-    otherCodeTypeT.clear();
+    beginPreparing(subtype);
+    finishPreparing();
+}
 
-    const QString byType = QStringLiteral(
-        "SELECT codetype, code, %1 FROM codes WHERE %1 IS NOT NULL AND codetype = :codetype ORDER BY idcode");
-    const auto ofType = [](const QString &codetype) {
-        return db::Params{{QStringLiteral("codetype"), codetype}};
-    };
-    loadCodes(c, byType.arg(QStringLiteral("idtitre")), ofType(QStringLiteral("UPC+ISRC")), vtCodesT, false);
-    vtCodesT2.clear();
-    if (subtype == QLatin1String("IDOL")) {
+void CatalogueImport::beginPreparing(const QString &subtype)
+{
+    nbtnew = nbtupd = nbsnew = nbsupd = 0;
+    m_subtype = subtype;
+    otherCodeTypeT.clear();
+    otherCodeTypeS.clear();
+    if (subtype == QLatin1String("IDOL"))
         otherCodeTypeT = QStringLiteral("IDOL_ID");
-        loadCodes(c, byType.arg(QStringLiteral("idtitre")), ofType(otherCodeTypeT), vtCodesT2, false);
-    }
-    loadCodes(c,
-              QStringLiteral("SELECT codetype, code, idsupport FROM codes WHERE idsupport IS NOT NULL "
-                             "AND codetype IN ('UPC', 'REF') ORDER BY idcode"),
-              {}, vtCodesS, true);
-    vtCodesS2.clear();
     // Universal's 12-digit UPC is registered under a type of its own so that
     // later imports find the release by it, as IDOL's identifiers are.
     if (subtype == QLatin1String("IDOL"))
         otherCodeTypeS = QStringLiteral("IDOL_ID");
     else if (subtype == QLatin1String("UNIVERSAL"))
         otherCodeTypeS = QStringLiteral("UPC12");
-    if (!otherCodeTypeS.isEmpty())
-        loadCodes(c, byType.arg(QStringLiteral("idsupport")), ofType(otherCodeTypeS), vtCodesS2, false);
+    m_preparing = std::async(std::launch::async, [this] { prepare(); });
+}
 
-    m_codes.SyncCodesForTitles();
-    m_codes.SyncCodesForReleases();
-    keepInUse(m_codes.dCodesForTitles);
-    keepInUse(m_codes.dCodesForReleases);
+void CatalogueImport::finishPreparing()
+{
+    m_preparing.get();
+}
 
-    loadTables();
-
-    idimport = c.selectValue(QStringLiteral("INSERT INTO imports (type, subtype, filename, dateimport) "
-                                            "VALUES ('CATALOGUE', :subtype, :filename, current_date) "
-                                            "RETURNING idimport"),
-                             {{QStringLiteral("subtype"), subtype},
-                              {QStringLiteral("filename"), textOrNull(m_fileName.right(200))}})
+void CatalogueImport::prepare()
+{
+    vtCodesT.clear();
+    vtCodesT2.clear();
+    m_moreTitleIsrcs.clear();
+    vtCodesS.clear();
+    vtRefsS.clear();
+    vtCodesS2.clear();
+    m_codeKeys.clear();
+    // The codes that find an item are read meanwhile on a second connection:
+    // the run has written nothing yet, so both see the same catalogue.
+    std::future<void> identifying = std::async(std::launch::async, [this] {
+        const std::unique_ptr<db::Connection> reader = m_session.openReader();
+        fillIdentifyingCodes(readIdentifyingCodes(*reader));
+    });
+    loadTitles();
+    const db::ResultSet isrcs = readTitleIsrcs();
+    // Each cache is filled in the background while the next statements run.
+    std::future<void> isrcFilling = std::async(std::launch::async, [this, &isrcs] { fillTitleIsrcs(isrcs); });
+    loadReleasesAndLinks();
+    isrcFilling.get();
+    identifying.get();
+    idimport = m_session.connection()
+                   .selectValue(QStringLiteral("INSERT INTO imports (type, subtype, filename, dateimport) "
+                                               "VALUES ('CATALOGUE', :subtype, :filename, current_date) "
+                                               "RETURNING idimport"),
+                                {{QStringLiteral("subtype"), m_subtype},
+                                 {QStringLiteral("filename"), textOrNull(m_fileName.right(200))}})
                    .toInt();
 }
 
-void CatalogueImport::loadTables()
+void CatalogueImport::loadTitles()
+{
+    // A title's texts are decoded when it is first needed: most are not. Out
+    // of update mode they are not even read: only titles given new codes
+    // need them, and those cost a statement anyway.
+    m_titleRows = m_session.connection().exec(
+        m_update ? QStringLiteral("SELECT idtitre, nom, interprete, version, label FROM titres")
+                 : QStringLiteral("SELECT idtitre FROM titres"));
+    TTitres.clear();
+    TTitres.reserve(m_titleRows.rowCount());
+    m_titles.assign(size_t(m_titleRows.rowCount()), std::nullopt);
+    m_titleIsrc.assign(size_t(m_titleRows.rowCount()), QString());
+    for (int r = 0; r < m_titleRows.rowCount(); ++r)
+        TTitres.insert(m_titleRows.value(r, 0).toInt(), r);
+}
+
+// Only the codes of the types the catalogue registers are read: they tell
+// which codes an item lacks, so the data module's caches are not needed.
+// First the codes that find an item, for a title or a release or both. The
+// first row of a code (lowest idcode) wins: the rows come newest first, so
+// that it is inserted last.
+db::ResultSet CatalogueImport::readIdentifyingCodes(db::Connection &connection)
+{
+    return connection.exec(
+        QStringLiteral(
+            "SELECT CASE WHEN idtitre IS NULL THEN 0 WHEN codetype = 'UPC+ISRC' THEN 1 "
+            "WHEN codetype = :othertitle THEN 2 ELSE 0 END, "
+            "CASE WHEN idsupport IS NULL THEN 0 WHEN codetype = 'UPC' THEN 1 WHEN codetype = 'REF' THEN 2 "
+            "WHEN codetype = :otherrelease THEN 3 ELSE 0 END, code, idtitre, idsupport FROM codes "
+            "WHERE (idtitre IS NOT NULL AND codetype IN ('UPC+ISRC', :othertitle)) "
+            "OR (idsupport IS NOT NULL AND codetype IN ('UPC', 'REF', :otherrelease)) ORDER BY idcode DESC"),
+        {{QStringLiteral("othertitle"), textOrNull(otherCodeTypeT)},
+         {QStringLiteral("otherrelease"), textOrNull(otherCodeTypeS)}});
+}
+
+void CatalogueImport::fillIdentifyingCodes(const db::ResultSet &codes)
+{
+    vtCodesT.reserve(codes.rowCount());
+    for (int r = 0; r < codes.rowCount(); ++r) {
+        const int titleKind = codes.value(r, 0).toInt();
+        const int releaseKind = codes.value(r, 1).toInt();
+        const QStringView code = m_codeKeys.addUtf8(codes.bytes(r, 2));
+        if (titleKind)
+            (titleKind == 1 ? vtCodesT : vtCodesT2).insert(code, codes.value(r, 3).toInt());
+        if (releaseKind)
+            (releaseKind == 1   ? vtCodesS
+             : releaseKind == 2 ? vtRefsS
+                                : vtCodesS2)
+                .insert(code, codes.value(r, 4).toInt());
+    }
+}
+
+// Then the ISRC codes the titles have.
+db::ResultSet CatalogueImport::readTitleIsrcs()
+{
+    return m_session.connection().exec(
+        QStringLiteral("SELECT code, idtitre FROM codes WHERE idtitre IS NOT NULL AND codetype = 'ISRC'"));
+}
+
+// Reads TTitres, which nothing changes meanwhile.
+void CatalogueImport::fillTitleIsrcs(const db::ResultSet &codes)
+{
+    for (int r = 0; r < codes.rowCount(); ++r) {
+        const int idtitre = codes.value(r, 1).toInt();
+        addTitleIsrc(idtitre, TTitres.value(idtitre, -1), codes.text(r, 0));
+    }
+}
+
+void CatalogueImport::loadReleasesAndLinks()
 {
     db::Connection &c = m_session.connection();
+    const db::ResultSet releases =
+        c.exec(QStringLiteral("SELECT idsupport, nom, label, interprete, nbtitres FROM supports"));
     TSupports.clear();
-    TTitres.clear();
+    TSupports.reserve(releases.rowCount());
+    for (int r = 0; r < releases.rowCount(); ++r) {
+        Release row{releases.text(r, 1), releases.text(r, 2), releases.text(r, 3), std::nullopt};
+        if (!releases.isNull(r, 4))
+            row.nbtitres = releases.value(r, 4).toInt();
+        TSupports.insert(releases.value(r, 0).toInt(), row);
+    }
+    const db::ResultSet links = c.exec(QStringLiteral(
+        "SELECT idtitre, idsupport FROM titresupport WHERE idtitre IS NOT NULL AND idsupport IS NOT NULL"));
     TTitreSupport.clear();
-    c.forEachRow(QStringLiteral("SELECT idsupport, nom, label, interprete, nbtitres FROM supports"), {},
-                 [this](const db::ResultSet &row) {
-                     Release r{row.text(0, 1), row.text(0, 2), row.text(0, 3), std::nullopt};
-                     if (!row.isNull(0, 4))
-                         r.nbtitres = row.value(0, 4).toInt();
-                     TSupports.insert(row.value(0, 0).toInt(), r);
-                     return true;
-                 });
-    c.forEachRow(QStringLiteral("SELECT idtitre, nom, interprete, version, label FROM titres"), {},
-                 [this](const db::ResultSet &row) {
-                     TTitres.insert(row.value(0, 0).toInt(),
-                                    Title{row.text(0, 1), row.text(0, 2), row.text(0, 3), row.text(0, 4)});
-                     return true;
-                 });
-    c.forEachRow(QStringLiteral("SELECT idtitre, idsupport FROM titresupport "
-                                "WHERE idtitre IS NOT NULL AND idsupport IS NOT NULL"),
-                 {}, [this](const db::ResultSet &row) {
-                     TTitreSupport.insert(linkKey(row.value(0, 0).toInt(), row.value(0, 1).toInt()));
-                     return true;
-                 });
+    TTitreSupport.reserve(links.rowCount());
+    for (int r = 0; r < links.rowCount(); ++r)
+        TTitreSupport.insert(linkKey(links.value(r, 0).toInt(), links.value(r, 1).toInt()));
 }
 
 int CatalogueImport::FindOrCreateRelease(const QString &provider, const QString &upcIn,
+                                         const QString &displayUpcIn, const QString &ownCodeIn,
+                                         const QString &nameIn, const QString &artistIn,
+                                         const QString &labelIn, const QString &refIn, int trackCount)
+{
+    // The tracks of a release follow each other. A call repeating the
+    // previous one finds the release that one found or created and changes
+    // nothing more, unless the release has no identifier (each call creates
+    // one) or the previous call logged something (this one would log it again).
+    ReleaseCall call{provider, upcIn, displayUpcIn, ownCodeIn, nameIn, artistIn, labelIn, refIn, trackCount};
+    if (m_lastRelease && m_lastRelease->call == call)
+        return m_lastRelease->id;
+    const int logged = m_logLines;
+    const int id = findOrCreateRelease(provider, upcIn, displayUpcIn, ownCodeIn, nameIn, artistIn, labelIn,
+                                       refIn, trackCount);
+    const bool identified = !upcIn.trimmed().isEmpty() || !displayUpcIn.trimmed().isEmpty() ||
+                            !refIn.isEmpty() || !ownCodeIn.isEmpty();
+    if (identified && m_logLines == logged)
+        m_lastRelease = LastRelease{std::move(call), id};
+    else
+        m_lastRelease.reset();
+    return id;
+}
+
+int CatalogueImport::findOrCreateRelease(const QString &provider, const QString &upcIn,
                                          const QString &displayUpcIn, const QString &ownCodeIn,
                                          const QString &nameIn, const QString &artistIn,
                                          const QString &labelIn, const QString &refIn, int trackCount)
@@ -197,18 +275,18 @@ int CatalogueImport::FindOrCreateRelease(const QString &provider, const QString 
 
     int id = 0;
     if (!upc.isEmpty())
-        id = vtCodesS.value(releaseCodeKey(QStringLiteral("UPC"), upc));
+        id = vtCodesS.value(upc);
     if (!id && !displayUpc.isEmpty() && displayUpc != upc)
-        id = vtCodesS.value(releaseCodeKey(QStringLiteral("UPC"), displayUpc));
+        id = vtCodesS.value(displayUpc);
     if (!id && !ref.isEmpty())
-        id = vtCodesS.value(releaseCodeKey(QStringLiteral("REF"), ref));
+        id = vtRefsS.value(ref);
     if (!id && !ownCode.isEmpty())
         id = vtCodesS2.value(ownCode);
 
     if (id) {
         const auto it = TSupports.find(id);
         if (it == TSupports.end()) {
-            m_feedback.log(QStringLiteral("idsupport %1 non trouvé").arg(id));
+            log(QStringLiteral("idsupport %1 non trouvé").arg(id));
             return id;
         }
         if (m_update)
@@ -279,28 +357,27 @@ void CatalogueImport::AddReleaseCodes(int idsupport, const QString &provider, co
                                       bool created)
 {
     QStringList list;
-    const auto addShared = [&](const QString &type, const QString &code) {
-        const QString key = releaseCodeKey(type, code);
-        if (code.isEmpty() || vtCodesS.contains(key))
+    const auto addShared = [&](CodeCache &cache, const QString &type, const QString &code) {
+        if (code.isEmpty() || cache.contains(code))
             return;
         list << codeEntry(type, code);
-        vtCodesS.insert(key, idsupport);
+        cache.insert(m_codeKeys.add(code), idsupport);
     };
-    addShared(QStringLiteral("UPC"), upc);
+    addShared(vtCodesS, QStringLiteral("UPC"), upc);
     if (displayUpc != upc)
-        addShared(QStringLiteral("UPC"), displayUpc);
-    addShared(QStringLiteral("REF"), ref);
+        addShared(vtCodesS, QStringLiteral("UPC"), displayUpc);
+    addShared(vtRefsS, QStringLiteral("REF"), ref);
     if (!ownCode.isEmpty() && !vtCodesS2.contains(ownCode)) {
         list << codeEntry(otherCodeTypeS, ownCode);
-        vtCodesS2.insert(ownCode, idsupport);
+        vtCodesS2.insert(m_codeKeys.add(ownCode), idsupport);
     }
     // A release whose identifiers are all known already gets nothing: an
     // empty list would register its title and artist once more.
     if (list.isEmpty() && !created)
         return;
     const Release &row = TSupports[idsupport];
-    m_codes.AddCodesForSupport(idsupport, idimport, provider, row.nom, row.interprete,
-                               list.join(QLatin1Char(',')));
+    m_codes.InsertCodesForSupport(idsupport, idimport, provider, row.nom, row.interprete,
+                                  list.join(QLatin1Char(',')));
 }
 
 int CatalogueImport::FindOrCreateTitle(const QString &provider, const QString &isrcIn,
@@ -323,10 +400,13 @@ int CatalogueImport::FindOrCreateTitle(const QString &provider, const QString &i
     const QString label = UnquoteField(labelIn);
     const QString version = UnquoteField(versionIn);
 
-    QStringList combined;
+    CombinedCodes combined;
     if (!isrc.isEmpty()) {
         const auto add = [&](const QString &u, const QString &i) {
-            combined << fit(u + QLatin1Char('+') + i, kCodeWidth, "UPC+ISRC");
+            QString code;
+            code.reserve(u.size() + 1 + i.size());
+            code.append(u).append(QLatin1Char('+')).append(i);
+            combined.append({fit(code, kCodeWidth, "UPC+ISRC"), 0});
         };
         add(upc, isrc);
         if (displayUpc != upc)
@@ -338,28 +418,62 @@ int CatalogueImport::FindOrCreateTitle(const QString &provider, const QString &i
     }
 
     int id = 0;
-    for (const QString &code : std::as_const(combined)) {
-        if ((id = vtCodesT.value(code)))
-            break;
+    for (CombinedCode &code : combined) {
+        code.idtitre = vtCodesT.value(code.code);
+        if (!id)
+            id = code.idtitre;
     }
     if (!id && !ownCode.isEmpty())
         id = vtCodesT2.value(ownCode);
 
     if (id) {
-        const auto it = TTitres.find(id);
-        if (it == TTitres.end()) {
-            m_feedback.log(QStringLiteral("idtitre %1 non trouvé").arg(id));
+        const int index = TTitres.value(id, -1);
+        if (index < 0) {
+            log(QStringLiteral("idtitre %1 non trouvé").arg(id));
             return id;
         }
         if (m_update)
-            updateTitle(id, it.value(), name, artist, label, version);
-        AddTitleCodes(id, provider, isrc, physicalIsrc, combined, ownCode, false);
+            updateTitle(id, title(index), name, artist, label, version);
+        AddTitleCodes(id, index, provider, isrc, physicalIsrc, combined, ownCode, false);
         return id;
     }
     ++nbtnew;
     id = createTitle(isrc, upc, name, artist, label, version);
-    AddTitleCodes(id, provider, isrc, physicalIsrc, combined, ownCode, true);
+    AddTitleCodes(id, TTitres.value(id), provider, isrc, physicalIsrc, combined, ownCode, true);
     return id;
+}
+
+bool CatalogueImport::titleHasIsrc(int idtitre, int index, const QString &isrc) const
+{
+    return m_titleIsrc[size_t(index)] == isrc || m_moreTitleIsrcs.contains(idtitre, isrc);
+}
+
+void CatalogueImport::addTitleIsrc(int idtitre, int index, const QString &isrc)
+{
+    if (index >= 0 && m_titleIsrc[size_t(index)].isEmpty())
+        m_titleIsrc[size_t(index)] = isrc;
+    else
+        m_moreTitleIsrcs.insert(idtitre, isrc);
+}
+
+CatalogueImport::Title &CatalogueImport::title(int index)
+{
+    std::optional<Title> &row = m_titles[size_t(index)];
+    if (row)
+        return *row;
+    db::ResultSet texts = m_titleRows;
+    int r = index;
+    if (texts.columnCount() == 1) {
+        texts = m_session.connection().exec(
+            QStringLiteral(
+                "SELECT idtitre, nom, interprete, version, label FROM titres WHERE idtitre = :idtitre"),
+            {{QStringLiteral("idtitre"), m_titleRows.value(index, 0)}});
+        r = 0;
+    }
+    // A title deleted meanwhile by another session lends no texts.
+    row = r < texts.rowCount() ? Title{texts.text(r, 1), texts.text(r, 2), texts.text(r, 3), texts.text(r, 4)}
+                               : Title{};
+    return *row;
 }
 
 int CatalogueImport::createTitle(const QString &isrc, const QString &upc, const QString &nameIn,
@@ -378,7 +492,9 @@ int CatalogueImport::createTitle(const QString &isrc, const QString &upc, const 
     qInsertTitle.bind(QStringLiteral("idimport"), idimport);
     qInsertTitle.execute();
     const int id = qInsertTitle.firstValue().toInt();
-    TTitres.insert(id, Title{name, artist, version, label});
+    TTitres.insert(id, int(m_titles.size()));
+    m_titles.emplace_back(Title{name, artist, version, label});
+    m_titleIsrc.emplace_back();
     return id;
 }
 
@@ -412,30 +528,37 @@ void CatalogueImport::updateTitle(int idtitre, Title &row, const QString &name, 
     ++nbtupd;
 }
 
-void CatalogueImport::AddTitleCodes(int idtitre, const QString &provider, const QString &isrc,
-                                    const QString &physicalIsrc, const QStringList &combined,
+void CatalogueImport::AddTitleCodes(int idtitre, int index, const QString &provider, const QString &isrc,
+                                    const QString &physicalIsrc, const CombinedCodes &combined,
                                     const QString &ownCode, bool created)
 {
     QStringList list;
-    if (!isrc.isEmpty())
-        list << codeEntry(QStringLiteral("ISRC"), isrc);
-    if (!physicalIsrc.isEmpty() && physicalIsrc != isrc)
-        list << codeEntry(QStringLiteral("ISRC"), physicalIsrc);
-    for (const QString &code : combined) {
-        if (vtCodesT.contains(code))
+    const auto addIsrc = [&](const QString &code) {
+        if (code.isEmpty() || titleHasIsrc(idtitre, index, code))
+            return;
+        list << codeEntry(QStringLiteral("ISRC"), code);
+        addTitleIsrc(idtitre, index, code);
+    };
+    addIsrc(isrc);
+    if (physicalIsrc != isrc)
+        addIsrc(physicalIsrc);
+    for (const CombinedCode &code : combined) {
+        if (code.idtitre || vtCodesT.contains(code.code))
             continue;
-        list << codeEntry(QStringLiteral("UPC+ISRC"), code);
-        vtCodesT.insert(code, idtitre);
+        list << codeEntry(QStringLiteral("UPC+ISRC"), code.code);
+        vtCodesT.insert(m_codeKeys.add(code.code), idtitre);
     }
     if (!ownCode.isEmpty() && !vtCodesT2.contains(ownCode)) {
         list << codeEntry(otherCodeTypeT, ownCode);
-        vtCodesT2.insert(ownCode, idtitre);
+        vtCodesT2.insert(m_codeKeys.add(ownCode), idtitre);
     }
+    // A title that has all its identifiers already gets nothing: an empty
+    // list would register its title and artist once more.
     if (list.isEmpty() && !created)
         return;
-    const Title &row = TTitres[idtitre];
-    m_codes.AddCodesForTitre(idtitre, idimport, provider, row.nom, row.interprete,
-                             list.join(QLatin1Char(',')));
+    const Title &row = title(index);
+    m_codes.InsertCodesForTitre(idtitre, idimport, provider, row.nom, row.interprete,
+                                list.join(QLatin1Char(',')));
 }
 
 void CatalogueImport::LinkReleaseAndTitle(int idrelease, int idtitle)
@@ -482,15 +605,20 @@ QString CatalogueImport::summaryText() const
 void CatalogueImport::ShowCatalogueSummary()
 {
     m_session.commit();
-    m_codes.UnsyncCodesForTitles();
-    m_codes.UnsyncCodesForReleases();
     vtCodesS.clear();
+    vtRefsS.clear();
     vtCodesS2.clear();
     vtCodesT.clear();
     vtCodesT2.clear();
+    m_codeKeys.clear();
+    m_titleIsrc.clear();
+    m_moreTitleIsrcs.clear();
     TSupports.clear();
     TTitres.clear();
+    m_titles.clear();
+    m_titleRows = db::ResultSet();
     TTitreSupport.clear();
+    m_lastRelease.reset();
     m_feedback.progress(-1, QStringLiteral("Import terminé"));
     userInteraction().toast(summaryTitle(), summaryText());
 }

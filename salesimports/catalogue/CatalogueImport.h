@@ -1,12 +1,16 @@
 #pragma once
 
 #include "appcore/db/Query.h"
+#include "salesimports/catalogue/KeyStore.h"
 
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QVarLengthArray>
 
+#include <future>
 #include <optional>
+#include <vector>
 
 namespace zelmo
 {
@@ -24,7 +28,10 @@ class ImportSession;
 // codes it already carries, or creates it, registers the file's identifiers
 // as its codes and links titles to releases (`titresupport`). The readers
 // turn their file into calls of the routines below. Every lookup is made in
-// memory: the codes and the three tables are read once when the run starts.
+// memory: the codes and the three tables are read once when the run starts
+// (in the background, two statements at a time), and the codes an item
+// lacks are found from them alone, so a line that brings nothing new costs
+// no statement.
 class CatalogueImport
 {
 public:
@@ -39,6 +46,12 @@ public:
     // Reads the caches and tables and inserts the `imports` row; subtype
     // "BELIEVE", "IDOL" or "UNIVERSAL".
     void PrepareCatalogueImport(const QString &subtype);
+    // The same in two steps, so that a reader can cut its file into lines
+    // meanwhile: the reading runs in the background (on the run's connection
+    // and a second one) until finishPreparing(), which throws what it threw.
+    // Nothing else may be called in between.
+    void beginPreparing(const QString &subtype);
+    void finishPreparing();
     // Returns the release key. `trackCount` is -1 when the file gives none.
     int FindOrCreateRelease(const QString &provider, const QString &upc, const QString &displayUpc,
                             const QString &ownCode, const QString &name, const QString &artist,
@@ -81,11 +94,51 @@ private:
         QString label;
     };
 
-    void loadTables();
+    // The arguments of a FindOrCreateRelease call.
+    struct ReleaseCall {
+        QString provider;
+        QString upc;
+        QString displayUpc;
+        QString ownCode;
+        QString name;
+        QString artist;
+        QString label;
+        QString ref;
+        int trackCount;
+        bool operator==(const ReleaseCall &) const = default;
+    };
+    // The previous call, when a repetition of it may be answered at once.
+    struct LastRelease {
+        ReleaseCall call;
+        int id;
+    };
+    int findOrCreateRelease(const QString &provider, const QString &upc, const QString &displayUpc,
+                            const QString &ownCode, const QString &name, const QString &artist,
+                            const QString &label, const QString &ref, int trackCount);
+    void log(const QString &line);
+    void prepare();
+    void loadTitles();
+    db::ResultSet readIdentifyingCodes(db::Connection &connection);
+    void fillIdentifyingCodes(const db::ResultSet &codes);
+    db::ResultSet readTitleIsrcs();
+    void fillTitleIsrcs(const db::ResultSet &codes);
+    void loadReleasesAndLinks();
     void AddReleaseCodes(int idsupport, const QString &provider, const QString &upc,
                          const QString &displayUpc, const QString &ref, const QString &ownCode, bool created);
-    void AddTitleCodes(int idtitre, const QString &provider, const QString &isrc, const QString &physicalIsrc,
-                       const QStringList &combined, const QString &ownCode, bool created);
+    // A title's "UPC+ISRC" codes, with the title each was found for (0: none).
+    struct CombinedCode {
+        QString code;
+        int idtitre;
+    };
+    using CombinedCodes = QVarLengthArray<CombinedCode, 4>;
+    // `index` is the title's place in m_titles.
+    void AddTitleCodes(int idtitre, int index, const QString &provider, const QString &isrc,
+                       const QString &physicalIsrc, const CombinedCodes &combined, const QString &ownCode,
+                       bool created);
+    Title &title(int index);
+    bool titleHasIsrc(int idtitre, int index, const QString &isrc) const;
+    // `index` is -1 for a title not read.
+    void addTitleIsrc(int idtitre, int index, const QString &isrc);
     int createRelease(const QString &upc, const QString &name, const QString &artist, const QString &label,
                       const QString &ref, int trackCount);
     int createTitle(const QString &isrc, const QString &upc, const QString &name, const QString &artist,
@@ -103,13 +156,30 @@ private:
     bool m_update = false;
     QString m_fileName;
 
-    QHash<QString, int> vtCodesS; // "type\ncode"
-    QHash<QString, int> vtCodesS2;
-    QHash<QString, int> vtCodesT;
-    QHash<QString, int> vtCodesT2;
+    // The codes that find an item, each kept once in m_codeKeys.
+    using CodeCache = QHash<QStringView, int>;
+    KeyStore m_codeKeys;
+    CodeCache vtCodesS; // "UPC" codes
+    CodeCache vtRefsS;  // "REF" codes
+    CodeCache vtCodesS2;
+    CodeCache vtCodesT;
+    CodeCache vtCodesT2;
     QHash<int, Release> TSupports;
-    QHash<int, Title> TTitres;
+    QHash<int, int> TTitres; // idtitre -> index in m_titles
+    // The titles as read, each decoded from m_titleRows when first needed,
+    // then those this run created.
+    std::vector<std::optional<Title>> m_titles;
+    db::ResultSet m_titleRows;
+    // The "ISRC" codes of the titles: one in m_titleIsrc (same index as
+    // m_titles), the others (and those of titles not read) by idtitre.
+    std::vector<QString> m_titleIsrc;
+    QMultiHash<int, QString> m_moreTitleIsrcs;
     QSet<quint64> TTitreSupport;
+
+    int m_logLines = 0;
+    std::optional<LastRelease> m_lastRelease;
+    std::future<void> m_preparing;
+    QString m_subtype;
 
     db::Query qInsertRelease;
     db::Query qInsertTitle;

@@ -5,7 +5,11 @@
 #include "appcore/db/TransactionGuard.h"
 #include "appcore/services/CodeCaches.h"
 
+#include <QString>
+
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace zelmo::salesimports
 {
@@ -27,12 +31,19 @@ public:
     db::Connection &connection() { return *m_connection; }
     QueryHelpers &helpers() { return *m_helpers; }
     CodeCaches &codes() { return *m_codes; }
+    // A second connection with the same session values, for reading while
+    // the run works (from any one thread): it sees what is committed, not
+    // what the run wrote.
+    std::unique_ptr<db::Connection> openReader() const;
 
     void commit();
     // Rolls back now; also what happens when the session ends uncommitted.
     void rollback();
 
 private:
+    std::unique_ptr<db::Connection> openLike(const db::Connection &connection) const;
+
+    std::vector<std::pair<QString, Variant>> m_values; // set_config name, value
     std::unique_ptr<db::Connection> m_connection;
     std::unique_ptr<QueryHelpers> m_helpers;
     std::unique_ptr<CodeCaches> m_codes;

@@ -130,6 +130,29 @@ TEST(CodeCachesTest, WithTheCacheASecondRegistrationFindsTheFirstInsert)
     EXPECT_EQ(f.count(QStringLiteral("code='ELSE'")), 2);
 }
 
+// Insert... trusts the caller: it writes without looking, and a cache in use
+// learns what it wrote, so that a later Add... finds it.
+TEST(CodeCachesTest, InsertWritesWithoutLookingAndACacheInUseLearnsTheCode)
+{
+    ZELMO_REQUIRE_PG();
+    CodesFixture f;
+    f.insertCode(QStringLiteral("5, NULL, 'ISRC', 'A', 'S', 't', 'a'"));
+    f.codes.InsertCodesForTitre(5, 0, QStringLiteral("S"), QStringLiteral("t"), QStringLiteral("a"),
+                                QStringLiteral("ISRC:A"));
+    EXPECT_EQ(f.count(QStringLiteral("idtitre=5 AND code='A'")), 2);
+
+    f.insertCode(QStringLiteral("NULL, 9, 'UPC', '1', 'S', 't', 'a'"));
+    f.codes.SyncCodesForReleases();
+    const int inserted =
+        f.codes.InsertCodesForSupport(9, 0, QStringLiteral("SIGNATURE_LONG"), QStringLiteral("t"),
+                                      QStringLiteral("a"), QStringLiteral("UPC:2,XID:B"));
+    EXPECT_EQ(f.count(QStringLiteral("idsupport=9 AND code='2' AND provider='SIGNATURE_'")), 1);
+    EXPECT_EQ(f.codes.AddCodesForSupport(9, 0, QStringLiteral("SIGNATURE_"), QString(), QString(),
+                                         QStringLiteral("UPC:2,XID:B")),
+              inserted);
+    EXPECT_EQ(f.count(QStringLiteral("idsupport=9")), 3);
+}
+
 TEST(CodeCachesTest, ACodeTooLongReachesTheCaller)
 {
     ZELMO_REQUIRE_PG();

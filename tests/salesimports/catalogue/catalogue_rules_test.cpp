@@ -258,3 +258,36 @@ TEST(CatalogueRules, LookupOrderDeletedItemsAndCutTexts)
     EXPECT_EQ(f.feedback.lines, QStringList({QStringLiteral("idsupport %1 non trouvé").arg(id)}));
     EXPECT_EQ(f.value(QStringLiteral("SELECT count(*) FROM titresupport")), QStringLiteral("0"));
 }
+
+// The tracks of a release follow each other in a file. Each line still logs
+// what it finds wrong, and a title found again gets back an ISRC code that
+// was deleted since the last run, and nothing else.
+TEST(CatalogueRules, RepeatedReleaseLinesAndACodeDeletedSinceTheLastRun)
+{
+    ZELMO_REQUIRE_PG();
+    CatalogueFixture f;
+    const QString file = f.write(QStringLiteral("a.txt"),
+                                 kTextHeader + QStringLiteral("\n"
+                                                              "111;Album;X;Qel;FRQEL0000011;Un;X;;3;\n"
+                                                              "111;Album;X;Qel;FRQEL0000012;Deux;X;;3;\n"
+                                                              "111;Album;X;Qel;FRQEL0000013;Trois;X;;3;\n"));
+    ASSERT_TRUE(f.run(CatalogueFormat::Believe, file));
+    const QString codes = f.value(QStringLiteral("SELECT count(*) FROM codes"));
+    f.db.connection.exec(
+        QStringLiteral("DELETE FROM codes WHERE codetype = 'ISRC' AND code = 'FRQEL0000012'"));
+
+    ASSERT_TRUE(f.run(CatalogueFormat::Believe, file));
+    EXPECT_EQ(f.value(QStringLiteral("SELECT count(*) FROM codes")), codes);
+    EXPECT_EQ(f.value(QStringLiteral("SELECT t.nom FROM codes c JOIN titres t USING (idtitre) "
+                                     "WHERE c.codetype = 'ISRC' AND c.code = 'FRQEL0000012'")),
+              QStringLiteral("Deux"));
+    EXPECT_EQ(f.value(QStringLiteral("SELECT count(*) FROM supports")), QStringLiteral("1"));
+    EXPECT_TRUE(f.feedback.lines.isEmpty()) << f.feedback.lines.join(QLatin1Char(10)).toStdString();
+
+    const QString id = f.value(QStringLiteral("SELECT idsupport FROM supports"));
+    f.db.connection.exec(QStringLiteral("DELETE FROM titresupport; DELETE FROM supports"));
+    ASSERT_TRUE(f.run(CatalogueFormat::Believe, file));
+    const QString notFound = QStringLiteral("idsupport %1 non trouvé").arg(id);
+    EXPECT_EQ(f.feedback.lines, QStringList({notFound, notFound, notFound}));
+    EXPECT_EQ(f.value(QStringLiteral("SELECT count(*) FROM supports")), QStringLiteral("0"));
+}
