@@ -212,6 +212,10 @@ int main(int argc, char **argv)
         const double insertsFloor =
             bench::bestOf(kRuns, emptyCatalogue, [&] { plainInserts(conn, rows, path); });
         const double first = bench::bestOf(kRuns, emptyCatalogue, import);
+        // A catalogue is re-imported long after its first import: the
+        // database has settled by then (vacuumed and analysed), which here
+        // also keeps the server's own background vacuum out of the timings.
+        conn.exec(QStringLiteral("VACUUM ANALYZE supports, titres, titresupport, codes, imports"));
         int kept = 0;
         const double readFloor = bench::bestOf(
             kRuns, [] {}, [&] { kept = readAndClean(path); });
