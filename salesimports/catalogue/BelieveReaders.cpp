@@ -116,6 +116,24 @@ QStringList splitLines(const QString &text)
     return lines;
 }
 
+// The fields both Believe exports have, read through `text` (a column's
+// text on the line); a physical ISRC or display UPC column left out takes
+// the plain one.
+template <typename Text>
+void readCommonFields(CatalogueLine &line, const ColumnSlots &columns, const Text &text)
+{
+    line.isrc = CleanIsrc(text(ISRC));
+    line.physicalIsrc = columns.column(PhysicalISRC) >= 0 ? CleanIsrc(text(PhysicalISRC)) : line.isrc;
+    line.upc = UnquoteField(text(UPC));
+    line.displayUpc = columns.column(DisplayUPC) >= 0 ? UnquoteField(text(DisplayUPC)) : line.upc;
+    line.releaseName = text(ReleaseTitle);
+    line.releaseArtist = text(ReleaseArtist);
+    line.label = text(ReleaseLabel);
+    line.titleName = text(TrackTitle);
+    line.titleArtist = text(TrackArtist);
+    line.version = text(TrackVersion);
+}
+
 // A line of a text export cut into fields, or the error met doing so.
 struct TextLine {
     CatalogueLine line;
@@ -192,18 +210,8 @@ private:
         };
         CatalogueLine &line = row.line;
         try {
-            line.isrc = CleanIsrc(field(ISRC));
-            line.physicalIsrc =
-                m_columns.column(PhysicalISRC) >= 0 ? CleanIsrc(field(PhysicalISRC)) : line.isrc;
-            line.upc = UnquoteField(field(UPC));
-            line.displayUpc = m_columns.column(DisplayUPC) >= 0 ? UnquoteField(field(DisplayUPC)) : line.upc;
+            readCommonFields(line, m_columns, field);
             line.ref = UnquoteField(field(RefAlbum));
-            line.releaseName = field(ReleaseTitle);
-            line.releaseArtist = field(ReleaseArtist);
-            line.label = field(ReleaseLabel);
-            line.titleName = field(TrackTitle);
-            line.titleArtist = field(TrackArtist);
-            line.version = field(TrackVersion);
             line.trackCount = trackCountFromText(field(NumberOfTracks));
         } catch (const std::exception &e) {
             row.error = QString::fromUtf8(e.what());
@@ -244,16 +252,7 @@ void ImportBelieveSpreadsheet(CatalogueImport &import, const QString &path)
         CatalogueLine line;
         const auto text = [&](BelieveSlot s) { return sheet.text(row, columns.column(s)); };
         try {
-            line.isrc = CleanIsrc(text(ISRC));
-            line.physicalIsrc = columns.column(PhysicalISRC) >= 0 ? CleanIsrc(text(PhysicalISRC)) : line.isrc;
-            line.upc = UnquoteField(text(UPC));
-            line.displayUpc = columns.column(DisplayUPC) >= 0 ? UnquoteField(text(DisplayUPC)) : line.upc;
-            line.releaseName = text(ReleaseTitle);
-            line.releaseArtist = text(ReleaseArtist);
-            line.label = text(ReleaseLabel);
-            line.titleName = text(TrackTitle);
-            line.titleArtist = text(TrackArtist);
-            line.version = text(TrackVersion);
+            readCommonFields(line, columns, text);
             line.trackCount = sheet.trackCount(row, columns.column(NumberOfTracks));
             importCatalogueLine(import, kBelieve, line, false, line.displayUpc, line.displayUpc);
         } catch (const std::exception &e) {
