@@ -135,6 +135,19 @@ BEGIN
 END
 $body$;
 
+-- The share as the statement lines print it, "33.3333/100": each figure
+-- with at most four decimals, trailing zeros dropped. A text longer than
+-- its column (20) is given as a percentage instead, and cut at worst.
+CREATE OR REPLACE FUNCTION decomptesproratatext(n numeric, d numeric)
+RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE
+AS $body$
+    SELECT left(CASE WHEN length(trim_scale(round(n, 4))::text || '/' || trim_scale(round(d, 4))::text) <= 20
+                          OR d = 0
+                     THEN trim_scale(round(n, 4))::text || '/' || trim_scale(round(d, 4))::text
+                     ELSE trim_scale(round(n * 100 / d, 4))::text || '/100' END, 20)
+$body$;
+
 CREATE OR REPLACE FUNCTION calculdecomptes(p_payees integer[], p_contracts integer[], p_force boolean,
                                            p_datemin date, p_datemax date)
 RETURNS void
@@ -163,6 +176,9 @@ BEGIN
     PERFORM set_config('myvars.decomptesverbosity',
                        CASE WHEN cfg.silent THEN 'silent' WHEN cfg.noprogress THEN 'status' ELSE '' END, true);
 
+    -- The debug rows tell this run's phases only; emptied in the run's
+    -- transaction, so that a failed run leaves the previous ones.
+    DELETE FROM debug;
     PERFORM decomptesphase('Préparation des tables');
     PERFORM decomptesreset();
     INSERT INTO tmpcalcul (idcalculation, forcedatedebut, datemin, datemax, payees, computed)
@@ -310,8 +326,8 @@ BEGIN
                coalesce(nullif(k.proratan, 0), 100) AS proratan, coalesce(nullif(k.proratad, 0), 100) AS proratad,
                round(coalesce(nullif(k.proratan, 0), 100)::numeric / coalesce(nullif(k.proratad, 0), 100)::numeric, 12)
                    AS prorata,
-               coalesce(nullif(k.proratan, 0), 100)::text || '/' || coalesce(nullif(k.proratad, 0), 100)::text
-                   AS proratatext
+               decomptesproratatext(coalesce(nullif(k.proratan, 0), 100)::numeric,
+                                    coalesce(nullif(k.proratad, 0), 100)::numeric) AS proratatext
         FROM castings k
         WHERE k.idcontrat IN (SELECT idcontrat FROM _dc_ctr)
         ORDER BY k.idcontrat, k.idsupport, (coalesce(k.nbtitres, 0) > 0), k.idcasting
@@ -319,7 +335,7 @@ BEGIN
     titlelink AS (
         SELECT DISTINCT ON (t.idcontrat, t.idtitre) t.idcontrat, t.idtitre, coalesce(nullif(t.ratio, 0), 100) AS ratio,
                round(coalesce(nullif(t.ratio, 0), 100)::numeric / 100::numeric, 12) AS prorata,
-               coalesce(nullif(t.ratio, 0), 100)::text || '/100' AS proratatext
+               decomptesproratatext(coalesce(nullif(t.ratio, 0), 100)::numeric, 100) AS proratatext
         FROM titrecontrat t
         WHERE t.idcontrat IN (SELECT idcontrat FROM _dc_ctr)
         ORDER BY t.idcontrat, t.idtitre, t.idtitrecontrat
@@ -532,7 +548,8 @@ BEGIN
                (r.issynchro AND c.qpsynchro IS NOT NULL) AS synchroqp,
                coalesce(pr.gererpaliers, false) AS gererpaliers,
                coalesce(td.ignorequantities, false) AS ignorequantities,
-               coalesce(ch.franchirpaliers, true) AS franchirpaliers,
+               -- A line no channel rules earns nothing and crosses nothing.
+               coalesce(ch.franchirpaliers, false) AS franchirpaliers,
                coalesce(ch.gerercpubs, false) AS gerercpubs,
                CASE WHEN r.kind = 'S' THEN c.equivstream
                     WHEN r.kind = 'T' THEN c.equivtitre
@@ -633,7 +650,7 @@ BEGIN
     INSERT INTO tmperrors (idvente, idcontrat, typ, msg)
     SELECT NULL, c.idcontrat, 'CTR',
            left(format('Contrat %s : %s lignes de ventes (%s) sans canal de vente, comptées 0',
-                       coalesce(c.numero, c.idcontrat::text), count(*), sum(t.montant)), 200)
+                       coalesce(c.numero, c.idcontrat::text), count(*), round(sum(t.montant), 2)), 200)
     FROM _dc_t t JOIN _dc_ctr c USING (idcontrat)
     WHERE t.idcanalvente IS NULL AND NOT t.synchroqp
     GROUP BY c.idcontrat, c.numero

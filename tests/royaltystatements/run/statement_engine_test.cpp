@@ -1,5 +1,8 @@
 // The calculation server code on the "Label Un" fixture: the figures worked
 // out by hand, the invariants of a run, and the runs that must change nothing.
+#include "appcore/db/QueryHelpers.h"
+#include "appcore/services/Castings.h"
+
 #include "tests/royaltystatements/StatementFixture.h"
 #include "tests/support/QStringPrinter.h"
 
@@ -190,4 +193,109 @@ TEST_F(StatementEngine, TiersScopeAndCrossCollateralisation)
         QStringLiteral("tier-cases/expected-payees.csv"));
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM tmperrors WHERE typ = 'CTR' AND idcontrat = 34")),
               QStringLiteral("1"));
+}
+
+TEST_F(StatementEngine, FractionalCastingsFromTheRebuildRunToTheEndWithTheirShares)
+{
+    // R5 holds T1, T6, T7: C1 has 1 title of 3. R6 holds twelve titles: C1
+    // has 5 (T1 to T5), C2 has 2 (T13, T14). Neither project escalates.
+    conn->execText(QStringLiteral(
+        "INSERT INTO supports (idsupport, nom, ref, idprojet, idtypesupport, iscoffret)"
+        " VALUES (5, 'R5', 'REF-R5', 2, 1, false), (6, 'R6', 'REF-R6', 2, 1, false);"
+        " INSERT INTO titresupport (idsupport, idtitre) VALUES (5, 1), (5, 6), (5, 7);"
+        " INSERT INTO titresupport (idsupport, idtitre) SELECT 6, i FROM generate_series(1, 10) i;"
+        " INSERT INTO titresupport (idsupport, idtitre) VALUES (6, 13), (6, 14);"
+        " INSERT INTO ventes (idvente, datevente, idsupport, qte, ppd, montant, iddistributeur,"
+        "                     idtypedistributeur, idpays, isstream, tors)"
+        " VALUES (20, '2024-03-05', 5, 7, 10.00, 70.00, 1, 1, 250, false, 'S'),"
+        "        (21, '2024-03-06', 6, 7, 10.00, 70.00, 1, 1, 250, false, 'S');"));
+    QueryHelpers helpers(*conn);
+    RecalculCastings(helpers);
+    ASSERT_EQ(
+        value(QStringLiteral("SELECT string_agg(idcontrat || ':' || proratan::text, ' ' ORDER BY 1)"
+                             " FROM castings WHERE idsupport = 5 OR (idsupport = 6 AND idcontrat = 1)")),
+        QStringLiteral("1:33.333333333333336 1:41.666666666666664"));
+
+    runQ1();
+    // 70 at C1's 10 % is 7: a third is 2.3333, five twelfths 2.9167; C2's
+    // 8 % is 5.6, a sixth of it 0.9333. The exact share stays in the
+    // numeric columns, the text shows four decimals at most.
+    test::expectRowsMatch(
+        *conn,
+        QStringLiteral("SELECT id, idcontrat, prorata, proratan, proratad, brutad FROM tmpven WHERE id >= 20"
+                       " ORDER BY id, idcontrat"),
+        QStringLiteral("fractional-castings/expected-lines.csv"));
+    EXPECT_EQ(value(QStringLiteral("SELECT brut FROM tmpctr WHERE idcontrat = 1")),
+              QStringLiteral("137.6605"));
+    // The lines of the contract's whole releases still read as before.
+    EXPECT_EQ(value(QStringLiteral("SELECT string_agg(DISTINCT prorata, ' ') FROM tmpven WHERE id < 20"
+                                   " AND idcontrat = 1 AND uniqueobjectid LIKE 'S%'")),
+              QStringLiteral("100/100 50/100"));
+}
+
+TEST_F(StatementEngine, ShareTextAlwaysFitsItsColumn)
+{
+    struct Case {
+        const char *n, *d, *text;
+    };
+    for (const Case &c :
+         {Case{"100.0/3", "100", "33.3333/100"}, Case{"500.0/12", "100", "41.6667/100"},
+          Case{"50", "100", "50/100"}, Case{"1", "3", "1/3"}, Case{"0.00004", "100", "0/100"},
+          // Too long as two figures: as a percentage; absurd: cut.
+          Case{"123456.78912", "987654.32198", "12.5/100"},
+          Case{"98765432109876543", "1", "98765432109876500/1"}, Case{"1e25", "1", "10000000000000000000"}}) {
+        EXPECT_EQ(value(QStringLiteral("SELECT decomptesproratatext((%1)::double precision::numeric,"
+                                       " (%2)::double precision::numeric)")
+                            .arg(QLatin1String(c.n), QLatin1String(c.d))),
+                  QLatin1String(c.text))
+            << c.n << "/" << c.d;
+    }
+}
+
+TEST_F(StatementEngine, LineNoChannelRulesEarnsNothingAndCrossesNoTier)
+{
+    // 1 000 units of R1 sold through ringtones, a type C1 has no channel
+    // for, before every other sale of the quarter.
+    conn->execText(
+        QStringLiteral("INSERT INTO ventes (idvente, datevente, idsupport, qte, ppd, montant, iddistributeur,"
+                       "                    idtypedistributeur, idpays, isstream, tors)"
+                       " VALUES (30, '2024-01-02', 1, 1000, 10.00, 10000.00, 1, 9, 250, false, 'S')"));
+    runQ1();
+    test::expectRowsMatch(*conn,
+                          QStringLiteral("SELECT id, idcontrat, numpalier, brutad FROM tmpven WHERE id <> 30"
+                                         " ORDER BY idcontrat, id, numpalier"),
+                          QStringLiteral("q1/expected-lines.csv"));
+    test::expectRowsMatch(*conn, test::kContractsQuery, QStringLiteral("q1/expected-contracts.csv"));
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT numpalier || '/' || brutad || '/' || qteeqtoadd || '/' || cumulventes"
+                             " FROM tmpven WHERE id = 30")),
+        QStringLiteral("1/0/0/900"));
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT sum(qteeqtoadd) FROM tmpven WHERE idcontrat = 1 AND idprojet = 1")),
+        QStringLiteral("127"));
+    EXPECT_EQ(value(QStringLiteral("SELECT msg FROM tmperrors WHERE typ = 'CTR' AND idcontrat = 1")),
+              QStringLiteral("Contrat C1 : 1 lignes de ventes (10000.00) sans canal de vente, comptées 0"));
+}
+
+TEST_F(StatementEngine, DebugHoldsTheLastRunsPhasesOnly)
+{
+    runQ1();
+    const QString phases = value(QStringLiteral("SELECT string_agg(t, '|' ORDER BY ser) FROM debug"));
+    EXPECT_TRUE(phases.startsWith(QStringLiteral("decomptes: Préparation des tables|")))
+        << phases.toStdString();
+    runQ1();
+    EXPECT_EQ(value(QStringLiteral("SELECT string_agg(t, '|' ORDER BY ser) FROM debug")), phases);
+    conn->execText(QStringLiteral("BEGIN; SELECT preparedb();"
+                                  " INSERT INTO tmplistebenefs (idbeneficiaire) VALUES (1);"
+                                  " SELECT processdecomptes(false, '1900-01-01', '2024-03-31'); COMMIT;"));
+    EXPECT_EQ(value(QStringLiteral("SELECT string_agg(t, '|' ORDER BY ser) FROM debug")), phases);
+
+    // A failed run leaves the rows of the run before it.
+    const QString before = value(QStringLiteral("SELECT string_agg(ser || t, '|' ORDER BY ser) FROM debug"));
+    conn->execText(QStringLiteral(
+        "CREATE FUNCTION failing() RETURNS trigger LANGUAGE plpgsql AS"
+        " $$BEGIN RAISE EXCEPTION 'panne de test'; END$$;"
+        " CREATE TRIGGER failing BEFORE INSERT ON tmpctr FOR EACH ROW EXECUTE FUNCTION failing();"));
+    EXPECT_THROW(runQ1(), db::DbError);
+    EXPECT_EQ(value(QStringLiteral("SELECT string_agg(ser || t, '|' ORDER BY ser) FROM debug")), before);
 }
