@@ -15,7 +15,8 @@ const char kCopyContract[] =
     "INSERT INTO contrats SELECT (subalias).* FROM (   SELECT t #= hstore('idcontrat', "
     "nextval(pg_get_serial_sequence('contrats','idcontrat'))::TEXT)            #= hstore('date_saisie', "
     "CURRENT_TIMESTAMP::TEXT)            #= hstore('numero', numero || '-DUP')            #= "
-    "hstore('datedernierecloture', NULL)   AS subalias   FROM contrats t   WHERE idcontrat = :oldidcontrat ) "
+    "hstore('datedernierecloture', NULL)            #= hstore('momentdernierecloture', NULL)   AS subalias"
+    "   FROM contrats t   WHERE idcontrat = :oldidcontrat ) "
     "sub RETURNING idcontrat ";
 
 // The child rows of a contract, copied in this order with their own key

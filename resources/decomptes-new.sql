@@ -230,6 +230,12 @@ BEGIN
     CREATE TEMP TABLE _dc_ctr ON COMMIT DROP AS
     SELECT c.idcontrat, c.idsociete, c.numero, c.lettrage, c.memocontrat, c.datedernierecloture,
            c.idcontratparent,
+           -- A line entered after this is in no closed figures. A contract
+           -- closed before closings recorded their moment falls back on the
+           -- day after its closed period: a line it names may have been
+           -- counted, but none that was not is left unsaid.
+           CASE WHEN c.momentdernierecloture IS NOT NULL THEN c.momentdernierecloture
+                ELSE (c.datedernierecloture + 1)::timestamp - interval '1 microsecond' END AS enteredafter,
            CASE WHEN p_force THEN p_datemin
                 ELSE greatest(p_datemin, coalesce(c.datedernierecloture + 1, p_datemin)) END AS d0,
            p_datemax AS d1,
@@ -383,18 +389,21 @@ BEGIN
     ANALYZE _dc_r;
     PERFORM decomptesnotice('maxventes: ' || (SELECT count(*) FROM _dc_r));
 
-    -- Lines dated before the period but entered after the last closing are
-    -- not taken: say so, so that a forced period can take them.
+    -- Lines dated before the period but entered after the last closing's
+    -- figures were computed are in none and not taken now: say so, so that
+    -- a forced period can take them. Lines of the closed period entered
+    -- before are in its figures and go unsaid.
     INSERT INTO tmperrors (idvente, idcontrat, typ, msg)
     SELECT NULL, c.idcontrat, 'CTR',
            left(format('Contrat %s : %s ventes (%s) antérieures à la période saisies après la dernière clôture ne sont pas comptées',
-                       coalesce(c.numero, c.idcontrat::text), count(*), sum(v.montant)), 200)
+                       coalesce(c.numero, c.idcontrat::text), count(*), round(sum(v.montant)::numeric, 2)), 200)
     FROM (
         WITH late AS (
-            SELECT v.idvente, v.idsupport, v.idtitre, v.tors, v.montant, v.datevente, v.date_saisie
+            SELECT v.idvente, v.idsupport, v.idtitre, v.tors, coalesce(v.montant, 0) AS montant, v.datevente,
+                   v.date_saisie
             FROM ventes v
             WHERE NOT p_force
-              AND v.date_saisie >= (SELECT min(datedernierecloture) + 1 FROM _dc_ctr)
+              AND v.date_saisie > (SELECT min(enteredafter) FROM _dc_ctr)
               AND v.datevente < (SELECT max(d0) FROM _dc_ctr)
         )
         SELECT k.idcontrat, l.* FROM late l JOIN castings k ON k.idsupport = l.idsupport
@@ -404,7 +413,8 @@ BEGIN
         WHERE coalesce(l.tors, '') = 'T' OR l.idsupport IS NULL
     ) v
     JOIN _dc_ctr c ON c.idcontrat = v.idcontrat
-    WHERE v.datevente < c.d0 AND v.date_saisie >= c.datedernierecloture + 1
+    WHERE v.datevente < c.d0 AND v.date_saisie > c.enteredafter
+      AND (c.revdebut IS NULL OR v.datevente >= c.revdebut) AND (c.revfin IS NULL OR v.datevente <= c.revfin)
     GROUP BY c.idcontrat, c.numero
     ORDER BY c.idcontrat;
 

@@ -862,6 +862,15 @@ BEGIN
         computed timestamp
     );
     ALTER TABLE tmpbenef ADD COLUMN IF NOT EXISTS benefshare double precision;
+    -- Written by each closing: the moment the closed figures were computed,
+    -- after which a line dated in the closed period is in none of them. No
+    -- default, so that contracts closed before it existed keep it empty.
+    -- Checked first: ALTER TABLE would lock the contracts until the
+    -- start-up commits, even with IF NOT EXISTS.
+    IF NOT EXISTS (SELECT 1 FROM pg_attribute WHERE attrelid = to_regclass('contrats')
+                   AND attname = 'momentdernierecloture' AND NOT attisdropped) THEN
+        ALTER TABLE contrats ADD COLUMN momentdernierecloture timestamp;
+    END IF;
     -- The work tables are rewritten by every run: no write-ahead log for
     -- them. A server crash empties them all, and a closing then refuses.
     FOREACH t IN ARRAY worktables LOOP

@@ -92,7 +92,11 @@ void closeRow(db::Connection &db, int idCalculation, int idbenef, int idsoc, Pay
                  {QStringLiteral("solde"), carried.solde.toDouble()},
                  {QStringLiteral("d"), closingDate}});
         log(QString::fromUtf8(carried.logLine));
-        db.exec(QStringLiteral("UPDATE contrats SET datedernierecloture = :d WHERE idcontrat = :c"),
+        // With the date, the moment its figures were computed: a line entered
+        // after it, dated in the closed period, is in none of them.
+        db.exec(QStringLiteral("UPDATE contrats SET datedernierecloture = :d,"
+                               " momentdernierecloture = (SELECT computed FROM tmpcalcul)"
+                               " WHERE idcontrat = :c"),
                 {{QStringLiteral("c"), idcontrat}, {QStringLiteral("d"), closingDate}});
     }
 

@@ -24,8 +24,10 @@ protected:
         conn->exec(QStringLiteral(
             "INSERT INTO artists (idad, nom) VALUES (1, 'Anna');"
             "INSERT INTO beneficiaires (idbeneficiaire, idad, nom) VALUES (1, 1, 'Zoé'), (2, 1, 'Yves');"
-            "INSERT INTO contrats (idcontrat, idad, numero, datedernierecloture, date_saisie, pctretours) "
-            "  VALUES (12, 1, 'C12', '2024-06-30', '2020-01-01', 7.5), (13, 1, NULL, NULL, NULL, 0);"
+            "INSERT INTO contrats (idcontrat, idad, numero, datedernierecloture, momentdernierecloture, "
+            "date_saisie,"
+            " pctretours) VALUES (12, 1, 'C12', '2024-06-30', '2024-07-02 10:00', '2020-01-01', 7.5),"
+            " (13, 1, NULL, NULL, NULL, NULL, 0);"
             "INSERT INTO paliers (idpalier, idcontrat, isdefault, name, qtep1) VALUES (501, 12, true, 'P1', "
             "10),"
             "  (502, 12, false, 'P2', 20);"
@@ -73,6 +75,7 @@ TEST_F(CloneContratTest, ACopyHasItsOwnNumberTiersAndChildRowsButNoTitlesOrRelea
     EXPECT_NE(*copy, 12);
     EXPECT_EQ(scalar("SELECT numero FROM contrats WHERE idcontrat=:id", *copy).toString(), "C12-DUP");
     EXPECT_TRUE(scalar("SELECT datedernierecloture FROM contrats WHERE idcontrat=:id", *copy).isNull());
+    EXPECT_TRUE(scalar("SELECT momentdernierecloture FROM contrats WHERE idcontrat=:id", *copy).isNull());
     EXPECT_TRUE(scalar("SELECT abs(extract(epoch FROM now() - date_saisie)) < 60 FROM contrats "
                        "WHERE idcontrat=:id",
                        *copy)

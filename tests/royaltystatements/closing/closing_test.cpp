@@ -167,15 +167,79 @@ TEST_F(Closing, OnlyTheCompanyClosedAndItsOwnThresholdAreConcerned)
         QStringLiteral("2024-03-31"));
 }
 
-TEST_F(Closing, LinesEnteredAfterTheClosingForAnEarlierDateAreReported)
+TEST_F(Closing, OnlyLinesEnteredAfterTheClosedFiguresAreReportedAsLate)
 {
+    const QString lateRows =
+        QStringLiteral("SELECT coalesce(string_agg(msg, '|' ORDER BY idcontrat), '') FROM tmperrors"
+                       " WHERE msg LIKE '%antérieures à la période%'");
     run(7, false, QStringLiteral("1900-01-01"), QStringLiteral("2024-03-31"));
     ASSERT_TRUE(close(7, 1));
     ASSERT_TRUE(close(7, 2));
-    // The first quarter's lines were entered today, after the closing of 2024-03-31.
+    // Each closing records when its figures were computed.
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM contrats c, tmpcalcul t"
+                                   " WHERE c.momentdernierecloture IS NOT DISTINCT FROM t.computed")),
+              QStringLiteral("3"));
+
+    // The first quarter's lines were entered after 2024-03-31, but before
+    // the figures that closed it: nothing to report.
     run(8, false, QStringLiteral("1900-01-01"), QStringLiteral("2024-06-30"));
-    EXPECT_EQ(value(QStringLiteral("SELECT msg FROM tmperrors WHERE typ = 'CTR' AND idcontrat = 3")),
-              QStringLiteral(
-                  "Contrat C3 : 1 ventes (80) antérieures à la période saisies après la dernière clôture "
-                  "ne sont pas comptées"));
+    EXPECT_EQ(value(lateRows), QString());
+
+    // A first-quarter line of C3 entered now is in no figures: one row, and
+    // the second quarter is computed without it.
+    conn->execText(QStringLiteral("INSERT INTO ventes (idvente, datevente, idtitre, qte, ppd, montant, "
+                                  "iddistributeur, idtypedistributeur,"
+                                  "                    idpays, isstream, tors)"
+                                  " VALUES (40, '2024-02-10', 12, 10, 0, 3811.98, 1, 4, 250, false, 'T')"));
+    run(9, false, QStringLiteral("1900-01-01"), QStringLiteral("2024-06-30"));
+    EXPECT_EQ(
+        value(lateRows),
+        QStringLiteral("Contrat C3 : 1 ventes (3811.98) antérieures à la période saisies après la dernière "
+                       "clôture ne sont pas comptées"));
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM tmpven WHERE id = 40")), QStringLiteral("0"));
+    test::expectRowsMatch(*conn, test::kLinesQuery, QStringLiteral("q2/expected-lines.csv"));
+    test::expectRowsMatch(*conn, test::kContractsQuery, QStringLiteral("q2/expected-contracts.csv"));
+    test::expectRowsMatch(*conn, test::kPayeesQuery, QStringLiteral("q2/expected-payees.csv"));
+
+    // A contract closed before closings recorded their moment: every line of
+    // the closed period entered after its end is named, lest a late one go
+    // unseen.
+    conn->exec(QStringLiteral("UPDATE contrats SET momentdernierecloture = NULL WHERE idcontrat = 3"));
+    run(10, false, QStringLiteral("1900-01-01"), QStringLiteral("2024-06-30"));
+    EXPECT_EQ(
+        value(lateRows),
+        QStringLiteral("Contrat C3 : 2 ventes (3891.98) antérieures à la période saisies après la dernière "
+                       "clôture ne sont pas comptées"));
+    // Any period taken in full: nothing is late.
+    run(11, true, QStringLiteral("2024-04-01"), QStringLiteral("2024-06-30"));
+    EXPECT_EQ(value(lateRows), QString());
+}
+
+TEST_F(Closing, LineEnteredBetweenTheRunAndItsClosingIsReportedAfterIt)
+{
+    run(7, false, QStringLiteral("1900-01-01"), QStringLiteral("2024-03-31"));
+    // Imported while the statements were being checked: not in the closed figures.
+    conn->execText(QStringLiteral("INSERT INTO ventes (idvente, datevente, idtitre, qte, ppd, montant, "
+                                  "iddistributeur, idtypedistributeur,"
+                                  "                    idpays, isstream, tors)"
+                                  " VALUES (40, '2024-03-30', 12, 1, 0, 12.5, 1, 4, 250, false, 'T')"));
+    ASSERT_TRUE(close(7, 1));
+    ASSERT_TRUE(close(7, 2));
+    run(8, false, QStringLiteral("1900-01-01"), QStringLiteral("2024-06-30"));
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT string_agg(msg, '|') FROM tmperrors WHERE msg LIKE '%antérieures%'")),
+        QStringLiteral("Contrat C3 : 1 ventes (12.50) antérieures à la période saisies après la dernière "
+                       "clôture ne sont pas comptées"));
+}
+
+TEST_F(Closing, LineNoChannelRulesAddsNothingToTheProjectQuantities)
+{
+    conn->execText(
+        QStringLiteral("INSERT INTO ventes (idvente, datevente, idsupport, qte, ppd, montant, iddistributeur,"
+                       "                    idtypedistributeur, idpays, isstream, tors)"
+                       " VALUES (30, '2024-01-02', 1, 1000, 10.00, 10000.00, 1, 9, 250, false, 'S')"));
+    run(7, false, QStringLiteral("1900-01-01"), QStringLiteral("2024-03-31"));
+    ASSERT_TRUE(close(7, 1));
+    ASSERT_TRUE(close(7, 2));
+    test::expectRowsMatch(*conn, kVentesprojets, QStringLiteral("q1-closed/expected-ventesprojets.csv"));
 }
