@@ -212,8 +212,8 @@ void ReportPreview::printTo(QPrinter &target)
         if (m_pageSetupChosen) {
             // The chosen margins hold the page; the painter's origin is already there.
             const QSizeF pagePx = page.sizeMm() / 25.4 * target.resolution();
-            const double scale = std::min({1.0, printable.width() / pagePx.width(),
-                                           printable.height() / pagePx.height()});
+            const double scale =
+                std::min({1.0, printable.width() / pagePx.width(), printable.height() / pagePx.height()});
             painter.scale(scale, scale);
         } else {
             // The printer's origin is at its printable area: shift back to the paper's corner.
