@@ -2,11 +2,11 @@
 
 #include <QEvent>
 
-#include <algorithm>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QToolButton>
+#include <algorithm>
 
 namespace zelmo::ui
 {
