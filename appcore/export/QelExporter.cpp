@@ -104,25 +104,22 @@ Variant TQelExporter::GetValue(const QString &Atoken) const
 void TQelExporter::writeCell(int column, const TExportField &field)
 {
     const Variant &v = field.FValue;
-    // A column never set since the writer was made stays an empty cell; a
-    // Null one is no cell either, except that a Boolean shows FALSE.
-    if (v.isEmpty())
+    // A column never set since the writer was made stays an empty cell, and
+    // so does a Null one: an unknown Boolean is not a no.
+    if (v.isEmpty() || v.isNull())
         return;
     switch (field.FType.unicode()) {
     case 'B':
         XLS.addBoolean(column, field.booleanValue());
         break;
     case 'D':
-        if (!v.isNull())
-            XLS.addDateTime(column, field.dateTimeValue());
+        XLS.addDateTime(column, field.dateTimeValue());
         break;
     case 'F':
-        if (!v.isNull())
-            XLS.addNumber(column, field.floatValue());
+        XLS.addNumber(column, field.floatValue());
         break;
     case 'I':
-        if (!v.isNull())
-            XLS.addNumber(column, field.integerValue());
+        XLS.addNumber(column, field.integerValue());
         break;
     case 'S':
         XLS.addText(column, v.toString());

@@ -173,6 +173,9 @@ TfrmSmartList::TfrmSmartList(QWidget *AOwner, db::Connection *connection)
     }
     m_vList->setSource(m_listRows);
     m_vList2->setSource(m_detailRows);
+    // The detail level shows its filter buttons as header tags: on the
+    // pointed section and on the focused column only.
+    m_vList2->setHeaderFilterTags(true);
 
     m_navigator->setGrid(m_vList);
     m_navigator->setVisibleButtons({ui::GridNavigator::Insert, ui::GridNavigator::Delete,

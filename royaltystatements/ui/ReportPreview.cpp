@@ -4,10 +4,13 @@
 #include "royaltystatements/report/ReportPainter.h"
 #include "royaltystatements/report/ReportPdfExport.h"
 
+#include <algorithm>
+
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -43,6 +46,7 @@ ReportPreview::ReportPreview(report::ReportDocument document, QString proposedPd
     layout->addWidget(bar);
 
     bar->addAction(tr("Imprimer"), this, &ReportPreview::print);
+    bar->addAction(tr("Mise en page"), this, &ReportPreview::pageSetup);
     bar->addAction(tr("Exporter en PDF"), this, &ReportPreview::exportPdf);
     bar->addSeparator();
     QAction *toggleOutline = bar->addAction(tr("Plan"));
@@ -159,26 +163,63 @@ bool ReportPreview::findText(const QString &text)
     return false;
 }
 
+ReportPreview::~ReportPreview() = default;
+
+QPrinter &ReportPreview::printer()
+{
+    if (!m_printer) {
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        m_printer->setDocName(m_document.title);
+    }
+    return *m_printer;
+}
+
+void ReportPreview::pageSetup()
+{
+    QPageSetupDialog dialog(&printer(), this);
+    if (dialog.exec() == QDialog::Accepted)
+        m_pageSetupChosen = true;
+}
+
+void ReportPreview::setPrintLayout(const QPageLayout &layout)
+{
+    printer().setPageLayout(layout);
+    m_pageSetupChosen = true;
+}
+
 void ReportPreview::print()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(m_document.title);
-    QPrintDialog dialog(&printer, this);
+    QPrintDialog dialog(&printer(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    printTo(printer());
+}
+
+void ReportPreview::printTo(QPrinter &target)
+{
     QPainter painter;
     for (size_t p = 0; p < m_document.pages.size(); ++p) {
-        printer.setPageOrientation(m_document.pages[p].orientation);
-        if (p == 0 ? !painter.begin(&printer) : !printer.newPage()) {
+        const report::ReportPage &page = m_document.pages[p];
+        if (!m_pageSetupChosen)
+            target.setPageOrientation(page.orientation);
+        if (p == 0 ? !painter.begin(&target) : !target.newPage()) {
             userInteraction().showMessage(tr("L'impression a échoué."), MessageKind::Error);
             return;
         }
-        // The printer's origin is at its printable area: shift back to the paper's corner.
         painter.save();
-        const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
-        const QRectF page = printer.pageRect(QPrinter::DevicePixel);
-        painter.translate(paper.left() - page.left(), paper.top() - page.top());
-        report::paintReportPage(painter, m_document.pages[p], printer.resolution());
+        const QRectF paper = target.paperRect(QPrinter::DevicePixel);
+        const QRectF printable = target.pageRect(QPrinter::DevicePixel);
+        if (m_pageSetupChosen) {
+            // The chosen margins hold the page; the painter's origin is already there.
+            const QSizeF pagePx = page.sizeMm() / 25.4 * target.resolution();
+            const double scale =
+                std::min({1.0, printable.width() / pagePx.width(), printable.height() / pagePx.height()});
+            painter.scale(scale, scale);
+        } else {
+            // The printer's origin is at its printable area: shift back to the paper's corner.
+            painter.translate(paper.left() - printable.left(), paper.top() - printable.top());
+        }
+        report::paintReportPage(painter, page, target.resolution());
         painter.restore();
     }
     painter.end();

@@ -4,6 +4,7 @@
 #include "appcore/data/Dataset.h"
 #include "appcore/ui/widgets/GridItemDelegate.h"
 #include "appcore/ui/widgets/GroupByBox.h"
+#include "appcore/ui/widgets/HeaderFilterTags.h"
 #include "appcore/ui/widgets/HeaderStrip.h"
 #include "appcore/ui/widgets/UserSettings.h"
 
@@ -145,6 +146,11 @@ GridView::~GridView() = default;
 
 void GridView::connectSelection()
 {
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) {
+                if (m_filterTags)
+                    m_filterTags->setCurrentSection(current.isValid() ? current.column() : -1);
+            });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 const int row = sourceRowOf(current);
@@ -458,7 +464,9 @@ void GridView::setFixedGroupRows(bool on)
 {
     m_fixedGroupRows = on;
     if (on && !m_fixedGroups) {
-        m_fixedGroups = new QLabel(m_view->viewport());
+        // A band of its own above the rows, so that it never covers the first one.
+        m_fixedGroups = new QLabel(this);
+        static_cast<QVBoxLayout *>(layout())->insertWidget(layout()->indexOf(m_view), m_fixedGroups);
         m_fixedGroups->setObjectName(QStringLiteral("FixedGroupRows"));
         m_fixedGroups->setAutoFillBackground(true);
         m_fixedGroups->setBackgroundRole(QPalette::AlternateBase);
@@ -494,7 +502,22 @@ void GridView::updateFixedGroupRows()
     if (texts.isEmpty())
         return;
     m_fixedGroups->setText(texts.join(u'\n'));
-    m_fixedGroups->setGeometry(0, 0, m_view->viewport()->width(), m_fixedGroups->sizeHint().height());
+}
+
+void GridView::setHeaderFilterTags(bool on)
+{
+    if (on == (m_filterTags != nullptr))
+        return;
+    if (!on) {
+        delete std::exchange(m_filterTags, nullptr);
+        return;
+    }
+    m_filterTags = new HeaderFilterTags(m_view->header());
+    const QModelIndex current = m_view->currentIndex();
+    m_filterTags->setCurrentSection(current.isValid() ? current.column() : -1);
+    connect(m_filterTags, &HeaderFilterTags::filterRequested, this, &GridView::showValueFilterMenu);
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_filterTags,
+            &HeaderFilterTags::refresh);
 }
 
 void GridView::setCellHints(bool on)

@@ -32,6 +32,7 @@ namespace zelmo::ui
 {
 
 class HeaderStrip;
+class HeaderFilterTags;
 class GroupByBox;
 class GridItemDelegate;
 
@@ -103,6 +104,11 @@ public:
     void setColumnValueFilter(const QString &field, const QSet<QString> &values);
     // The filter row's operator of a column (a right click on its cell offers them).
     void setFilterOperator(const QString &field, GridFilterModel::FilterOperator op);
+    // Filter buttons on the header as smart tags: one on the hovered
+    // section and one on the focused column's, each opening the column's
+    // value list.
+    void setHeaderFilterTags(bool on);
+    HeaderFilterTags *headerFilterTags() const { return m_filterTags; }
     // Each data cell's tooltip repeats its text.
     void setCellHints(bool on);
     // While grouped, the group rows of the top shown row stay at the top of
@@ -209,6 +215,7 @@ private:
     bool m_checkBoxes = false;
     bool m_fixedGroupRows = false;
     QLabel *m_fixedGroups = nullptr;
+    HeaderFilterTags *m_filterTags = nullptr;
     int m_pressedSection = -1;
     // What a reset of the source keeps, by field name.
     struct KeptState {

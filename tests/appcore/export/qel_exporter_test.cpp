@@ -141,7 +141,7 @@ TEST(QelExporter, XlsxIsReadBackByOpenpyxlWithCellTypes)
     const QJsonArray expected = QJsonDocument::fromJson(R"([
         [["s", "Titre\tcourt"], ["s", "Montant"], ["s", "Quantité"], ["s", "Date"], ["s", "Fait"]],
         [["s", "Été \"live\""], ["n", 1234567.891], ["n", 12], ["d", "2024-03-31T18:00:00"], ["b", true]],
-        [["s", "a\tb\nc"], ["n", -0.125], null, null, ["b", false]],
+        [["s", "a\tb\nc"], ["n", -0.125], null, null, null],
         [["s", "-- raw, line --"], null, null, null, null],
         [null, ["n", 2], null, null, ["b", false]]
     ])")

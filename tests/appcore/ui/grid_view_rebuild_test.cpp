@@ -1,13 +1,17 @@
 #include "appcore/ui/widgets/GridNavigator.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "appcore/ui/widgets/GroupByBox.h"
+#include "appcore/ui/widgets/HeaderFilterTags.h"
 #include "appcore/ui/widgets/HeaderStrip.h"
 #include "grid_test_support.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QHeaderView>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -242,5 +246,54 @@ TEST(GridViewRebuild, GroupRowsStayAtTheTopWhileTheirRowsScroll)
     const QStringList texts = grid.fixedGroupTexts();
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts.first().startsWith(QStringLiteral("g : A"))) << texts.first().toStdString();
-    EXPECT_TRUE(grid.findChild<QLabel *>(QStringLiteral("FixedGroupRows"))->isVisible());
+    auto *band = grid.findChild<QLabel *>(QStringLiteral("FixedGroupRows"));
+    EXPECT_TRUE(band->isVisible());
+    // The band takes its own room above the rows: the row scrolled to the top stays in sight.
+    QApplication::processEvents();
+    const QModelIndex top = grid.view()->indexAt(QPoint(1, 1));
+    EXPECT_EQ(top.siblingAtColumn(1).data().toInt(), 100);
+    const QRect bandOnGrid(band->mapTo(&grid, QPoint(0, 0)), band->size());
+    const QRect rowsOnGrid(grid.view()->viewport()->mapTo(&grid, QPoint(0, 0)), grid.view()->viewport()->size());
+    EXPECT_FALSE(bandOnGrid.intersects(rowsOnGrid));
+}
+
+TEST(GridViewRebuild, HeaderFilterTagsShowOnThePointedAndTheFocusedColumn)
+{
+    auto src = std::make_unique<MemoryRowSource>(QVector<FieldDef>{{QStringLiteral("a"), Variant::Type::Text},
+                                                                   {QStringLiteral("b"), Variant::Type::Text},
+                                                                   {QStringLiteral("c"), Variant::Type::Text}});
+    src->setRows({{Variant(QStringLiteral("x")), Variant(QStringLiteral("y")), Variant(QStringLiteral("z"))}});
+    GridView grid;
+    grid.setSource(src.get());
+    grid.resize(600, 200);
+    grid.show();
+    grid.setHeaderFilterTags(true);
+    HeaderFilterTags *tags = grid.headerFilterTags();
+    ASSERT_NE(tags, nullptr);
+    EXPECT_TRUE(tags->shownSections().isEmpty());
+
+    QHeaderView *header = grid.view()->header();
+    const auto pointAt = [&](int section) {
+        const QPoint pos(header->sectionViewportPosition(section) + 5, header->height() / 2);
+        QMouseEvent move(QEvent::MouseMove, pos, header->viewport()->mapToGlobal(pos), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(header->viewport(), &move);
+    };
+    pointAt(0);
+    EXPECT_EQ(tags->shownSections(), QList<int>({0}));
+    grid.view()->setCurrentIndex(grid.view()->model()->index(0, 2));
+    EXPECT_EQ(tags->shownSections(), QList<int>({0, 2}));
+    // The tag sits inside its own section, at its right end.
+    QToolButton *tag = tags->tagOf(2);
+    ASSERT_NE(tag, nullptr);
+    EXPECT_GE(tag->x(), header->sectionViewportPosition(2));
+    EXPECT_LE(tag->geometry().right(), header->sectionViewportPosition(2) + header->sectionSize(2));
+    pointAt(2);
+    EXPECT_EQ(tags->shownSections(), QList<int>({2})); // one tag where both meet
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(header->viewport(), &leave);
+    EXPECT_EQ(tags->shownSections(), QList<int>({2}));
+    // Hidden again with the grid's option.
+    grid.setHeaderFilterTags(false);
+    EXPECT_EQ(grid.headerFilterTags(), nullptr);
 }

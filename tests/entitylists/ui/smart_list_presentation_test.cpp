@@ -290,9 +290,10 @@ TEST_F(SmartListFixture, TheTypedExportWritesTheShownColumnsAndRowsTyped)
     frame->askSaveFileName = [&](const QString &, const QString &) { return file; };
     frame->menuAction(QStringLiteral("BExportExcelNew"))->trigger();
     const QJsonArray rows = readWorkbook(file);
+    // Dana has no quantity: her "grand" is unknown, an empty cell, not a no.
     const QJsonArray expected = QJsonDocument::fromJson(R"([
         [["s","idtl"],["s","Prénom"],["s","Valeur"],["s","Valeur"],["s","jour"],["s","grand"]],
-        [["n",7],["s","Dana"],null,null,null,["b",false]],
+        [["n",7],["s","Dana"],null,null,null,null],
         [["n",12],["s","Anna"],["n",3],["n",10.5],["d","2024-01-31"],["b",true]]
     ])")
                                     .array();

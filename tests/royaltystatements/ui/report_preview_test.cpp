@@ -10,6 +10,7 @@
 #include "tests/support/RecordingInteraction.h"
 
 #include <QApplication>
+#include <QPrinter>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -87,4 +88,48 @@ TEST_F(StatementPreview, ShowsOutlineNavigatesAndExports)
     EXPECT_TRUE(guard.isNull());
     registerStatementPreview({});
     registerStatementProducer({});
+}
+
+TEST_F(StatementPreview, PrintsInThePageSetupChosen)
+{
+    test::RecordingInteraction interaction;
+    conn->exec(QStringLiteral("SELECT set_config('myvars.idcalculation', '3', false)"));
+    conn->exec(
+        QStringLiteral("SELECT processdecomptesNew('{1,2}', '{}', false, '1900-01-01', '2024-03-31')"));
+    QTemporaryDir dir;
+    StatementOptions options;
+    options.exportFolder = dir.path();
+    options.showSummary = true;
+    StatementRow row;
+    row.idsociete = 1;
+    row.idbeneficiaire = 1;
+    const report::ReportDocument document = PrepareStatement(*conn, options, row).document;
+    ReportPreview preview(document, {});
+    ASSERT_GT(document.pageCount(), 1);
+
+    // Printed to a file printer: without a page setup each page keeps its own
+    // orientation on A4; after one, every page takes the chosen paper.
+    const auto printToFile = [&](const QString &name) {
+        QPrinter target(QPrinter::HighResolution);
+        target.setOutputFormat(QPrinter::PdfFormat);
+        target.setOutputFileName(dir.filePath(name));
+        target.setPageLayout(preview.printer().pageLayout());
+        preview.printTo(target);
+        return dir.filePath(name);
+    };
+    QString expected;
+    for (const auto &page : document.pages)
+        expected += page.orientation == QPageLayout::Landscape ? QLatin1Char('L') : QLatin1Char('P');
+    const QString plain = printToFile(QStringLiteral("plain.pdf"));
+    EXPECT_EQ(test::pdfPageCount(plain), document.pageCount());
+    EXPECT_EQ(test::pdfOrientations(plain), expected);
+
+    preview.setPrintLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Landscape,
+                                       QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter));
+    const QString chosen = printToFile(QStringLiteral("chosen.pdf"));
+    EXPECT_EQ(test::pdfPageCount(chosen), document.pageCount());
+    EXPECT_EQ(test::pdfOrientations(chosen), QString(document.pageCount(), QLatin1Char('L')));
+    EXPECT_TRUE(test::pdfInfo(chosen).contains(QLatin1String("792 x 612"))) << test::pdfInfo(chosen).toStdString();
+    EXPECT_TRUE(test::pdfText(chosen).contains(QLatin1String("Contract total")));
+    EXPECT_TRUE(interaction.messages.isEmpty());
 }
