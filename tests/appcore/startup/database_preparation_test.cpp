@@ -357,6 +357,9 @@ TEST_F(DatabasePreparation, OlderOrEqualRecordedVersionsAreBroughtUpToDate)
             ASSERT_TRUE(ui.messages.isEmpty()) << ui.messages.join(QLatin1Char('\n')).toStdString();
             dm->PgConnection1().exec(QStringLiteral("UPDATE config SET lastversiondbupdate = :v"),
                                      {{QStringLiteral("v"), Variant(QString::fromLatin1(recorded))}});
+            // As an earlier version left the key's function: executable by all.
+            dm->PgConnection1().exec(
+                QStringLiteral("GRANT EXECUTE ON FUNCTION programsecretkey() TO PUBLIC"));
         }
         RecordingInteraction ui;
         StartupValues values = test::startupValuesFor(folder);
@@ -365,6 +368,9 @@ TEST_F(DatabasePreparation, OlderOrEqualRecordedVersionsAreBroughtUpToDate)
         ASSERT_TRUE(dm->isConnected());
         EXPECT_EQ(text(dm->PgConnection1(), QStringLiteral("SELECT lastversiondbupdate FROM config")),
                   QStringLiteral("7.035z"));
+        EXPECT_EQ(text(dm->PgConnection1(),
+                       QStringLiteral("SELECT proacl::text FROM pg_proc WHERE proname = 'programsecretkey'")),
+                  QStringLiteral("{postgres=X/postgres}"));
     }
 }
 
