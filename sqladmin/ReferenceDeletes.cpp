@@ -123,10 +123,15 @@ QString referenceDeleteRefusal(db::Connection &connection, ReferenceTable table,
     for (const Use &use : ref.uses)
         counts << QStringLiteral("(SELECT count(*) FROM %1 u WHERE u.%2 = r.%3)")
                       .arg(QLatin1String(use.table), QLatin1String(use.column), QLatin1String(ref.target));
-    const db::ResultSet row = connection.exec(
+    QString sql =
         QStringLiteral("SELECT %1 FROM %2 r WHERE r.%3 = :key")
-            .arg(counts.join(QStringLiteral(", ")), QLatin1String(ref.name), QLatin1String(ref.key)),
-        {{QStringLiteral("key"), key}});
+            .arg(counts.join(QStringLiteral(", ")), QLatin1String(ref.name), QLatin1String(ref.key));
+    // A currency may have several rate rows: while another one holds the
+    // code, the sales lines still find a rate.
+    if (qstrcmp(ref.key, ref.target) != 0)
+        sql += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 o WHERE o.%2 = r.%2 AND o.%3 <> r.%3)")
+                   .arg(QLatin1String(ref.name), QLatin1String(ref.target), QLatin1String(ref.key));
+    const db::ResultSet row = connection.exec(sql, {{QStringLiteral("key"), key}});
     if (row.rowCount() == 0)
         return QString();
     QStringList used;

@@ -35,8 +35,9 @@ enum class ReferenceTable {
 
 // Why the row of `table` whose key is `key` cannot be deleted, e.g.
 // "Suppression impossible : 3 contrat(s) utilisent cette société.", with
-// the count of every kind of row that uses it; empty when nothing does (or
-// the row is gone). Throws db::DbError.
+// the count of every kind of row that uses it; empty when nothing does, the
+// row is gone, or (a currency) another rate row holds the same code. Throws
+// db::DbError.
 QString referenceDeleteRefusal(db::Connection &connection, ReferenceTable table, const Variant &key);
 
 // Thrown by the delete of a row that other rows use; what() is the refusal.

@@ -101,4 +101,14 @@ TEST(ReferenceDeletes, AUsedRowIsRefusedWithItsCountsAndAFreeOneGoes)
         EXPECT_EQ(ds.rowCount(), rows - 1);
         EXPECT_EQ(c.selectValue(exists, {{QStringLiteral("k"), Variant(902)}}).toInt(), 0);
     }
+    // A second rate row of a used currency may go: the first still serves.
+    c.execText(QStringLiteral(
+        "INSERT INTO currencyrates (idcurrencyrate, currency, rate) VALUES (903, 'USD', 1.2)"));
+    EXPECT_EQ(sqladmin::referenceDeleteRefusal(c, ReferenceTable::Currencies, Variant(qint64(903))),
+              QString());
+    EXPECT_EQ(sqladmin::referenceDeleteRefusal(c, ReferenceTable::Currencies, Variant(qint64(901))),
+              QString());
+    c.execText(QStringLiteral("DELETE FROM currencyrates WHERE idcurrencyrate = 903"));
+    EXPECT_EQ(sqladmin::referenceDeleteRefusal(c, ReferenceTable::Currencies, Variant(qint64(901))),
+              QStringLiteral("Suppression impossible : 2 vente(s) utilisent cette devise."));
 }
