@@ -1358,3 +1358,13 @@ BEGIN
     RETURN (SELECT keybytes FROM secretkey LIMIT 1);
 END
 $programsecretkey$;
+
+------------------------------------------------------------------
+-- Rights on the key of the stored passwords
+------------------------------------------------------------------
+-- PostgreSQL lets every role execute a new function; the key is for the
+-- owner role and the roles that belong to it (the program's users, who
+-- reach its tables the same way). Run at every start inside the set-up
+-- transaction, so a database made by an earlier version loses the right too
+-- and a new one never commits the function with it.
+REVOKE ALL ON FUNCTION programsecretkey() FROM PUBLIC;

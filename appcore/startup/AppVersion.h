@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace zelmo
 {
 
@@ -14,5 +16,12 @@ struct AppVersionTexts {
 };
 
 const AppVersionTexts &appVersionTexts();
+
+// Orders two versions written as this program writes them ("7.035z"): the
+// number before the first dot, then each following group of digits as
+// decimals (7.1 after 7.035), then the letters that follow ("7.035" before
+// "7.035a" before "7.035z"). Negative, zero or positive; nullopt when either
+// text is not a version.
+std::optional<int> compareAppVersions(const QString &a, const QString &b);
 
 } // namespace zelmo

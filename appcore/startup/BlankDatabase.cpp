@@ -12,10 +12,23 @@
 namespace zelmo
 {
 
+bool programTablesExist(TDM &dm)
+{
+    // information_schema only lists the tables the current role has rights
+    // on; the catalogue lists them all.
+    const Variant found = dm.PgConnection1().selectValue(
+        QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_class c "
+                       "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                       "WHERE n.nspname = :schema AND c.relkind IN ('r', 'p') "
+                       "AND c.relname IN ('castings', 'baseprix', 'config', 'titres', 'supports', "
+                       "'contrats', 'ventes', 'artists', 'beneficiaires'))"),
+        {{QStringLiteral("schema"), Variant(dm.values().DbSchema)}});
+    return found.toBool();
+}
+
 void offerBlankDatabase(TDM &dm)
 {
-    QueryHelpers &h = dm.helpers();
-    if (h.TableExists(QStringLiteral("castings")) || h.TableExists(QStringLiteral("baseprix")))
+    if (programTablesExist(dm))
         return;
     if (userInteraction().ask(
             QStringLiteral("Votre base de données semble vide, voulez-vous importer une base vierge ?"),

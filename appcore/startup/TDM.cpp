@@ -133,15 +133,50 @@ void TDM::DMCreate(const QStringList &arguments)
                                    {QStringLiteral("username")}, {Variant(m_values.DbUser)});
         m_values.IsSuperUser = super.type() == Variant::Type::Boolean && super.toBool();
 
-        m_helpers->ExecRequete(QStringLiteral("SET ROLE ") + quotedRoleName(m_values.DbOwner));
+        // Without the owner role every later step would fail or, worse, read
+        // a full database as an empty one: the start-up stops here.
+        try {
+            m_connection.exec(QStringLiteral("SET ROLE ") + quotedRoleName(m_values.DbOwner));
+        } catch (const db::DbError &e) {
+            stopPreparation(e.message());
+            return;
+        }
 
         offerBlankDatabase(*this);
+        if (const QString newer = newerRecordedVersion(); !newer.isEmpty()) {
+            stopPreparation(
+                QStringLiteral("La base a été mise à jour par la version %1 ; cette version (%2) ne peut pas "
+                               "l'utiliser.")
+                    .arg(newer, m_values.AppVersion));
+            return;
+        }
         const bool setupCommitted = runSetupTransaction(*this);
         finishPreparation(setupCommitted);
     } catch (const std::exception &e) {
         const auto *dbe = dynamic_cast<const db::DbError *>(&e);
         userInteraction().showMessage(dbe ? dbe->message() : QString::fromUtf8(e.what()), MessageKind::Error);
     }
+}
+
+void TDM::stopPreparation(const QString &message)
+{
+    userInteraction().showMessage(message, MessageKind::Error);
+    // Nothing else may reach this database: the program goes on as after a
+    // failed connection.
+    m_connection.disconnect();
+}
+
+QString TDM::newerRecordedVersion()
+{
+    if (!m_helpers->TableExists(QStringLiteral("config")))
+        return QString();
+    const QString recorded =
+        m_connection
+            .selectValue(QStringLiteral("SELECT lastversiondbupdate FROM config ORDER BY idconfig LIMIT 1"))
+            .toString()
+            .trimmed();
+    const std::optional<int> order = compareAppVersions(recorded, m_values.AppVersion);
+    return order && *order > 0 ? recorded : QString();
 }
 
 void TDM::finishPreparation(bool setupCommitted)

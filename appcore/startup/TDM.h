@@ -83,6 +83,11 @@ public:
 private:
     void afterConnect(db::Connection &connection);
     void finishPreparation(bool setupCommitted);
+    // Shows `message` and closes the connection: the preparation ends.
+    void stopPreparation(const QString &message);
+    // The version recorded in `config` when it is newer than this program's,
+    // else empty.
+    QString newerRecordedVersion();
 
     StartupValues &m_values;
     db::Connection m_connection;

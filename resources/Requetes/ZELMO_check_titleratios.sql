@@ -5,12 +5,14 @@
 		category="Contrôles"
 	>
 <![CDATA[
+-- A ratio left empty or 0 pays the title in full: the shares are read as
+-- the castings and the royalty calculation read them.
 SELECT t.idtitre, t.nom, t.interprete, count(tc.idtitrecontrat)::integer AS nbcontrats,
-       sum(tc.ratio) AS totalratio
+       sum(coalesce(nullif(tc.ratio, 0), 100)) AS totalratio
   FROM titres t
   JOIN titrecontrat tc ON tc.idtitre = t.idtitre
  GROUP BY t.idtitre, t.nom, t.interprete
-HAVING abs(coalesce(sum(tc.ratio), 0) - 100) > 0.0001
+HAVING abs(sum(coalesce(nullif(tc.ratio, 0), 100)) - 100) > 0.0001
  ORDER BY t.nom
 ]]>
 	</query>

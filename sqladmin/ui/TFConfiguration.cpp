@@ -8,6 +8,7 @@
 #include "appcore/ui/widgets/GridView.h"
 #include "appcore/ui/widgets/UserSettings.h"
 #include "sqladmin/ConfigurationStore.h"
+#include "sqladmin/ReferenceDeletes.h"
 #include "sqladmin/ui/TfrmConfigSocietes.h"
 #include "sqladmin/ui/TfrmConfigTags.h"
 #include "sqladmin/ui/TfrmConfigTaskScheduler.h"
@@ -136,6 +137,17 @@ TFConfiguration::TFConfiguration(TDM &dm, QWidget *parent) : QWidget(parent), m_
                    QStringLiteral("SELECT * FROM typesdistributeurs ORDER BY libelle"),
                    QStringLiteral("typesdistributeurs"), QStringLiteral("idtypedistributeur"));
     distributorTypes->afterPost = [this](Dataset &) { refreshShared(QStringLiteral("qTypeDistributeur")); };
+    // A reference row that other rows use is never deleted from here.
+    const std::pair<Dataset *, sqladmin::ReferenceTable> guarded[] = {
+        {types, ReferenceTable::ReleaseTypes},
+        {categories, ReferenceTable::ReleaseCategories},
+        {distributors, ReferenceTable::Distributors},
+        {prices, ReferenceTable::PriceCategories},
+        {dataset(QStringLiteral("qCurrencies")), ReferenceTable::Currencies},
+        {countries, ReferenceTable::Countries},
+        {distributorTypes, ReferenceTable::DistributorTypes}};
+    for (const auto &[ds, table] : guarded)
+        guardReferenceDeletes(*ds, table);
     Dataset *countryLookup = new Dataset(c, this);
     countryLookup->setObjectName(QStringLiteral("qPaysLookup"));
     countryLookup->setSql(QStringLiteral("SELECT idpays, pays FROM pays ORDER BY pays"));

@@ -7,6 +7,7 @@
 #include "appcore/ui/widgets/GridNavigator.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "sqladmin/ConfigurationStore.h"
+#include "sqladmin/ReferenceDeletes.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -77,6 +78,7 @@ TfrmConfigSocietes::TfrmConfigSocietes(db::Connection &connection, QWidget *pare
                             {QStringLiteral("nom"), QStringLiteral("Nom")}},
                            editButtons());
     confirmDelete(m_grid.navigator, m_companies, QStringLiteral("Supprimer cette société ?"));
+    guardReferenceDeletes(*m_companies, ReferenceTable::Companies);
     layout->addLayout(left, 1);
 
     auto *sheetHost = new QScrollArea(this);

@@ -7,6 +7,7 @@
 #include "appcore/ui/widgets/GridNavigator.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "sqladmin/ConfigurationStore.h"
+#include "sqladmin/ReferenceDeletes.h"
 
 #include <QHBoxLayout>
 #include <QTreeView>
@@ -28,6 +29,7 @@ TfrmConfigTags::TfrmConfigTags(db::Connection &connection, QWidget *parent)
         "CASE WHEN l.idsupport IS NULL THEN 'T' ELSE 'S' END AS assettype FROM taglinks l "
         "LEFT JOIN supports s ON s.idsupport = l.idsupport LEFT JOIN titres t ON t.idtitre = l.idtitre "
         "WHERE l.idtag = :idtag ORDER BY 6, 5"));
+    guardReferenceDeletes(*m_tags, ReferenceTable::Tags);
     m_links->setUpdateTable(QStringLiteral("taglinks"), QStringLiteral("idtaglink"));
     m_links->setMaster(m_tags, QStringLiteral("idtag"), QStringLiteral("idtag"));
 

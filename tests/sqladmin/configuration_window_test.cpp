@@ -1,6 +1,6 @@
 #include "appcore/data/Dataset.h"
-#include "appcore/settings/UserConfig.h"
 #include "appcore/secrets/DatabaseSecrets.h"
+#include "appcore/settings/UserConfig.h"
 #include "appcore/startup/TDM.h"
 #include "appcore/ui/main/MainActionRegistry.h"
 #include "appcore/ui/widgets/DraggedRows.h"
@@ -427,6 +427,44 @@ TEST_F(ConfigurationWindow, CompanyFileDialogsStartWhereTheirPathsLie)
     rows.rows.push_back({Variant(1)});
     w->frmTags()->dropRows(rows);
     EXPECT_EQ(interaction.messages.last(), QStringLiteral("Vous devriez d'abord créer un tag..."));
+    w->BAnnulerClick();
+}
+
+TEST_F(ConfigurationWindow, UsedCompaniesAndDistributorsAreNotDeleted)
+{
+    c().execText(QStringLiteral(
+        "INSERT INTO societes (idsociete, nom) VALUES (901, 'Utilisée'), (902, 'Libre');"
+        "INSERT INTO contrats (idsociete, numero) VALUES (901, 'A'), (901, 'B'), (901, 'C');"
+        "INSERT INTO distributeurs (iddistributeur, nom) VALUES (901, 'Utilisé'), (902, 'Libre');"
+        "INSERT INTO ventes (iddistributeur, qte, montant, datevente) VALUES (901, 1, 1, '2024-03-31')"));
+    auto w = open();
+    interaction.defaultAnswer = Answer::Yes;
+
+    sqladmin::TfrmConfigSocietes *frame = w->frmSocietes();
+    Dataset *companies = frame->qSocietes();
+    companies->setCurrentRow(companies->rowOfKey(901));
+    frame->grid().navigator->click(ui::GridNavigator::Delete);
+    EXPECT_EQ(interaction.questions.last(), QStringLiteral("Supprimer cette société ?"));
+    EXPECT_EQ(interaction.messages,
+              QStringList{QStringLiteral("Suppression impossible : 3 contrat(s) utilisent cette société.")});
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM societes WHERE idsociete = 901")), 1);
+    EXPECT_NE(companies->rowOfKey(901), -1);
+    companies->setCurrentRow(companies->rowOfKey(902));
+    frame->grid().navigator->click(ui::GridNavigator::Delete);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM societes WHERE idsociete = 902")), 0);
+    EXPECT_EQ(interaction.messages.size(), 1);
+
+    w->showPage(TFConfiguration::Distributeurs);
+    Dataset *d = w->dataset(QStringLiteral("qDistributeurs"));
+    d->setCurrentRow(d->rowOfKey(901));
+    w->grid(QStringLiteral("qDistributeurs")).navigator->click(ui::GridNavigator::Delete);
+    EXPECT_EQ(interaction.messages.last(),
+              QStringLiteral("Suppression impossible : 1 vente(s) utilisent ce distributeur."));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM distributeurs WHERE iddistributeur = 901")), 1);
+    d->setCurrentRow(d->rowOfKey(902));
+    w->grid(QStringLiteral("qDistributeurs")).navigator->click(ui::GridNavigator::Delete);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM distributeurs WHERE iddistributeur = 902")), 0);
+    EXPECT_EQ(interaction.messages.size(), 2);
     w->BAnnulerClick();
 }
 

@@ -140,6 +140,19 @@ TEST(ShippedRuleFiles, EveryRepairBringsItsTestToZero)
                                "AND idcode IS NULL AND idtitre IS DISTINCT FROM 99999 AND idsupport IS NULL")
                   .toInt(),
               3);
+    // References to deleted reference rows are cleared (shown empty), the
+    // sound ones of the same rows kept.
+    EXPECT_EQ(
+        pg.connection
+            .selectValue("SELECT format('%s|%s,%s,%s|%s,%s,%s|%s|%s,%s|%s', c.idsociete,"
+                         " s2.idtypesupport, s2.idcatprix, s2.categoriesupport,"
+                         " s1.idtypesupport, s1.idcatprix, s1.categoriesupport, d.idtypedistributeur,"
+                         " v5.iddistributeur, v5.idpays, v4.iddistributeur)"
+                         " FROM contrats c, supports s1, supports s2, distributeurs d, ventes v4, ventes v5"
+                         " WHERE c.idcontrat = 9001 AND s1.idsupport = 9001 AND s2.idsupport = 9002"
+                         " AND d.iddistributeur = 9001 AND v4.idvente = 9004 AND v5.idvente = 9005")
+            .toString(),
+        QStringLiteral("|1,,|,,||1,|"));
 }
 
 TEST(ShippedRuleFiles, PreFlightChecksFindWhatAStatementRunNeeds)

@@ -1,3 +1,4 @@
+#include "appcore/db/DbError.h"
 #include "appcore/secrets/DatabaseSecrets.h"
 #include "tests/support/SchemaSetup.h"
 
@@ -34,17 +35,47 @@ TEST(DatabaseSecrets, ProtectsAndRevealsWithTheDatabasesKey)
     EXPECT_FALSE(DatabaseSecrets(other.connection).reveal(stored));
 }
 
-TEST(DatabaseSecrets, UsersReachTheKeyOnlyThroughTheFunction)
+// The key is for the owner role and the login roles that belong to it (the
+// program's users): another login role of the same server is refused it.
+TEST(DatabaseSecrets, OnlyTheProgramsRolesReachTheKey)
 {
     ZELMO_REQUIRE_PG();
     test::SchemaConnection db;
-    const QString role = QStringLiteral("zelmo_clerk_%1").arg(QCoreApplication::applicationPid());
-    db.connection.execText(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(role));
-    db.connection.execText(QStringLiteral("SET ROLE %1").arg(role));
-    EXPECT_THROW(db.connection.execText(QStringLiteral("SELECT keybytes FROM secretkey")), db::DbError);
-    db.connection.execText(QStringLiteral("RESET ROLE; SET ROLE %1").arg(role));
-    DatabaseSecrets secrets(db.connection);
-    const QString stored = secrets.protect(QStringLiteral("s3cret"));
-    EXPECT_EQ(secrets.reveal(stored), QStringLiteral("s3cret"));
-    db.connection.execText(QStringLiteral("RESET ROLE; DROP OWNED BY %1; DROP ROLE %1").arg(role));
+    const qint64 pid = QCoreApplication::applicationPid();
+    const QString stranger = QStringLiteral("zelmo_stranger_%1").arg(pid);
+    const QString clerk = QStringLiteral("zelmo_clerk_%1").arg(pid);
+    db.connection.execText(QStringLiteral("CREATE ROLE %1 LOGIN; CREATE ROLE %2 LOGIN; GRANT %3 TO %2")
+                               .arg(stranger, clerk, test::pgServer().user));
+    const QString stored = DatabaseSecrets(db.connection).protect(QStringLiteral("s3cret"));
+    {
+        db::ConnectionSettings settings = test::programSettings(db.database.name());
+        settings.user = stranger;
+        db::Connection other(settings);
+        other.connect();
+        for (const char *sql : {"SELECT programsecretkey()", "SELECT keybytes FROM secretkey"}) {
+            try {
+                other.execText(QString::fromLatin1(sql));
+                ADD_FAILURE() << sql << " ran for a role outside the program";
+            } catch (const db::DbError &e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("permission denied")))
+                    << e.message().toStdString();
+            }
+        }
+        EXPECT_FALSE(DatabaseSecrets(other).reveal(stored));
+        EXPECT_THROW(DatabaseSecrets(other).protect(QStringLiteral("x")), db::DbError);
+    }
+    {
+        // The program's login role still reads the key: a company's SMTP
+        // password stored by the owner comes back, and one it stores reads back.
+        db::ConnectionSettings settings = test::programSettings(db.database.name());
+        settings.user = clerk;
+        db::Connection own(settings);
+        own.connect();
+        DatabaseSecrets secrets(own);
+        EXPECT_EQ(secrets.reveal(stored), QStringLiteral("s3cret"));
+        EXPECT_EQ(DatabaseSecrets(db.connection).reveal(secrets.protect(QStringLiteral("autre"))),
+                  QStringLiteral("autre"));
+    }
+    db.connection.execText(
+        QStringLiteral("DROP OWNED BY %1, %2; DROP ROLE %1; DROP ROLE %2").arg(stranger, clerk));
 }

@@ -2,7 +2,9 @@
 #include "appcore/startup/TDM.h"
 #include "tests/appcore/startup/StartupTestSupport.h"
 #include "tests/support/RecordingInteraction.h"
+#include "tests/support/SchemaSetup.h"
 
+#include <QCoreApplication>
 #include <QMutex>
 
 #include <gtest/gtest.h>
@@ -287,11 +289,160 @@ TEST_F(DatabasePreparation, CommandLineValuesNeverBecomeSqlText)
     StartupValues values = test::startupValuesFor(folder);
     const QString evil = QStringLiteral("x'); DROP TABLE titres; --");
     auto dm = start(db, values, {QStringLiteral("owner=") + evil});
+    // The unknown role is refused by the server, which says so, and the
+    // start-up stops there.
+    ASSERT_EQ(ui.messages.size(), 1) << ui.messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(ui.messages.first().contains(QStringLiteral("does not exist")))
+        << ui.messages.first().toStdString();
+    EXPECT_FALSE(dm->isConnected());
     db::Connection &c = dm->PgConnection1();
+    c.connect();
     EXPECT_TRUE(dm->helpers().TableExists(QStringLiteral("titres")));
     EXPECT_EQ(text(c, QStringLiteral("SELECT current_setting('myvars.owner')")), evil);
-    // The unknown role is refused by the server, and said so.
-    EXPECT_FALSE(ui.messages.isEmpty());
+}
+
+// What a start that stops must leave as it found it: the catalogue, the
+// bodies of the functions and the recorded version.
+QString untouchedSnapshot(db::Connection &c)
+{
+    return c
+        .selectValue(QStringLiteral(
+            "SELECT md5(string_agg(p.proname || ':' || p.prosrc || ':' || coalesce(p.proacl::text, ''), '|' "
+            "ORDER BY p.oid)) FROM pg_proc p WHERE p.pronamespace = 'public'::regnamespace"))
+        .toString();
+}
+
+TEST_F(DatabasePreparation, ADatabaseOfANewerVersionIsLeftUntouched)
+{
+    ProgramFolder folder;
+    ScratchDatabase db;
+    db::ConnectionSettings settings = test::programSettings(db.name());
+    QString before;
+    {
+        RecordingInteraction ui;
+        StartupValues values = test::startupValuesFor(folder);
+        auto dm = start(db, values);
+        ASSERT_TRUE(ui.messages.isEmpty()) << ui.messages.join(QLatin1Char('\n')).toStdString();
+        // As the newer program leaves it: its own version and its own bodies.
+        db::Connection &c = dm->PgConnection1();
+        c.exec(QStringLiteral("UPDATE config SET lastversiondbupdate = '9.999z'"));
+        c.exec(QStringLiteral("CREATE OR REPLACE FUNCTION upgradedb() RETURNS void LANGUAGE plpgsql "
+                              "AS $$ BEGIN RAISE NOTICE 'newer'; END $$"));
+        c.exec(QStringLiteral("GRANT EXECUTE ON FUNCTION programsecretkey() TO PUBLIC"));
+        before = catalogueSnapshot(c) + untouchedSnapshot(c);
+    }
+    RecordingInteraction ui;
+    StartupValues values = test::startupValuesFor(folder);
+    auto dm = start(db, values);
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("La base a été mise à jour par la version 9.999z ; "
+                                                      "cette version (7.035z) ne peut pas l'utiliser.")});
+    EXPECT_TRUE(ui.questions.isEmpty());
+    EXPECT_FALSE(dm->isConnected());
+    EXPECT_FALSE(dm->globalTables().isOpen());
+    db::Connection c(settings);
+    c.connect();
+    EXPECT_EQ(catalogueSnapshot(c) + untouchedSnapshot(c), before);
+}
+
+TEST_F(DatabasePreparation, OlderOrEqualRecordedVersionsAreBroughtUpToDate)
+{
+    ProgramFolder folder;
+    ScratchDatabase db;
+    for (const char *recorded : {"7.035z", "7.035a", "6.999z", "", "not a version"}) {
+        SCOPED_TRACE(recorded);
+        {
+            RecordingInteraction ui;
+            StartupValues values = test::startupValuesFor(folder);
+            auto dm = start(db, values);
+            ASSERT_TRUE(ui.messages.isEmpty()) << ui.messages.join(QLatin1Char('\n')).toStdString();
+            dm->PgConnection1().exec(QStringLiteral("UPDATE config SET lastversiondbupdate = :v"),
+                                     {{QStringLiteral("v"), Variant(QString::fromLatin1(recorded))}});
+            // As an earlier version left the key's function: executable by all.
+            dm->PgConnection1().exec(
+                QStringLiteral("GRANT EXECUTE ON FUNCTION programsecretkey() TO PUBLIC"));
+        }
+        RecordingInteraction ui;
+        StartupValues values = test::startupValuesFor(folder);
+        auto dm = start(db, values);
+        EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(QLatin1Char('\n')).toStdString();
+        ASSERT_TRUE(dm->isConnected());
+        EXPECT_EQ(text(dm->PgConnection1(), QStringLiteral("SELECT lastversiondbupdate FROM config")),
+                  QStringLiteral("7.035z"));
+        EXPECT_EQ(text(dm->PgConnection1(),
+                       QStringLiteral("SELECT proacl::text FROM pg_proc WHERE proname = 'programsecretkey'")),
+                  QStringLiteral("{postgres=X/postgres}"));
+    }
+}
+
+// Login roles of the server for one test, dropped at its end.
+class ScratchRoles
+{
+public:
+    ~ScratchRoles()
+    {
+        for (const QString &role : m_roles)
+            test::adminExec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role).toStdString());
+    }
+    QString create(const QString &stem)
+    {
+        const QString role = QStringLiteral("zelmo_%1_%2").arg(stem).arg(QCoreApplication::applicationPid());
+        test::adminExec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role).toStdString());
+        EXPECT_EQ(test::adminExec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(role).toStdString()), "");
+        m_roles << role;
+        return role;
+    }
+
+private:
+    QStringList m_roles;
+};
+
+TEST_F(DatabasePreparation, ARoleWithoutRightsStopsWithTheServersMessage)
+{
+    ProgramFolder folder;
+    ScratchDatabase db;
+    {
+        RecordingInteraction ui;
+        StartupValues values = test::startupValuesFor(folder);
+        start(db, values);
+        ASSERT_TRUE(ui.messages.isEmpty()) << ui.messages.join(QLatin1Char('\n')).toStdString();
+    }
+    ScratchRoles roles;
+    const QString stranger = roles.create(QStringLiteral("norights"));
+    db::Connection c(test::programSettings(db.name()));
+    c.connect();
+    const QString before = catalogueSnapshot(c) + untouchedSnapshot(c);
+
+    RecordingInteraction ui;
+    ui.answers = {Answer::Yes};
+    StartupValues values = test::startupValuesFor(folder);
+    auto dm = start(db, values, {QStringLiteral("user=") + stranger});
+    ASSERT_EQ(ui.messages.size(), 1) << ui.messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(ui.messages.first(), QStringLiteral("permission denied to set role \"postgres\""));
+    EXPECT_TRUE(ui.questions.isEmpty()) << ui.questions.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(dm->isConnected());
+    EXPECT_EQ(catalogueSnapshot(c) + untouchedSnapshot(c), before);
+}
+
+// A role that may switch to its owner role but holds no right on the tables
+// still sees them in the catalogue: no blank database is offered over them.
+TEST_F(DatabasePreparation, TablesTheOwnerCannotReadAreNoEmptyDatabase)
+{
+    ProgramFolder folder;
+    ScratchDatabase db;
+    {
+        RecordingInteraction ui;
+        StartupValues values = test::startupValuesFor(folder);
+        start(db, values);
+        ASSERT_TRUE(ui.messages.isEmpty()) << ui.messages.join(QLatin1Char('\n')).toStdString();
+    }
+    ScratchRoles roles;
+    const QString clerk = roles.create(QStringLiteral("noread"));
+    RecordingInteraction ui;
+    ui.answers = {Answer::Yes};
+    StartupValues values = test::startupValuesFor(folder);
+    auto dm = start(db, values, {QStringLiteral("user=") + clerk, QStringLiteral("owner=") + clerk});
+    EXPECT_TRUE(ui.questions.isEmpty()) << ui.questions.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("backup.sql"))));
 }
 
 TEST_F(DatabasePreparation, CloseGlobalTablesReconnectsWithTheSessionValues)

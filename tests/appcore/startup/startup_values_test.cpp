@@ -1,4 +1,5 @@
 #include "appcore/db/WorkstationId.h"
+#include "appcore/startup/AppVersion.h"
 #include "appcore/startup/StartupValues.h"
 #include "appcore/startup/TDM.h"
 #include "tests/support/RecordingInteraction.h"
@@ -14,6 +15,25 @@ namespace zelmo
 {
 namespace
 {
+
+TEST(StartupValues, VersionsOrderAsTheProgramWritesThem)
+{
+    struct Case {
+        const char *a, *b;
+        int order;
+    };
+    for (const Case &c :
+         {Case{"9.999z", "7.035z", 1}, Case{"7.035z", "7.035z", 0}, Case{"7.035a", "7.035z", -1},
+          Case{"7.035", "7.035a", -1}, Case{"7.1", "7.035z", 1}, Case{"7.100", "7.1", 0},
+          Case{"10.0", "9.999z", 1}, Case{"7.035Z", "7.035z", 0}, Case{" 7.036 ", "7.035z", 1}}) {
+        EXPECT_EQ(compareAppVersions(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.order)
+            << c.a << " / " << c.b;
+        EXPECT_EQ(compareAppVersions(QString::fromLatin1(c.b), QString::fromLatin1(c.a)), -c.order)
+            << c.b << " / " << c.a;
+    }
+    for (const char *text : {"", "v7", "7.035z.3836", "7..1", "abc"})
+        EXPECT_FALSE(compareAppVersions(QString::fromLatin1(text), QStringLiteral("7.035z"))) << text;
+}
 
 TEST(StartupValues, DeveloperModeFromThePerUserValue)
 {
