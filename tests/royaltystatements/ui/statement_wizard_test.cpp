@@ -718,7 +718,7 @@ TEST_F(StatementWizardTest, ProductionsStopOnceAnotherRunReplacedTheResults)
     };
 
     w->BSynthesis->click();
-    EXPECT_EQ(interaction.messages.last(), aborted);
+    EXPECT_EQ(interaction.messages, QStringList{aborted});
     EXPECT_TRUE(QDir(working.path()).entryList(QDir::Files).isEmpty());
 
     const int previews = topLevelPreviews();
