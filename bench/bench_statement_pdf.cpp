@@ -82,6 +82,7 @@ Timing produce(db::Connection &c, const QString &path)
     options.mode = QStringLiteral("Détaillé");
     options.showSummary = false;
     options.subtitle = QStringLiteral("Q1 2024");
+    options.idCalculation = 1;
     StatementRow row;
     row.idsociete = 1;
     row.idbeneficiaire = 1;

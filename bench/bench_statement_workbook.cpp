@@ -129,6 +129,7 @@ int main(int argc, char **argv)
         request.formatFile = kFormat;
         request.exportFolder = dir.path();
         request.startupDir = dir.path();
+        request.idCalculation = 1;
         ExportFormat format;
         if (!ParseExportFormat(request.formatFolder, kFormat, format))
             throw std::runtime_error("the shipped format cannot be read");

@@ -87,9 +87,14 @@ void Translations::indexRows(const db::ResultSet &rows)
 
 void Translations::globalTablesOpened(TDM &dm)
 {
-    indexRows(dm.globalTables().lookup(QStringLiteral("qTranslations")));
-    if (ImportTranslationsCsv(dm.values().ProgramDir) > 0)
+    if (loadAtStartup(dm.globalTables().lookup(QStringLiteral("qTranslations")), dm.values().ProgramDir) > 0)
         dm.globalTables().refreshLookup(QStringLiteral("qTranslations"));
+}
+
+int Translations::loadAtStartup(const db::ResultSet &tableRows, const QString &programDir)
+{
+    indexRows(tableRows);
+    return ImportTranslationsCsv(programDir);
 }
 
 int Translations::ImportTranslationsCsv(const QString &programDir)
@@ -134,10 +139,18 @@ int Translations::ImportTranslationsCsv(const QStringList &files)
             const QString language = field(line, 1);
             const QString context = field(line, 2);
             const QString token = field(line, 3);
-            if (m_rows.contains(keyOf(language, context, token)))
-                continue;
-            insertRow(language, context, token, field(line, 4));
-            ++added;
+            const QString translation = field(line, 4);
+            const auto stored = m_rows.constFind(keyOf(language, context, token));
+            if (stored == m_rows.constEnd()) {
+                insertRow(language, context, token, translation);
+                ++added;
+            } else if (isOwnKey(token, stored.value()) && !translation.isEmpty() &&
+                       translation != stored.value()) {
+                // A lookup made before the file was imported recorded the key
+                // itself: it would print for good.
+                replaceOwnKeyRows(language, context, token, translation);
+                ++added;
+            }
         }
     }
     return added;
@@ -158,6 +171,25 @@ QString Translations::TranslateToken(const QString &language, const QString &con
         return it.value().isEmpty() ? fallback : it.value();
     insertRow(language, context, token, fallback);
     return fallback;
+}
+
+bool Translations::isOwnKey(const QString &token, const QString &translation)
+{
+    return translation == token || translation == defaultTextOf(token);
+}
+
+void Translations::replaceOwnKeyRows(const QString &language, const QString &context, const QString &token,
+                                     const QString &translation)
+{
+    m_connection.exec(QStringLiteral("UPDATE translations SET translation = :translation"
+                                     " WHERE language = :language AND context = :context AND token = :token"
+                                     " AND (translation = token OR translation = :fallback)"),
+                      {{QStringLiteral("language"), language},
+                       {QStringLiteral("context"), context},
+                       {QStringLiteral("token"), token},
+                       {QStringLiteral("translation"), translation},
+                       {QStringLiteral("fallback"), defaultTextOf(token)}});
+    m_rows.insert(keyOf(language, context, token), translation);
 }
 
 void Translations::insertRow(const QString &language, const QString &context, const QString &token,

@@ -34,14 +34,24 @@ public:
     void indexRows(const db::ResultSet &rows);
 
     // Adds every row of the files that the table lacks (same language,
-    // context and token); existing rows are never changed. A missing file is
+    // context and token). A stored row is changed only when its translation
+    // is its own key (the token, or the default text a lookup records for a
+    // missing token): the file's translation replaces it. A missing file is
     // skipped; one whose first line is not the header
     // "language<TAB>context<TAB>token<TAB>translation" (an empty one too)
     // shows "Le fichier translations.csv n'est pas au format attendu." and is
-    // skipped. Returns the number of rows added. Server errors are thrown.
+    // skipped. Returns the number of rows added or replaced. Server errors
+    // are thrown.
     int ImportTranslationsCsv(const QStringList &files);
     // The program's file, then the per-user one.
     int ImportTranslationsCsv(const QString &programDir);
+
+    // What the program's start-up does before anything is produced, shared by
+    // every program that prints translated texts: `tableRows` (the table as
+    // the lookup "qTranslations" reads it) indexed, then the files of
+    // ImportTranslationsCsv(programDir) imported. Returns the rows added or
+    // replaced: the caller reads the table again when some were.
+    int loadAtStartup(const db::ResultSet &tableRows, const QString &programDir);
 
     // The translation of a token; the default text when the row has none.
     // A token without a row is recorded with its default as translation, for
@@ -56,6 +66,9 @@ public:
 
 private:
     static QString keyOf(const QString &language, const QString &context, const QString &token);
+    static bool isOwnKey(const QString &token, const QString &translation);
+    void replaceOwnKeyRows(const QString &language, const QString &context, const QString &token,
+                           const QString &translation);
     void insertRow(const QString &language, const QString &context, const QString &token,
                    const QString &translation);
 

@@ -51,6 +51,12 @@ QStringList GlobalTables::lookupNames()
     return names;
 }
 
+QString GlobalTables::lookupSql(const QString &name)
+{
+    const int i = lookupIndex(name);
+    return i < 0 ? QString() : QLatin1String(kLookups[i].sql);
+}
+
 void GlobalTables::refreshConfig()
 {
     m_config = m_connection.exec(QStringLiteral("SELECT * FROM config ORDER BY idconfig LIMIT 1"));

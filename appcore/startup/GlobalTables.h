@@ -41,6 +41,9 @@ public:
     // Lookup names: "qProjets", "qTypesSupports", "qPays", "qDistributeurs",
     // "qTypeDistributeur", "qCategoriesSupports", "qTags", "qTranslations".
     static QStringList lookupNames();
+    // The statement that reads a lookup, for a program that needs one of
+    // them without the others; empty for an unknown name.
+    static QString lookupSql(const QString &name);
     // The rows of a lookup as last read (invalid while closed).
     const db::ResultSet &lookup(const QString &name) const;
     // Re-reads one lookup after a window changed its table.

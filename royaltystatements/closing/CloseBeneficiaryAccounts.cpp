@@ -2,6 +2,7 @@
 
 #include "royaltystatements/closing/SettlementInputs.h"
 #include "royaltystatements/closing/SettlementTaxes.h"
+#include "royaltystatements/run/ShownCalculation.h"
 
 #include "appcore/db/Connection.h"
 #include "appcore/db/DbError.h"
@@ -20,6 +21,12 @@ struct ClosingRefused : std::runtime_error {
     explicit ClosingRefused(const QString &text) : std::runtime_error(text.toStdString()) {}
 };
 
+// Thrown when payees sharing a contract are not closed together; the lines
+// are logged as they are.
+struct SharedContractRefused {
+    QStringList lines;
+};
+
 QString amount(Money m)
 {
     return QString::fromStdString(m.toString(2));
@@ -30,13 +37,20 @@ const QString kPayeeContracts = QStringLiteral(
     "idcontrat IN (SELECT l.idcontrat FROM liencontratbenef l JOIN contrats c ON c.idcontrat = l.idcontrat"
     " WHERE l.idbeneficiaire = :b AND c.idsociete = :s)");
 
-void closeRow(db::Connection &db, int idCalculation, int idbenef, int idsoc, PaymentChoice choice,
-              const ClosingLog &log)
+void requireRun(db::Connection &db, int idCalculation)
 {
-    const db::ResultSet run = db.exec(QStringLiteral("SELECT idcalculation, datemax FROM tmpcalcul"));
-    if (run.rowCount() != 1 || run.isNull(0, 0) || run.value(0, 0).toInt() != idCalculation)
-        throw ClosingRefused(QStringLiteral("les résultats affichés ne sont plus ceux de ce calcul"));
-    const QString closingDate = run.text(0, 1);
+    if (!workTablesHoldRun(db, idCalculation))
+        throw ClosingRefused(QString::fromUtf8(kResultsNoLongerShown));
+}
+
+void closeRow(db::Connection &db, int idCalculation, int idbenef, int idsoc, PaymentChoice choice,
+              const QList<int> &closedPayees, const ClosingLog &log)
+{
+    requireRun(db, idCalculation);
+    const QStringList leftOpen = SharedContractsLeftOpen(db, idbenef, idsoc, closedPayees);
+    if (!leftOpen.isEmpty())
+        throw SharedContractRefused{leftOpen};
+    const QString closingDate = db.exec(QStringLiteral("SELECT datemax FROM tmpcalcul")).text(0, 0);
     const db::Params bs{{QStringLiteral("b"), idbenef}, {QStringLiteral("s"), idsoc}};
     auto withDate = [&](db::Params p) {
         p.push_back({QStringLiteral("d"), closingDate});
@@ -153,12 +167,47 @@ void closeRow(db::Connection &db, int idCalculation, int idbenef, int idsoc, Pay
                 " FROM sold s FULL JOIN carried k ON k.idprojet = s.idprojet AND k.idcontrat = s.idcontrat"
                 " ORDER BY 2, 1"),
         withDate(bs));
+
+    // A run that replaced the work tables while this closing read them would
+    // have mixed its figures into what is written.
+    requireRun(db, idCalculation);
 }
 
 } // namespace
 
+QStringList SharedContractsLeftOpen(db::Connection &c, int idbenef, int idsoc, const QList<int> &closedPayees)
+{
+    QStringList closed{QString::number(idbenef)};
+    for (int p : closedPayees)
+        closed << QString::number(p);
+    // The contracts whose date the closing moves are those of the payee's
+    // rows of the run with the company (step 6).
+    const db::ResultSet rs = c.exec(
+        QStringLiteral(
+            "SELECT coalesce(k.numero, k.idcontrat::text),"
+            "       string_agg(coalesce(be.nom, '<null-' || l.idbeneficiaire || '>'), ', '"
+            "                  ORDER BY l.idliencontratbenef)"
+            " FROM (SELECT DISTINCT idcontrat FROM tmpbenef WHERE idbeneficiaire = :b AND idsoc = :s) t"
+            " JOIN contrats k ON k.idcontrat = t.idcontrat"
+            " JOIN liencontratbenef l ON l.idcontrat = t.idcontrat"
+            " LEFT JOIN beneficiaires be ON be.idbeneficiaire = l.idbeneficiaire"
+            " WHERE coalesce(l.proratan, 0) > 0"
+            "   AND l.idbeneficiaire <> ALL (string_to_array(:closed, ',')::integer[])"
+            " GROUP BY k.idcontrat, k.numero ORDER BY k.numero, k.idcontrat"),
+        {{QStringLiteral("b"), idbenef},
+         {QStringLiteral("s"), idsoc},
+         {QStringLiteral("closed"), closed.join(QLatin1Char(','))}});
+    QStringList lines;
+    for (int r = 0; r < rs.rowCount(); ++r)
+        lines << QStringLiteral(
+                     "Clôture refusée : le contrat %1 est aussi celui de %2, qui n'est pas clôturé "
+                     "avec lui.")
+                     .arg(rs.text(r, 0), rs.text(r, 1));
+    return lines;
+}
+
 bool CloseBeneficiaryAccounts(db::Connection &main, int idCalculation, int idbenef, int idsoc,
-                              PaymentChoice choice, const ClosingLog &log)
+                              PaymentChoice choice, const QList<int> &closedPayees, const ClosingLog &log)
 {
     const QString aborted = QStringLiteral("Clôture avortée : ");
     // Inside another transaction the closing would commit or lose someone
@@ -169,9 +218,12 @@ bool CloseBeneficiaryAccounts(db::Connection &main, int idCalculation, int idben
     }
     try {
         db::TransactionGuard transaction(main);
-        closeRow(main, idCalculation, idbenef, idsoc, choice, log);
+        closeRow(main, idCalculation, idbenef, idsoc, choice, closedPayees, log);
         transaction.commit();
         return true;
+    } catch (const SharedContractRefused &refused) {
+        for (const QString &line : refused.lines)
+            log(line);
     } catch (const db::DbError &e) {
         log(aborted + e.message());
     } catch (const std::exception &e) {

@@ -4,6 +4,7 @@
 #include "appcore/core/UserInteraction.h"
 #include "appcore/db/Query.h"
 #include "appcore/export/WorkbookBuffer.h"
+#include "royaltystatements/run/ShownCalculation.h"
 
 #include <cmath>
 
@@ -113,7 +114,7 @@ void AddSynthesisSubtotalRow(WorkbookBuffer &workbook, const QString &company, c
     workbook.endRow();
 }
 
-QString ExportBeneficiarySynthesis(db::Connection &c, const QString &startupDir)
+QString ExportBeneficiarySynthesis(db::Connection &c, int idCalculation, const QString &startupDir)
 {
     db::Query prefix(c);
     prefix.setSql(QStringLiteral("SELECT prefixbackup FROM config LIMIT 1"));
@@ -124,6 +125,7 @@ QString ExportBeneficiarySynthesis(db::Connection &c, const QString &startupDir)
     db::Query q(c);
     q.setSql(QString::fromUtf8(kSynthesisSql));
     q.open();
+    requireShownCalculation(c, idCalculation);
     const db::ResultSet &rs = q.result();
 
     WorkbookBuffer wb;

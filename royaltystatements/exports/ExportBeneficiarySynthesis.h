@@ -21,9 +21,10 @@ namespace zelmo::royaltystatements
 void AddSynthesisSubtotalRow(WorkbookBuffer &workbook, const QString &company, const QString &payee,
                              int firstRow, int lastRow, const double (&sums)[5]);
 
-// Writes the synthesis workbook of the run the work tables hold to
-// `startupDir` + the configured backup prefix + "_Synthèse bénéficiaires.xlsx"
-// and returns the file. Throws on failure; nothing is saved then.
-QString ExportBeneficiarySynthesis(db::Connection &c, const QString &startupDir);
+// Writes the synthesis workbook of the run `idCalculation` to `startupDir` +
+// the configured backup prefix + "_Synthèse bénéficiaires.xlsx" and returns
+// the file. Throws on failure, also when the work tables hold another run
+// (requireShownCalculation); nothing is saved then.
+QString ExportBeneficiarySynthesis(db::Connection &c, int idCalculation, const QString &startupDir);
 
 } // namespace zelmo::royaltystatements

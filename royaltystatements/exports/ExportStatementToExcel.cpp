@@ -6,6 +6,7 @@
 #include "appcore/core/UserInteraction.h"
 #include "appcore/db/Query.h"
 #include "appcore/export/WorkbookBuffer.h"
+#include "royaltystatements/run/ShownCalculation.h"
 
 #include <QDate>
 
@@ -178,6 +179,7 @@ void ExportStatementToExcel(db::Connection &c, const StatementExportRequest &req
     lines.bind(QStringLiteral("idbeneficiaire"), idbeneficiaire);
     lines.bind(QStringLiteral("idsociete"), idsociete);
     lines.open();
+    requireShownCalculation(c, request.idCalculation);
     const db::ResultSet &rs = lines.result();
     const int count = rs.rowCount();
     if (count == 0) {

@@ -26,6 +26,7 @@ struct StatementExportRequest {
     QString exportFolder; // "Chemin exports"
     QString startupDir;   // where a separate summary workbook goes
     bool hideZeroRateLines = false;
+    int idCalculation = 0; // the run shown; refused when the work tables hold another
 };
 
 // What the export tells the window running it; each may be empty.
@@ -64,8 +65,9 @@ int WriteExportHeaderRows(const ExportFormat &format, WorkbookBuffer &workbook);
 // nomsociete, nomartiste and qteiszero; parameters :idbeneficiaire, :idsociete.
 QString StatementExportQuery();
 
-// Writes the workbook of one payee's lines for one company from the run the
-// work tables hold. Nothing is saved on error; an existing file then stays as
+// Writes the workbook of one payee's lines for one company from the run
+// `request.idCalculation`, refused when the work tables hold another
+// (requireShownCalculation). Nothing is saved on error; an existing file then stays as
 // it was. Throws on failure; a format missing parts is reported and nothing
 // is written.
 void ExportStatementToExcel(db::Connection &c, const StatementExportRequest &request, int idbeneficiaire,

@@ -5,6 +5,7 @@
 #include "appcore/services/Translations.h"
 #include "royaltystatements/report/ReportFonts.h"
 #include "royaltystatements/report/ReportPdfExport.h"
+#include "royaltystatements/run/ShownCalculation.h"
 #include "royaltystatements/statement/StatementDocument.h"
 #include "royaltystatements/statement/StatementFunctions.h"
 #include "royaltystatements/wizard/StatementEmail.h"
@@ -70,6 +71,7 @@ PreparedStatement PrepareStatement(db::Connection &c, const StatementOptions &op
                           ? options.statementDate.toString(QStringLiteral("dd/MM/yyyy"))
                           : QString();
     StatementData data = StatementData::load(c, q);
+    requireShownCalculation(c, options.idCalculation);
     data.payee.enanglais = data.payee.enanglais || row.enanglais;
     data.settlementInput.english = data.payee.enanglais;
 

@@ -31,7 +31,9 @@ struct PreparedStatement {
     QString pdfPath;
 };
 
-// Reads the statement of a summary row from the work tables and lays it out.
+// Reads the statement of a summary row from the work tables and lays it out;
+// refused when they no longer hold the run `options.idCalculation`
+// (requireShownCalculation), so every production of it is.
 PreparedStatement PrepareStatement(db::Connection &c, const StatementOptions &options,
                                    const StatementRow &row);
 

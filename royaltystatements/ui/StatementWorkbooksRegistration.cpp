@@ -49,6 +49,7 @@ void registerStatementWorkbooksAndSynthesis(TDM &dm)
         request.exportFolder = options.exportFolder;
         request.startupDir = dm.values().WorkingDir;
         request.hideZeroRateLines = options.hideZeroRateLines;
+        request.idCalculation = options.idCalculation;
         StatementExportFeedback feedback;
         feedback.log = options.actionsLog;
         feedback.progress = options.actionsProgress;
@@ -56,9 +57,9 @@ void registerStatementWorkbooksAndSynthesis(TDM &dm)
         ExportStatementToExcel(c, request, idbeneficiaire, idsociete, feedback);
     };
     registerStatementWorkbooks(std::move(workbooks));
-    registerSynthesisWorkbook([&dm](db::Connection &c) {
+    registerSynthesisWorkbook([&dm](db::Connection &c, int idCalculation) {
         const WaitCursor wait;
-        ExportBeneficiarySynthesis(c, dm.values().WorkingDir);
+        ExportBeneficiarySynthesis(c, idCalculation, dm.values().WorkingDir);
     });
 }
 

@@ -1143,7 +1143,7 @@ void TFDecomptes::writeSynthesis()
     if (!synthesis)
         return;
     try {
-        synthesis(*m_context.connection);
+        synthesis(*m_context.connection, m_idCalculation);
     } catch (...) {
         userInteraction().showMessage(exceptionText(), MessageKind::Error);
     }
@@ -1168,9 +1168,14 @@ void TFDecomptes::defaultSteps()
                                                     cbFormatsExport->currentText());
     };
     actionSteps.sendEmail = [produce](const StatementRow &row) { produce(row, QLatin1Char('M')); };
-    actionSteps.close = [this](const StatementRow &row, const ClosingLog &log) {
+    actionSteps.close = [this](const StatementRow &row, const QList<StatementRow> &closing,
+                               const ClosingLog &log) {
         return CloseBeneficiaryAccounts(*m_context.connection, m_idCalculation, row.idbeneficiaire,
-                                        row.idsociete, row.choice, log);
+                                        row.idsociete, row.choice, payeesClosedWith(closing, row.idsociete),
+                                        log);
+    };
+    actionSteps.closingRefusals = [this](const QList<StatementRow> &closing) {
+        return ClosingRefusals(*m_context.connection, closing);
     };
 }
 

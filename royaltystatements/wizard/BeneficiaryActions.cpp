@@ -1,5 +1,6 @@
 #include "royaltystatements/wizard/BeneficiaryActions.h"
 
+#include "appcore/core/UserInteraction.h"
 #include "appcore/db/DbError.h"
 
 #include <exception>
@@ -40,13 +41,35 @@ bool runStep(const std::function<void(const StatementRow &)> &step, const Statem
 
 } // namespace
 
+QList<int> payeesClosedWith(const QList<StatementRow> &closing, int idsociete)
+{
+    QList<int> payees;
+    for (const StatementRow &row : closing)
+        if (row.idsociete == idsociete)
+            payees << row.idbeneficiaire;
+    return payees;
+}
+
+QStringList ClosingRefusals(db::Connection &c, const QList<StatementRow> &closing)
+{
+    QStringList lines;
+    for (const StatementRow &row : closing)
+        lines << SharedContractsLeftOpen(c, row.idbeneficiaire, row.idsociete,
+                                         payeesClosedWith(closing, row.idsociete));
+    lines.removeDuplicates();
+    return lines;
+}
+
 QString beneficiaryStartLine(const StatementRow &row)
 {
     return QStringLiteral("%1 (%2) soc=%3").arg(row.nom).arg(row.idbeneficiaire).arg(row.idsociete);
 }
 
-bool ProcessBeneficiaryActions(const StatementRow &row, const ChosenActions &actions,
-                               const BeneficiaryActionSteps &steps, const ClosingLog &log)
+namespace
+{
+
+bool processRow(const StatementRow &row, const QList<StatementRow> &closing, const ChosenActions &actions,
+                const BeneficiaryActionSteps &steps, const ClosingLog &log)
 {
     log(beneficiaryStartLine(row));
     bool ok = true;
@@ -63,7 +86,7 @@ bool ProcessBeneficiaryActions(const StatementRow &row, const ChosenActions &act
             log(QStringLiteral("  ! Clôture non faite : une action précédente a échoué"));
         } else {
             try {
-                ok = steps.close(row, log);
+                ok = steps.close(row, closing, log);
             } catch (...) {
                 log(QStringLiteral("  ! Erreur sur clôture : %1").arg(errorText(std::current_exception())));
                 ok = false;
@@ -73,15 +96,32 @@ bool ProcessBeneficiaryActions(const StatementRow &row, const ChosenActions &act
     return ok;
 }
 
+} // namespace
+
+bool ProcessBeneficiaryActions(const StatementRow &row, const ChosenActions &actions,
+                               const BeneficiaryActionSteps &steps, const ClosingLog &log)
+{
+    return processRow(row, {row}, actions, steps, log);
+}
+
 bool RunBeneficiaryActions(const QList<StatementRow> &tickedRows, const ChosenActions &actions,
                            const BeneficiaryActionSteps &steps, const ClosingLog &log,
                            const std::function<void(int rowsSeen)> &afterRow)
 {
+    if (actions.close && steps.closingRefusals) {
+        const QStringList refusals = steps.closingRefusals(tickedRows);
+        if (!refusals.isEmpty()) {
+            for (const QString &line : refusals)
+                log(line);
+            userInteraction().showMessage(refusals.join(QLatin1Char('\n')), MessageKind::Error);
+            return false;
+        }
+    }
     bool allOk = true;
     int seen = 0;
     for (const StatementRow &row : tickedRows) {
         if (allOk)
-            allOk = ProcessBeneficiaryActions(row, actions, steps, log);
+            allOk = processRow(row, tickedRows, actions, steps, log);
         ++seen;
         if (afterRow)
             afterRow(seen);

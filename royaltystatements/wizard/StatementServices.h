@@ -29,7 +29,8 @@ struct StatementOptions {
     bool sendEmailToRealAddress = false;
     bool viewPeriods = false;
     QString exportFolder;
-    // The run whose results the work tables hold, and its period.
+    // The run whose results the wizard shows, and its period: every
+    // production is refused once the work tables hold another.
     int idCalculation = 0;
     QDate periodStart;
     QDate periodEnd;
@@ -64,8 +65,9 @@ struct StatementWorkbooks {
         exportStatementToExcel;
 };
 
-// The synthesis workbook of the run the work tables hold. Throws on failure.
-using SynthesisWorkbookFn = std::function<void(db::Connection &c)>;
+// The synthesis workbook of the run `idCalculation`, refused when the work
+// tables hold another. Throws on failure.
+using SynthesisWorkbookFn = std::function<void(db::Connection &c, int idCalculation)>;
 
 // Registered at start-up by the subsystem parts that provide them (an empty
 // value removes the registration); the wizard disables what is missing.

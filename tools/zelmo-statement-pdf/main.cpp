@@ -2,13 +2,18 @@
 //
 // Writes one payee's statement with one company as a PDF file, from the work
 // tables as the last calculation run left them, through the statement
-// production the wizard uses. Connects through libpq's environment (PGHOST,
-// PGPORT, PGDATABASE, PGUSER, PGPASSWORD) with the program's search path. On
-// any failure prints the reason on stderr, leaves no file and exits with
-// status 1 (2 for a usage error).
+// production the wizard uses, with the translations the program loads at
+// start-up (the shipped file beside it, then the user's). Connects through
+// libpq's environment (PGHOST, PGPORT, PGDATABASE, PGUSER, PGPASSWORD) with
+// the program's search path. On any failure, a run that replaced the work
+// tables during the production included, prints the reason on stderr, leaves
+// no file and exits with status 1 (2 for a usage error).
 
 #include "appcore/db/Connection.h"
 #include "appcore/db/DbError.h"
+#include "appcore/services/Translations.h"
+#include "appcore/startup/GlobalTables.h"
+#include "appcore/startup/StartupValues.h"
 #include "royaltystatements/report/ReportPdfExport.h"
 #include "royaltystatements/statement/ProduceStatement.h"
 
@@ -46,6 +51,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // The program's names: the user's translations file is found by them.
+    QGuiApplication::setOrganizationName(QStringLiteral("Qel"));
+    QGuiApplication::setApplicationName(QStringLiteral("Zelmo"));
     QStringList args = app.arguments().mid(1);
     StatementOptions options;
     options.mode = QStringLiteral("Détaillé");
@@ -84,6 +92,15 @@ int main(int argc, char **argv)
         db::Connection connection(
             db::ConnectionSettings::fromLibpqEnvironment(QStringLiteral("zelmo-statement-pdf")));
         connection.connect();
+        // Without the shipped translations every text would be recorded as
+        // its own key, and printed so by the program too.
+        StartupValues &values = startupValues();
+        initialiseStartupValues(values);
+        Translations(connection)
+            .loadAtStartup(connection.exec(GlobalTables::lookupSql(QStringLiteral("qTranslations"))),
+                           values.ProgramDir);
+        const db::ResultSet run = connection.exec(QStringLiteral("SELECT idcalculation FROM tmpcalcul"));
+        options.idCalculation = run.rowCount() == 1 ? run.value(0, 0).toInt() : 0;
         const PreparedStatement s = PrepareStatement(connection, options, row);
         report::writeReportPdf(s.document, out);
         return 0;

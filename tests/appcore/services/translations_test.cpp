@@ -135,3 +135,38 @@ TEST(TranslationsTest, TheShippedFileHasTheHeader)
               0);
     EXPECT_TRUE(f.interaction.messages.isEmpty());
 }
+
+// A lookup made before the shipped file was imported (a statement printed on
+// a database where the program never started) recorded the key itself; the
+// import puts the file's translation in its place and leaves real ones alone.
+TEST(TranslationsTest, ImportReplacesARowThatHoldsItsOwnKey)
+{
+    ZELMO_REQUIRE_PG();
+    TranslationsFixture f;
+    f.connection.exec(
+        QStringLiteral("INSERT INTO translations (language, context, token, translation) VALUES "
+                       "('lo','Statement','Royalty summary','Royalty summary'), "
+                       "('lo','Statement','_DT_Physique','Physique'), "
+                       "('lo','Statement','Contract','Contrat maison'), ('en','Statement','Royalty "
+                       "summary','Royalty summary'), "
+                       "('lo','Statement','Units',NULL)"));
+    const QString file =
+        f.write(QStringLiteral("translations.csv"),
+                Cp1252Codec::encode(QStringLiteral("language\tcontext\ttoken\ttranslation\n"
+                                                   "lo\tStatement\tRoyalty summary\tArrêté de compte\n"
+                                                   "lo\tStatement\t_DT_Physique\tSupports physiques\n"
+                                                   "lo\tStatement\tContract\tContrat\n"
+                                                   "en\tStatement\tRoyalty summary\tRoyalty summary\n"
+                                                   "lo\tStatement\tUnits\tQuantités\n")));
+    f.translations.reload();
+    EXPECT_EQ(f.translations.ImportTranslationsCsv(QStringList{file}), 2);
+    EXPECT_EQ(f.rows(), (QStringList{QStringLiteral("lo|Statement|Royalty summary|Arrêté de compte"),
+                                     QStringLiteral("lo|Statement|_DT_Physique|Supports physiques"),
+                                     QStringLiteral("lo|Statement|Contract|Contrat maison"),
+                                     QStringLiteral("en|Statement|Royalty summary|Royalty summary"),
+                                     QStringLiteral("lo|Statement|Units|<null>")}));
+    EXPECT_EQ(f.translations.TranslateToken(QStringLiteral("lo"), QStringLiteral("Statement"),
+                                            QStringLiteral("Royalty summary")),
+              QStringLiteral("Arrêté de compte"));
+    EXPECT_EQ(f.translations.ImportTranslationsCsv(QStringList{file}), 0);
+}

@@ -32,7 +32,7 @@ protected:
     }
     bool close(int idCalculation, int payee, PaymentChoice choice = PaymentChoice::ByThreshold)
     {
-        return CloseBeneficiaryAccounts(*conn, idCalculation, payee, 1, choice,
+        return CloseBeneficiaryAccounts(*conn, idCalculation, payee, 1, choice, closedTogether,
                                         [this](const QString &line) { log << line; });
     }
     QString snapshot()
@@ -46,6 +46,8 @@ protected:
     }
 
     QStringList log;
+    // A and B, who share C1 and C2, are closed in the same closing.
+    QList<int> closedTogether{1, 2};
 };
 
 } // namespace
@@ -157,7 +159,7 @@ TEST_F(Closing, OnlyTheCompanyClosedAndItsOwnThresholdAreConcerned)
               QStringLiteral("-"));
 
     // Company 2: 13.50 to pay reaches its foreign threshold 5.
-    ASSERT_TRUE(CloseBeneficiaryAccounts(*conn, 7, 1, 2, PaymentChoice::ByThreshold,
+    ASSERT_TRUE(CloseBeneficiaryAccounts(*conn, 7, 1, 2, PaymentChoice::ByThreshold, {1},
                                          [this](const QString &line) { log << line; }));
     EXPECT_EQ(value(QStringLiteral(
                   "SELECT solde FROM benefcontrats WHERE idcontrat = 4 AND datecloture = '2024-03-31'")),
@@ -242,4 +244,47 @@ TEST_F(Closing, LineNoChannelRulesAddsNothingToTheProjectQuantities)
     ASSERT_TRUE(close(7, 1));
     ASSERT_TRUE(close(7, 2));
     test::expectRowsMatch(*conn, kVentesprojets, QStringLiteral("q1-closed/expected-ventesprojets.csv"));
+}
+
+// A and B share C1 and its child C2: closing one of them alone would move the
+// contracts' date past the other's period for good.
+TEST_F(Closing, APayeeOfASharedContractIsClosedOnlyWithTheOthers)
+{
+    // A third payee linked without a share has no period to lose.
+    conn->execText(QStringLiteral("INSERT INTO beneficiaires (idbeneficiaire, nom) VALUES (3, 'Sans part');"
+                                  " INSERT INTO liencontratbenef (idcontrat, idbeneficiaire, proratan, "
+                                  "proratad) VALUES (1, 3, 0, 100);"));
+    run(7, false, QStringLiteral("1900-01-01"), QStringLiteral("2024-03-31"));
+    const QString before = snapshot();
+    const QString refusedC1 = QStringLiteral(
+        "Clôture refusée : le contrat C1 est aussi celui de %1, qui n'est pas clôturé avec lui.");
+    const QString refusedC2 = QStringLiteral(
+        "Clôture refusée : le contrat C2 est aussi celui de %1, qui n'est pas clôturé avec lui.");
+
+    const struct {
+        int payee;
+        QList<int> closed;
+        QStringList lines;
+    } refused[] = {
+        {1, {1}, {refusedC1.arg(QStringLiteral("B")), refusedC2.arg(QStringLiteral("B"))}},
+        {1, {}, {refusedC1.arg(QStringLiteral("B")), refusedC2.arg(QStringLiteral("B"))}},
+        {2, {2, 3}, {refusedC1.arg(QStringLiteral("A")), refusedC2.arg(QStringLiteral("A"))}},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.payee);
+        log.clear();
+        closedTogether = c.closed;
+        EXPECT_FALSE(close(7, c.payee));
+        EXPECT_EQ(log, c.lines);
+        EXPECT_EQ(snapshot(), before);
+    }
+
+    // Every payee of the contracts in the same closing: as ever.
+    closedTogether = {1, 2};
+    ASSERT_TRUE(close(7, 1)) << log.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(close(7, 2)) << log.join(QLatin1Char('\n')).toStdString();
+    test::expectRowsMatch(*conn, kBenefcontrats, QStringLiteral("q1-closed/expected-benefcontrats.csv"));
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT string_agg(DISTINCT datedernierecloture::text, ',') FROM contrats")),
+        QStringLiteral("2024-03-31"));
 }

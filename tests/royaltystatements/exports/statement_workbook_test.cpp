@@ -93,6 +93,7 @@ protected:
         request.formatFile = QStringLiteral("format.fed");
         request.exportFolder = exports.path();
         request.startupDir = startup.path();
+        request.idCalculation = 7;
         feedback.log = [this](const QString &line) { log << line; };
         feedback.progress = [this](const QString &caption, int position, int maximum) {
             progress << QStringLiteral("%1 %2/%3").arg(caption).arg(position).arg(maximum);

@@ -34,6 +34,7 @@ protected:
         conn->exec(QStringLiteral("SELECT set_config('myvars.idcalculation', '7', false)"));
         conn->exec(
             QStringLiteral("SELECT processdecomptesNew('{1,2}', '{}', false, '1900-01-01', '2024-03-31')"));
+        options.idCalculation = 7;
         options.exportFolder = dir.path();
         options.subtitle = QStringLiteral("1er trimestre 2024");
         options.subtitleEn = QStringLiteral("First quarter 2024");
@@ -214,6 +215,32 @@ TEST_F(ProduceStatementTest, CommandLineWritesTheStatementOrNothing)
     EXPECT_TRUE(run.err.contains(QStringLiteral("99"))) << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(none));
     EXPECT_EQ(runStatementTool(db, {QStringLiteral("--payee"), QStringLiteral("2")}).exitCode, 2);
+}
+
+// On a database where the program never started, the command line prints the
+// shipped translations, and mends a row an earlier print left holding its key.
+TEST_F(ProduceStatementTest, CommandLinePrintsTheShippedTranslations)
+{
+    const QString db = scratch->database.name();
+    conn->exec(QStringLiteral("DELETE FROM translations"));
+    conn->exec(QStringLiteral("INSERT INTO translations (language, context, token, translation)"
+                              " VALUES ('lo', 'Statement', 'Royalty summary', 'Royalty summary')"));
+    const QString pdf = dir.filePath(QStringLiteral("a.pdf"));
+    const ToolRun run =
+        runStatementTool(db, {QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--payee"),
+                              QStringLiteral("1"), QStringLiteral("--out"), pdf});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString text = test::pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Arrêté de compte"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1String("Royalty summary")));
+    EXPECT_FALSE(text.contains(QLatin1String("Settlement of account for")));
+    EXPECT_EQ(value(QStringLiteral("SELECT string_agg(translation, '|') FROM translations"
+                                   " WHERE language = 'lo' AND token = 'Royalty summary'")),
+              QStringLiteral("Arrêté de compte"));
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM translations WHERE language = 'lo'"
+                                   " AND context = 'Statement' AND translation = token"
+                                   " AND token IN ('Contract', 'Balance', 'Totals')")),
+              QStringLiteral("0"));
 }
 
 TEST_F(ProduceStatementTest, MailQueuesTheWrittenPdfWithTheEnglishSubject)

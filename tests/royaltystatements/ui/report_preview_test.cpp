@@ -38,6 +38,7 @@ TEST_F(StatementPreview, ShowsOutlineNavigatesAndExports)
 
     QTemporaryDir dir;
     StatementOptions options;
+    options.idCalculation = 3;
     options.exportFolder = dir.path();
     options.subtitle = QStringLiteral("T1 2024");
     options.showSummary = true;

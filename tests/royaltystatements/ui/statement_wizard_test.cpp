@@ -350,7 +350,7 @@ TEST_F(StatementWizardTest, ActionsLoopStopsAfterTheFirstFailedRow)
     w->actionSteps.sendEmail = [&](const StatementRow &row) {
         calls << QStringLiteral("M%1").arg(row.idbeneficiaire);
     };
-    w->actionSteps.close = [&](const StatementRow &row, const ClosingLog &) {
+    w->actionSteps.close = [&](const StatementRow &row, const QList<StatementRow> &, const ClosingLog &) {
         calls << QStringLiteral("C%1").arg(row.idbeneficiaire);
         return true;
     };
@@ -393,7 +393,7 @@ TEST_F(StatementWizardTest, ActionErrorsAreLoggedEachWithItsLine)
     steps.exportPdf = [](const StatementRow &) {};
     steps.exportExcel = [](const StatementRow &) { throw std::runtime_error("format"); };
     steps.sendEmail = [](const StatementRow &) { throw std::runtime_error("smtp"); };
-    steps.close = [](const StatementRow &, const ClosingLog &) -> bool {
+    steps.close = [](const StatementRow &, const QList<StatementRow> &, const ClosingLog &) -> bool {
         throw std::runtime_error("verrou");
     };
     QStringList log;
@@ -408,7 +408,7 @@ TEST_F(StatementWizardTest, ActionErrorsAreLoggedEachWithItsLine)
     EXPECT_FALSE(ProcessBeneficiaryActions(row, ChosenActions{false, false, false, true}, steps, write));
     EXPECT_EQ(log.last(), QStringLiteral("  ! Erreur sur clôture : verrou"));
     // A closing that fails logs itself: no line of the loop.
-    steps.close = [](const StatementRow &, const ClosingLog &l) {
+    steps.close = [](const StatementRow &, const QList<StatementRow> &, const ClosingLog &l) {
         l(QStringLiteral("Clôture avortée : test"));
         return false;
     };
@@ -422,7 +422,9 @@ TEST_F(StatementWizardTest, NoTickedRowGoesToAllDoneAtOnce)
     auto w = wizard();
     runToSummary(*w);
     bool ran = false;
-    w->actionSteps.close = [&](const StatementRow &, const ClosingLog &) { return ran = true; };
+    w->actionSteps.close = [&](const StatementRow &, const QList<StatementRow> &, const ClosingLog &) {
+        return ran = true;
+    };
     w->WizardButtonClick(Button::Next);
     w->ckCloturer->click();
     w->WizardButtonClick(Button::Next);
@@ -438,7 +440,7 @@ TEST_F(StatementWizardTest, ACloseDuringTheLoopWaitsForItsEnd)
     QPointer<TFDecomptes> alive(w.get());
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     int rows = 0;
-    w->actionSteps.close = [&](const StatementRow &, const ClosingLog &) {
+    w->actionSteps.close = [&](const StatementRow &, const QList<StatementRow> &, const ClosingLog &) {
         if (++rows == 1)
             EXPECT_FALSE(w->close()); // refused while the loop runs
         return true;
@@ -640,4 +642,123 @@ TEST_F(StatementWizardTest, WorkbooksAndReportsFromTheRegisteredServices)
         ui::registerMainAction(QLatin1String(action), {});
     registerStatementWorkbooks({});
     registerSynthesisWorkbook({});
+}
+
+// A shares C1 and its child C2 with B: closing A without B is refused before
+// any action of any row, one line per contract in the log and the message.
+TEST_F(StatementWizardTest, ClosingOnePayeeOfASharedContractIsRefusedBeforeAnything)
+{
+    auto w = wizard();
+    runToSummary(*w);
+    QStringList calls;
+    w->actionSteps.exportPdf = [&](const StatementRow &row) {
+        calls << QStringLiteral("P%1").arg(row.idbeneficiaire);
+    };
+    const QString closings = QStringLiteral(
+        "SELECT (SELECT count(*) FROM benefcontrats) || ' ' || (SELECT count(*) FROM provisions) || ' '"
+        " || (SELECT count(*) FROM ventesprojets) || ' ' || (SELECT string_agg(datedernierecloture::text, ','"
+        " ORDER BY idcontrat) FROM contrats)");
+    const QString before = value(closings);
+    w->resumeNone();
+    for (int r = 0; r < w->qBenef->rowCount(); ++r)
+        if (w->qBenef->value(r, QStringLiteral("idbeneficiaire")).toInt() == 1)
+            w->qBenef->setValue(r, w->qBenef->fieldIndex(QStringLiteral("checked")), true);
+    w->WizardButtonClick(Button::Next);
+    ASSERT_EQ(w->currentPage(), w->pgActions);
+    w->ckExportPDF->setChecked(true);
+    w->ckCloturer->setChecked(true);
+    w->ckExportExcelClick();
+    w->WizardButtonClick(Button::Next);
+
+    const QStringList refused{
+        QStringLiteral(
+            "Clôture refusée : le contrat C1 est aussi celui de B, qui n'est pas clôturé avec lui."),
+        QStringLiteral(
+            "Clôture refusée : le contrat C2 est aussi celui de B, qui n'est pas clôturé avec lui.")};
+    EXPECT_EQ(logLines(*w), refused);
+    ASSERT_FALSE(interaction.messages.isEmpty());
+    EXPECT_EQ(interaction.messages.last(), refused.join(QLatin1Char('\n')));
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_EQ(value(closings), before);
+    EXPECT_EQ(w->currentPage(), w->pgProgress2);
+}
+
+// Another workstation's run replaced the work tables after the summary was
+// shown: every production of the wizard stops, nothing written or queued.
+TEST_F(StatementWizardTest, ProductionsStopOnceAnotherRunReplacedTheResults)
+{
+    QTemporaryDir program, working, exports;
+    QFile::copy(QStringLiteral(ZELMO_SOURCE_DIR_DEFAULT "/resources/Relevé artiste.fed"),
+                QDir(program.path()).filePath(QStringLiteral("Relevé artiste.fed")));
+    StartupValues values;
+    values.DbOwner = test::pgServer().user;
+    values.ProgramDir = program.path() + QLatin1Char('/');
+    values.WorkingDir = working.path() + QLatin1Char('/');
+    TDM dm(values);
+    dm.PgConnection1().setSettings(test::programSettings(scratch->database.name()));
+    dm.PgConnection1().connect();
+    installRoyaltyStatements(dm);
+
+    auto w = wizard();
+    runToSummary(*w);
+    {
+        auto other = otherSession();
+        other->exec(QStringLiteral("SELECT set_config('myvars.idcalculation', '999', false)"));
+        other->exec(
+            QStringLiteral("SELECT processdecomptesNew('{1}', '{}', true, '2024-02-01', '2024-03-31')"));
+    }
+    const QString aborted =
+        QStringLiteral("Production avortée : les résultats affichés ne sont plus ceux de ce calcul");
+    const auto topLevelPreviews = [] {
+        int n = 0;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (qobject_cast<ReportPreview *>(top) && top->isVisible())
+                ++n;
+        return n;
+    };
+
+    w->BSynthesis->click();
+    EXPECT_EQ(interaction.messages, QStringList{aborted});
+    EXPECT_TRUE(QDir(working.path()).entryList(QDir::Files).isEmpty());
+
+    const int previews = topLevelPreviews();
+    w->EPdfPath->setText(exports.path());
+    const int row = w->qBenef->value(0, QStringLiteral("idbeneficiaire")).toInt() == 1 ? 0 : 1;
+    interaction.messages.clear();
+    clickCellButton(*w, row, QStringLiteral("BButtons"), 0);
+    clickCellButton(*w, row, QStringLiteral("BButtons"), 1);
+    EXPECT_EQ(interaction.messages, (QStringList{aborted, aborted}));
+    EXPECT_EQ(topLevelPreviews(), previews);
+
+    w->resumeAll();
+    w->WizardButtonClick(Button::Next);
+    w->ckExportPDF->setChecked(true);
+    w->ckExportExcel->setChecked(true);
+    w->ckEnvoyerParEmail->setChecked(true);
+    w->ckExportExcelClick();
+    w->cbFormatsExport->setCurrentIndex(0);
+    w->WizardButtonClick(Button::Next);
+    EXPECT_EQ(logLines(*w), (QStringList{QStringLiteral("A (1) soc=1"),
+                                         QStringLiteral("  ! Erreur sur export PDF : ") + aborted,
+                                         QStringLiteral("  ! Erreur sur export Excel : ") + aborted,
+                                         QStringLiteral("  ! Erreur sur envoi par email : ") + aborted}));
+    EXPECT_TRUE(QDir(exports.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM tasks")), QStringLiteral("0"));
+
+    // The results the tables hold shown again, the wizard produces them.
+    w->BOpenResults->click();
+    w->resumeAll();
+    w->WizardButtonClick(Button::Next);
+    w->ckExportExcel->setChecked(false);
+    w->ckEnvoyerParEmail->setChecked(false);
+    w->ckExportExcelClick();
+    w->WizardButtonClick(Button::Next);
+    EXPECT_EQ(w->currentPage(), w->pgAllDone) << w->mLog2->toPlainText().toStdString();
+    EXPECT_EQ(QDir(exports.path()).entryList(QDir::Files).size(), 1);
+
+    for (const char *action : {"aStatements", "aImprimeComptes"})
+        ui::registerMainAction(QLatin1String(action), {});
+    registerStatementWorkbooks({});
+    registerSynthesisWorkbook({});
+    registerStatementProducer({});
 }
