@@ -216,7 +216,7 @@ void channels(ReportLayout &layout, db::Connection &c, int idcontrat)
 {
     layout.place(heading(QStringLiteral("Canaux de vente")));
     // Six texts, seven check boxes, then the PPD range, across the 190 mm of the page.
-    const std::vector<double> widths{22, 20, 20, 18, 18, 14, 7, 7, 7, 7, 7, 7, 7, 29};
+    const std::vector<double> widths{21, 19, 17, 21, 25, 14, 7, 7, 7, 7, 7, 7, 7, 24};
     constexpr int kFirstBox = 6;
     constexpr int kBoxes = 7;
     const QStringList heads{QStringLiteral("Libellé"),   QStringLiteral("Distributeur"),

@@ -39,6 +39,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -936,6 +937,24 @@ void TFDecomptes::OpenCalculationResults()
     VResume->view()->setItemDelegateForColumn(qBenef->fieldIndex(QStringLiteral("Paiement")), m_payButtons);
     VResume->view()->setItemDelegateForColumn(qBenef->fieldIndex(QStringLiteral("BButtons")),
                                               m_previewButtons);
+    // Each column as wide as its caption and values, so that the choices and
+    // their buttons are in sight without scrolling; the rows must be shown to
+    // count, and the selection column keeps to its caption (the company rows
+    // span it).
+    showGroupRows();
+    for (int c : VResume->visibleColumns()) {
+        const QString &name = qBenef->field(c).name;
+        if (name == QLatin1String("checked")) {
+            QTreeView *view = VResume->view();
+            // A payee's row sits one level under its company's.
+            const int depth = view->rootIsDecorated() ? 2 : 1;
+            const int box =
+                depth * view->indentation() + view->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 12;
+            view->setColumnWidth(c, qMax(view->header()->sectionSizeHint(c), box));
+        } else if (name != QLatin1String("Paiement") && name != QLatin1String("BButtons")) {
+            VResume->view()->resizeColumnToContents(c);
+        }
+    }
     // Wide enough for the longest choice beside its three buttons.
     VResume->setColumnWidth(
         QStringLiteral("Paiement"),

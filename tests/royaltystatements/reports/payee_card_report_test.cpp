@@ -11,6 +11,7 @@
 #include "tests/support/QStringPrinter.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPointer>
@@ -179,6 +180,9 @@ TEST_F(PayeeCard, ChannelBoxesSitUnderTheirHeadingsAndThePpdRangeFits)
         // The printer keeps 0.6 mm of air on each side of a cell's text.
         EXPECT_LE(textWidthMm(*t) + 1.2, t->rect.width());
     }
+    // The PDF to look at, when ZELMO_SCREENSHOT_DIR names a folder.
+    if (const QString shots = qEnvironmentVariable("ZELMO_SCREENSHOT_DIR"); !shots.isEmpty())
+        report::writeReportPdf(doc, QDir(shots).filePath(QStringLiteral("payee-card-report.pdf")));
 }
 
 TEST_F(PayeeCard, PayeeWithoutContractsAndUnknownKey)

@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -758,6 +759,11 @@ TEST_F(StatementWizardTest, ThePayColumnShowsTheChoiceTheClosingActsOn)
     clickSelectBox(*w, b);
     EXPECT_EQ(w->VResume->footerText(QStringLiteral("checked")), QStringLiteral("2"));
     EXPECT_EQ(w->qBenef->value(a, QStringLiteral("Paiement")).toString(), QStringLiteral("Payer"));
+    // The summary as the user sees it now, photographed when ZELMO_SCREENSHOT_DIR names a folder.
+    if (const QString shots = qEnvironmentVariable("ZELMO_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        view->clearSelection();
+        w->grab().save(QDir(shots).filePath(QStringLiteral("statement-summary.png")));
+    }
 
     // The closing pays A's positive balance and carries B's.
     w->WizardButtonClick(Button::Next);
