@@ -846,3 +846,47 @@ TEST_F(StatementWizardTest, NoBarStaysBusyAfterARefusedOrCancelledRun)
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->BBack->isEnabled(); }, 30000));
     EXPECT_TRUE(busyBars().isEmpty()) << busyBars().join(QLatin1Char(',')).toStdString();
 }
+
+// The same clicks on the summary of the wizard opened by its action in the
+// main window's area, windowed and tabbed.
+TEST_F(StatementWizardTest, TheSummaryAnswersClicksInsideTheMainWindow)
+{
+    StartupValues values;
+    values.DbOwner = test::pgServer().user;
+    TDM dm(values);
+    dm.PgConnection1().setSettings(test::programSettings(scratch->database.name()));
+    dm.PgConnection1().connect();
+    installRoyaltyStatements(dm);
+    const ui::MainActionHandler *handler = ui::mainActionHandler(QStringLiteral("aStatements"));
+    ASSERT_NE(handler, nullptr);
+    for (bool tabbed : {false, true}) {
+        SCOPED_TRACE(tabbed ? "tabbed" : "windowed");
+        ui::MdiArea area;
+        area.setTabbed(tabbed);
+        area.resize(1200, 800);
+        area.show();
+        (*handler)(area, nullptr);
+        ASSERT_EQ(area.subWindowList().size(), 1);
+        QMdiSubWindow *sub = area.subWindowList().first();
+        sub->resize(1100, 700);
+        auto *w = qobject_cast<TFDecomptes *>(sub->widget());
+        ASSERT_NE(w, nullptr);
+        runToSummary(*w);
+        const int a = summaryRowOf(*w, 1);
+        const int b = summaryRowOf(*w, 2);
+        clickCellButton(*w, a, QStringLiteral("Paiement"), 2);
+        clickCellButton(*w, b, QStringLiteral("Paiement"), 0);
+        EXPECT_EQ(summaryCell(*w, a, QStringLiteral("Paiement")).data().toString(), QStringLiteral("Payer"));
+        EXPECT_EQ(summaryCell(*w, b, QStringLiteral("Paiement")).data().toString(),
+                  QStringLiteral("Ne pas payer"));
+        EXPECT_EQ(w->summaryRow(b).choice, PaymentChoice::DoNotPay);
+        clickSelectBox(*w, b);
+        EXPECT_TRUE(w->qBenef->value(b, QStringLiteral("checked")).toBool());
+        EXPECT_FALSE(w->qBenef->value(a, QStringLiteral("checked")).toBool());
+        EXPECT_TRUE(w->VResume->view()->isFirstColumnSpanned(0, QModelIndex()));
+        w->BCancel->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(area.subWindowList().isEmpty());
+    }
+    ui::registerMainAction(QStringLiteral("aStatements"), {});
+}
