@@ -1013,7 +1013,6 @@ void TFDecomptes::reopenErrors()
                                         {QStringLiteral("typ"), QStringLiteral("Type")},
                                         {QStringLiteral("msg"), QStringLiteral("Message")}})
         vErrors->gridModel()->setCaption(field, caption);
-    showMessagesWhole(vErrors, QStringLiteral("msg"));
 }
 
 void TFDecomptes::setPayment(int sourceRow, PaymentChoice choice)
@@ -1138,6 +1137,7 @@ void TFDecomptes::showErrorsPage()
 {
     setPageVisible(pgErrors, true);
     setCurrentPage(pgErrors);
+    showMessagesWhole(vErrors, QStringLiteral("msg"));
 }
 
 void TFDecomptes::showDebugPage()
@@ -1147,10 +1147,11 @@ void TFDecomptes::showDebugPage()
     vDebug->gridModel()->setCaption(QStringLiteral("ser"), QStringLiteral("Serial"));
     vDebug->gridModel()->setCaption(QStringLiteral("dt"), QStringLiteral("Dt"));
     vDebug->gridModel()->setCaption(QStringLiteral("t"), QStringLiteral("T"));
-    showMessagesWhole(vDebug, QStringLiteral("t"));
     debugFilterChanged();
     setPageVisible(pgDebug, true);
     setCurrentPage(pgDebug);
+    // Measured once shown: a hidden grid lays out no rows.
+    showMessagesWhole(vDebug, QStringLiteral("t"));
 }
 
 void TFDecomptes::debugFilterChanged()
