@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -60,6 +61,12 @@ EntityListWindow::EntityListWindow(const CardContext &context, EntityListSetup s
     m_aEditListTemplates = new QAction(m_setup.editTemplatesText, this);
     m_aEditListTemplates->setObjectName(QStringLiteral("aEditListTemplates"));
     connect(m_aEditListTemplates, &QAction::triggered, this, [this] { aEditListTemplatesExecute(); });
+    m_bTemplates = new QPushButton(m_setup.templatesSubmenu, this);
+    m_bTemplates->setObjectName(QStringLiteral("bTemplates"));
+    m_frame->addUnderCreateButton(m_bTemplates);
+    connect(m_bTemplates, &QPushButton::clicked, this,
+            [this] { ShowTemplatesMenu(m_bTemplates->mapToGlobal(QPoint(0, m_bTemplates->height()))); });
+    m_frame->createPage()->installEventFilter(this);
 
     const QString stored = readUserConfig(activeTemplateName(m_setup.componentName));
     m_template = stored.isEmpty() ? QStringLiteral("default") : stored;
@@ -108,12 +115,14 @@ void EntityListWindow::aRefreshExecute()
         }
         if (id < 0)
             return;
+        m_templateFailed = false;
         m_frame->SetupList(
             id, m_setup.buildTable(), m_setup.alias, m_setup.registryPrefix, m_setup.addField,
             [this](TSLStatementBuilder &b) { AddFilterCallback(b); },
             [this](QObject *sender, int index, bool &done) { NavButtonsCallback(sender, index, done); }, {},
             {}, m_setup.captionPrefix, {}, false);
     } catch (const std::exception &e) {
+        m_templateFailed = !m_frame->isListOpen();
         // The server's reason is worth more than an empty grid with its
         // "Create" button.
         userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
@@ -264,6 +273,10 @@ bool EntityListWindow::ListMouseDown(const QPoint &viewportPos, const QPoint &gl
 
 bool EntityListWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_frame->createPage() && event->type() == QEvent::ContextMenu) {
+        ShowTemplatesMenu(static_cast<QContextMenuEvent *>(event)->globalPos());
+        return true;
+    }
     if (watched == m_frame->vList()->view()->viewport()) {
         if (event->type() == QEvent::ContextMenu) {
             auto *e = static_cast<QContextMenuEvent *>(event);
@@ -318,7 +331,10 @@ void EntityListWindow::closeEvent(QCloseEvent *event)
     QWidget *placed = qobject_cast<QMdiSubWindow *>(parentWidget());
     settings->setValue(kGeometry, (placed ? placed : this)->geometry());
     settings->endGroup();
-    writeUserConfig(activeTemplateName(m_setup.componentName), m_template);
+    // A template whose statement fails would lock the list again at the
+    // next opening: the list then starts on "default".
+    writeUserConfig(activeTemplateName(m_setup.componentName),
+                    m_templateFailed ? QStringLiteral("default") : m_template);
     event->accept();
 }
 

@@ -13,6 +13,8 @@
 class QAction;
 class QMenu;
 
+class QPushButton;
+
 namespace zelmo::entitylists
 {
 
@@ -53,6 +55,9 @@ public:
     // The right-click menu; its templates submenu is rebuilt at each pop-up.
     QMenu *pmTemplates() const { return m_pmTemplates; }
     QMenu *templatesSubmenu() const { return m_templatesSubmenu; }
+    // Under the create button while the list is not open: the templates
+    // menu, so that a template whose statement fails can be left.
+    QPushButton *bTemplates() const { return m_bTemplates; }
 
     // Builds the list on the active template ("default" when it is gone).
     // A failing statement is shown with the server's message.
@@ -113,6 +118,9 @@ protected:
     QMenu *m_pmTemplates;
     QMenu *m_templatesSubmenu;
     QAction *m_aEditListTemplates;
+    QPushButton *m_bTemplates;
+    // The active template's statement failed at the last refresh.
+    bool m_templateFailed = false;
     bool m_shown = false;
     // Enter opens the focused row's card, Insert a new one (from the first show).
     bool m_cardKeys = false;

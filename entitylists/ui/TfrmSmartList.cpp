@@ -251,6 +251,18 @@ void TfrmSmartList::checkInstanciated() const
         assertion(QStringLiteral("TFrmSmartList not instantiated"));
 }
 
+QWidget *TfrmSmartList::createPage() const
+{
+    return m_stack->widget(1);
+}
+
+void TfrmSmartList::addUnderCreateButton(QWidget *widget)
+{
+    auto *layout = static_cast<QVBoxLayout *>(createPage()->layout());
+    // Above the closing stretch, so that the column stays centred.
+    layout->insertWidget(layout->count() - 1, widget, 0, Qt::AlignCenter);
+}
+
 bool TfrmSmartList::isListOpen() const
 {
     return m_qList->isOpen();

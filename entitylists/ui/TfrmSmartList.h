@@ -111,6 +111,10 @@ public:
     ui::GridView *vList2() const { return m_vList2; }
     ui::GridNavigator *navigator() const { return m_navigator; }
     QPushButton *bCreate() const { return m_bCreate; }
+    // What shows in the grid's place while the list is not open: the create
+    // button, and what the hosting window puts under it.
+    QWidget *createPage() const;
+    void addUnderCreateButton(QWidget *widget);
     QMenu *pmSL() const { return m_pmSL; }
     QMenu *pmAggregates() const { return m_pmAggregates; }
     // A menu item by its handler's name ("bRemoveColumn", "bAggSum", ...).

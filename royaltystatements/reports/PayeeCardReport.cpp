@@ -215,7 +215,10 @@ void tierTables(ReportLayout &layout, db::Connection &c, int idcontrat)
 void channels(ReportLayout &layout, db::Connection &c, int idcontrat)
 {
     layout.place(heading(QStringLiteral("Canaux de vente")));
-    const std::vector<double> widths{22, 22, 22, 20, 20, 14, 8, 8, 8, 8, 8, 8, 8, 14};
+    // Six texts, seven check boxes, then the PPD range, across the 190 mm of the page.
+    const std::vector<double> widths{21, 19, 17, 21, 25, 14, 7, 7, 7, 7, 7, 7, 7, 24};
+    constexpr int kFirstBox = 6;
+    constexpr int kBoxes = 7;
     const QStringList heads{QStringLiteral("Libellé"),   QStringLiteral("Distributeur"),
                             QStringLiteral("Pays"),      QStringLiteral("Type distributeur"),
                             QStringLiteral("Base prix"), QStringLiteral("Coeff."),
@@ -223,7 +226,11 @@ void channels(ReportLayout &layout, db::Connection &c, int idcontrat)
                             QStringLiteral("Rés"),       QStringLiteral("Pub"),
                             QStringLiteral("Sup"),       QStringLiteral("Tit"),
                             QStringLiteral("Str"),       QStringLiteral("Taux PPD")};
-    layout.place(cells(widths, heads, kBold));
+    std::vector<Qt::Alignment> headAlign(widths.size(), kLeft);
+    for (int i = kFirstBox; i < kFirstBox + kBoxes; ++i)
+        headAlign[size_t(i)] = Qt::AlignCenter;
+    headAlign.back() = kRight;
+    layout.place(cells(widths, heads, kBold, QColor(), 0, headAlign));
     const db::ResultSet ch = select(
         c,
         QStringLiteral(
@@ -246,14 +253,20 @@ void channels(ReportLayout &layout, db::Connection &c, int idcontrat)
         QStringLiteral("id"), idcontrat);
     for (int r = 0; r < ch.rowCount(); ++r) {
         ReportBand b = cells(
-            std::vector<double>(widths.begin(), widths.begin() + 6),
+            std::vector<double>(widths.begin(), widths.begin() + kFirstBox),
             {ch.text(r, 0), ch.text(r, 1), ch.text(r, 2), ch.text(r, 3), ch.text(r, 4), rate(ch.value(r, 5))},
             kPlain);
-        double x = 128;
-        for (int box = 6; box <= 12; ++box, x += 8)
-            b.checkBox(QRectF(x + 2, 0.5, 3.5, 3.5), ch.value(r, box).toBool());
-        b.text(QRectF(x, 0, 14, 4.5), rate(ch.value(r, 13)) + QStringLiteral(" - ") + rate(ch.value(r, 14)),
-               kPlain, kRight);
+        // Each box centred under its own heading.
+        double x = 0;
+        for (int i = 0; i < kFirstBox; ++i)
+            x += widths[size_t(i)];
+        for (int box = kFirstBox; box < kFirstBox + kBoxes; ++box) {
+            const double w = widths[size_t(box)];
+            b.checkBox(QRectF(x + (w - 3.5) / 2, 0.5, 3.5, 3.5), ch.value(r, box).toBool());
+            x += w;
+        }
+        b.text(QRectF(x, 0, widths.back(), 4.5),
+               rate(ch.value(r, 13)) + QStringLiteral(" - ") + rate(ch.value(r, 14)), kPlain, kRight);
         layout.place(b);
     }
 }

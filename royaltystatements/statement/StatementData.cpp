@@ -388,17 +388,20 @@ void loadSdrm(db::Connection &c, StatementData &d, const StatementRequest &q)
         d.sdrm.insert(r.text(i, 0), StatementSdrmBase{money(r, i, 1), money(r, i, 2)});
 }
 
+// Units and royalties per project and analytic category. The tier slices of
+// a sale hold their own units, so they add up; only a sale that several of
+// the payee's contracts share is split between them, so that it counts once.
 void loadCategories(db::Connection &c, StatementData &d, const StatementRequest &q)
 {
     const db::ResultSet r = c.exec(
         QStringLiteral(
             "WITH lines AS (SELECT v.* FROM tmpven v WHERE v.idcontrat IN (%1)),"
-            " div AS (SELECT v.id, count(*) AS n FROM lines v"
+            " div AS (SELECT v.id, count(DISTINCT v.idcontrat) AS n FROM lines v"
             "  LEFT JOIN typesdistributeurs td ON td.idtypedistributeur = v.idtypedistributeur"
             "  WHERE coalesce(v.taux, 0) <> 0 AND NOT coalesce(td.ignorequantities, false) GROUP BY v.id),"
             " cat AS (SELECT coalesce(pr.nom, '(sans projet)') AS projet,"
             "  CASE WHEN coalesce(td.ignorequantities, false) OR coalesce(v.qteiszero, false) THEN 0"
-            "   ELSE coalesce(v.qte, 0) / greatest(coalesce(dv.n, 1), 1) END AS q,"
+            "   ELSE coalesce(v.qte, 0)::numeric / greatest(coalesce(dv.n, 1), 1) END AS q,"
             "  coalesce(v.brutad, 0)::numeric AS m,"
             "  coalesce(CASE WHEN v.isstream THEN :cs WHEN v.issynchro THEN :cy ELSE "
             "td.idcategorieanalytique END, 0) AS ca"
@@ -412,7 +415,7 @@ void loadCategories(db::Connection &c, StatementData &d, const StatementRequest 
                  [] {
                      QStringList cols;
                      for (int k = 0; k <= 4; ++k)
-                         cols << QStringLiteral("sum(CASE WHEN ca = %1 THEN q ELSE 0 END),"
+                         cols << QStringLiteral("round(sum(CASE WHEN ca = %1 THEN q ELSE 0 END)),"
                                                 " sum(CASE WHEN ca = %1 THEN m ELSE 0 END)")
                                      .arg(k);
                      return cols.join(QStringLiteral(", "));

@@ -28,7 +28,8 @@ QProgressBar *namedBar(const QString &name, QWidget *parent)
 {
     auto *bar = new QProgressBar(parent);
     bar->setObjectName(name);
-    bar->setRange(0, 0);
+    // Still until a run starts.
+    bar->setRange(0, 1);
     bar->setValue(0);
     bar->setTextVisible(true);
     bar->setFormat(QString());
@@ -197,8 +198,18 @@ void StatementProgressPage::runStarted()
     m_timer->start();
 }
 
+void StatementProgressPage::stopBusyBars()
+{
+    for (QProgressBar *b : {ProgBar, pbCtr, pbPrj, pbVentes})
+        if (b->maximum() == 0) {
+            b->setRange(0, 1);
+            b->setValue(0);
+        }
+}
+
 void StatementProgressPage::runEnded()
 {
+    stopBusyBars();
     m_timer->stop();
     updateElapsed();
     BInterrupt->setEnabled(false);

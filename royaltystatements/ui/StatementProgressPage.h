@@ -31,6 +31,9 @@ public:
     void reset();
     void applyNotice(const ProgressNotice &notice);
     void setStatus(const QString &status);
+    // A bar still waiting for its maximum stops moving: at the end of a run,
+    // whatever ended it.
+    void stopBusyBars();
 
     // The text shown in `LTime` ("hh:nn:ss").
     QString elapsedText() const;

@@ -29,6 +29,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -38,6 +39,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -488,6 +490,11 @@ QWidget *TFDecomptes::buildSummary()
     m_payButtons = new RowButtonsDelegate(
         {QStringLiteral("Non"), QStringLiteral("Seuil"), QStringLiteral("Payer")}, true, this);
     m_previewButtons = new RowButtonsDelegate({QStringLiteral("A"), QStringLiteral("M")}, false, this);
+    // A company's group row carries its name across the row and no buttons.
+    for (RowButtonsDelegate *d : {m_payButtons, m_previewButtons})
+        d->setRowHasButtons([this](const QModelIndex &index) {
+            return index.model() != VResume->groupModel() || !VResume->groupModel()->isGroupRow(index);
+        });
     connect(m_payButtons, &RowButtonsDelegate::buttonClicked, this,
             [this](const QModelIndex &index, int button) {
                 VResume->view()->setCurrentIndex(index);
@@ -830,7 +837,9 @@ void TFDecomptes::startRun()
             << qPreBenef->value(vPreBenef->focusedSourceRow(), QStringLiteral("idbeneficiaire")).toInt();
     if (request.payees.isEmpty())
         return;
-    m_run->start(request);
+    // A run refused before it starts ends no run: its bars stop here.
+    if (m_run->start(request) != StatementRun::StartResult::Started)
+        pgProgress->stopBusyBars();
     WizardPageChanged();
 }
 
@@ -905,10 +914,11 @@ void TFDecomptes::OpenCalculationResults()
         {QStringLiteral("brutbenef"), QStringLiteral("Brut bénef")},
         {QStringLiteral("solde"), QStringLiteral("solde")},
         {QStringLiteral("Paiement"), QStringLiteral("Pay ?")},
-        {QStringLiteral("BButtons"), QString()},
+        {QStringLiteral("BButtons"), QStringLiteral("Aperçu")},
         {QStringLiteral("nomsociete"), QStringLiteral("Société")}};
     for (const auto &[field, caption] : captions)
         VResume->gridModel()->setCaption(field, caption);
+    VResume->gridModel()->setCaptionHidden(QStringLiteral("BButtons"), true);
     VResume->gridModel()->setHint(QStringLiteral("BButtons"),
                                   statementProducer() ? QStringLiteral("Aperçu") : ui::kNotYetAvailable);
     const QStringList shown{QStringLiteral("checked"),  QStringLiteral("idbeneficiaire"),
@@ -927,21 +937,70 @@ void TFDecomptes::OpenCalculationResults()
     VResume->view()->setItemDelegateForColumn(qBenef->fieldIndex(QStringLiteral("Paiement")), m_payButtons);
     VResume->view()->setItemDelegateForColumn(qBenef->fieldIndex(QStringLiteral("BButtons")),
                                               m_previewButtons);
-    VResume->setColumnWidth(QStringLiteral("Paiement"), 230);
-    VResume->setColumnWidth(QStringLiteral("BButtons"), 60);
+    // Each column as wide as its caption and values, so that the choices and
+    // their buttons are in sight without scrolling; the rows must be shown to
+    // count, and the selection column keeps to its caption (the company rows
+    // span it).
+    showGroupRows();
+    for (int c : VResume->visibleColumns()) {
+        const QString &name = qBenef->field(c).name;
+        if (name == QLatin1String("checked")) {
+            QTreeView *view = VResume->view();
+            // A payee's row sits one level under its company's.
+            const int depth = view->rootIsDecorated() ? 2 : 1;
+            const int box =
+                depth * view->indentation() + view->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 12;
+            view->setColumnWidth(c, qMax(view->header()->sectionSizeHint(c), box));
+        } else if (name != QLatin1String("Paiement") && name != QLatin1String("BButtons")) {
+            VResume->view()->resizeColumnToContents(c);
+        }
+    }
+    // Wide enough for the longest choice beside its three buttons.
+    VResume->setColumnWidth(
+        QStringLiteral("Paiement"),
+        m_payButtons->preferredWidth(VResume->view()->font(), {paymentText(PaymentChoice::DoNotPay),
+                                                               paymentText(PaymentChoice::ByThreshold),
+                                                               paymentText(PaymentChoice::Pay)}));
+    VResume->setColumnWidth(QStringLiteral("BButtons"),
+                            m_previewButtons->preferredWidth(VResume->view()->font()));
     for (int row = 0; row < qBenef->rowCount(); ++row)
         setPayment(row, PaymentChoice::ByThreshold);
-    VResume->view()->expandAll();
+    showGroupRows();
     // The grouping rebuilds its rows when a value changes.
     QObject::disconnect(m_expandOnReset);
     QObject::disconnect(m_expandOnLayout);
-    m_expandOnReset = connect(VResume->view()->model(), &QAbstractItemModel::modelReset, VResume->view(),
-                              &QTreeView::expandAll);
-    m_expandOnLayout = connect(VResume->view()->model(), &QAbstractItemModel::layoutChanged, VResume->view(),
-                               &QTreeView::expandAll);
+    m_expandOnReset =
+        connect(VResume->view()->model(), &QAbstractItemModel::modelReset, this, &TFDecomptes::showGroupRows);
+    m_expandOnLayout = connect(VResume->view()->model(), &QAbstractItemModel::layoutChanged, this,
+                               &TFDecomptes::showGroupRows);
 
     reopenErrors();
     setCurrentPage(pgSummary);
+}
+
+void TFDecomptes::showGroupRows()
+{
+    QTreeView *view = VResume->view();
+    view->expandAll();
+    const ui::GridGroupModel *groups = VResume->groupModel();
+    if (view->model() != groups)
+        return;
+    // The company's name spans the row instead of being cut to the width of
+    // the selection column.
+    for (int r = 0; r < groups->rowCount(); ++r)
+        view->setFirstColumnSpanned(r, QModelIndex(), groups->isGroupRow(groups->index(r, 0)));
+}
+
+// The whole message of each row: the column is as wide as the messages on
+// screen, and a message the grid cannot show whole shows on hover.
+void TFDecomptes::showMessagesWhole(ui::GridView *grid, const QString &field)
+{
+    grid->setCellHints(true);
+    QTreeView *view = grid->view();
+    const int column = grid->source()->fieldIndex(field);
+    if (column < 0)
+        return;
+    view->resizeColumnToContents(column);
 }
 
 void TFDecomptes::reopenErrors()
@@ -1078,6 +1137,7 @@ void TFDecomptes::showErrorsPage()
 {
     setPageVisible(pgErrors, true);
     setCurrentPage(pgErrors);
+    showMessagesWhole(vErrors, QStringLiteral("msg"));
 }
 
 void TFDecomptes::showDebugPage()
@@ -1090,6 +1150,8 @@ void TFDecomptes::showDebugPage()
     debugFilterChanged();
     setPageVisible(pgDebug, true);
     setCurrentPage(pgDebug);
+    // Measured once shown: a hidden grid lays out no rows.
+    showMessagesWhole(vDebug, QStringLiteral("t"));
 }
 
 void TFDecomptes::debugFilterChanged()

@@ -203,6 +203,8 @@ private:
     void runFinished(bool succeeded);
     void runActions();
     void reopenErrors();
+    void showGroupRows();
+    static void showMessagesWhole(ui::GridView *grid, const QString &field);
     void setPayment(int sourceRow, PaymentChoice choice);
     void defaultSteps();
     void loadSettings();

@@ -276,4 +276,14 @@ Qt::ItemFlags GridGroupModel::flags(const QModelIndex &index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
+bool GridGroupModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || !checkIndex(index) || !m_flat)
+        return false;
+    const Node *n = nodeOf(index);
+    if (n->flatRow < 0)
+        return false;
+    return m_flat->setData(m_flat->index(n->flatRow, index.column()), value, role);
+}
+
 } // namespace zelmo::ui

@@ -84,6 +84,14 @@ QString GridModel::caption(int column) const
     return c.isEmpty() ? fieldName(column) : c;
 }
 
+void GridModel::setCaptionHidden(const QString &fieldName, bool hidden)
+{
+    info(fieldName).captionHidden = hidden;
+    const int c = columnOf(fieldName);
+    if (c >= 0)
+        emit headerDataChanged(Qt::Horizontal, c, c);
+}
+
 void GridModel::setHint(const QString &fieldName, const QString &hint)
 {
     info(fieldName).hint = hint;
@@ -273,7 +281,7 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (role) {
     case Qt::DisplayRole:
-        return caption(section);
+        return m_byColumn.at(section)->captionHidden ? QString() : caption(section);
     case Qt::ToolTipRole: {
         const QString &h = m_byColumn.at(section)->hint;
         return h.isEmpty() ? QVariant() : QVariant(h);

@@ -58,6 +58,9 @@ public:
 
     void setCaption(const QString &fieldName, const QString &caption);
     QString caption(int column) const;
+    // The header shows no text for the column; its caption still names it
+    // elsewhere (column chooser, exports).
+    void setCaptionHidden(const QString &fieldName, bool hidden);
     void setHint(const QString &fieldName, const QString &hint);
     // Overrides the field's own display format.
     void setDisplayFormat(const QString &fieldName, const QString &mask);
@@ -102,6 +105,7 @@ private:
         QPointer<LookupList> lookup;
         CellTextRule textRule;
         bool matchAnywhere = false;
+        bool captionHidden = false;
     };
     ColumnInfo &info(const QString &fieldName);
 

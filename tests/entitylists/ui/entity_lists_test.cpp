@@ -16,6 +16,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -245,6 +246,76 @@ TEST_F(EntityLists, AMissingStoredTemplateFallsBackToDefaultAndIsWrittenBack)
     again->close();
     auto third = open<TFListeContrats>();
     EXPECT_EQ(third->frmSmartList1()->LTName(), QStringLiteral("Court"));
+}
+
+// A template whose statement fails leaves the create button, the server's
+// message and the templates menu; another template brings the list back,
+// and the failing one is not the next opening's.
+TEST_F(EntityLists, ABrokenTemplateLeavesTheTemplatesMenuWithinReach)
+{
+    db->c().execText(QStringLiteral(
+        "INSERT INTO listtemplates (name, maintable) VALUES ('Cassé', 'contrats');"
+        "INSERT INTO ltfields (idlisttemplate, fieldname) "
+        "SELECT idlisttemplate, f FROM listtemplates, (VALUES ('idcontrat'), ('colonnedisparue')) x(f)"
+        " WHERE name='Cassé';"));
+    writeUserConfig(QStringLiteral("FListeContrats\\ActiveTemplate"), QStringLiteral("Cassé"));
+    auto w = open<TFListeContrats>();
+    TfrmSmartList *frame = w->frmSmartList1();
+    EXPECT_FALSE(frame->isListOpen());
+    EXPECT_TRUE(frame->bCreate()->isVisible());
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages.first().contains(QStringLiteral("colonnedisparue")))
+        << ui.messages.first().toStdString();
+
+    // Under the create button, and on a right click anywhere in its place.
+    ASSERT_TRUE(w->bTemplates()->isVisible());
+    EXPECT_EQ(w->bTemplates()->text(), w->templatesSubmenu()->title());
+    rightClick(frame->createPage(), QPoint(5, 5));
+    EXPECT_TRUE(w->pmTemplates()->isVisible());
+    w->pmTemplates()->hide();
+    w->bTemplates()->click();
+    ASSERT_TRUE(w->pmTemplates()->isVisible());
+    QStringList names;
+    QAction *fallback = nullptr;
+    for (QAction *a : w->templatesSubmenu()->actions()) {
+        names << a->text();
+        if (a->text() == QStringLiteral("Cassé"))
+            EXPECT_TRUE(a->isChecked());
+        if (a->text() == QStringLiteral("default"))
+            fallback = a;
+    }
+    ASSERT_NE(fallback, nullptr) << names.join(QLatin1Char('|')).toStdString();
+    w->pmTemplates()->hide();
+
+    // Closed on the broken template: the next opening starts on "default".
+    w->close();
+    EXPECT_EQ(readUserConfig(QStringLiteral("FListeContrats\\ActiveTemplate")), QStringLiteral("default"));
+    ui.messages.clear();
+    auto again = open<TFListeContrats>();
+    EXPECT_TRUE(again->frmSmartList1()->isListOpen());
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(QLatin1Char('|')).toStdString();
+    again->close();
+
+    // Choosing another template from the locked state brings the list back.
+    writeUserConfig(QStringLiteral("FListeContrats\\ActiveTemplate"), QStringLiteral("Cassé"));
+    auto third = open<TFListeContrats>();
+    ASSERT_FALSE(third->frmSmartList1()->isListOpen());
+    third->bTemplates()->click();
+    QAction *other = nullptr;
+    for (QAction *a : third->templatesSubmenu()->actions())
+        if (a->text() == QStringLiteral("default"))
+            other = a;
+    ASSERT_NE(other, nullptr);
+    third->pmTemplates()->hide();
+    other->trigger();
+    EXPECT_TRUE(third->frmSmartList1()->isListOpen());
+    EXPECT_EQ(third->frmSmartList1()->LTName(), QStringLiteral("default"));
+    EXPECT_TRUE(third->frmSmartList1()->vList()->isVisible());
+    EXPECT_FALSE(third->bTemplates()->isVisible());
+    EXPECT_EQ(keys(*third).size(),
+              db->c().selectValue(QStringLiteral("SELECT count(*) FROM contrats")).toInt());
+    third->close();
+    EXPECT_EQ(readUserConfig(QStringLiteral("FListeContrats\\ActiveTemplate")), QStringLiteral("default"));
 }
 
 // One selected title: the merge says so and opens no dialog; a header

@@ -10,6 +10,7 @@
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/RecordingInteraction.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -53,6 +54,11 @@ TEST(PayeeCard, DuplicatingAMovement)
                   "libelle) FROM mvtsfin ORDER BY idmvtfin")),
               (QStringList{"1|120.5|t|f|1|2024-03-31|Avance", "1|120.5|t|f|1|2024-03-31|Avance"}));
     EXPECT_EQ(card->fMVTS->rowCount(), 2);
+    // The card with its movements, photographed when ZELMO_SCREENSHOT_DIR names a folder.
+    if (const QString shots = qEnvironmentVariable("ZELMO_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        card->resize(900, 600);
+        card->grab().save(QDir(shots).filePath(QStringLiteral("payee-card.png")));
+    }
 
     ui.answers = {Answer::No, Answer::Yes};
     card->BDeleteMvt->click();

@@ -1,5 +1,6 @@
 // The payee card over "Label Un", read from the laid-out pages and its PDF.
 #include "appcore/services/ReportOpeners.h"
+#include "royaltystatements/report/ReportFonts.h"
 #include "royaltystatements/report/ReportPdfExport.h"
 #include "royaltystatements/reports/PayeeCardReport.h"
 #include "royaltystatements/ui/ReportPreview.h"
@@ -10,6 +11,9 @@
 #include "tests/support/QStringPrinter.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -105,6 +109,80 @@ TEST_F(PayeeCard, PayeeContractsTiersAndChannels)
     report::writeReportPdf(doc, pdf);
     EXPECT_EQ(test::pdfInfoField(test::pdfInfo(pdf), QStringLiteral("Pages")), QStringLiteral("4"));
     EXPECT_TRUE(test::pdfText(pdf).contains(QStringLiteral("Fiche de synthèse pour")));
+}
+
+namespace
+{
+
+// Width of a text in millimetres as the report prints it.
+double textWidthMm(const report::ReportText &t)
+{
+    QImage points(1, 1, QImage::Format_RGB32);
+    points.setDotsPerMeterX(int(72 / 0.0254));
+    points.setDotsPerMeterY(int(72 / 0.0254));
+    return QFontMetricsF(report::reportQFont(t.font), &points).horizontalAdvance(t.text) * 25.4 / 72;
+}
+
+} // namespace
+
+// The channels table: each check box under its own heading, the PPD range whole and on the page.
+TEST_F(PayeeCard, ChannelBoxesSitUnderTheirHeadingsAndThePpdRangeFits)
+{
+    report::ensureReportFonts();
+    conn->execText(QStringLiteral(
+        "INSERT INTO canauxvente (idcontrat, coeff, libelle, tauxppdmini, tauxppdmaxi, beneficierpaliers,"
+        " franchirpaliers, gererreserves, gerercpubs, gerersupports, gerertitres, gererstream)"
+        " VALUES (1, 100, 'Sept cases', 100, 100, true, false, true, false, true, false, true)"));
+    const report::ReportDocument doc =
+        BuildPayeeCardReport(*conn, 1, QDateTime(QDate(2024, 4, 2), QTime(10, 30)));
+    const report::ReportPage &page = doc.pages.at(1);
+    const QStringList heads{QStringLiteral("BPal"), QStringLiteral("FPal"), QStringLiteral("Rés"),
+                            QStringLiteral("Pub"),  QStringLiteral("Sup"),  QStringLiteral("Tit"),
+                            QStringLiteral("Str")};
+    QList<QRectF> headRects;
+    const report::ReportText *rowText = nullptr;
+    const report::ReportText *ppdHead = nullptr;
+    for (const report::ReportItem &item : page.items)
+        if (const auto *t = std::get_if<report::ReportText>(&item)) {
+            if (heads.contains(t->text))
+                headRects << t->rect;
+            if (t->text == QStringLiteral("Sept cases"))
+                rowText = t;
+            if (t->text == QStringLiteral("Taux PPD"))
+                ppdHead = t;
+        }
+    ASSERT_EQ(headRects.size(), heads.size());
+    ASSERT_NE(rowText, nullptr);
+    ASSERT_NE(ppdHead, nullptr);
+    std::vector<report::ReportCheckBox> boxes;
+    const report::ReportText *ppd = nullptr;
+    for (const report::ReportItem &item : page.items) {
+        if (const auto *box = std::get_if<report::ReportCheckBox>(&item))
+            if (std::abs(box->rect.center().y() - rowText->rect.center().y()) < 2)
+                boxes.push_back(*box);
+        if (const auto *t = std::get_if<report::ReportText>(&item))
+            if (t->text == QStringLiteral("100,00 % - 100,00 %"))
+                ppd = t;
+    }
+    ASSERT_EQ(boxes.size(), size_t(heads.size()));
+    const bool ticked[] = {true, false, true, false, true, false, true};
+    for (int i = 0; i < heads.size(); ++i) {
+        SCOPED_TRACE(heads[i].toStdString());
+        EXPECT_GE(boxes[size_t(i)].rect.left(), headRects[i].left());
+        EXPECT_LE(boxes[size_t(i)].rect.right(), headRects[i].right());
+        EXPECT_EQ(boxes[size_t(i)].checked, ticked[i]);
+    }
+    ASSERT_NE(ppd, nullptr);
+    const double contentRight = report::a4SizeMm(QPageLayout::Portrait).width() - report::kPageMarginMm;
+    for (const report::ReportText *t : {ppd, ppdHead}) {
+        SCOPED_TRACE(t->text.toStdString());
+        EXPECT_LE(t->rect.right(), contentRight + 1e-9);
+        // The printer keeps 0.6 mm of air on each side of a cell's text.
+        EXPECT_LE(textWidthMm(*t) + 1.2, t->rect.width());
+    }
+    // The PDF to look at, when ZELMO_SCREENSHOT_DIR names a folder.
+    if (const QString shots = qEnvironmentVariable("ZELMO_SCREENSHOT_DIR"); !shots.isEmpty())
+        report::writeReportPdf(doc, QDir(shots).filePath(QStringLiteral("payee-card-report.pdf")));
 }
 
 TEST_F(PayeeCard, PayeeWithoutContractsAndUnknownKey)

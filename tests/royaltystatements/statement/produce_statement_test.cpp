@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -405,4 +406,43 @@ TEST_F(ProduceStatementTest, PeriodsListEveryPayeesMonthsOfTheRun)
         months << p.periodes.split(QStringLiteral(", "));
     for (const QString &m : expected.split(QStringLiteral(", ")))
         EXPECT_TRUE(months.contains(m)) << m.toStdString();
+}
+
+TEST_F(ProduceStatementTest, ProjectDistributionAddsTierSlicesAndCountsASharedSaleOnce)
+{
+    // Three sales, each in a project of its own: one of 300 units across
+    // three tiers, one whose slices are 300, -120 and 10, and one that C1 and C3 of payee A share.
+    conn->execText(QStringLiteral(
+        "INSERT INTO projets (idprojet, nom) VALUES (91, 'Trois paliers'), (92, 'Retours'), (93, 'Partagé');"
+        "CREATE TEMP TABLE slices AS SELECT * FROM (VALUES"
+        "  (1, 1, 91, 1, 100), (1, 1, 91, 2, 150), (1, 1, 91, 3, 50),"
+        "  (2, 1, 92, 1, 300), (2, 1, 92, 2, -120), (2, 1, 92, 3, 10),"
+        "  (3, 1, 93, 1, 40), (3, 3, 93, 1, 40)) x(sale, idcontrat, idprojet, numpalier, q);"
+        // Three sales of the run, whose own lines give way to these.
+        "CREATE TEMP TABLE picked AS SELECT idvente, row_number() OVER (ORDER BY idvente) AS n"
+        " FROM (SELECT DISTINCT id AS idvente FROM tmpven ORDER BY id LIMIT 3) x;"
+        "INSERT INTO tmpven (id, idcontrat, idprojet, iddistributeur, idtypedistributeur, baseprix, qte, "
+        "taux,"
+        " montant, brutad, prixu, uniqueobjectid, numpalier)"
+        " SELECT s.idvente, x.idcontrat, x.idprojet, v.iddistributeur, v.idtypedistributeur, 0, x.q, 10,"
+        "  x.q, x.q, 1, 'SLICES-' || x.sale, x.numpalier"
+        " FROM slices x"
+        " JOIN picked s ON s.n = x.sale,"
+        " (SELECT * FROM tmpven WHERE idcontrat = 1 AND coalesce(qteiszero, false) = false"
+        "  ORDER BY idtmpven LIMIT 1) v;"
+        "DELETE FROM tmpven WHERE id IN (SELECT idvente FROM picked) AND uniqueobjectid NOT LIKE "
+        "'SLICES-%'"));
+    ASSERT_EQ(value(QStringLiteral("SELECT count(*) FROM tmpven WHERE uniqueobjectid LIKE 'SLICES-%'")),
+              QStringLiteral("8"));
+    StatementRequest q;
+    q.idsociete = 1;
+    q.idbeneficiaire = 1;
+    const StatementData d = StatementData::load(*conn, q);
+    QMap<QString, qint64> units;
+    for (const StatementCategoryRow &row : d.categories)
+        for (qint64 n : row.qte)
+            units[row.projet] += n;
+    EXPECT_EQ(units.value(QStringLiteral("Trois paliers")), 300);
+    EXPECT_EQ(units.value(QStringLiteral("Retours")), 190);
+    EXPECT_EQ(units.value(QStringLiteral("Partagé")), 40);
 }

@@ -24,6 +24,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -761,4 +763,251 @@ TEST_F(StatementWizardTest, ProductionsStopOnceAnotherRunReplacedTheResults)
     registerStatementWorkbooks({});
     registerSynthesisWorkbook({});
     registerStatementProducer({});
+}
+
+namespace
+{
+
+// The source row of a payee on the summary.
+int summaryRowOf(const TFDecomptes &w, int idbeneficiaire)
+{
+    for (int r = 0; r < w.qBenef->rowCount(); ++r)
+        if (w.qBenef->value(r, QStringLiteral("idbeneficiaire")).toInt() == idbeneficiaire)
+            return r;
+    return -1;
+}
+
+// The view index of a summary row's cell.
+QModelIndex summaryCell(TFDecomptes &w, int sourceRow, const QString &field)
+{
+    w.VResume->focusSourceRow(sourceRow);
+    return w.VResume->view()->currentIndex().siblingAtColumn(w.qBenef->fieldIndex(field));
+}
+
+// Clicks the check box of a summary row's "Sélect." cell, as the user does.
+void clickSelectBox(TFDecomptes &w, int sourceRow)
+{
+    QTreeView *view = w.VResume->view();
+    const QModelIndex index = summaryCell(w, sourceRow, QStringLiteral("checked"));
+    ASSERT_TRUE(index.isValid());
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.rect = view->visualRect(index);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    option.widget = view;
+    const QRect box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
+    ASSERT_TRUE(box.isValid());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.center());
+}
+
+// Whether something (text) is drawn in `area` of the grid besides its background.
+bool drawsSomethingIn(QTreeView *view, const QRect &area)
+{
+    const QImage shot = view->viewport()->grab().toImage();
+    const QRgb background = shot.pixel(area.topLeft() + QPoint(1, 1));
+    for (int y = area.top() + 1; y < area.bottom(); ++y)
+        for (int x = area.left() + 1; x < area.right(); ++x)
+            if (shot.pixel(x, y) != background)
+                return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(StatementWizardTest, ThePayColumnShowsTheChoiceTheClosingActsOn)
+{
+    auto w = wizard();
+    runToSummary(*w);
+    QTreeView *view = w->VResume->view();
+    const int a = summaryRowOf(*w, 1);
+    const int b = summaryRowOf(*w, 2);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+
+    // The company's row: its whole name across the row, no buttons.
+    const QModelIndex company = view->model()->index(0, 0);
+    EXPECT_TRUE(view->isFirstColumnSpanned(0, QModelIndex()));
+    const QString companyText = company.data().toString();
+    EXPECT_TRUE(companyText.contains(QStringLiteral("Label Un"))) << companyText.toStdString();
+    EXPECT_GE(view->visualRect(company).width(), view->fontMetrics().horizontalAdvance(companyText));
+    const int payColumn = w->qBenef->fieldIndex(QStringLiteral("Paiement"));
+    auto *pay = qobject_cast<RowButtonsDelegate *>(view->itemDelegateForColumn(payColumn));
+    ASSERT_NE(pay, nullptr);
+    const QRect companyRow = view->visualRect(company);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      QPoint(companyRow.right() - 20, companyRow.center().y()));
+    EXPECT_EQ(w->qBenef->value(a, QStringLiteral("DoWePay")).toInt(), 0);
+
+    // No internal name as a caption; "Aperçu" names the preview column but stays off the header.
+    for (int c = 0; c < view->model()->columnCount(); ++c) {
+        if (view->isColumnHidden(c))
+            continue;
+        const QString caption = view->model()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_NE(caption, QStringLiteral("BButtons"));
+        EXPECT_NE(caption, QStringLiteral("Paiement"));
+        EXPECT_NE(caption, QStringLiteral("checked"));
+    }
+    EXPECT_EQ(w->VResume->gridModel()->caption(w->qBenef->fieldIndex(QStringLiteral("BButtons"))),
+              QStringLiteral("Aperçu"));
+
+    // "Payer" on A, "Non" on B: the column reads the choices, in a room of its own beside the buttons.
+    clickCellButton(*w, a, QStringLiteral("Paiement"), 2);
+    clickCellButton(*w, b, QStringLiteral("Paiement"), 0);
+    for (const auto &[row, text] :
+         {std::pair{a, QStringLiteral("Payer")}, std::pair{b, QStringLiteral("Ne pas payer")}}) {
+        const QModelIndex cell = summaryCell(*w, row, QStringLiteral("Paiement"));
+        EXPECT_EQ(cell.data().toString(), text);
+        const QRect r = view->visualRect(cell);
+        const QRect textArea(r.left(), r.top(), pay->buttonRect(r, 0).left() - r.left(), r.height());
+        EXPECT_GE(textArea.width(), view->fontMetrics().horizontalAdvance(QStringLiteral("Ne pas payer")));
+        view->clearSelection();
+        view->setCurrentIndex(QModelIndex());
+        EXPECT_TRUE(drawsSomethingIn(view, textArea)) << text.toStdString();
+    }
+    // Every button shows its caption whole.
+    const QRect cell = view->visualRect(summaryCell(*w, a, QStringLiteral("Paiement")));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_GE(pay->buttonRect(cell, i).width(),
+                  view->fontMetrics().horizontalAdvance(QStringList{"Non", "Seuil", "Payer"}[i]) + 4);
+
+    // A click on a "Sélect." box ticks it, and again unticks it.
+    clickSelectBox(*w, a);
+    EXPECT_TRUE(w->qBenef->value(a, QStringLiteral("checked")).toBool());
+    EXPECT_EQ(w->VResume->footerText(QStringLiteral("checked")), QStringLiteral("1"));
+    clickSelectBox(*w, b);
+    clickSelectBox(*w, b);
+    EXPECT_FALSE(w->qBenef->value(b, QStringLiteral("checked")).toBool());
+    clickSelectBox(*w, b);
+    EXPECT_EQ(w->VResume->footerText(QStringLiteral("checked")), QStringLiteral("2"));
+    EXPECT_EQ(w->qBenef->value(a, QStringLiteral("Paiement")).toString(), QStringLiteral("Payer"));
+    // The summary as the user sees it now, photographed when ZELMO_SCREENSHOT_DIR names a folder.
+    if (const QString shots = qEnvironmentVariable("ZELMO_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        view->clearSelection();
+        w->grab().save(QDir(shots).filePath(QStringLiteral("statement-summary.png")));
+    }
+
+    // The closing pays A's positive balance and carries B's.
+    w->WizardButtonClick(Button::Next);
+    w->ckCloturer->click();
+    w->WizardButtonClick(Button::Next);
+    EXPECT_EQ(w->currentPage(), w->pgAllDone) << w->mLog2->toPlainText().toStdString();
+    const QString log = w->mLog2->toPlainText();
+    EXPECT_TRUE(log.contains(QStringLiteral("On paye"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("On ne paye pas"))) << log.toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT solde FROM benefcontrats WHERE idbeneficiaire = 1 AND idcontrat = "
+                                   "3 ORDER BY datecloture DESC LIMIT 1"))
+                  .toDouble(),
+              0.0);
+    EXPECT_NEAR(value(QStringLiteral("SELECT solde FROM benefcontrats WHERE idbeneficiaire = 2 AND idcontrat "
+                                     "= 1 ORDER BY datecloture DESC LIMIT 1"))
+                    .toDouble(),
+                59.45, 1e-6);
+}
+
+TEST_F(StatementWizardTest, ErrorsAndDebugRowsShowTheirMessageWhole)
+{
+    auto w = wizard();
+    runToSummary(*w);
+    const QString message = QStringLiteral("Le canal de vente du contrat ne couvre ni le pays ni le type de "
+                                           "distributeur de cette vente : elle ne rapporte rien à personne");
+    conn->exec(
+        QStringLiteral("INSERT INTO tmperrors (idvente, idcontrat, typ, msg) VALUES (1, 1, 'VEN', :m)"),
+        {{QStringLiteral("m"), message}});
+    conn->exec(QStringLiteral("INSERT INTO debug (dt, t) VALUES (now(), :m)"),
+               {{QStringLiteral("m"), message}});
+    w->BOpenResults->click();
+    w->showErrorsPage();
+    for (auto [grid, field] :
+         {std::pair{w->vErrors, QStringLiteral("msg")}, std::pair{w->vDebug, QStringLiteral("t")}}) {
+        if (grid == w->vDebug)
+            w->showDebugPage();
+        SCOPED_TRACE(field.toStdString());
+        QTreeView *view = grid->view();
+        const int column = grid->source()->fieldIndex(field);
+        QModelIndex cell;
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            if (view->model()->index(r, column).data().toString() == message)
+                cell = view->model()->index(r, column);
+        ASSERT_TRUE(cell.isValid());
+        EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), message);
+        EXPECT_GE(view->header()->sectionSize(column), view->fontMetrics().horizontalAdvance(message));
+    }
+}
+
+TEST_F(StatementWizardTest, NoBarStaysBusyAfterARefusedOrCancelledRun)
+{
+    auto w = wizard();
+    auto busyBars = [&] {
+        QStringList busy;
+        for (QProgressBar *b : w->pgProgress->findChildren<QProgressBar *>())
+            if (b->minimum() == 0 && b->maximum() == 0)
+                busy << b->objectName();
+        return busy;
+    };
+    EXPECT_TRUE(busyBars().isEmpty());
+
+    // The server refuses the run's own record: the run never starts.
+    conn->execText(QStringLiteral("CREATE FUNCTION refusing() RETURNS trigger LANGUAGE plpgsql AS"
+                                  " $$BEGIN RAISE EXCEPTION 'calculs interdits'; END$$;"
+                                  " CREATE TRIGGER refusing BEFORE INSERT ON calculations FOR EACH ROW"
+                                  " EXECUTE FUNCTION refusing();"));
+    w->preBenefAll();
+    w->EDateMin->setDate(QDate(2024, 1, 1));
+    w->EDateMax->setDate(QDate(2024, 3, 31));
+    w->WizardButtonClick(Button::Next);
+    EXPECT_EQ(w->currentPage(), w->pgProgress);
+    EXPECT_FALSE(w->isLoopRunning());
+    EXPECT_TRUE(busyBars().isEmpty()) << busyBars().join(QLatin1Char(',')).toStdString();
+    conn->execText(QStringLiteral("DROP TRIGGER refusing ON calculations;"));
+
+    // A run interrupted at once.
+    w->WizardButtonClick(Button::Back);
+    w->WizardButtonClick(Button::Next);
+    w->pgProgress->BInterrupt->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->BBack->isEnabled(); }, 30000));
+    EXPECT_TRUE(busyBars().isEmpty()) << busyBars().join(QLatin1Char(',')).toStdString();
+}
+
+// The same clicks on the summary of the wizard opened by its action in the
+// main window's area, windowed and tabbed.
+TEST_F(StatementWizardTest, TheSummaryAnswersClicksInsideTheMainWindow)
+{
+    StartupValues values;
+    values.DbOwner = test::pgServer().user;
+    TDM dm(values);
+    dm.PgConnection1().setSettings(test::programSettings(scratch->database.name()));
+    dm.PgConnection1().connect();
+    installRoyaltyStatements(dm);
+    const ui::MainActionHandler *handler = ui::mainActionHandler(QStringLiteral("aStatements"));
+    ASSERT_NE(handler, nullptr);
+    for (bool tabbed : {false, true}) {
+        SCOPED_TRACE(tabbed ? "tabbed" : "windowed");
+        ui::MdiArea area;
+        area.setTabbed(tabbed);
+        area.resize(1200, 800);
+        area.show();
+        (*handler)(area, nullptr);
+        ASSERT_EQ(area.subWindowList().size(), 1);
+        QMdiSubWindow *sub = area.subWindowList().first();
+        sub->resize(1100, 700);
+        auto *w = qobject_cast<TFDecomptes *>(sub->widget());
+        ASSERT_NE(w, nullptr);
+        runToSummary(*w);
+        const int a = summaryRowOf(*w, 1);
+        const int b = summaryRowOf(*w, 2);
+        clickCellButton(*w, a, QStringLiteral("Paiement"), 2);
+        clickCellButton(*w, b, QStringLiteral("Paiement"), 0);
+        EXPECT_EQ(summaryCell(*w, a, QStringLiteral("Paiement")).data().toString(), QStringLiteral("Payer"));
+        EXPECT_EQ(summaryCell(*w, b, QStringLiteral("Paiement")).data().toString(),
+                  QStringLiteral("Ne pas payer"));
+        EXPECT_EQ(w->summaryRow(b).choice, PaymentChoice::DoNotPay);
+        clickSelectBox(*w, b);
+        EXPECT_TRUE(w->qBenef->value(b, QStringLiteral("checked")).toBool());
+        EXPECT_FALSE(w->qBenef->value(a, QStringLiteral("checked")).toBool());
+        EXPECT_TRUE(w->VResume->view()->isFirstColumnSpanned(0, QModelIndex()));
+        w->BCancel->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(area.subWindowList().isEmpty());
+    }
+    ui::registerMainAction(QStringLiteral("aStatements"), {});
 }
