@@ -4,6 +4,7 @@
 #include "appcore/services/CodeCaches.h"
 #include "appcore/startup/StartupValues.h"
 #include "appcore/startup/TDM.h"
+#include "appcore/ui/dialogs/TDMGlyphs.h"
 #include "appcore/ui/main/MainActionRegistry.h"
 #include "appcore/ui/rules/TfrmQueryBot.h"
 #include "appcore/ui/widgets/GridModel.h"
@@ -26,6 +27,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -111,8 +114,21 @@ TEST(ImportsWindowTest, StylesActionsAndChanges)
     EXPECT_EQ(t.column(locked, "status"), "0/0/0");
     EXPECT_EQ(t.column(locked, "mnt"), "");
     EXPECT_EQ(t.style(locked), ui::TextStyle::Grise);
-    EXPECT_EQ(t.column(locked, "islocked"), QStringLiteral("\U0001F512"));
-    EXPECT_EQ(t.column(complete, "islocked"), "");
+    // The lock is a picture of the program's own set, not a character that
+    // needs an emoji font.
+    const auto lockCell = [&t](int idImport, int role) {
+        ui::GridModel *model = t.window->VImports->gridModel();
+        return model->data(model->index(t.rowOf(idImport), model->columnOf(QStringLiteral("islocked"))),
+                           role);
+    };
+    ASSERT_TRUE(lockCell(locked, Qt::DecorationRole).canConvert<QIcon>());
+    EXPECT_EQ(lockCell(locked, Qt::DecorationRole).value<QIcon>().pixmap(16).toImage(),
+              glyph(TDMGlyphs::Locked).pixmap(16).toImage());
+    EXPECT_FALSE(lockCell(complete, Qt::DecorationRole).isValid());
+    for (int id : {locked, complete}) {
+        EXPECT_FALSE(lockCell(id, Qt::DisplayRole).isValid());
+        EXPECT_FALSE(lockCell(id, Qt::CheckStateRole).isValid());
+    }
     EXPECT_EQ(t.column(t.import, "orimnt"), "1 000,00");
 
     // "Désimporter": only one unlocked sales import focused and selected.
