@@ -1,6 +1,7 @@
 // The whole program's windows inside the main window, in both layouts: each
 // window the ribbon opens, and each record card, closes its sub-window or
 // tab with it when it closes itself, and the next one opens in sight.
+#include "appcore/db/Connection.h"
 #include "appcore/services/CardOpeners.h"
 #include "appcore/services/DataModuleServices.h"
 #include "appcore/startup/TDM.h"
@@ -20,7 +21,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -269,6 +272,48 @@ TEST_P(ProgramWindows, ConfigurationAndBackupCloseWithTheirFrame)
     sub = only(QStringLiteral("aImportVentes"));
     ASSERT_NE(sub, nullptr);
     expectInSight(sub, QStringLiteral("aImportVentes"));
+}
+
+// In a card opened inside the main window, "hello" typed into Notes from
+// browse mode is saved as "hello", after what the record already held.
+TEST_P(ProgramWindows, NotesTypedIntoACardAreSavedAsTyped)
+{
+    const struct {
+        const char *column;
+        const char *table;
+    } cards[] = {
+        {"idtitre", "titres"}, {"idad", "artists"}, {"idcontrat", "contrats"}, {"idprojet", "projets"}};
+    for (const auto &c : cards) {
+        SCOPED_TRACE(c.column);
+        db::Connection &pg = dm->PgConnection1();
+        const Variant key = pg.selectValue(
+            QStringLiteral("SELECT min(%1) FROM %2").arg(QLatin1String(c.column), QLatin1String(c.table)));
+        ASSERT_FALSE(key.isEmptyOrNull());
+        pg.exec(QStringLiteral("UPDATE %2 SET notes = 'Note : ' WHERE %1 = %3")
+                    .arg(QLatin1String(c.column), QLatin1String(c.table))
+                    .arg(key.toInt64()));
+        OpenCardForField(QLatin1String(c.column), key);
+        QMdiSubWindow *sub = only(QLatin1String(c.column));
+        ASSERT_NE(sub, nullptr);
+        auto *notes = sub->widget()->findChild<QPlainTextEdit *>(QStringLiteral("MNotes"));
+        ASSERT_NE(notes, nullptr);
+        notes->setFocus();
+        notes->moveCursor(QTextCursor::End);
+        QTest::keyClicks(notes, QStringLiteral("hello"));
+        if (!GetParam() && QLatin1String(c.column) == QLatin1String("idtitre")) {
+            const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+            QDir().mkpath(shots);
+            main->grab().save(shots + QStringLiteral("/title-card-notes.png"));
+        }
+        button(sub->widget(), QStringLiteral("Valider"))->click();
+        expectNothingLeft(QLatin1String(c.column));
+        EXPECT_EQ(pg.selectValue(QStringLiteral("SELECT notes FROM %2 WHERE %1 = %3")
+                                     .arg(QLatin1String(c.column), QLatin1String(c.table))
+                                     .arg(key.toInt64()))
+                      .toString(),
+                  QStringLiteral("Note : hello"));
+    }
+    EXPECT_TRUE(interaction.messages.isEmpty()) << interaction.messages.join(QLatin1Char('|')).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ProgramWindows, ::testing::Values(false, true),
