@@ -30,8 +30,11 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Zelmo"));
     QApplication::setApplicationDisplayName(QStringLiteral("Zelmo"));
     // Qt's buttons in the stored language (French by default) from the very
-    // first question, which may come before the main window exists.
-    zelmo::installQtDialogTexts(zelmo::storedInterfaceLanguage());
+    // first question, which may come before the main window exists; month
+    // and day names of the calendars likewise.
+    const QString language = zelmo::storedInterfaceLanguage();
+    zelmo::installQtDialogTexts(language);
+    zelmo::setInterfaceLocale(language);
 
     zelmo::ui::QtUserInteraction interaction;
     interaction.setPasswordAsker(

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QTranslator>
 
@@ -33,6 +34,14 @@ bool installQtDialogTexts(const QString &language)
     }
     delete translator;
     return false;
+}
+
+void setInterfaceLocale(const QString &language)
+{
+    if (language.compare(QLatin1String("en"), Qt::CaseInsensitive) == 0)
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    else
+        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
 }
 
 } // namespace zelmo

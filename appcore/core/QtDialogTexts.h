@@ -16,4 +16,10 @@ QString qtTranslationFile(const QString &language);
 // (English, or Qt's translations are missing).
 bool installQtDialogTexts(const QString &language);
 
+// Makes the locale of the widgets created from here on follow `language`:
+// calendars and date editors name months and days in French (France) for
+// French, also when it is empty, and in English (United Kingdom) for
+// English. A program calls it at start-up, before its first window.
+void setInterfaceLocale(const QString &language);
+
 } // namespace zelmo

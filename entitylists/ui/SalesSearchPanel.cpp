@@ -3,6 +3,7 @@
 #include "appcore/core/DateTimeValue.h"
 #include "appcore/db/Connection.h"
 #include "appcore/startup/GlobalTables.h"
+#include "appcore/ui/widgets/EmptyDateCalendar.h"
 #include "entitylists/SLStatementBuilder.h"
 #include "entitylists/slh_ventes.h"
 
@@ -64,6 +65,7 @@ QDateTimeEdit *dateEdit(QWidget *parent, const QString &name)
     edit->setMaximumDateTime(QDateTime(QDate(2999, 12, 31), QTime(23, 59, 59, 999)));
     edit->setSpecialValueText(QStringLiteral(" "));
     SalesSearchPanel::setNullDate(edit);
+    ui::openCalendarOnTodayWhenEmpty(edit);
     return edit;
 }
 

@@ -6,6 +6,7 @@
 #include "appcore/db/Query.h"
 #include "appcore/db/SqlFragment.h"
 #include "appcore/startup/GlobalTables.h"
+#include "appcore/ui/widgets/EmptyDateCalendar.h"
 #include "appcore/ui/widgets/UserSettings.h"
 
 #include <QCheckBox>
@@ -149,6 +150,7 @@ void TFMassSaleChanges::buildEditors()
     date->setMinimumDate(kNoDate);
     date->setSpecialValueText(QStringLiteral(" "));
     date->setDate(kNoDate);
+    ui::openCalendarOnTodayWhenEmpty(date);
     connect(date, &QDateEdit::dateChanged, this, [this](const QDate &d) {
         setValue(QStringLiteral("vgDateVente"),
                  d <= kNoDate ? Variant::null() : Variant::fromDate(datetime::fromDate(d)));

@@ -6,11 +6,12 @@
 #include "appcore/data/ResultRowSource.h"
 #include "appcore/db/DbError.h"
 #include "appcore/db/Query.h"
-#include "appcore/settings/UserConfig.h"
 #include "appcore/services/FilterList.h"
+#include "appcore/settings/UserConfig.h"
 #include "appcore/startup/RoleName.h"
 #include "appcore/startup/TDM.h"
 #include "appcore/translation/ResourceStrings.h"
+#include "appcore/ui/widgets/EmptyDateCalendar.h"
 #include "appcore/ui/widgets/GridModel.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "importengine/model/EImporterException.h"
@@ -280,6 +281,7 @@ void TFImportVentes::buildWelcomePage()
     ESaleDate->setMinimumDate(QDate(1900, 1, 1));
     ESaleDate->setSpecialValueText(QStringLiteral(" "));
     ESaleDate->setDate(ESaleDate->minimumDate());
+    ui::openCalendarOnTodayWhenEmpty(ESaleDate);
     ckDebug = new QCheckBox(QStringLiteral("Messages de débogage"));
     ol->addWidget(ckForceSalesDates);
     ol->addWidget(new QLabel(QStringLiteral("Date")));

@@ -1,14 +1,13 @@
 #include "salesimports/ui/TFImports.h"
 
 #include "appcore/core/UserInteraction.h"
-#include "appcore/data/LookupList.h"
-#include "appcore/data/MemoryRowSource.h"
 #include "appcore/data/ResultRowSource.h"
 #include "appcore/data/Summary.h"
 #include "appcore/db/Connection.h"
 #include "appcore/db/DbError.h"
 #include "appcore/export/QelExporter.h"
 #include "appcore/startup/StartupValues.h"
+#include "appcore/ui/dialogs/TDMGlyphs.h"
 #include "appcore/ui/dialogs/TFAskAmount.h"
 #include "appcore/ui/dialogs/TFAskDate.h"
 #include "appcore/ui/widgets/ExportGridToExcel.h"
@@ -36,8 +35,6 @@ namespace zelmo::salesimports
 
 namespace
 {
-
-const QString kLockedGlyph = QStringLiteral("\U0001F512");
 
 QString errorText(const std::exception &e)
 {
@@ -131,12 +128,9 @@ void TFImports::Refresh()
         model->setDisplayFormat(QStringLiteral("orimnt"), QStringLiteral("# ### ##0.00"));
         // The lock picture for a locked import, nothing for an unlocked one
         // (a Boolean column would otherwise show a check box).
-        auto *lockTexts = new MemoryRowSource(
-            {FieldDef{QStringLiteral("locked"), Variant::Type::Boolean}, FieldDef{QStringLiteral("picture")}},
-            this);
-        lockTexts->setRows({{Variant(true), Variant(kLockedGlyph)}, {Variant(false), Variant(QString())}});
-        model->setLookup(QStringLiteral("islocked"), new LookupList(lockTexts, QStringLiteral("locked"),
-                                                                    {QStringLiteral("picture")}, this));
+        model->setPictureRule(QStringLiteral("islocked"), [](const Variant &locked) {
+            return !locked.isEmptyOrNull() && locked.toBool() ? glyph(TDMGlyphs::Locked) : QIcon();
+        });
         model->setHint(QStringLiteral("islocked"), QStringLiteral("Verrouillé"));
         model->setStyleRule([this](int row, int) {
             if (status(row) != kImportStatusComplete)

@@ -3,6 +3,7 @@
 #include "appcore/core/LenientNumbers.h"
 #include "appcore/core/UserInteraction.h"
 #include "appcore/db/DbError.h"
+#include "appcore/ui/widgets/EmptyDateCalendar.h"
 #include "sqladmin/QueryParameters.h"
 
 #include <QCheckBox>
@@ -84,6 +85,7 @@ QWidget *makeInput(TSQLParam &p, db::Connection &main, const QueryParamsProfile 
         e->setSpecialValueText(QStringLiteral(" "));
         e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         e->setDate(kNoDate);
+        ui::openCalendarOnTodayWhenEmpty(e);
         if (hasDefault && !def.toString().isEmpty()) {
             const QDate d = dateOf(def);
             if (d.isValid())

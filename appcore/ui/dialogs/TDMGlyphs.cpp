@@ -34,6 +34,34 @@ QIcon keyIcon()
     return icon;
 }
 
+// A closed padlock, drawn: the style has none, and a character from an
+// emoji font shows as a box where that font is missing.
+QIcon padlockIcon()
+{
+    QIcon icon;
+    for (int size : {16, 24}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal u = size / 16.0;
+        p.setPen(QPen(QColor(0x55, 0x55, 0x55), 1.8 * u));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(4.5 * u, 1.5 * u, 7 * u, 9 * u), 0, 180 * 16);
+        p.drawLine(QPointF(4.5 * u, 6 * u), QPointF(4.5 * u, 7.5 * u));
+        p.drawLine(QPointF(11.5 * u, 6 * u), QPointF(11.5 * u, 7.5 * u));
+        p.setPen(QPen(QColor(0x8B, 0x6B, 0x00), 1.0 * u));
+        p.setBrush(QColor(0xE8, 0xB8, 0x20));
+        p.drawRoundedRect(QRectF(2.5 * u, 7 * u, 11 * u, 8 * u), 1.2 * u, 1.2 * u);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x5A, 0x45, 0x00));
+        p.drawEllipse(QRectF(7 * u, 9.5 * u, 2 * u, 2 * u));
+        p.drawRect(QRectF(7.6 * u, 10.5 * u, 0.8 * u, 2.8 * u));
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
 } // namespace
 
 TDMGlyphs::TDMGlyphs() : m_icons(Count)
@@ -42,6 +70,7 @@ TDMGlyphs::TDMGlyphs() : m_icons(Count)
     m_icons[Ok] = style->standardIcon(QStyle::SP_DialogOkButton);
     m_icons[Cancel] = style->standardIcon(QStyle::SP_DialogCancelButton);
     m_icons[Password] = keyIcon();
+    m_icons[Locked] = padlockIcon();
     // The list frame's pictures: navigator, create button and menus.
     const std::pair<int, QStyle::StandardPixmap> listFrame[] = {
         {2, QStyle::SP_FileDialogNewFolder},     // add

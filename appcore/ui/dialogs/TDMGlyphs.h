@@ -8,12 +8,12 @@ namespace zelmo
 
 // The shared pictures windows refer to by index: `ilGeneral` (16 px) and
 // `ilLarge` (24 px), the same pictures in the same order. Fixed positions:
-// 0 OK, 1 Cancel, 11 password.
+// 0 OK, 1 Cancel, 11 password, 12 padlock (a locked record).
 class TDMGlyphs
 {
 public:
     static constexpr int Count = 131;
-    enum Index { Ok = 0, Cancel = 1, Password = 11 };
+    enum Index { Ok = 0, Cancel = 1, Password = 11, Locked = 12 };
 
     TDMGlyphs();
 

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
@@ -180,6 +181,34 @@ void TfrmQueryBot::showTests()
         m_grid->setCellWidget(r, ColActions, cell);
     }
     m_grid->resizeRowsToContents();
+    updateGeometry();
+}
+
+QSize TfrmQueryBot::sizeHint() const
+{
+    const QSize own = QWidget::sizeHint();
+    const QHeaderView *header = m_grid->horizontalHeader();
+    const QFontMetrics metrics(m_grid->font());
+    // A cell's text sits between margins, after its picture.
+    const int margin = 2 * (m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1);
+    const int picture = m_grid->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m_grid) + margin;
+    int columns[ColumnCount];
+    for (int c = 0; c < ColumnCount; ++c)
+        columns[c] = header->sectionSizeHint(c);
+    for (int r = 0; r < m_grid->rowCount(); ++r) {
+        if (const QTableWidgetItem *name = m_grid->item(r, ColQueryName))
+            columns[ColQueryName] =
+                qMax(columns[ColQueryName], picture + margin + metrics.horizontalAdvance(name->text()));
+        if (const QTableWidgetItem *result = m_grid->item(r, ColTestResult))
+            columns[ColTestResult] =
+                qMax(columns[ColTestResult], margin + metrics.horizontalAdvance(result->text()));
+        if (const QWidget *buttons = m_grid->cellWidget(r, ColActions))
+            columns[ColActions] = qMax(columns[ColActions], buttons->sizeHint().width());
+    }
+    int width = 2 * m_grid->frameWidth() + m_grid->verticalScrollBar()->sizeHint().width();
+    for (int c : columns)
+        width += c;
+    return QSize(qMax(own.width(), width), own.height());
 }
 
 } // namespace zelmo

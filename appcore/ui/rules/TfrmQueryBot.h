@@ -50,6 +50,9 @@ public:
     // Reads the rule file again in the new language (once set up).
     void plsLanguageChanged();
 
+    // Wide enough for every test's name, its count and its action buttons.
+    QSize sizeHint() const override;
+
     const RuleChecker &checker() const { return m_checker; }
     QTableWidget *grid() const { return m_grid; }
     QLabel *lErrors = nullptr;

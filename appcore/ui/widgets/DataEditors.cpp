@@ -60,17 +60,26 @@ Variant DataEditors::current(const QString &field) const
 
 void DataEditors::write(const QString &field, const Variant &value)
 {
-    if (m_showing || !m_dataset)
+    if (m_showing || m_writing || !m_dataset)
         return;
+    m_writing = true;
+    m_reloadPending = false;
+    bool failed = false;
     try {
         if (!m_dataset->isEditing() && m_dataset->isOpen() && m_dataset->currentRow() < 0)
             m_dataset->insert();
         m_dataset->setFieldValue(field, value);
-        emit edited(field);
     } catch (const std::exception &e) {
+        failed = true;
         userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
-        reload();
     }
+    m_writing = false;
+    // The value now stands in the row: editors that already show it are
+    // left as they are, cursor included.
+    if (failed || m_reloadPending)
+        reload();
+    if (!failed)
+        emit edited(field);
 }
 
 void DataEditors::add(QWidget *editor, const QString &field, std::function<void()> show)
@@ -83,6 +92,11 @@ void DataEditors::add(QWidget *editor, const QString &field, std::function<void(
 
 void DataEditors::reload()
 {
+    if (m_writing) {
+        m_reloadPending = true;
+        return;
+    }
+    m_reloadPending = false;
     m_showing = true;
     for (const Binding &b : std::as_const(m_bindings)) {
         if (b.editor)

@@ -99,6 +99,11 @@ private:
     QList<Binding> m_bindings;
     QHash<QString, QRegularExpression> m_patterns; // whole-value patterns by field
     bool m_showing = false;
+    // While a typed value is written, the dataset's notices (edit, then the
+    // new value) wait: showing the old value in between would move the
+    // cursor of the editor being typed into.
+    bool m_writing = false;
+    bool m_reloadPending = false;
 };
 
 } // namespace zelmo::ui

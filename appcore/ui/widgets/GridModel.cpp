@@ -120,6 +120,11 @@ bool GridModel::lookupMatchesAnywhere(int column) const
     return column >= 0 && column < m_byColumn.size() && m_byColumn.at(column)->matchAnywhere;
 }
 
+void GridModel::setPictureRule(const QString &fieldName, PictureRule rule)
+{
+    info(fieldName).pictureRule = std::move(rule);
+}
+
 void GridModel::setCellTextRule(const QString &fieldName, CellTextRule rule)
 {
     info(fieldName).textRule = std::move(rule);
@@ -216,11 +221,18 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         return QVariant();
     const int row = index.row();
     const int column = index.column();
+    const PictureRule &picture = m_byColumn.at(column)->pictureRule;
     const bool checkBox =
-        m_source->field(column).type == Variant::Type::Boolean && !m_byColumn.at(column)->lookup;
+        m_source->field(column).type == Variant::Type::Boolean && !m_byColumn.at(column)->lookup && !picture;
     switch (role) {
     case Qt::DisplayRole:
-        return checkBox ? QVariant() : QVariant(displayText(row, column));
+        return checkBox || picture ? QVariant() : QVariant(displayText(row, column));
+    case Qt::DecorationRole: {
+        if (!picture)
+            return QVariant();
+        const QIcon icon = picture(m_source->value(row, column));
+        return icon.isNull() ? QVariant() : QVariant(icon);
+    }
     case TextRole:
         return displayText(row, column);
     case Qt::ToolTipRole:

@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include <QColor>
+#include <QIcon>
 
 #include <functional>
 #include <optional>
@@ -48,6 +49,9 @@ public:
     // format that depends on another column of the row, a word for Null).
     using CellTextRule = std::function<std::optional<CellText>(int sourceRow, const Variant &value)>;
 
+    // The picture a cell shows for its value; a null icon shows nothing.
+    using PictureRule = std::function<QIcon(const Variant &value)>;
+
     explicit GridModel(QObject *parent = nullptr);
 
     void setSource(RowSource *source);
@@ -68,6 +72,9 @@ public:
     // drop-down list of the lookup's rows.
     void setLookup(const QString &fieldName, LookupList *lookup);
     void setCellTextRule(const QString &fieldName, CellTextRule rule);
+    // The column shows a picture in each cell instead of its text or check
+    // box (filters and group rows still read the text).
+    void setPictureRule(const QString &fieldName, PictureRule rule);
     LookupList *lookup(int column) const;
     // What is typed in the column's drop-down filters its rows by any part
     // of their text, case ignored (else by their start).
@@ -104,6 +111,7 @@ private:
         DisplayFormat format;
         QPointer<LookupList> lookup;
         CellTextRule textRule;
+        PictureRule pictureRule;
         bool matchAnywhere = false;
         bool captionHidden = false;
     };

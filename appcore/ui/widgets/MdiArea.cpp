@@ -6,7 +6,9 @@
 #include <QDropEvent>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QPointer>
 #include <QTabBar>
+#include <QTimer>
 
 namespace zelmo::ui
 {
@@ -51,7 +53,48 @@ QMdiSubWindow *MdiArea::addWindow(QWidget *widget)
     const QSize area = viewport()->size();
     if (!area.isEmpty())
         sub->resize(sub->sizeHint().expandedTo(area * 2 / 3).boundedTo(area));
+    // The area already filters the events of its sub-windows.
+    widget->installEventFilter(this);
+    // A widget freed without a close (deleteLater) leaves its frame behind too.
+    QPointer<QMdiSubWindow> frame(sub);
+    connect(widget, &QObject::destroyed, this, [this, frame] {
+        if (frame)
+            QTimer::singleShot(0, frame, [this, frame] { closeEmptied(frame); });
+    });
     return sub;
+}
+
+void MdiArea::closeEmptied(QMdiSubWindow *sub)
+{
+    // A frame that is already closing, or a widget that refused to close,
+    // is left alone.
+    if (!sub || sub->isHidden() || sub->mdiArea() != this)
+        return;
+    QWidget *widget = sub->widget();
+    if (!widget || widget->isHidden())
+        sub->close();
+}
+
+void MdiArea::keepInside(QMdiSubWindow *sub)
+{
+    const QRect area = viewport()->rect();
+    if (isTabbed()) {
+        // A tab fills the area, whatever placement the window restored.
+        if (!sub->isMaximized())
+            sub->showMaximized();
+        if (sub->geometry() != area)
+            sub->setGeometry(area);
+        return;
+    }
+    if (sub->isMaximized() || sub->isMinimized())
+        return;
+    QRect r = sub->geometry();
+    if (area.isEmpty() || area.contains(r))
+        return;
+    r.setSize(r.size().boundedTo(area.size()));
+    r.moveLeft(qBound(area.left(), r.left(), area.right() - r.width() + 1));
+    r.moveTop(qBound(area.top(), r.top(), area.bottom() - r.height() + 1));
+    sub->setGeometry(r);
 }
 
 QTabBar *MdiArea::tabBar() const
@@ -71,6 +114,24 @@ void MdiArea::paintEvent(QPaintEvent *event)
 
 bool MdiArea::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Close) {
+        // Whether the widget accepts its close is known only once it has
+        // handled the event: look again when the event loop is back.
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(watched->parent()); sub && sub->widget() == watched) {
+            QPointer<QMdiSubWindow> frame(sub);
+            QTimer::singleShot(0, sub, [this, frame] { closeEmptied(frame); });
+        }
+    } else if (event->type() == QEvent::Show) {
+        // Placed by the area, or by a placement the window stored itself
+        // (on a larger screen, say): either way it must be reachable.
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(watched); sub && sub->mdiArea() == this) {
+            QPointer<QMdiSubWindow> frame(sub);
+            QTimer::singleShot(0, sub, [this, frame] {
+                if (frame)
+                    keepInside(frame);
+            });
+        }
+    }
     QTabBar *bar = tabBar();
     if (watched != bar || !bar)
         return QMdiArea::eventFilter(watched, event);

@@ -23,7 +23,10 @@ public:
     bool isTabbed() const;
     void setBackgroundPicture(const QPixmap &picture);
 
-    // Adds `widget` as a child window that frees itself when closed.
+    // Adds `widget` as a child window that frees itself when closed. A
+    // widget that closes itself (its own "Valider", "Annuler", "Finish"...)
+    // closes its sub-window or tab with it, and a window shown partly
+    // outside the area is brought back inside it.
     QMdiSubWindow *addWindow(QWidget *widget);
     // The open window whose widget is of class T, or nullptr.
     template <typename T> T *findWindow() const
@@ -42,6 +45,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Closes `sub` once its widget has gone or hidden itself for good.
+    void closeEmptied(QMdiSubWindow *sub);
+    void keepInside(QMdiSubWindow *sub);
+
     QPixmap m_picture;
 };
 

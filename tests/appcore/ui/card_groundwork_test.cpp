@@ -19,6 +19,7 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimeEdit>
@@ -271,6 +272,84 @@ TEST(CardGroundwork, NumberAndDateEditorsReadWhatIsTyped)
                   QString::fromUtf8(c.stored));
         EXPECT_EQ(editor->text(), QString::fromUtf8(c.shown));
         EXPECT_EQ(ui.messages.size(), c.refused ? 1 : 0);
+    }
+}
+
+// The first key typed from browse mode puts the record in edit without
+// showing the editor again: every key lands where the cursor stands and the
+// record is saved as typed ("hello", not "elloh").
+TEST(CardGroundwork, TypingFromBrowseModeKeepsEveryKeyWhereTheCursorIs)
+{
+    ZELMO_REQUIRE_PG();
+    test::ScratchConnection db;
+    db.connection.exec(
+        QStringLiteral("CREATE TABLE n (id serial PRIMARY KEY, notes text, nom text, taux double precision, "
+                       "debut timestamp)"));
+    enum Kind { Memo, Line, Number, Date };
+    struct Case {
+        const char *name;
+        Kind kind;
+        const char *before; // the column's value before typing, SQL
+        bool atStart;       // the cursor at the start, else at the end
+        const char *typed;
+        const char *stored;
+    };
+    const Case cases[] = {
+        {"an empty memo", Memo, "NULL", false, "hello", "hello"},
+        {"the end of a memo", Memo, "'Bonjour'", false, " et bienvenue", "Bonjour et bienvenue"},
+        {"the start of a memo", Memo, "'monde'", true, "le ", "le monde"},
+        {"an empty line editor", Line, "NULL", false, "hello", "hello"},
+        {"the start of a line editor", Line, "'Titre'", true, "Le ", "Le Titre"},
+        {"an empty number", Number, "NULL", false, "7,5", "7.5"},
+        {"an empty date", Date, "NULL", false, "31/01/2025", "2025-01-31"},
+    };
+    const char *columns[] = {"notes", "nom", "taux", "debut"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RecordingInteraction ui;
+        const QString column = QString::fromLatin1(columns[c.kind]);
+        db.connection.exec(QStringLiteral("TRUNCATE n; INSERT INTO n (%1) VALUES (%2)")
+                               .arg(column, QString::fromUtf8(c.before)));
+        Dataset ds(db.connection);
+        ds.setSql(QStringLiteral("SELECT * FROM n"));
+        ds.setUpdateTable(QStringLiteral("n"), QStringLiteral("id"));
+        QWidget w;
+        auto *memo = new QPlainTextEdit(&w);
+        auto *line = new QLineEdit(&w);
+        DataEditors editors(&ds);
+        switch (c.kind) {
+        case Memo:
+            editors.bindMemo(memo, column);
+            break;
+        case Line:
+            editors.bindText(line, column);
+            break;
+        case Number:
+            editors.bindNumber(line, column, QStringLiteral("# ##0.00"));
+            break;
+        case Date:
+            editors.bindDate(line, column);
+            break;
+        }
+        ds.open();
+        ASSERT_EQ(ds.state(), DatasetState::Browse);
+        QWidget *editor = c.kind == Memo ? static_cast<QWidget *>(memo) : line;
+        w.show();
+        editor->setFocus();
+        if (c.kind == Memo)
+            memo->moveCursor(c.atStart ? QTextCursor::Start : QTextCursor::End);
+        else
+            line->setCursorPosition(c.atStart ? 0 : int(line->text().size()));
+        QTest::keyClicks(editor, QString::fromUtf8(c.typed));
+        if (c.kind == Number || c.kind == Date)
+            QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(ds.isEditing());
+        ds.post();
+        const QString shown = c.kind == Date ? QStringLiteral("%1::date::text") : QStringLiteral("%1::text");
+        EXPECT_EQ(
+            db.connection.selectValue(QStringLiteral("SELECT %1 FROM n").arg(shown.arg(column))).toString(),
+            QString::fromUtf8(c.stored));
+        EXPECT_TRUE(ui.messages.isEmpty());
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDropEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -158,4 +159,86 @@ TEST(MdiArea, AWindowOpensAtTwoThirdsOfTheAreaAtLeastAndWithinIt)
     big->setMinimumSize(2000, 2000);
     QMdiSubWindow *large = area.addWindow(big);
     EXPECT_LE(large->width(), room.width());
+}
+
+namespace
+{
+
+// A window that may refuse its close, as a card with unsaved changes does.
+class Refusing : public QWidget
+{
+public:
+    bool refuse = false;
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (refuse)
+            event->ignore();
+        else
+            QWidget::closeEvent(event);
+    }
+};
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+} // namespace
+
+// In both layouts: a window that closes itself, or is freed, takes its frame
+// or tab with it; one that refuses its close keeps it; closing the frame
+// still asks the window.
+TEST(MdiArea, AWindowThatClosesItselfTakesItsFrameWithIt)
+{
+    for (bool tabbed : {false, true}) {
+        SCOPED_TRACE(tabbed ? "tabbed" : "windowed");
+        MdiArea area;
+        area.resize(900, 600);
+        area.setTabbed(tabbed);
+        area.show();
+        auto *closing = new Refusing;
+        auto *freed = new QWidget;
+        auto *refusing = new Refusing;
+        refusing->refuse = true;
+        for (QWidget *w : {static_cast<QWidget *>(closing), freed, static_cast<QWidget *>(refusing)})
+            area.addWindow(w)->show();
+        settle();
+        ASSERT_EQ(area.subWindowList().size(), 3);
+
+        EXPECT_TRUE(closing->close());
+        freed->deleteLater();
+        EXPECT_FALSE(refusing->close());
+        settle();
+        ASSERT_EQ(area.subWindowList().size(), 1);
+        EXPECT_EQ(area.subWindowList().first()->widget(), refusing);
+        if (tabbed)
+            EXPECT_EQ(area.tabBar()->count(), 1);
+
+        EXPECT_FALSE(area.subWindowList().first()->close());
+        refusing->refuse = false;
+        EXPECT_TRUE(area.subWindowList().first()->close());
+        settle();
+        EXPECT_TRUE(area.subWindowList().isEmpty());
+    }
+}
+
+// A window placed partly outside the area (a placement stored on a larger
+// screen) is brought back in sight when it is shown.
+TEST(MdiArea, AWindowPlacedOutsideIsBroughtBackInSight)
+{
+    MdiArea area;
+    area.resize(900, 600);
+    area.show();
+    settle();
+    QMdiSubWindow *sub = area.addWindow(new QWidget);
+    sub->setGeometry(700, 450, 640, 1000);
+    sub->show();
+    settle();
+    EXPECT_TRUE(area.viewport()->rect().contains(sub->geometry()))
+        << sub->geometry().x() << "," << sub->geometry().y() << " " << sub->width() << "x" << sub->height();
 }

@@ -333,3 +333,82 @@ TEST(TFImportVentes, ClosingDuringARunAndErrors)
     other.BackClick();
     EXPECT_EQ(other.pages->currentWidget(), other.pgWelcome);
 }
+
+// Inside the main window's area, in both layouts, the wizard's own "Cancel"
+// and "Finish", and a close during its pre-import, close its frame or tab
+// with it; the next wizard opens in sight.
+TEST(TFImportVentes, ItsOwnClosesTakeItsFrameInsideTheMainArea)
+{
+    ZELMO_REQUIRE_PG();
+    WizardFixture t;
+    registerSalesImports(*t.dm);
+    const ui::MainActionHandler *open = ui::mainActionHandler(QStringLiteral("aImportVentes"));
+    ASSERT_NE(open, nullptr);
+    std::vector<std::vector<Cell>> many = {kHeader};
+    for (int i = 0; i < 200000; ++i)
+        many.push_back(line("FRAAA2400001", 1, 1));
+    writeCsv(t.path("big.csv"), many);
+    const auto settle = [] {
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    };
+    for (bool tabbed : {false, true}) {
+        SCOPED_TRACE(tabbed ? "tabbed" : "windowed");
+        ui::MdiArea area;
+        area.resize(1400, 1000);
+        area.setTabbed(tabbed);
+        area.show();
+        const auto wizard = [&]() -> TFImportVentes * {
+            (*open)(area, nullptr);
+            settle();
+            const QList<QMdiSubWindow *> subs = area.subWindowList();
+            EXPECT_EQ(subs.size(), 1);
+            if (subs.isEmpty())
+                return nullptr;
+            EXPECT_TRUE(area.viewport()->rect().contains(subs[0]->geometry()));
+            return qobject_cast<TFImportVentes *>(subs[0]->widget());
+        };
+
+        TFImportVentes *w = wizard();
+        ASSERT_NE(w, nullptr);
+        w->bCancel->click();
+        settle();
+        EXPECT_TRUE(area.subWindowList().isEmpty()) << "Cancel";
+
+        w = wizard();
+        ASSERT_NE(w, nullptr);
+        t.ready(*w);
+        const QString file = t.path(tabbed ? QStringLiteral("tabbed.csv") : QStringLiteral("windowed.csv"));
+        writeCsv(file, {kHeader, line(tabbed ? "FRAAA2400002" : "FRAAA2400001", 1, tabbed ? 20 : 10, "EUR")});
+        w->AddFileOrDir(file);
+        for (int step = 0; step < 6 && w->ImportState != TFImportVentes::isFinished; ++step)
+            w->NextClick();
+        ASSERT_EQ(w->ImportState, TFImportVentes::isFinished)
+            << t.interaction.messages.join('\n').toStdString();
+        w->bFinish->click();
+        settle();
+        EXPECT_TRUE(area.subWindowList().isEmpty()) << "Finish";
+
+        w = wizard();
+        ASSERT_NE(w, nullptr);
+        t.ready(*w);
+        w->AddFileOrDir(t.path("big.csv"));
+        QPointer<TFImportVentes> running(w);
+        QTimer::singleShot(100, w, [running] {
+            if (running)
+                running->close();
+        });
+        w->NextClick();
+        settle();
+        EXPECT_TRUE(running.isNull());
+        EXPECT_TRUE(area.subWindowList().isEmpty()) << "closed during the pre-import";
+
+        // The next one opens in sight, as the first did.
+        ASSERT_NE(wizard(), nullptr);
+        area.closeAllSubWindows();
+        settle();
+    }
+    ui::registerMainAction(QStringLiteral("aImportVentes"), {});
+}

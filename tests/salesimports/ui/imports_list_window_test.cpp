@@ -4,6 +4,7 @@
 #include "appcore/services/CodeCaches.h"
 #include "appcore/startup/StartupValues.h"
 #include "appcore/startup/TDM.h"
+#include "appcore/ui/dialogs/TDMGlyphs.h"
 #include "appcore/ui/main/MainActionRegistry.h"
 #include "appcore/ui/rules/TfrmQueryBot.h"
 #include "appcore/ui/widgets/GridModel.h"
@@ -26,6 +27,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QIcon>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -33,7 +37,10 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -111,8 +118,21 @@ TEST(ImportsWindowTest, StylesActionsAndChanges)
     EXPECT_EQ(t.column(locked, "status"), "0/0/0");
     EXPECT_EQ(t.column(locked, "mnt"), "");
     EXPECT_EQ(t.style(locked), ui::TextStyle::Grise);
-    EXPECT_EQ(t.column(locked, "islocked"), QStringLiteral("\U0001F512"));
-    EXPECT_EQ(t.column(complete, "islocked"), "");
+    // The lock is a picture of the program's own set, not a character that
+    // needs an emoji font.
+    const auto lockCell = [&t](int idImport, int role) {
+        ui::GridModel *model = t.window->VImports->gridModel();
+        return model->data(model->index(t.rowOf(idImport), model->columnOf(QStringLiteral("islocked"))),
+                           role);
+    };
+    ASSERT_TRUE(lockCell(locked, Qt::DecorationRole).canConvert<QIcon>());
+    EXPECT_EQ(lockCell(locked, Qt::DecorationRole).value<QIcon>().pixmap(16).toImage(),
+              glyph(TDMGlyphs::Locked).pixmap(16).toImage());
+    EXPECT_FALSE(lockCell(complete, Qt::DecorationRole).isValid());
+    for (int id : {locked, complete}) {
+        EXPECT_FALSE(lockCell(id, Qt::DisplayRole).isValid());
+        EXPECT_FALSE(lockCell(id, Qt::CheckStateRole).isValid());
+    }
     EXPECT_EQ(t.column(t.import, "orimnt"), "1 000,00");
 
     // "Désimporter": only one unlocked sales import focused and selected.
@@ -293,6 +313,43 @@ TEST_F(CheckRIWindow, ListsOpensCardsRepairsAndReportsErrors)
                   .toInt(),
               1);
     EXPECT_FALSE(pg->connection.inTransaction());
+}
+
+// Opened in the main area as its action opens it, the window shows every
+// rule's name whole and every repair button whole, without scrolling.
+TEST_F(CheckRIWindow, OpensWideEnoughForItsRulesAndRepairButtons)
+{
+    ui::MdiArea area;
+    area.resize(1280, 800);
+    area.show();
+    QMdiSubWindow *sub = area.addWindow(open().release());
+    sub->show();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    auto *window = qobject_cast<TFCheckRI *>(sub->widget());
+    ASSERT_NE(window, nullptr);
+    QTableWidget *grid = window->frmQueryBot1->grid();
+    ASSERT_GT(grid->rowCount(), 0);
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+    const QHeaderView *header = grid->horizontalHeader();
+    const QFontMetrics metrics(grid->font());
+    int buttons = 0;
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        const QString name = grid->item(r, 0)->text();
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_GT(header->sectionSize(0), metrics.horizontalAdvance(name) + 16);
+        const QWidget *cell = grid->cellWidget(r, 2);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_LE(header->sectionViewportPosition(2) + header->sectionSize(2), grid->viewport()->width());
+        for (const QPushButton *b : cell->findChildren<QPushButton *>()) {
+            ++buttons;
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+        }
+    }
+    EXPECT_GT(buttons, 0);
+    const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(shots);
+    area.grab().save(shots + QStringLiteral("/TFCheckRI.png"));
 }
 
 TEST_F(CheckRIWindow, TheShippedRepairRestoresADroppedIndexAndTheCascade)

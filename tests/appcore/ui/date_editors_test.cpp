@@ -1,0 +1,92 @@
+#include "appcore/core/QtDialogTexts.h"
+#include "appcore/ui/widgets/EmptyDateCalendar.h"
+
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace zelmo;
+
+namespace
+{
+
+// Opens the editor's calendar the way a user does: a click on its arrow.
+QCalendarWidget *openCalendar(QDateEdit &edit)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(&edit);
+    option.editable = true;
+    option.subControls = QStyle::SC_All;
+    const QRect arrow =
+        edit.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, &edit);
+    QTest::mouseClick(&edit, Qt::LeftButton, {}, arrow.center());
+    return edit.calendarWidget();
+}
+
+struct LocaleReset {
+    ~LocaleReset() { QLocale::setDefault(QLocale::c()); }
+};
+
+} // namespace
+
+// With the interface in French (the stored language, or none yet), the
+// calendars name months and days in French; in English, in English.
+TEST(DateEditors, CalendarsSpeakTheInterfaceLanguage)
+{
+    LocaleReset reset;
+    const struct {
+        const char *language;
+        const char *month;   // January as the calendar's month button shows it
+        const char *weekDay; // Monday's short name in its header
+    } cases[] = {{"fr", "janvier", "lun."}, {"", "janvier", "lun."}, {"en", "January", "Mon"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        setInterfaceLocale(QString::fromLatin1(c.language));
+        QCalendarWidget calendar;
+        calendar.setCurrentPage(2025, 1);
+        auto *month = calendar.findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+        ASSERT_NE(month, nullptr);
+        EXPECT_EQ(month->text(), QString::fromUtf8(c.month));
+        EXPECT_EQ(calendar.locale().dayName(1, QLocale::ShortFormat), QString::fromUtf8(c.weekDay));
+        QDateEdit edit;
+        EXPECT_EQ(edit.locale().monthName(1), QString::fromUtf8(c.month));
+    }
+}
+
+// An empty date editor (its minimum shown as a blank) opens its calendar on
+// today's month, with no date chosen; one holding a date opens on that date.
+TEST(DateEditors, AnEmptyEditorsCalendarOpensOnTodaysMonth)
+{
+    QDateEdit edit;
+    edit.setCalendarPopup(true);
+    edit.setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    edit.setMinimumDate(QDate(1900, 1, 1));
+    edit.setSpecialValueText(QStringLiteral(" "));
+    edit.setDate(edit.minimumDate());
+    ui::openCalendarOnTodayWhenEmpty(&edit);
+    edit.resize(160, 28);
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+
+    QCalendarWidget *calendar = openCalendar(edit);
+    ASSERT_NE(calendar, nullptr);
+    ASSERT_TRUE(calendar->isVisible());
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(calendar->yearShown(), today.year());
+    EXPECT_EQ(calendar->monthShown(), today.month());
+    EXPECT_EQ(edit.date(), edit.minimumDate());
+    EXPECT_EQ(edit.text(), QStringLiteral(" "));
+    calendar->window()->close();
+
+    edit.setDate(QDate(2024, 3, 15));
+    calendar = openCalendar(edit);
+    ASSERT_TRUE(calendar->isVisible());
+    EXPECT_EQ(calendar->yearShown(), 2024);
+    EXPECT_EQ(calendar->monthShown(), 3);
+    calendar->window()->close();
+}
