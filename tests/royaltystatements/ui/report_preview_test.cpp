@@ -101,6 +101,7 @@ TEST_F(StatementPreview, PrintsInThePageSetupChosen)
     StatementOptions options;
     options.exportFolder = dir.path();
     options.showSummary = true;
+    options.idCalculation = 3;
     StatementRow row;
     row.idsociete = 1;
     row.idbeneficiaire = 1;
