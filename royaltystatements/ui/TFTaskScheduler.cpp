@@ -241,8 +241,18 @@ void TFTaskScheduler::ClaimNextTask()
         return;
     }
     if (!task) {
-        Timer1->stop();
-        BPlay->setChecked(false);
+        // A failed task waiting for its retry time keeps the queue going.
+        bool waiting = false;
+        try {
+            waiting = BPlay->isChecked() && m_queue->hasWaitingTasks();
+        } catch (const std::exception &e) {
+            stopOnError(errorText(e));
+            return;
+        }
+        if (!waiting) {
+            Timer1->stop();
+            BPlay->setChecked(false);
+        }
         return;
     }
     ActiveTask = task->idtask;
