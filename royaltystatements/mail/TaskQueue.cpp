@@ -247,13 +247,22 @@ std::optional<TaskQueue::Processed> TaskQueue::processNext()
     return p;
 }
 
-void TaskQueue::reschedule(int idtask)
+bool TaskQueue::reschedule(int idtask)
 {
-    session().exec(
+    // A task that a live sender holds is left alone rather than waited for:
+    // its send may take minutes, and it would go twice.
+    const db::ResultSet r = session().exec(
         QStringLiteral(
             "UPDATE tasks SET started = NULL, finished = NULL, timelasttry = NULL, failedattempts = 0 "
-            "WHERE idtask = :idtask"),
+            "WHERE idtask = (SELECT idtask FROM tasks WHERE idtask = :idtask FOR UPDATE SKIP LOCKED) "
+            "RETURNING idtask"),
         {{QStringLiteral("idtask"), idtask}});
+    if (r.rowCount() == 1)
+        return true;
+    return !session()
+                .selectValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM tasks WHERE idtask = :idtask)"),
+                             {{QStringLiteral("idtask"), idtask}})
+                .toBool();
 }
 
 bool TaskQueue::hasWaitingTasks()

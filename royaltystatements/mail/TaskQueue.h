@@ -114,8 +114,9 @@ public:
     };
     std::optional<Processed> processNext();
 
-    // Makes a task waiting again and first in line (its error text stays).
-    void reschedule(int idtask);
+    // Makes a task waiting again and first in line (its error text stays);
+    // false, changing nothing, while a live sender is sending it.
+    bool reschedule(int idtask);
     // Whether a task waits, claimable now or once its retry time has come.
     bool hasWaitingTasks();
 

@@ -348,7 +348,13 @@ void TFTaskScheduler::rescheduleFocusedTask()
             return;
     }
     try {
-        m_queue->reschedule(id);
+        if (!m_queue->reschedule(id)) {
+            userInteraction().showMessage(
+                QStringLiteral("La tâche %1 est en cours d'envoi ; replanifiez-la une fois l'envoi terminé.")
+                    .arg(id),
+                MessageKind::Warning);
+            return;
+        }
     } catch (const std::exception &e) {
         userInteraction().showMessage(errorText(e), MessageKind::Error);
         return;
