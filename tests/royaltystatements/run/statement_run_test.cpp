@@ -174,12 +174,12 @@ TEST_F(StatementRunTest, RefusedAndFailingRunsRecordTheServersText)
     for (const bool newEngine : {true, false}) {
         interaction.messages.clear();
         EXPECT_EQ(run->start(q1(newEngine)), StatementRun::StartResult::Failed);
+        EXPECT_EQ(castingsOnDisk(*conn), castings);
         ASSERT_EQ(interaction.messages.size(), 1);
         EXPECT_TRUE(interaction.messages[0].startsWith(
             QStringLiteral("Un calcul de décomptes est déjà en cours (lancé par ")))
             << interaction.messages[0].toStdString();
         EXPECT_FALSE(run->isRunning());
-        EXPECT_EQ(castingsOnDisk(*conn), castings);
         EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM calculations")), calculations);
     }
     other.exec(QStringLiteral("ROLLBACK"));
