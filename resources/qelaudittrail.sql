@@ -59,6 +59,10 @@ $body$;
 -- dropped when unchanged (the matching rewrites millions of sales lines,
 -- many of them to what they were). A table without a primary key logs the
 -- old and the new rows of an update side by side.
+--
+-- The columns named in the trigger's arguments are logged empty (NULL): the
+-- mail queue's message texts and attachments would otherwise be copied at
+-- every attempt.
 CREATE OR REPLACE FUNCTION audit.log_changes()
 RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog
@@ -67,32 +71,43 @@ DECLARE
     actionid bigint;
     logged bigint;
     keycolumns text;
+    leftout jsonb;
+    rowtext text := 'r::text';
 BEGIN
     IF audit.skipping() THEN
         RETURN NULL;
     END IF;
     actionid := nextval('audit.logged_actions_idaction_seq');
-    IF TG_OP = 'INSERT' THEN
+    IF TG_NARGS > 0 THEN
+        SELECT jsonb_object_agg(c, NULL) INTO leftout FROM unnest(TG_ARGV) AS c;
+        rowtext := 'jsonb_populate_record(r, $2)::text';
+    END IF;
+    IF TG_OP = 'INSERT' AND leftout IS NULL THEN
         INSERT INTO audit.logged_rows (idaction, new_row) SELECT actionid, r::text FROM changedrows r;
-    ELSIF TG_OP = 'DELETE' THEN
+    ELSIF TG_OP = 'DELETE' AND leftout IS NULL THEN
         INSERT INTO audit.logged_rows (idaction, old_row) SELECT actionid, r::text FROM changedrows r;
+    ELSIF TG_OP IN ('INSERT', 'DELETE') THEN
+        EXECUTE format('INSERT INTO audit.logged_rows (idaction, %s) SELECT $1, %s FROM changedrows r',
+                       CASE WHEN TG_OP = 'INSERT' THEN 'new_row' ELSE 'old_row' END, rowtext)
+            USING actionid, leftout;
     ELSE
         SELECT string_agg(quote_ident(a.attname), ', ' ORDER BY a.attnum) INTO keycolumns
         FROM pg_index i
         JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY (i.indkey)
         WHERE i.indrelid = TG_RELID AND i.indisprimary;
         IF keycolumns IS NULL THEN
-            INSERT INTO audit.logged_rows (idaction, old_row, new_row)
-            SELECT actionid, o::text, NULL FROM oldrows o
-            UNION ALL
-            SELECT actionid, NULL, n::text FROM newrows n;
+            EXECUTE format('INSERT INTO audit.logged_rows (idaction, old_row, new_row)'
+                           ' SELECT $1, %1$s, NULL FROM oldrows r'
+                           ' UNION ALL'
+                           ' SELECT $1, NULL, %1$s FROM newrows r', rowtext)
+                USING actionid, leftout;
         ELSE
             EXECUTE format('INSERT INTO audit.logged_rows (idaction, old_row, new_row)'
                            ' SELECT $1, o.t, n.t'
-                           ' FROM (SELECT %1$s, r::text AS t FROM oldrows r) o'
-                           ' FULL JOIN (SELECT %1$s, r::text AS t FROM newrows r) n USING (%1$s)'
-                           ' WHERE o.t IS DISTINCT FROM n.t', keycolumns)
-                USING actionid;
+                           ' FROM (SELECT %1$s, %2$s AS t FROM oldrows r) o'
+                           ' FULL JOIN (SELECT %1$s, %2$s AS t FROM newrows r) n USING (%1$s)'
+                           ' WHERE o.t IS DISTINCT FROM n.t', keycolumns, rowtext)
+                USING actionid, leftout;
         END IF;
     END IF;
     GET DIAGNOSTICS logged = ROW_COUNT;
@@ -116,6 +131,18 @@ BEGIN
 END
 $body$;
 
+-- The columns of a table that its log leaves out: the mail queue's message
+-- (in its attributes, with the SMTP password) and attachments.
+CREATE OR REPLACE FUNCTION audit.leftoutcolumns(tablename text)
+RETURNS text[]
+LANGUAGE sql IMMUTABLE
+AS $body$
+    SELECT CASE lower(tablename)
+               WHEN 'tasks' THEN ARRAY['attributes', 'attachment1', 'attachment2', 'attachment3']
+               ELSE ARRAY[]::text[]
+           END
+$body$;
+
 -- Puts one table of the program's schema under audit (again, when it
 -- already was: the triggers are replaced).
 CREATE OR REPLACE FUNCTION audit.audit_table(tablename text)
@@ -124,6 +151,8 @@ LANGUAGE plpgsql SET client_min_messages = warning
 AS $body$
 DECLARE
     tbl regclass := programtable(tablename);
+    arguments text := (SELECT coalesce(string_agg(quote_literal(c), ', '), '')
+                       FROM unnest(audit.leftoutcolumns(tablename)) AS c);
 BEGIN
     IF tbl IS NULL THEN
         RAISE EXCEPTION 'audit_table: table "%" not found', tablename;
@@ -133,12 +162,12 @@ BEGIN
     EXECUTE format('DROP TRIGGER IF EXISTS audit_delete ON %s', tbl);
     EXECUTE format('DROP TRIGGER IF EXISTS audit_truncate ON %s', tbl);
     EXECUTE format('CREATE TRIGGER audit_insert AFTER INSERT ON %s REFERENCING NEW TABLE AS changedrows'
-                   ' FOR EACH STATEMENT EXECUTE FUNCTION audit.log_changes()', tbl);
+                   ' FOR EACH STATEMENT EXECUTE FUNCTION audit.log_changes(%s)', tbl, arguments);
     EXECUTE format('CREATE TRIGGER audit_update AFTER UPDATE ON %s'
                    ' REFERENCING OLD TABLE AS oldrows NEW TABLE AS newrows'
-                   ' FOR EACH STATEMENT EXECUTE FUNCTION audit.log_changes()', tbl);
+                   ' FOR EACH STATEMENT EXECUTE FUNCTION audit.log_changes(%s)', tbl, arguments);
     EXECUTE format('CREATE TRIGGER audit_delete AFTER DELETE ON %s REFERENCING OLD TABLE AS changedrows'
-                   ' FOR EACH STATEMENT EXECUTE FUNCTION audit.log_changes()', tbl);
+                   ' FOR EACH STATEMENT EXECUTE FUNCTION audit.log_changes(%s)', tbl, arguments);
     EXECUTE format('CREATE TRIGGER audit_truncate AFTER TRUNCATE ON %s'
                    ' FOR EACH STATEMENT EXECUTE FUNCTION audit.log_truncate()', tbl);
 END
@@ -181,5 +210,24 @@ BEGIN
         WHERE t.tgname = 'audit_insert'
           AND t.tgfoid = 'audit.log_changes()'::regprocedure
           AND n.nspname = current_schema();
+END
+$body$;
+
+-- A table put under audit before it had columns to leave out gets its
+-- triggers again (a database made by an earlier version: the mail queue).
+DO $body$
+DECLARE
+    t text;
+BEGIN
+    FOR t IN
+        SELECT c.relname::text
+        FROM pg_trigger tg
+        JOIN pg_class c ON c.oid = tg.tgrelid
+        WHERE tg.tgname = 'audit_insert'
+          AND c.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema())
+          AND tg.tgnargs <> cardinality(audit.leftoutcolumns(c.relname))
+    LOOP
+        PERFORM audit.audit_table(t);
+    END LOOP;
 END
 $body$;

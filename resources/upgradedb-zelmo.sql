@@ -1343,6 +1343,12 @@ BEGIN
     FROM inserted i
     JOIN missing m ON m.maintable = i.maintable
     CROSS JOIN LATERAL unnest(m.fields) AS f (fieldname);
+
+    ------------------------------------------------------------------
+    -- Mail queue: failed attempts in a row of a task, so that each retry
+    -- waits longer than the one before (0 after a success or a re-schedule).
+    ------------------------------------------------------------------
+    ALTER TABLE tasks ADD COLUMN IF NOT EXISTS failedattempts integer NOT NULL DEFAULT 0;
 END
 $upgradedb$;
 

@@ -8,8 +8,13 @@
 #include "sqladmin/SqlDumper.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace zelmo::sqladmin
@@ -19,6 +24,57 @@ namespace
 {
 
 const QString kDone = QStringLiteral("Sauvegarde effectuée");
+
+// The backup is written under a temporary name beside its final one,
+// readable by its owner only (it holds the whole database), and takes the
+// final name only once complete: a full disk or a failed tool never leaves a
+// cut file that looks like a backup. The temporary file goes away with this
+// object unless it was published.
+class PendingBackup
+{
+public:
+    explicit PendingBackup(const QString &finalName)
+        : m_finalName(finalName), m_file(finalName + QStringLiteral(".XXXXXX.part"))
+    {
+        // QTemporaryFile creates its file with owner-only permissions.
+        if (!m_file.open())
+            throw std::runtime_error(QStringLiteral("Impossible de créer le fichier %1 : %2")
+                                         .arg(finalName, m_file.errorString())
+                                         .toStdString());
+        m_file.close();
+    }
+    QString path() const { return m_file.fileName(); }
+    // Replaces a file of the final name at once (a nightly backup of the
+    // same name).
+    void publish()
+    {
+        if (std::rename(QFile::encodeName(path()).constData(), QFile::encodeName(m_finalName).constData()) !=
+            0)
+            throw std::runtime_error(
+                QStringLiteral("Impossible de renommer %1 en %2 : %3")
+                    .arg(path(), m_finalName, QString::fromLocal8Bit(std::strerror(errno)))
+                    .toStdString());
+        m_file.setAutoRemove(false);
+    }
+
+private:
+    QString m_finalName;
+    QTemporaryFile m_file;
+};
+
+// What pg_dump said went wrong: its error lines, else its last line (its
+// verbose progress goes to the same output).
+QString pgDumpReason(const QString &errorOutput)
+{
+    const QStringList lines = errorOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList errors;
+    for (const QString &line : lines)
+        if (line.contains(QLatin1String("error:")) || line.contains(QLatin1String("fatal:")))
+            errors << line.trimmed();
+    if (errors.isEmpty() && !lines.isEmpty())
+        errors << lines.last().trimmed();
+    return errors.join(QLatin1Char('\n'));
+}
 
 } // namespace
 
@@ -69,17 +125,23 @@ bool DatabaseBackup::runPgDump(const QString &tool, const QString &file)
 {
     const db::ConnectionSettings &settings = m_dm.PgConnection1().settings();
     PgToolEnvironment environment(settings);
-    const int code =
-        RunAndWait(tool, m_dm.values().ProgramDir, pgDumpArguments(settings, file), environment.variables());
+    PendingBackup pending(file);
+    QString errorOutput;
+    const int code = RunAndWait(tool, m_dm.values().ProgramDir, pgDumpArguments(settings, pending.path()),
+                                environment.variables(), &errorOutput);
     if (code == kRunAndWaitFailed)
         return false; // RunAndWait has said it could not start the tool
     if (code != 0) {
-        userInteraction().showMessage(
+        QString message =
             QStringLiteral("Il semble qu'une erreur se soit produite pendant la sauvegarde : résultat = %1")
-                .arg(code),
-            MessageKind::Error);
+                .arg(code);
+        const QString reason = pgDumpReason(errorOutput);
+        if (!reason.isEmpty())
+            message += QLatin1Char('\n') + reason;
+        userInteraction().showMessage(message, MessageKind::Error);
         return false;
     }
+    pending.publish();
     return true;
 }
 
@@ -106,7 +168,11 @@ void DatabaseBackup::runScriptDump(const QString &file)
     if (m_progress)
         m_progress(QString(), -1);
     status(QStringLiteral("Compression..."));
-    writeSingleEntryZip(file, kZippedBackupEntry, script);
+    // libzip keeps the mode of the file it replaces: the archive stays
+    // owner-only too.
+    PendingBackup pending(file);
+    writeSingleEntryZip(pending.path(), kZippedBackupEntry, script);
+    pending.publish();
 }
 
 } // namespace zelmo::sqladmin

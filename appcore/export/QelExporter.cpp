@@ -53,6 +53,17 @@ QString TQelExporter::QuoteCsvValue(const QString &s, QChar delimiter)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+QString TQelExporter::DelimitedCellText(const TExportField &field)
+{
+    QString text = field.Write();
+    if (field.FType != QLatin1Char('S') || field.FValue.type() != Variant::Type::Text || text.isEmpty())
+        return text;
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (formulaStarts.contains(text.front()))
+        text.prepend(QLatin1Char('\''));
+    return text;
+}
+
 void TQelExporter::appendCsvLine(const QString &line)
 {
     sl += line.toUtf8();
@@ -144,7 +155,7 @@ void TQelExporter::WriteLine()
         for (size_t i = 0; i < FFields.size(); ++i) {
             if (i > 0)
                 line += FDelimiter;
-            line += QuoteCsvValue(FFields[i]->Write(), FDelimiter);
+            line += QuoteCsvValue(DelimitedCellText(*FFields[i]), FDelimiter);
         }
         appendCsvLine(line);
     }

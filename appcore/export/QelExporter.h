@@ -75,6 +75,11 @@ public:
     // Between double quotes, inner quotes doubled, when the text holds a
     // double quote, the delimiter, LF or CR; else unchanged.
     static QString QuoteCsvValue(const QString &s, QChar delimiter);
+    // A text cell of delimited text as a spreadsheet must show it: a text that
+    // starts with "=", "+", "-", "@", a tab or a carriage return would be
+    // evaluated as a formula, so it gets a leading apostrophe. Numbers,
+    // dates and Booleans, and texts of other columns, come back as they are.
+    static QString DelimitedCellText(const TExportField &field);
 
 private:
     void WriteLine();

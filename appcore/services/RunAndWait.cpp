@@ -10,7 +10,7 @@ namespace zelmo
 {
 
 int RunAndWait(const QString &program, const QString &workingDir, const QStringList &arguments,
-               const QHash<QString, QString> &extraEnvironment)
+               const QHash<QString, QString> &extraEnvironment, QString *errorOutput)
 {
     QProcess process;
     process.setProgram(program);
@@ -22,7 +22,8 @@ int RunAndWait(const QString &program, const QString &workingDir, const QStringL
         environment.insert(it.key(), it.value());
     process.setProcessEnvironment(environment);
     // The program talks to the user itself; its output is not ours to read.
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setProcessChannelMode(errorOutput ? QProcess::ForwardedOutputChannel
+                                              : QProcess::ForwardedChannels);
 
     process.start();
     if (!process.waitForStarted(-1)) {
@@ -34,12 +35,17 @@ int RunAndWait(const QString &program, const QString &workingDir, const QStringL
     process.closeWriteChannel();
     // Polled rather than waited for at once, so that a program quitting
     // during the wait is noticed.
+    QByteArray error;
     while (!process.waitForFinished(500)) {
+        if (errorOutput)
+            error += process.readAllStandardError();
         if (process.state() == QProcess::NotRunning)
             break;
         if (QCoreApplication::closingDown())
             return kRunAndWaitFailed;
     }
+    if (errorOutput)
+        *errorOutput = QString::fromLocal8Bit(error + process.readAllStandardError());
     if (process.exitStatus() == QProcess::CrashExit)
         return kRunAndWaitFailed;
     return process.exitCode();

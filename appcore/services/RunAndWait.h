@@ -15,8 +15,9 @@ constexpr int kRunAndWaitFailed = -1;
 // exit code. `extraEnvironment` is added to the child's environment only
 // (a password for pg_dump, ...), never to this process's. A program that
 // cannot start shows "Error starting " + program and gives
-// kRunAndWaitFailed; so does one that crashes.
+// kRunAndWaitFailed; so does one that crashes. With `errorOutput`, what the
+// program writes to its standard error is kept there instead of passed on.
 int RunAndWait(const QString &program, const QString &workingDir, const QStringList &arguments,
-               const QHash<QString, QString> &extraEnvironment = {});
+               const QHash<QString, QString> &extraEnvironment = {}, QString *errorOutput = nullptr);
 
 } // namespace zelmo

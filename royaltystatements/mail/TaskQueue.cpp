@@ -1,6 +1,7 @@
 #include "royaltystatements/mail/TaskQueue.h"
 
 #include "appcore/db/Connection.h"
+#include "appcore/db/DbError.h"
 #include "royaltystatements/mail/EmailTaskAttributes.h"
 #include "royaltystatements/mail/MailTextRoutines.h"
 
@@ -38,6 +39,9 @@ TaskQueue::TaskQueue(const db::Connection &connection, QMap<QString, QString> ov
 {
 }
 
+const QString TaskQueue::kSenderGone =
+    QStringLiteral("Expéditeur disparu pendant l'envoi (connexion perdue)");
+
 TaskQueue::~TaskQueue() = default;
 
 db::Connection &TaskQueue::session()
@@ -48,20 +52,85 @@ db::Connection &TaskQueue::session()
     return *m_connection;
 }
 
+namespace
+{
+
+// A waiting task whose retry time has come: never tried, re-scheduled,
+// sent once, or failed `failedattempts` times in a row and waited
+// retryDelay x 2^(failures - 1), at most retryDelayCap, since its last try.
+const char kRetryDue[] =
+    "(timelasttry IS NULL OR coalesce(errormessage, '') = '' OR timelasttry + make_interval(secs => "
+    "least(CAST(:cap AS float8), CAST(:delay AS float8) * 2 ^ least(greatest(failedattempts, 1) - 1, 30)))"
+    " <= now())";
+
+} // namespace
+
+int TaskQueue::recoverAbandonedTasks()
+{
+    // A live sender holds the row lock of its task, and SKIP LOCKED passes
+    // it by; the lock of a dead one went with its connection. Only e-mails:
+    // a task of another type stays sending by design.
+    const db::ResultSet r = session().exec(
+        QStringLiteral(
+            "UPDATE tasks SET started = NULL, starter = NULL, failedattempts = failedattempts + 1, "
+            "errormessage = left(:gone || coalesce(' : ' || starter, ''), 200) "
+            "WHERE idtask IN (SELECT idtask FROM tasks WHERE started IS NOT NULL AND finished IS NULL "
+            "AND tasktype = 'EMAIL' AND timelasttry < now() - make_interval(secs => CAST(:after AS float8)) "
+            "FOR UPDATE SKIP LOCKED) "
+            "RETURNING idtask"),
+        {{QStringLiteral("gone"), kSenderGone}, {QStringLiteral("after"), senderGoneAfter}});
+    return r.rowCount();
+}
+
 std::optional<ClaimedTask> TaskQueue::ClaimNextTask()
 {
-    // The conditions are repeated outside the sub-select: a row another
-    // session finished between the two reads is left alone.
-    const db::ResultSet r = session().exec(QStringLiteral(
-        "UPDATE tasks SET started = now(), starter = SESSION_USER, timelasttry = now(), "
-        "errormessage = 'Envoi en cours...' "
-        "WHERE idtask = (SELECT idtask FROM tasks WHERE isactive AND started IS NULL AND finished IS NULL "
-        "ORDER BY timelasttry NULLS FIRST, created, idtask LIMIT 1 FOR UPDATE SKIP LOCKED) "
-        "AND isactive AND started IS NULL AND finished IS NULL "
-        "RETURNING idtask, tasktype, timelasttry::text"));
-    if (r.rowCount() == 0)
-        return std::nullopt;
-    return ClaimedTask{r.value(0, 0).toInt(), r.text(0, 1), r.text(0, 2)};
+    if (m_holdingTask)
+        endAttempt(false); // an attempt whose outcome was never written
+    recoverAbandonedTasks();
+    const db::Params due{{QStringLiteral("delay"), retryDelay}, {QStringLiteral("cap"), retryDelayCap}};
+    for (;;) {
+        // The conditions are repeated outside the sub-select: a row another
+        // session finished between the two reads is left alone.
+        const db::ResultSet r = session().exec(
+            QStringLiteral(
+                "UPDATE tasks SET started = now(), starter = SESSION_USER, timelasttry = now(), "
+                "errormessage = 'Envoi en cours...' "
+                "WHERE idtask = (SELECT idtask FROM tasks WHERE isactive AND started IS NULL AND finished IS "
+                "NULL "
+                "AND %1 ORDER BY timelasttry NULLS FIRST, created, idtask LIMIT 1 FOR UPDATE SKIP LOCKED) "
+                "AND isactive AND started IS NULL AND finished IS NULL "
+                "RETURNING idtask, tasktype, timelasttry::text")
+                .arg(QLatin1String(kRetryDue)),
+            due);
+        if (r.rowCount() == 0)
+            return std::nullopt;
+        ClaimedTask task{r.value(0, 0).toInt(), r.text(0, 1), r.text(0, 2)};
+        if (task.tasktype != Email)
+            return task;
+        // The lock that tells the other senders this one is alive; the
+        // claim is checked again under it, in case it was taken back.
+        session().exec(QStringLiteral("BEGIN"));
+        m_holdingTask = true;
+        const db::ResultSet held = session().exec(
+            QStringLiteral("SELECT 1 FROM tasks WHERE idtask = :idtask AND started IS NOT NULL "
+                           "AND finished IS NULL AND timelasttry = CAST(:claimed AS timestamp) FOR UPDATE"),
+            {{QStringLiteral("idtask"), task.idtask}, {QStringLiteral("claimed"), task.claimedAt}});
+        if (held.rowCount() == 1)
+            return task;
+        endAttempt(true);
+    }
+}
+
+void TaskQueue::endAttempt(bool commit)
+{
+    m_holdingTask = false;
+    try {
+        session().exec(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+    } catch (const db::DbError &) {
+        if (commit)
+            throw;
+        // A lost connection rolled back already.
+    }
 }
 
 PreparedEmail TaskQueue::prepareEmail(int idtask)
@@ -146,14 +215,23 @@ QString TaskQueue::SendEmailTask(int idtask)
 
 void TaskQueue::recordOutcome(const ClaimedTask &task, const QString &error)
 {
-    session().exec(QStringLiteral("UPDATE tasks SET started = NULL, starter = NULL, "
-                                  "errormessage = left(:error, 200), "
-                                  "finished = CASE WHEN :done THEN now() END "
-                                  "WHERE idtask = :idtask AND timelasttry = CAST(:claimed AS timestamp)"),
-                   {{QStringLiteral("error"), error},
-                    {QStringLiteral("done"), error.isEmpty()},
-                    {QStringLiteral("idtask"), task.idtask},
-                    {QStringLiteral("claimed"), task.claimedAt}});
+    try {
+        session().exec(QStringLiteral("UPDATE tasks SET started = NULL, starter = NULL, "
+                                      "errormessage = left(:error, 200), "
+                                      "finished = CASE WHEN :done THEN now() END, "
+                                      "failedattempts = CASE WHEN :done THEN 0 ELSE failedattempts + 1 END "
+                                      "WHERE idtask = :idtask AND timelasttry = CAST(:claimed AS timestamp)"),
+                       {{QStringLiteral("error"), error},
+                        {QStringLiteral("done"), error.isEmpty()},
+                        {QStringLiteral("idtask"), task.idtask},
+                        {QStringLiteral("claimed"), task.claimedAt}});
+    } catch (...) {
+        if (m_holdingTask)
+            endAttempt(false);
+        throw;
+    }
+    if (m_holdingTask)
+        endAttempt(true);
 }
 
 std::optional<TaskQueue::Processed> TaskQueue::processNext()
@@ -169,12 +247,30 @@ std::optional<TaskQueue::Processed> TaskQueue::processNext()
     return p;
 }
 
-void TaskQueue::reschedule(int idtask)
+bool TaskQueue::reschedule(int idtask)
 {
-    session().exec(
+    // A task that a live sender holds is left alone rather than waited for:
+    // its send may take minutes, and it would go twice.
+    const db::ResultSet r = session().exec(
         QStringLiteral(
-            "UPDATE tasks SET started = NULL, finished = NULL, timelasttry = NULL WHERE idtask = :idtask"),
+            "UPDATE tasks SET started = NULL, finished = NULL, timelasttry = NULL, failedattempts = 0 "
+            "WHERE idtask = (SELECT idtask FROM tasks WHERE idtask = :idtask FOR UPDATE SKIP LOCKED) "
+            "RETURNING idtask"),
         {{QStringLiteral("idtask"), idtask}});
+    if (r.rowCount() == 1)
+        return true;
+    return !session()
+                .selectValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM tasks WHERE idtask = :idtask)"),
+                             {{QStringLiteral("idtask"), idtask}})
+                .toBool();
+}
+
+bool TaskQueue::hasWaitingTasks()
+{
+    return session()
+        .selectValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM tasks WHERE isactive AND started IS NULL "
+                                    "AND finished IS NULL)"))
+        .toBool();
 }
 
 QString TaskQueue::attributesOf(int idtask)

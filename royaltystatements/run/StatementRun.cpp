@@ -78,11 +78,19 @@ QString StatementRun::paramsText(const StatementRunRequest &request)
              dateText(request.periodStart), dateText(request.periodEnd));
 }
 
-void StatementRun::prepareConnection()
+void StatementRun::beginRunTransaction()
 {
     db::Connection &thread = m_worker->connection();
     if (!thread.isOpen())
         thread.connect();
+    thread.exec(QStringLiteral("BEGIN"));
+    m_runTransaction = true;
+    thread.exec(QStringLiteral("SELECT decompteslock()"));
+}
+
+void StatementRun::prepareConnection()
+{
+    db::Connection &thread = m_worker->connection();
     // Bound values: the names come from the command line.
     const QString set = QStringLiteral("SELECT set_config(:name, :value, false)");
     thread.exec(set, {{QStringLiteral("name"), QStringLiteral("myvars.owner")},
@@ -95,9 +103,9 @@ void StatementRun::prepareConnection()
 
 void StatementRun::rollbackPrivate()
 {
-    if (!m_oldEngineTransaction)
+    if (!m_runTransaction)
         return;
-    m_oldEngineTransaction = false;
+    m_runTransaction = false;
     try {
         m_worker->connection().exec(QStringLiteral("ROLLBACK"));
     } catch (const db::DbError &) {
@@ -117,6 +125,7 @@ StatementRun::StartResult StatementRun::start(const StatementRunRequest &request
         const db::ResultSet last =
             m_main.exec(QStringLiteral("SELECT idcalculation, username, started, stopped FROM calculations"
                                        " ORDER BY idcalculation DESC LIMIT 1"));
+        int takenOver = 0;
         if (last.rowCount() == 1 && last.isNull(0, 3)) {
             const QDateTime started =
                 QDateTime::fromString(last.text(0, 2).left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -124,13 +133,19 @@ StatementRun::StartResult StatementRun::start(const StatementRunRequest &request
                 userInteraction().ask(concurrentRunQuestion(last.text(0, 1), started), Buttons::YesCancel);
             if (answer != Answer::Yes)
                 return StartResult::Declined;
-            m_main.exec(
-                QStringLiteral("UPDATE calculations SET interrupt_username = :u WHERE idcalculation = :id"),
-                {{QStringLiteral("u"), m_session.userName},
-                 {QStringLiteral("id"), last.value(0, 0).toInt()}});
+            takenOver = last.value(0, 0).toInt();
         }
         // 2.
         emit runStarting();
+        // The run's lock before anything is written: the whole run, castings
+        // rebuild included, is one transaction of the private connection, so
+        // a run refused because another one holds the lock changes nothing
+        // under it.
+        beginRunTransaction();
+        if (takenOver != 0)
+            m_main.exec(
+                QStringLiteral("UPDATE calculations SET interrupt_username = :u WHERE idcalculation = :id"),
+                {{QStringLiteral("u"), m_session.userName}, {QStringLiteral("id"), takenOver}});
         // 3.
         m_idCalculation =
             m_main
@@ -146,8 +161,6 @@ StatementRun::StartResult StatementRun::start(const StatementRunRequest &request
         // 5. The old engine: its payees go through tmplistebenefs, in the
         // transaction of the call, so a failed run leaves the previous results.
         if (!request.newEngine) {
-            thread.exec(QStringLiteral("BEGIN"));
-            m_oldEngineTransaction = true;
             thread.exec(QStringLiteral("SELECT preparedb();"));
             for (int id : request.payees)
                 thread.exec(QStringLiteral("INSERT INTO tmplistebenefs (idbeneficiaire) VALUES (:id)"),
@@ -155,7 +168,8 @@ StatementRun::StartResult StatementRun::start(const StatementRunRequest &request
         }
         // 6.
         emit statusChanged(kRecalculCastings);
-        RecalculCastings(m_helpers);
+        QueryHelpers threadHelpers(thread);
+        RecalculCastings(threadHelpers);
         // 7.
         emit statusChanged(kNormalisation);
         thread.exec(QStringLiteral("UPDATE canauxvente SET gererreserves=FALSE WHERE gererreserves IS NULL"));
@@ -271,8 +285,8 @@ void StatementRun::recordEnd(const QString &reason)
 void StatementRun::endRun(bool succeeded)
 {
     m_running = false;
-    if (m_oldEngineTransaction) {
-        m_oldEngineTransaction = false;
+    if (m_runTransaction) {
+        m_runTransaction = false;
         try {
             m_worker->connection().exec(succeeded ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
         } catch (const db::DbError &e) {

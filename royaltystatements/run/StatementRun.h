@@ -103,6 +103,7 @@ private:
     void onFinished(bool succeeded);
     void endRun(bool succeeded);
     void recordEnd(const QString &reason);
+    void beginRunTransaction();
     void prepareConnection();
     void rollbackPrivate();
 
@@ -111,7 +112,9 @@ private:
     StatementRunSession m_session;
     std::unique_ptr<db::BackgroundStatement> m_worker;
     bool m_running = false;
-    bool m_oldEngineTransaction = false;
+    // The private connection's transaction of the run (its lock, the
+    // castings rebuild, the calculation), ended by endRun or a failed start.
+    bool m_runTransaction = false;
     int m_finalResult = 0; // 0 running or ok, 1 error, 2 interrupted
     int m_idCalculation = 0;
     QString m_calculationError;

@@ -241,8 +241,18 @@ void TFTaskScheduler::ClaimNextTask()
         return;
     }
     if (!task) {
-        Timer1->stop();
-        BPlay->setChecked(false);
+        // A failed task waiting for its retry time keeps the queue going.
+        bool waiting = false;
+        try {
+            waiting = BPlay->isChecked() && m_queue->hasWaitingTasks();
+        } catch (const std::exception &e) {
+            stopOnError(errorText(e));
+            return;
+        }
+        if (!waiting) {
+            Timer1->stop();
+            BPlay->setChecked(false);
+        }
         return;
     }
     ActiveTask = task->idtask;
@@ -338,7 +348,13 @@ void TFTaskScheduler::rescheduleFocusedTask()
             return;
     }
     try {
-        m_queue->reschedule(id);
+        if (!m_queue->reschedule(id)) {
+            userInteraction().showMessage(
+                QStringLiteral("La tâche %1 est en cours d'envoi ; replanifiez-la une fois l'envoi terminé.")
+                    .arg(id),
+                MessageKind::Warning);
+            return;
+        }
     } catch (const std::exception &e) {
         userInteraction().showMessage(errorText(e), MessageKind::Error);
         return;

@@ -157,14 +157,18 @@ TEST_F(BackupTest, PgDumpGetsItsArgumentsAndThePasswordOnlyInItsEnvironment)
         if (l.startsWith(QStringLiteral("ARG:")))
             args << l.mid(4);
     ASSERT_GE(args.size(), 15);
-    const QString file = args[4];
+    // pg_dump writes to a temporary name beside the backup, which takes
+    // the final name once the tool succeeded.
+    const QString part = args[4];
+    ASSERT_TRUE(part.endsWith(QStringLiteral(".part")));
+    const QString file = part.left(part.lastIndexOf(QLatin1Char('.'), part.size() - 6));
     QStringList port;
     if (c().settings().port > 0)
         port << QStringLiteral("-p") << QString::number(c().settings().port);
     EXPECT_TRUE(
         file.startsWith(start.path() + QStringLiteral("/ABC_") + database->name() + QLatin1Char('_')));
     EXPECT_TRUE(file.endsWith(QStringLiteral(".backup")));
-    EXPECT_EQ(args, (QStringList{"-v", "-F", "c", "-f", file, "-U", test::pgServer().user, "-T", "tmp*", "-T",
+    EXPECT_EQ(args, (QStringList{"-v", "-F", "c", "-f", part, "-U", test::pgServer().user, "-T", "tmp*", "-T",
                                  "debug", "-T", "debug_*_seq", "-Z9", "-h", test::pgServer().host}) +
                         port + QStringList{database->name()});
     EXPECT_FALSE(args.join(' ').contains(QStringLiteral("s3cret-pw")));
@@ -173,6 +177,9 @@ TEST_F(BackupTest, PgDumpGetsItsArgumentsAndThePasswordOnlyInItsEnvironment)
     EXPECT_EQ(interaction.toasts[0].title, QStringLiteral("Sauvegarde effectuée"));
     EXPECT_EQ(interaction.toasts[0].text, file);
     EXPECT_TRUE(interaction.messages.isEmpty());
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_FALSE(QFile::exists(part));
+    EXPECT_EQ(QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
 }
 
 TEST_F(BackupTest, AFailedPgDumpIsNoSuccessAndTheUnattendedRunSaysSo)
@@ -185,8 +192,11 @@ TEST_F(BackupTest, AFailedPgDumpIsNoSuccessAndTheUnattendedRunSaysSo)
               QStringList{QStringLiteral(
                   "Il semble qu'une erreur se soit produite pendant la sauvegarde : résultat = 3")});
     EXPECT_TRUE(interaction.toasts.empty());
+    const QStringList args = recorded();
+    ASSERT_GE(args.size(), 5);
     EXPECT_TRUE(
-        recorded().contains(QStringLiteral("ARG:") + start.filePath(QStringLiteral("nightly.backup"))));
+        args[4].startsWith(QStringLiteral("ARG:") + start.filePath(QStringLiteral("nightly.backup."))));
+    EXPECT_EQ(QDir(start.path()).entryList(QDir::Files), QStringList{QStringLiteral("record.txt")});
 
     // backup= : the same failure gives false (exit code 1), then success gives true.
     interaction.messages.clear();
@@ -197,6 +207,75 @@ TEST_F(BackupTest, AFailedPgDumpIsNoSuccessAndTheUnattendedRunSaysSo)
     registerUnattendedBackup({});
 }
 
+// Owner read and write, nothing for the group or the others.
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+QFileDevice::Permissions permissionsOf(const QString &file)
+{
+    // ReadUser/WriteUser repeat the owner's bits for the current user; only
+    // the owner, group and other bits tell who may read.
+    return QFile::permissions(file) &
+           (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+            QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+}
+
+// A pg_dump that fails as one does on a full disk: part of the archive
+// written, the reason on its error output, exit code 1.
+TEST_F(BackupTest, ACutDumpLeavesNoFileAndTheMessageSaysWhy)
+{
+    const QString previous = start.filePath(QStringLiteral("nightly.backup"));
+    {
+        QFile f(previous);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an earlier complete backup");
+    }
+    folder.write(QStringLiteral("pg_dump"),
+                 "#!/bin/sh\n"
+                 "while [ \"$1\" != -f ]; do shift; done\n"
+                 "head -c 65536 /dev/zero > \"$2\"\n"
+                 "echo 'pg_dump: reading tables' >&2\n"
+                 "echo 'pg_dump: error: could not write to output file: No space left on device' >&2\n"
+                 "exit 1\n");
+    QFile::setPermissions(folder.filePath(QStringLiteral("pg_dump")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    DatabaseBackup backup(*dm);
+    EXPECT_FALSE(backup.run(QStringLiteral("nightly")));
+    EXPECT_EQ(interaction.messages,
+              QStringList{QStringLiteral("Il semble qu'une erreur se soit produite pendant la sauvegarde : "
+                                         "résultat = 1\npg_dump: error: could not write to output file: No "
+                                         "space left on device")});
+    EXPECT_TRUE(interaction.toasts.empty());
+    // The cut archive is gone and the earlier backup of that name is whole.
+    EXPECT_EQ(QDir(start.path()).entryList(QDir::Files), QStringList{QStringLiteral("nightly.backup")});
+    QFile f(previous);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("an earlier complete backup"));
+}
+
+// The real pg_dump on a disk too small for the dump, when this machine lets
+// the test mount one.
+TEST_F(BackupTest, RealPgDumpOnAFullDiskLeavesNoFile)
+{
+    QTemporaryDir mountPoint;
+    QProcess mount;
+    mount.start(QStringLiteral("mount"),
+                {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                 QStringLiteral("size=16k"), QStringLiteral("tmpfs"), mountPoint.path()});
+    if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    struct Unmount {
+        QString path;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {path}); }
+    } unmount{mountPoint.path()};
+    seed();
+    DatabaseBackup backup(*dm);
+    EXPECT_FALSE(backup.run(QDir(mountPoint.path()).filePath(QStringLiteral("full"))));
+    ASSERT_EQ(interaction.messages.size(), 1);
+    EXPECT_TRUE(interaction.messages[0].contains(QStringLiteral("No space left on device")))
+        << interaction.messages[0].toStdString();
+    EXPECT_TRUE(QDir(mountPoint.path()).entryList(QDir::Files).isEmpty());
+}
+
 TEST_F(BackupTest, RealPgDumpRestoresIntoAFreshDatabase)
 {
     seed();
@@ -204,6 +283,8 @@ TEST_F(BackupTest, RealPgDumpRestoresIntoAFreshDatabase)
     QString file;
     ASSERT_TRUE(backup.run(QStringLiteral("real"), &file)) << interaction.messages.join('\n').toStdString();
     ASSERT_TRUE(file.endsWith(QStringLiteral(".backup")));
+    EXPECT_EQ(permissionsOf(file), kOwnerOnly);
+    EXPECT_EQ(QDir(start.path()).entryList(QDir::Files), QStringList{QStringLiteral("real.backup")});
 
     QProcess list;
     list.start(sqladmin::findPgTool(QStringLiteral("pg_restore"), QString(), c().serverVersion()),
@@ -263,6 +344,8 @@ TEST_F(BackupTest, WithoutPgDumpTheZippedScriptRestoresTheSameRows)
     QString file;
     ASSERT_TRUE(backup.run(QStringLiteral("nightly"), &file));
     EXPECT_EQ(file, start.filePath(QStringLiteral("nightly.zip")));
+    EXPECT_EQ(permissionsOf(file), kOwnerOnly);
+    EXPECT_EQ(QDir(start.path()).entryList(QDir::Files), QStringList{QStringLiteral("nightly.zip")});
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("backup.sql"))));
     EXPECT_FALSE(QFile::exists(start.filePath(QStringLiteral("backup.sql"))));
     const QStringList digests = tableDigests(c());

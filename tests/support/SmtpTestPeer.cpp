@@ -69,7 +69,8 @@ SmtpTestPeer::SmtpTestPeer(const Options &options)
                       QStringLiteral("--cert"), ca.certFile(QStringLiteral("smtp")), QStringLiteral("--key"),
                       ca.keyFile(QStringLiteral("smtp")), QStringLiteral("--user"), options.user,
                       QStringLiteral("--password"), options.password, QStringLiteral("--refuse"),
-                      options.refuse, QStringLiteral("--delay"), QString::number(options.delay)});
+                      options.refuse, QStringLiteral("--delay"), QString::number(options.delay),
+                      QStringLiteral("--hold"), options.hold});
     QDeadlineTimer deadline(20000);
     QByteArray line;
     while (!deadline.hasExpired() && !line.contains('\n')) {
@@ -118,6 +119,24 @@ bool SmtpTestPeer::waitForMessages(int count, int timeoutMs) const
         QThread::msleep(50);
     }
     return true;
+}
+
+QString SmtpTestPeer::waitForHeld(int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QFile held(QDir(m_out.path()).filePath(QStringLiteral("held")));
+    while (!held.exists()) {
+        if (deadline.hasExpired())
+            return QString();
+        QThread::msleep(20);
+    }
+    return held.open(QIODevice::ReadOnly) ? QString::fromUtf8(held.readAll()) : QString();
+}
+
+void SmtpTestPeer::release() const
+{
+    QFile f(QDir(m_out.path()).filePath(QStringLiteral("release")));
+    f.open(QIODevice::WriteOnly);
 }
 
 } // namespace zelmo::test

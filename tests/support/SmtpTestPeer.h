@@ -28,6 +28,10 @@ public:
         double delay = 1.5; // seconds before each reply in "slow" mode
         // The certificate comes from an authority the client does not trust.
         bool untrustedCertificate = false;
+        // The first message whose subject contains this text is held after its DATA,
+        // before the peer accepts it, until the client's link closes (the
+        // message is then dropped) or release() is called.
+        QString hold;
     };
 
     SmtpTestPeer();
@@ -47,6 +51,11 @@ public:
     std::vector<QJsonObject> messages() const;
     // Waits until at least `count` messages arrived; false on time-out.
     bool waitForMessages(int count, int timeoutMs = 10000) const;
+    // Waits until a message is held (Options::hold); its subject, empty on
+    // time-out.
+    QString waitForHeld(int timeoutMs = 10000) const;
+    // Accepts the held message.
+    void release() const;
 
 private:
     QTemporaryDir m_out;

@@ -10,6 +10,11 @@ nostarttls (no STARTTLS offered), silent (accepts connections and never
 answers), slow (every reply after --delay seconds), drop (closes the link
 right after its reply to the end of DATA), hangup (closes the link right
 after its first reply to EHLO).
+
+--hold TEXT: the first message whose Subject contains TEXT is held after the end of
+its DATA, before any reply: the peer writes the subject to <out>/held and
+waits until the client's link closes (the message is then dropped, never
+saved) or <out>/release appears (it is then accepted).
 """
 import argparse
 import asyncio
@@ -86,10 +91,27 @@ class Peer(SMTP):
 
 
 class Handler:
-    def __init__(self, out, refuse):
+    def __init__(self, out, refuse, hold=""):
         self.out = out
         self.refuse = refuse
+        self.hold = hold
         self.count = 0
+
+    async def held(self, server, raw):
+        """True when the message is to be dropped: its link closed while held."""
+        subject = str(message_from_bytes(raw, policy=policy.default)["Subject"] or "")
+        if not self.hold or self.hold not in subject:
+            return False
+        self.hold = ""  # the first such message only
+        with open(os.path.join(self.out, "held.tmp"), "w", encoding="utf-8") as f:
+            f.write(subject)
+        os.rename(os.path.join(self.out, "held.tmp"), os.path.join(self.out, "held"))
+        release = os.path.join(self.out, "release")
+        for _ in range(1200):
+            if os.path.exists(release) or server.transport is None or server.transport.is_closing():
+                break
+            await asyncio.sleep(0.05)
+        return server.transport is None or server.transport.is_closing()
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if self.refuse and self.refuse in address:
@@ -98,9 +120,11 @@ class Handler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        raw = envelope.original_content or envelope.content
+        if await self.held(server, raw):
+            return "421 4.3.0 link closed before the message was accepted"
         self.count += 1
         base = os.path.join(self.out, "%04d-%d" % (self.count, os.getpid()))
-        raw = envelope.original_content or envelope.content
         login = getattr(session, "zelmo_login", (None, None))
         with open(base + ".eml.tmp", "wb") as f:
             f.write(raw)
@@ -123,13 +147,14 @@ def main():
     ap.add_argument("--password", default="secret")
     ap.add_argument("--refuse", default="")
     ap.add_argument("--delay", type=float, default=1.5)
+    ap.add_argument("--hold", default="")
     args = ap.parse_args()
 
     context = None
     if args.cert:
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(args.cert, args.key)
-    handler = Handler(args.out, args.refuse)
+    handler = Handler(args.out, args.refuse, args.hold)
 
     def authenticator(server, session, envelope, mechanism, auth_data):
         ok = auth_data.login.decode() == args.user and auth_data.password.decode() == args.password

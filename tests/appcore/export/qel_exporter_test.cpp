@@ -220,6 +220,81 @@ TEST(QelExporter, DelimitedTextOfValues)
     EXPECT_THROW(notANumber.Write(), std::invalid_argument);
 }
 
+// A title or a statement line such as =HYPERLINK(...) must reach a
+// spreadsheet as text: delimited text puts an apostrophe before a text that
+// starts a formula; numbers, dates and workbook cells stay as they are.
+TEST(QelExporter, TextsThatStartAFormulaAreWrittenAsText)
+{
+    struct Case {
+        QString text;
+        QString written;
+    } cases[] = {
+        {QStringLiteral("=HYPERLINK(\"http://x\",\"clic\")"),
+         QStringLiteral("'=HYPERLINK(\"http://x\",\"clic\")")},
+        {QStringLiteral("+33 1 23"), QStringLiteral("'+33 1 23")},
+        {QStringLiteral("-2+3"), QStringLiteral("'-2+3")},
+        {QStringLiteral("@SUM(A1)"), QStringLiteral("'@SUM(A1)")},
+        {QStringLiteral("\t=1+1"), QStringLiteral("'\t=1+1")},
+        {QStringLiteral("\r=1+1"), QStringLiteral("'\r=1+1")},
+        {QStringLiteral("Titre = 1"), QStringLiteral("Titre = 1")},
+        {QStringLiteral(" =1"), QStringLiteral(" =1")},
+        {QStringLiteral("'déjà"), QStringLiteral("'déjà")},
+        {QString(), QString()},
+    };
+    QTemporaryDir dir;
+    TQelExporter x;
+    x.FDelimiter = QLatin1Char(';');
+    x.FFileName = dir.filePath(QStringLiteral("out.csv"));
+    x.AddString(QStringLiteral("title"), QStringLiteral("=Titre"));
+    x.AddFloat(QStringLiteral("amount"), QStringLiteral("Montant"));
+    x.AddInteger(QStringLiteral("qty"), QStringLiteral("Quantité"));
+    x.AddDate(QStringLiteral("day"), QStringLiteral("Date"));
+    x.WriteHeader();
+    for (const Case &c : cases) {
+        x.NewLine();
+        x.SetValue(QStringLiteral("title"), c.text);
+        x.SetValue(QStringLiteral("amount"), -1.5);
+        x.SetValue(QStringLiteral("qty"), -3);
+        x.SetValue(QStringLiteral("day"), Variant::fromDate(day(2024, 1, 2)));
+    }
+    // A number set on a text column is no text of a statement: as it is.
+    x.NewLine();
+    x.SetValue(QStringLiteral("title"), -7);
+    x.SaveFile();
+
+    const char *reader = R"(
+import csv, json, sys
+with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:
+    print(json.dumps(list(csv.reader(f, delimiter=';'))))
+)";
+    const QJsonArray rows = readBackWithPython(reader, x.FFileName);
+    ASSERT_EQ(rows.size(), std::size(cases) + 2);
+    // The header is the program's own text.
+    EXPECT_EQ(rows[0].toArray()[0].toString(), QStringLiteral("=Titre"));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const QJsonArray row = rows[int(i) + 1].toArray();
+        ASSERT_EQ(row.size(), 4);
+        EXPECT_EQ(row[0].toString(), cases[i].written) << cases[i].text.toStdString();
+        EXPECT_EQ(row[1].toString(), QStringLiteral("-1.5"));
+        EXPECT_EQ(row[2].toString(), QStringLiteral("-3"));
+        EXPECT_EQ(row[3].toString(), QStringLiteral("2024-01-02"));
+    }
+    EXPECT_EQ(rows.last().toArray()[0].toString(), QStringLiteral("-7"));
+
+    // A workbook cell is typed text already: it keeps the text unchanged.
+    TQelExporter w;
+    w.FWantExcel = true;
+    w.FFileName = dir.filePath(QStringLiteral("out.xlsx"));
+    w.AddString(QStringLiteral("title"), QStringLiteral("Titre"));
+    w.WriteHeader();
+    w.NewLine();
+    w.SetValue(QStringLiteral("title"), QStringLiteral("=1+1"));
+    w.SaveFile();
+    const QJsonArray book = readBackWithPython(XlsxReader, w.FFileName);
+    ASSERT_EQ(book.size(), 2);
+    EXPECT_EQ(book[1].toArray()[0].toArray(), (QJsonArray{QStringLiteral("s"), QStringLiteral("=1+1")}));
+}
+
 TEST(QelExporter, QuotingOnlyWhenNeeded)
 {
     const QChar tab = QLatin1Char('\t');

@@ -1,6 +1,7 @@
 // The audit trail: what it records, what it leaves out, and which tables the
 // start-up puts under it.
 #include "appcore/db/Connection.h"
+#include "appcore/setup/SqlScriptRunner.h"
 #include "tests/support/PgTestServer.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/SchemaSetup.h"
@@ -162,4 +163,48 @@ TEST_F(AuditTrail, ChangesOfAUserWithoutRightsOnTheLogAreRecorded)
     conn->exec(QStringLiteral("REASSIGN OWNED BY zelmo_clerk_%1 TO postgres; DROP OWNED BY zelmo_clerk_%1;"
                               "DROP ROLE zelmo_clerk_%1")
                    .arg(scratch->database.name()));
+}
+
+// The mail queue's rows are logged without their message (attributes) and
+// attachments, which every attempt would otherwise copy; the state columns
+// stay. A database audited before gets the leaner triggers from the script.
+TEST_F(AuditTrail, MailQueueRowsAreLoggedWithoutMessageOrAttachments)
+{
+    auto sendTask = [this] {
+        conn->execText(QStringLiteral(
+            "INSERT INTO tasks (tasktype, attributes, attachment1, attachment1filename) VALUES ('EMAIL',"
+            " '{\"smtp.message\":\"Veuillez trouver ci-joint\"}', convert_to(repeat('PDF', 10000), 'UTF8'),"
+            " 'releve.pdf');"
+            "UPDATE tasks SET started = now(), errormessage = 'Envoi en cours...';"
+            "UPDATE tasks SET started = NULL, errormessage = 'smtpAuth: 535', failedattempts = 1;"
+            "DELETE FROM tasks;"));
+    };
+    const QString logged = QStringLiteral(
+        "SELECT string_agg(action || ':' || coalesce((old_row::tasks).errormessage, '-') || '>'"
+        " || coalesce((new_row::tasks).errormessage, '-') || ':'"
+        " || coalesce((coalesce(new_row, old_row)::tasks).attachment1filename, '-'), ','"
+        " ORDER BY idaction) FROM audit.logged_actions JOIN audit.logged_rows USING (idaction)");
+    const QString heavy =
+        QStringLiteral("SELECT count(*) FROM audit.logged_rows WHERE length(coalesce(old_row, '')) > 1000"
+                       " OR length(coalesce(new_row, '')) > 1000 OR old_row LIKE '%Veuillez%'"
+                       " OR new_row LIKE '%Veuillez%'");
+    sendTask();
+    EXPECT_EQ(value(logged),
+              QStringLiteral("I:->-:releve.pdf,U:->Envoi en cours...:releve.pdf,"
+                             "U:Envoi en cours...>smtpAuth: 535:releve.pdf,D:smtpAuth: 535>-:releve.pdf"));
+    EXPECT_EQ(value(heavy), QStringLiteral("0"));
+
+    // Triggers of an earlier version: the script gives them their arguments.
+    conn->execText(
+        QStringLiteral("DROP TRIGGER audit_insert ON tasks; CREATE TRIGGER audit_insert AFTER INSERT ON"
+                       " tasks REFERENCING NEW TABLE AS changedrows FOR EACH STATEMENT EXECUTE"
+                       " FUNCTION audit.log_changes()"));
+    conn->exec(QStringLiteral("TRUNCATE audit.logged_rows, audit.logged_actions"));
+    conn->execText(setup::readScriptFile(test::resourcePath(QStringLiteral("qelaudittrail.sql"))));
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT string_agg(tgnargs::text, ',') FROM pg_trigger WHERE tgrelid ="
+                             " 'tasks'::regclass AND tgname LIKE 'audit_%' AND tgname <> 'audit_truncate'")),
+        QStringLiteral("4,4,4"));
+    sendTask();
+    EXPECT_EQ(value(heavy), QStringLiteral("0"));
 }

@@ -148,7 +148,9 @@ TEST_F(QueueFixture, LongErrorIsCutAndOutcomeOnlyForItsAttempt)
     q->recordOutcome(*claim, QString(300, QLatin1Char('e')));
     EXPECT_EQ(task(id).text(0, 0), QString(200, QLatin1Char('e')));
 
-    // A later attempt of the same task is not closed by an older one's outcome.
+    // A later attempt of the same task (retried at once here) is not closed
+    // by an older one's outcome.
+    q->retryDelay = 0;
     const auto second = q->ClaimNextTask();
     ASSERT_TRUE(second);
     ASSERT_NE(second->claimedAt, claim->claimedAt);

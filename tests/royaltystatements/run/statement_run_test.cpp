@@ -145,20 +145,42 @@ TEST_F(StatementRunTest, InterruptedRunEndsAsFailedAndKeepsThePreviousResults)
     EXPECT_EQ(test::dumpWorkTables(*conn), before);
 }
 
+// Every castings row as it lies on disk (its place and the transaction that
+// wrote it included): a rebuild to the same values still shows.
+QString castingsOnDisk(db::Connection &c)
+{
+    return c
+        .selectValue(
+            QStringLiteral("SELECT count(*) || ':' || coalesce(md5(string_agg(ctid::text || xmin::text"
+                           " || c::text, '|' ORDER BY ctid)), '') FROM castings c"))
+        .toString();
+}
+
 TEST_F(StatementRunTest, RefusedAndFailingRunsRecordTheServersText)
 {
-    // The lock held by another session: refused at once.
+    // The lock held by another session: refused at once, before anything is
+    // written; a computed casting edited by hand is not rebuilt under the
+    // run that holds the lock.
+    conn->exec(QStringLiteral("UPDATE castings SET nbtitres = nbtitres + 1 WHERE idcasting ="
+                              " (SELECT min(idcasting) FROM castings WHERE nbtitres > 0)"));
+    conn->exec(QStringLiteral("UPDATE calculations SET stopped = now() WHERE stopped IS NULL"));
+    const QString castings = castingsOnDisk(*conn);
+    const QString calculations = value(QStringLiteral("SELECT count(*) FROM calculations"));
+    ASSERT_NE(castings, QStringLiteral("0:"));
     db::Connection other(conn->settings());
     other.connect();
     other.exec(QStringLiteral("BEGIN"));
     other.exec(QStringLiteral("SELECT decompteslock()"));
-    {
-        QSignalSpy spy(run.get(), &StatementRun::runFinished);
-        ASSERT_EQ(run->start(q1()), StatementRun::StartResult::Started);
-        const auto [ok, reason] = finish(spy);
-        EXPECT_FALSE(ok);
-        EXPECT_TRUE(reason.startsWith(QStringLiteral("Un calcul de décomptes est déjà en cours (lancé par ")))
-            << reason.toStdString();
+    for (const bool newEngine : {true, false}) {
+        interaction.messages.clear();
+        EXPECT_EQ(run->start(q1(newEngine)), StatementRun::StartResult::Failed);
+        EXPECT_EQ(castingsOnDisk(*conn), castings);
+        ASSERT_EQ(interaction.messages.size(), 1);
+        EXPECT_TRUE(interaction.messages[0].startsWith(
+            QStringLiteral("Un calcul de décomptes est déjà en cours (lancé par ")))
+            << interaction.messages[0].toStdString();
+        EXPECT_FALSE(run->isRunning());
+        EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM calculations")), calculations);
     }
     other.exec(QStringLiteral("ROLLBACK"));
 
@@ -250,11 +272,11 @@ TEST_F(StatementRunTest, TwoRunsAtOnceOneWinsAndTheTablesHoldItsResults)
     interaction.answers = {Answer::Yes};
     StatementRunRequest onlyB = q1();
     onlyB.payees = {2};
-    QSignalSpy secondEnd(&second, &StatementRun::runFinished);
-    ASSERT_EQ(second.start(onlyB), StatementRun::StartResult::Started);
-    const auto [secondOk, secondReason] = finish(secondEnd);
-    EXPECT_FALSE(secondOk);
-    EXPECT_TRUE(secondReason.startsWith(QStringLiteral("Un calcul de décomptes est déjà en cours")));
+    const QString castings = castingsOnDisk(*conn);
+    ASSERT_EQ(second.start(onlyB), StatementRun::StartResult::Failed);
+    EXPECT_TRUE(
+        interaction.messages.last().startsWith(QStringLiteral("Un calcul de décomptes est déjà en cours")));
+    EXPECT_EQ(castingsOnDisk(secondMain), castings);
 
     other.exec(QStringLiteral("ROLLBACK"));
     EXPECT_TRUE(finish(firstEnd).first);

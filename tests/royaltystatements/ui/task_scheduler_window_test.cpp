@@ -261,6 +261,24 @@ TEST_F(TaskSchedulerWindow, ReschedulingASendingTaskAsksFirst)
                                   "FROM tasks WHERE idtask = :id"),
                    id),
               QStringLiteral("trueEnvoi en cours..."));
+
+    // A live sender holds the task: it is not waited for, and stays its.
+    db::Connection sender(c().settings());
+    sender.connect();
+    sender.exec(QStringLiteral("UPDATE tasks SET started = now(), timelasttry = now() WHERE idtask = :id"),
+                {{QStringLiteral("id"), id}});
+    sender.exec(QStringLiteral("BEGIN"));
+    sender.exec(QStringLiteral("SELECT 1 FROM tasks WHERE idtask = :id FOR UPDATE"),
+                {{QStringLiteral("id"), id}});
+    w->vTasks->focusSourceRow(0);
+    interaction.answers = {Answer::Yes};
+    interaction.messages.clear();
+    w->rescheduleFocusedTask();
+    ASSERT_EQ(interaction.messages.size(), 1);
+    EXPECT_TRUE(interaction.messages[0].contains(QStringLiteral("en cours d'envoi")));
+    sender.exec(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(text(QStringLiteral("SELECT (started IS NOT NULL)::text FROM tasks WHERE idtask = :id"), id),
+              QStringLiteral("true"));
 }
 
 TEST_F(TaskSchedulerWindow, OnlyAttachmentNamesAreEditedInTheList)
