@@ -3,6 +3,7 @@
 #include <expat.h>
 
 #include <exception>
+#include <string>
 #include <string_view>
 
 namespace zelmo::readers
@@ -47,6 +48,12 @@ public:
         return ok;
     }
     const char *error() const { return XML_ErrorString(XML_GetErrorCode(m_parser)); }
+    // expat's text with where it stopped, "… (ligne 3, colonne 12)".
+    std::string errorWithPlace() const
+    {
+        return std::string(error()) + " (ligne " + std::to_string(XML_GetCurrentLineNumber(m_parser)) +
+               ", colonne " + std::to_string(XML_GetCurrentColumnNumber(m_parser)) + ")";
+    }
     XML_Parser raw() const { return m_parser; }
 
 private:

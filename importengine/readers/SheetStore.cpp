@@ -10,8 +10,29 @@
 namespace zelmo::readers
 {
 
+TooMuchText::TooMuchText(std::size_t limit)
+    : SourceReadError(
+          QStringLiteral("les textes de la feuille dépassent %1 caractères").arg(limit).toStdString()),
+      m_limit(limit)
+{
+}
+
+TooManyCells::TooManyCells(std::size_t total)
+    : SourceReadError(
+          QStringLiteral("le classeur dépasse %1 cellules (lignes vides comprises)").arg(total).toStdString())
+{
+}
+
 std::uint32_t StringPool::add(QStringView text)
 {
+    // A cell holds 32 767 characters; a pair of surrogates is not split.
+    if (text.size() > MaxCellChars)
+        text = text.first(text.at(MaxCellChars - 1).isHighSurrogate() ? MaxCellChars - 1 : MaxCellChars);
+    // Each text also takes its place in the index (8 bytes, four characters' worth).
+    const std::size_t cost = static_cast<std::size_t>(text.size()) + 4;
+    if (cost > m_limit - m_used)
+        throw TooMuchText(m_limit);
+    m_used += cost;
     m_chars.insert(m_chars.end(), text.utf16(), text.utf16() + text.size());
     m_ends.push_back(m_chars.size());
     return static_cast<std::uint32_t>(m_ends.size() - 1);
@@ -60,6 +81,7 @@ void StringPool::growIndex()
 
 void StringPool::clear()
 {
+    m_used = 0;
     m_chars.clear();
     m_ends.clear();
     m_unique.clear();
@@ -80,20 +102,22 @@ bool textHoldsData(QStringView text)
 
 } // namespace
 
-SourceReadError tooManyCellsIn(const QString &sheetName, const CellBudget &budget)
-{
-    return SourceReadError(QStringLiteral("The sheet \"%1\" takes the workbook past %2 cells")
-                               .arg(sheetName)
-                               .arg(budget.total())
-                               .toStdString());
-}
-
 bool SheetStore::beginRow(int row)
 {
-    if (row < 0 || row >= MaxRows || row <= m_currentRow)
+    if (row < 0 || row <= m_currentRow)
         return false;
     closeRow();
-    // Rows without cells in between are empty.
+    // Rows without cells in between are empty; each takes a place in the
+    // row index, so that a row numbered in the billions is refused before
+    // its index is made.
+    const std::size_t skipped =
+        static_cast<std::size_t>(row) > m_rows.size() ? static_cast<std::size_t>(row) - m_rows.size() : 0;
+    if (skipped > 0) {
+        m_budget->charge(skipped);
+        m_charged += skipped;
+    }
+    if (row >= MaxRows)
+        throw TooManyCells(m_budget->total());
     const auto next = static_cast<std::uint32_t>(m_cells.size());
     while (static_cast<int>(m_rows.size()) <= row)
         m_rows.push_back({next, next});
@@ -125,8 +149,9 @@ void SheetStore::repeatRow(int count)
     count = std::min(count, MaxRows - 1 - m_currentRow);
     if (count <= 0)
         return;
-    const std::size_t cells = m_rowCells * static_cast<std::size_t>(count);
-    if (cells > 0) {
+    // A repeated row takes at least its place in the row index.
+    const std::size_t cells = std::max<std::size_t>(m_rowCells, 1) * static_cast<std::size_t>(count);
+    {
         m_budget->charge(cells);
         m_charged += cells;
     }
@@ -202,7 +227,7 @@ void SheetStore::addBoolean(int column, bool value, std::uint8_t flags, int span
 
 void SheetStore::addError(int column, QStringView code, std::uint8_t flags, int span)
 {
-    push(column, Kind::Error, m_texts.add(code), flags, true, span);
+    push(column, Kind::Error, m_texts.addUnique(code), flags, true, span);
 }
 
 void SheetStore::finish()
