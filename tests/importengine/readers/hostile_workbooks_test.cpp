@@ -211,3 +211,10 @@ TEST(HostileWorkbooks, AStringPoolCutsACellsTextAndKeepsItsBudget)
     EXPECT_THROW(small.add(u"abc"), TooMuchText);
     EXPECT_EQ(small.size(), 1u);
 }
+
+TEST(HostileWorkbooks, AnXlsSharedStringStopsAtWhatACellHolds)
+{
+    auto book = openWorkbook(fixturePath(QStringLiteral("readers/hostile/long_text.xls")));
+    EXPECT_TRUE(sameText(book->sheet(0), 0, 0, QString(32767, QLatin1Char('x'))));
+    EXPECT_TRUE(sameText(book->sheet(0), 0, 1, QStringLiteral("3700000000011")));
+}
