@@ -156,6 +156,35 @@ TEST(HostileWorkbooks, AnXlsxSheetOfFiveMillionRowsIsReadWhole)
     EXPECT_TRUE(s.cell(4'999'998, 0, v) && v.number == 7);
     EXPECT_TRUE(sameText(s, 4'999'999, 1, QStringLiteral("fin")));
 
+    // Empty rows before a filled one and a row repeated many times cost
+    // places in the budget, not memory.
+    const QString gap =
+        zelmo::test::writeTestXlsx(dir, QStringLiteral("gap.xlsx"), QStringLiteral("Ventes"),
+                                   "<row><c><v>1</v></c></row><row r=\"40000000\"><c><v>2</v></c></row>");
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(exitCodeWithAddressSpaceLimit(std::size_t(256) << 20,
+                                            [&] {
+                                                auto gapBook = openWorkbook(gap);
+                                                const SheetStore &g = gapBook->sheet(0);
+                                                CellValue c;
+                                                const bool ok = g.lastRow() == 39'999'999 &&
+                                                                g.cell(39'999'999, 0, c) && c.number == 2 &&
+                                                                !g.cell(20'000'000, 0, c) &&
+                                                                g.cell(0, 0, c) && c.number == 1;
+                                                SheetStore repeated;
+                                                repeated.beginRow(0);
+                                                repeated.addText(0, u"x");
+                                                repeated.repeatRow(40'000'000);
+                                                repeated.finish();
+                                                return ok && repeated.lastRow() == 40'000'000 &&
+                                                               sameText(repeated, 40'000'000, 0,
+                                                                        QStringLiteral("x"))
+                                                           ? 0
+                                                           : 1;
+                                            }),
+              0);
+#endif
+
     // A row numbered past what the cell budget allows is refused, not dropped.
     const QString far =
         zelmo::test::writeTestXlsx(dir, QStringLiteral("far.xlsx"), QStringLiteral("Ventes"),
@@ -217,4 +246,36 @@ TEST(HostileWorkbooks, AnXlsSharedStringStopsAtWhatACellHolds)
     auto book = openWorkbook(fixturePath(QStringLiteral("readers/hostile/long_text.xls")));
     EXPECT_TRUE(sameText(book->sheet(0), 0, 0, QString(32767, QLatin1Char('x'))));
     EXPECT_TRUE(sameText(book->sheet(0), 0, 1, QStringLiteral("3700000000011")));
+}
+
+// Blank lines and repeats, short and long, between rows: each row reads its
+// own cell, or none.
+TEST(HostileWorkbooks, RowsAreFoundAcrossGapsAndRepeats)
+{
+    SheetStore s;
+    const auto put = [&](int row, const char16_t *text) {
+        s.beginRow(row);
+        s.addText(0, text);
+    };
+    put(0, u"a");
+    put(3, u"b");
+    s.repeatRow(5);
+    put(100, u"c");
+    s.repeatRow(1000);
+    put(1102, u"d");
+    s.finish();
+    for (int row = 0; row <= 1105; ++row) {
+        const char16_t *expected = row == 0                    ? u"a"
+                                   : row >= 3 && row <= 8      ? u"b"
+                                   : row >= 100 && row <= 1100 ? u"c"
+                                   : row == 1102               ? u"d"
+                                                               : nullptr;
+        CellValue v;
+        const bool found = s.cell(row, 0, v);
+        EXPECT_EQ(found, expected != nullptr) << row;
+        if (expected)
+            EXPECT_EQ(v.text, QString::fromUtf16(expected)) << row;
+    }
+    EXPECT_EQ(s.lastRow(), 1102);
+    EXPECT_EQ(s.chargedCells(), 1103u); // one place for each row up to 1102
 }
