@@ -177,11 +177,12 @@ private:
         std::uint32_t payload;
         std::uint16_t lastColumn;
     };
+    // Gaps and repeats of up to this many rows take a run per row, so that
+    // the rows of an ordinary sheet are found at their own index.
+    static constexpr std::size_t DenseRunRows = 16;
     // A run of rows holding the same cells: from firstRow up to the next
     // run's first row (the last run up to m_currentRow). A row of its own, a
     // row repeated, or the empty rows before a row (first == end).
-    // Gaps and repeats of up to this many rows take a run per row.
-    static constexpr std::size_t DenseRunRows = 16;
     struct Row {
         int firstRow;
         std::uint32_t first; // its cells are [first, end) of m_cells

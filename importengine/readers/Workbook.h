@@ -56,9 +56,10 @@ private:
 };
 
 // Opens an xlsx/xltx, ods or xls file by what its bytes hold, whatever its
-// extension says. Throws WorkbookReadError with a message fit for the user
-// that names the file (an HTML page or an XML spreadsheet saved under an
-// .xls name, a pipe or a device are refused).
+// extension says. Throws SourceReadError with a message fit for the user
+// that names the file (a WorkbookReadError once the file is open; an HTML
+// page or an XML spreadsheet saved under an .xls name, a pipe or a device
+// are refused).
 std::unique_ptr<Workbook> openWorkbook(const QString &path);
 
 } // namespace zelmo::readers
