@@ -5,7 +5,7 @@
 #include "appcore/db/TransactionGuard.h"
 #include "appcore/export/QelExporter.h"
 #include "appcore/secrets/DatabaseSecrets.h"
-#include "importengine/readers/XlsxWorkbook.h"
+#include "importengine/readers/Workbook.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -60,10 +60,11 @@ void exportPriceCategories(const QString &file, const std::vector<PriceCategory>
 int importPriceCategories(const QString &file,
                           const std::function<void(const QString &, const Variant &)> &append)
 {
-    readers::XlsxWorkbook book(file);
-    if (book.sheetCount() < 1)
+    // Opened as any statement workbook is, so that a damaged file is refused with its name.
+    const auto book = readers::openWorkbook(file);
+    if (book->sheetCount() < 1)
         return 0;
-    const readers::SheetStore &sheet = book.sheet(0);
+    const readers::SheetStore &sheet = book->sheet(0);
     auto text = [&sheet](int row, int column) {
         readers::CellValue v;
         sheet.cell(row, column, v);

@@ -2,6 +2,7 @@
 
 #include "appcore/core/PathRoutines.h"
 #include "appcore/core/UserInteraction.h"
+#include "appcore/core/XmlEncoding.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,7 +35,7 @@ void listFile(const QFileInfo &info, const QString &officialPrefix, bool inEngli
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed = doc.load_buffer(bytes.constData(), size_t(bytes.size()));
     if (!parsed)
-        throw std::runtime_error(parsed.description());
+        throw std::runtime_error(invalidXmlMessage(parsed.description(), parsed.offset).toStdString());
     const pugi::xml_node root = doc.document_element();
     if (!root)
         throw std::runtime_error("Document XML sans élément racine");

@@ -1,4 +1,5 @@
 #include "appcore/core/LenientNumbers.h"
+#include "appcore/core/XmlEncoding.h"
 #include "sqladmin/QueryModel.h"
 
 #include <QFile>
@@ -128,10 +129,7 @@ void TqelRequete::LoadFromBytes(const QByteArray &bytes, QueryReadProfile profil
     const pugi::xml_parse_result parsed =
         doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default, pugi::encoding_auto);
     if (!parsed)
-        throw std::runtime_error(QStringLiteral("%1 (position %2)")
-                                     .arg(QString::fromUtf8(parsed.description()))
-                                     .arg(parsed.offset)
-                                     .toStdString());
+        throw std::runtime_error(invalidXmlMessage(parsed.description(), parsed.offset).toStdString());
     const pugi::xml_node root = doc.document_element();
     if (!root)
         throw std::runtime_error("Document XML sans élément racine");

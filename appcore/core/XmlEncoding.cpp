@@ -24,4 +24,11 @@ QByteArray DefinitionBytesForParsing(const QByteArray &bytes, bool *converted)
     return Cp1252Codec::decodeStrict(bytes).toUtf8();
 }
 
+QString invalidXmlMessage(const char *readerText, qint64 offset)
+{
+    return QStringLiteral("Fichier XML invalide : %1 (position %2)")
+        .arg(QString::fromUtf8(readerText))
+        .arg(offset);
+}
+
 } // namespace zelmo

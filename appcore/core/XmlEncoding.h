@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 namespace zelmo
 {
@@ -11,5 +12,9 @@ namespace zelmo
 // are, for the reader to detect (UTF-8, UTF-16 with its mark). `converted`
 // tells which.
 QByteArray DefinitionBytesForParsing(const QByteArray &bytes, bool *converted);
+
+// "Fichier XML invalide : <the XML reader's own text> (position <offset>)":
+// the reader's English text is kept after a French lead.
+QString invalidXmlMessage(const char *readerText, qint64 offset);
 
 } // namespace zelmo

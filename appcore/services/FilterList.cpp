@@ -89,12 +89,13 @@ void FilterList::LoadFilterFile(const QString &folder, const QString &name, bool
     const QByteArray bytes = DefinitionBytesForParsing(raw, &converted);
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed =
-        file.isOpen() ? doc.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()), pugi::parse_default,
-                                        converted ? pugi::encoding_utf8 : pugi::encoding_auto)
-                      : doc.load_file(QFile::encodeName(path).constData());
+        file.isOpen()
+            ? doc.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()), pugi::parse_default,
+                              converted ? pugi::encoding_utf8 : pugi::encoding_auto)
+            : doc.load_file(QFile::encodeName(path).constData());
     if (!parsed) {
         userInteraction().showMessage(folder + name + QStringLiteral(": ") +
-                                          QString::fromUtf8(parsed.description()),
+                                          invalidXmlMessage(parsed.description(), parsed.offset),
                                       MessageKind::Error);
         return;
     }

@@ -3,6 +3,7 @@
 #include "importengine/readers/CellValue.h"
 #include "importengine/readers/CsvDelimiter.h"
 #include "importengine/readers/FileReadTextSource.h"
+#include "importengine/readers/SourceFile.h"
 #include "importengine/readers/TextEncoding.h"
 
 #include <QFile>
@@ -73,9 +74,7 @@ std::unique_ptr<readers::TextSource> openText(const QString &path)
 {
     using readers::TextEncoding;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw SourceReadError(QStringLiteral("%1 : %2").arg(path, file.errorString()).toStdString());
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = readers::openForReading(file).readAll();
     file.close();
     if (bytes.startsWith("\xFF\xFE")) {
         TextEncoding utf16;

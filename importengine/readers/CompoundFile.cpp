@@ -19,19 +19,19 @@ constexpr quint32 MaxRegular = 0xFFFFFFFA;
 quint32 CompoundFile::u32(qint64 offset) const
 {
     if (offset < 0 || offset + 4 > m_bytes.size())
-        throw SourceReadError("Damaged workbook: a sector lies past the end of the file");
+        throw SourceReadError("classeur endommagé : un secteur est au-delà de la fin du fichier");
     return qFromLittleEndian<quint32>(m_bytes.constData() + offset);
 }
 
 CompoundFile::CompoundFile(QByteArray bytes) : m_bytes(std::move(bytes))
 {
     if (m_bytes.size() < 512 || std::memcmp(m_bytes.constData(), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) != 0)
-        throw SourceReadError("Not a compound file");
+        throw SourceReadError("ce n'est pas un fichier composé (OLE) : le classeur est endommagé");
     const auto *h = reinterpret_cast<const uchar *>(m_bytes.constData());
     m_sectorShift = qFromLittleEndian<quint16>(h + 0x1E);
     m_miniShift = qFromLittleEndian<quint16>(h + 0x20);
     if ((m_sectorShift != 9 && m_sectorShift != 12) || m_miniShift != 6)
-        throw SourceReadError("Damaged workbook: unknown sector size");
+        throw SourceReadError("classeur endommagé : taille de secteur inconnue");
     m_miniCutoff = u32(0x38);
     const qint64 sectorSize = qint64(1) << m_sectorShift;
     const qint64 sectorCount = (m_bytes.size() + sectorSize - 1) / sectorSize;
@@ -45,17 +45,17 @@ CompoundFile::CompoundFile(QByteArray bytes) : m_bytes(std::move(bytes))
     const qint64 perSector = sectorSize / 4;
     for (qint64 guard = 0; difat <= MaxRegular && fatSectors.size() < fatCount; ++guard) {
         if (guard > sectorCount)
-            throw SourceReadError("Damaged workbook: looping DIFAT");
+            throw SourceReadError("classeur endommagé : la table DIFAT boucle sur elle-même");
         const qint64 base = (qint64(difat) + 1) << m_sectorShift;
         for (qint64 i = 0; i < perSector - 1 && fatSectors.size() < fatCount; ++i)
             fatSectors.push_back(u32(base + 4 * i));
         difat = u32(base + 4 * (perSector - 1));
     }
     if (fatSectors.size() > static_cast<size_t>(sectorCount))
-        throw SourceReadError("Damaged workbook: FAT larger than the file");
+        throw SourceReadError("classeur endommagé : la table FAT dépasse la taille du fichier");
     for (quint32 s : fatSectors) {
         if (s > MaxRegular)
-            throw SourceReadError("Damaged workbook: bad FAT sector");
+            throw SourceReadError("classeur endommagé : secteur de table FAT invalide");
         const qint64 base = (qint64(s) + 1) << m_sectorShift;
         for (qint64 i = 0; i < perSector; ++i)
             m_fat.push_back(u32(base + 4 * i));
@@ -63,7 +63,7 @@ CompoundFile::CompoundFile(QByteArray bytes) : m_bytes(std::move(bytes))
 
     m_directory = readChain(u32(0x30), -1, false);
     if (m_directory.size() < 128)
-        throw SourceReadError("Damaged workbook: no directory");
+        throw SourceReadError("classeur endommagé : pas de répertoire");
     const quint32 miniFatStart = u32(0x3C);
     if (miniFatStart <= MaxRegular) {
         const QByteArray miniFat = readChain(miniFatStart, -1, false);
@@ -89,20 +89,20 @@ QByteArray CompoundFile::readChain(quint32 start, qint64 size, bool mini) const
     quint32 sector = start;
     for (size_t guard = 0; sector != EndOfChain; ++guard) {
         if (sector > MaxRegular || sector >= fat.size() || guard > fat.size())
-            throw SourceReadError("Damaged workbook: broken sector chain");
+            throw SourceReadError("classeur endommagé : chaîne de secteurs rompue");
         const qint64 offset = (qint64(sector) + offsetBase) << shift;
         if (offset >= source.size())
-            throw SourceReadError("Damaged workbook: a sector lies past the end of the file");
+            throw SourceReadError("classeur endommagé : un secteur est au-delà de la fin du fichier");
         out.append(source.constData() + offset, std::min(sectorSize, source.size() - offset));
         if (size >= 0 && out.size() >= size)
             break;
         sector = fat[sector];
         if (sector == FreeSector)
-            throw SourceReadError("Damaged workbook: broken sector chain");
+            throw SourceReadError("classeur endommagé : chaîne de secteurs rompue");
     }
     if (size >= 0) {
         if (out.size() < size)
-            throw SourceReadError("Damaged workbook: stream shorter than its size");
+            throw SourceReadError("classeur endommagé : un flux est plus court que sa taille");
         out.truncate(size);
     }
     return out;

@@ -1,5 +1,6 @@
 #include "importengine/readers/FileReadTextSource.h"
 
+#include "importengine/readers/SourceFile.h"
 #include "importengine/readers/TextRepair.h"
 #include "importengine/readers/WholeFileRead.h"
 
@@ -12,8 +13,7 @@ FileReadTextSource::FileReadTextSource(const QString &path, const TextEncoding &
                                        LineRepair repair)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw SourceReadError(QStringLiteral("%1 : %2").arg(path, file.errorString()).toStdString());
+    openForReading(file);
     if (encoding.kind == TextEncoding::Kind::Utf8 && !removeNulls && repair == LineRepair::None) {
         m_bytes = readWholeFile(file, path);
         m_index.build(m_bytes.constData(), m_bytes.size());

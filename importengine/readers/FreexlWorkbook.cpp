@@ -17,12 +17,13 @@ namespace
 
 std::string freexlError(int code)
 {
-    return "freexl error " + std::to_string(code);
+    return "la bibliothèque freexl ne peut pas lire ce classeur Excel 5/95 (code " + std::to_string(code) +
+           ")";
 }
 
 } // namespace
 
-FreexlWorkbook::FreexlWorkbook(const QString &path)
+FreexlWorkbook::FreexlWorkbook(const QString &path) : OneSheetAtATimeWorkbook(path)
 {
     const int rc = freexl_open(QFile::encodeName(path).constData(), &m_handle);
     if (rc != FREEXL_OK) {

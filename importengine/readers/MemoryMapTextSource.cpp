@@ -1,5 +1,6 @@
 #include "importengine/readers/MemoryMapTextSource.h"
 
+#include "importengine/readers/SourceFile.h"
 #include "importengine/readers/TextRepair.h"
 #include "importengine/readers/WholeFileRead.h"
 
@@ -8,23 +9,10 @@
 namespace zelmo::readers
 {
 
-namespace
-{
-
-QFile &opened(QFile &file)
-{
-    if (!file.open(QIODevice::ReadOnly))
-        throw SourceReadError(
-            QStringLiteral("%1 : %2").arg(file.fileName(), file.errorString()).toStdString());
-    return file;
-}
-
-} // namespace
-
 MemoryMapTextSource::MemoryMapTextSource(const QString &path)
 {
     QFile file(path);
-    m_bytes = readWholeFile(opened(file), path);
+    m_bytes = readWholeFile(openForReading(file), path);
     m_index.build(m_bytes.constData(), m_bytes.size());
 }
 

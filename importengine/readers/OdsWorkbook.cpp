@@ -52,23 +52,6 @@ double parseDuration(const char *v)
            m.captured(4).toDouble() / 86400.0;
 }
 
-// A cell's text stops growing past what a spreadsheet program holds in one
-// cell (32 767 characters, at most four bytes each): <text:s text:c="1000"/>
-// would otherwise let a small file ask for gigabytes.
-constexpr std::size_t MaxCellTextBytes = 32767 * 4;
-
-void appendCapped(std::string &to, const char *s, std::size_t n)
-{
-    if (to.size() < MaxCellTextBytes)
-        to.append(s, std::min(n, MaxCellTextBytes - to.size()));
-}
-
-void appendCapped(std::string &to, std::size_t count, char c)
-{
-    if (to.size() < MaxCellTextBytes)
-        to.append(std::min(count, MaxCellTextBytes - to.size()), c);
-}
-
 struct ContentHandler {
     ContentHandler(QStringList &n, std::vector<std::unique_ptr<SheetStore>> &s, CellBudget &b)
         : names(n), sheets(s), budget(b)
@@ -282,22 +265,25 @@ struct ContentHandler {
 
 } // namespace
 
-OdsWorkbook::OdsWorkbook(const QString &path)
+OdsWorkbook::OdsWorkbook(const QString &path) : m_path(path)
 {
-    ZipArchive zip(path);
+    const QString part = QStringLiteral("content.xml");
     ContentHandler handler(m_names, m_sheets, m_budget);
     ExpatParser<ContentHandler> parser(handler);
     try {
-        const bool found = zip.stream(QStringLiteral("content.xml"), [&](const char *data, std::size_t size) {
+        ZipArchive zip(path);
+        const bool found = zip.stream(part, [&](const char *data, std::size_t size) {
             if (!parser.feed(data, size, false))
-                throw SourceReadError(std::string("content.xml: ") + parser.error());
+                throw invalidXmlPart(part, QString::fromStdString(parser.errorWithPlace()));
         });
         if (!found)
-            throw SourceReadError("Missing part content.xml");
+            throw missingPart(part);
         if (!parser.feed(nullptr, 0, true))
-            throw SourceReadError(std::string("content.xml: ") + parser.error());
-    } catch (const TooManyCells &) {
-        throw tooManyCellsIn(m_names.value(m_names.size() - 1), m_budget);
+            throw invalidXmlPart(part, QString::fromStdString(parser.errorWithPlace()));
+    } catch (const SourceReadError &e) {
+        // Every sheet is in content.xml: the one being read when it failed is named.
+        throw WorkbookReadError(path, handler.sheet ? m_names.value(m_names.size() - 1) : QString(),
+                                QString::fromUtf8(e.what()));
     }
     for (auto &s : m_sheets)
         s->finish();
@@ -306,7 +292,7 @@ OdsWorkbook::OdsWorkbook(const QString &path)
 const SheetStore &OdsWorkbook::sheet(int index)
 {
     if (index < 0 || index >= sheetCount())
-        throw SourceReadError(QStringLiteral("No sheet %1").arg(index).toStdString());
+        throw WorkbookReadError(m_path, {}, QStringLiteral("pas de feuille n° %1").arg(index + 1));
     return *m_sheets[static_cast<size_t>(index)];
 }
 

@@ -17,7 +17,8 @@ namespace zelmo::readers
 class OdsWorkbook : public Workbook
 {
 public:
-    // Throws SourceReadError when the file is not a readable spreadsheet.
+    // Throws WorkbookReadError, naming the file and the sheet being read,
+    // when the file is not a readable spreadsheet.
     explicit OdsWorkbook(const QString &path);
 
     int sheetCount() const override { return static_cast<int>(m_sheets.size()); }
@@ -25,6 +26,7 @@ public:
     const SheetStore &sheet(int index) override;
 
 private:
+    QString m_path;
     CellBudget m_budget;
     QStringList m_names;
     std::vector<std::unique_ptr<SheetStore>> m_sheets;

@@ -10,8 +10,29 @@
 namespace zelmo::readers
 {
 
+TooMuchText::TooMuchText(std::size_t limit)
+    : SourceReadError(
+          QStringLiteral("les textes de la feuille dépassent %1 caractères").arg(limit).toStdString()),
+      m_limit(limit)
+{
+}
+
+TooManyCells::TooManyCells(std::size_t total)
+    : SourceReadError(
+          QStringLiteral("le classeur dépasse %1 cellules (lignes vides comprises)").arg(total).toStdString())
+{
+}
+
 std::uint32_t StringPool::add(QStringView text)
 {
+    // A cell holds 32 767 characters; a pair of surrogates is not split.
+    if (text.size() > MaxCellChars)
+        text = text.first(text.at(MaxCellChars - 1).isHighSurrogate() ? MaxCellChars - 1 : MaxCellChars);
+    // Each text also takes its place in the index (8 bytes, four characters' worth).
+    const std::size_t cost = static_cast<std::size_t>(text.size()) + 4;
+    if (cost > m_limit - m_used)
+        throw TooMuchText(m_limit);
+    m_used += cost;
     m_chars.insert(m_chars.end(), text.utf16(), text.utf16() + text.size());
     m_ends.push_back(m_chars.size());
     return static_cast<std::uint32_t>(m_ends.size() - 1);
@@ -60,6 +81,7 @@ void StringPool::growIndex()
 
 void StringPool::clear()
 {
+    m_used = 0;
     m_chars.clear();
     m_ends.clear();
     m_unique.clear();
@@ -80,23 +102,30 @@ bool textHoldsData(QStringView text)
 
 } // namespace
 
-SourceReadError tooManyCellsIn(const QString &sheetName, const CellBudget &budget)
-{
-    return SourceReadError(QStringLiteral("The sheet \"%1\" takes the workbook past %2 cells")
-                               .arg(sheetName)
-                               .arg(budget.total())
-                               .toStdString());
-}
-
 bool SheetStore::beginRow(int row)
 {
-    if (row < 0 || row >= MaxRows || row <= m_currentRow)
+    if (row < 0 || row <= m_currentRow)
         return false;
     closeRow();
-    // Rows without cells in between are empty.
     const auto next = static_cast<std::uint32_t>(m_cells.size());
-    while (static_cast<int>(m_rows.size()) <= row)
-        m_rows.push_back({next, next});
+    // Rows without cells in between are empty: one run holds them all, but
+    // each counts as a place, so that a row numbered in the billions is
+    // refused and the rows a run goes through stay within the budget.
+    const std::size_t skipped = static_cast<std::size_t>(row) - static_cast<std::size_t>(m_currentRow + 1);
+    if (skipped > 0) {
+        m_budget->charge(skipped);
+        m_charged += skipped;
+        // A few blank lines keep a run each, so that a row is found at its own index.
+        if (skipped <= DenseRunRows) {
+            for (int r = m_currentRow + 1; r < row; ++r)
+                m_rows.push_back({r, next, next});
+        } else {
+            m_rows.push_back({m_currentRow + 1, next, next});
+        }
+    }
+    if (row >= MaxRows)
+        throw TooManyCells(m_budget->total());
+    m_rows.push_back({row, next, next});
     m_currentRow = row;
     m_rowCells = 0;
     m_rowHoldsData = false;
@@ -107,7 +136,7 @@ void SheetStore::closeRow()
 {
     if (m_currentRow < 0)
         return;
-    Row &r = m_rows[static_cast<size_t>(m_currentRow)];
+    Row &r = m_rows.back();
     if (!m_rowSorted) {
         std::stable_sort(m_cells.begin() + r.first, m_cells.end(),
                          [](const Cell &a, const Cell &b) { return a.column < b.column; });
@@ -125,14 +154,15 @@ void SheetStore::repeatRow(int count)
     count = std::min(count, MaxRows - 1 - m_currentRow);
     if (count <= 0)
         return;
-    const std::size_t cells = m_rowCells * static_cast<std::size_t>(count);
-    if (cells > 0) {
-        m_budget->charge(cells);
-        m_charged += cells;
-    }
-    const Row r = m_rows[static_cast<size_t>(m_currentRow)];
-    for (int i = 0; i < count; ++i)
-        m_rows.push_back(r);
+    // A repeated row takes at least its place; its run goes on over the
+    // repeats, which store nothing.
+    const std::size_t cells = std::max<std::size_t>(m_rowCells, 1) * static_cast<std::size_t>(count);
+    m_budget->charge(cells);
+    m_charged += cells;
+    const Row r = m_rows.back();
+    if (static_cast<std::size_t>(count) <= DenseRunRows)
+        for (int i = 1; i <= count; ++i)
+            m_rows.push_back({m_currentRow + i, r.first, r.end});
     m_currentRow += count;
     if (r.end > r.first)
         m_lastRow = m_currentRow;
@@ -149,7 +179,7 @@ void SheetStore::push(int column, Kind kind, std::uint32_t payload, std::uint8_t
     m_budget->charge(static_cast<std::size_t>(span));
     m_charged += static_cast<std::size_t>(span);
     m_rowCells += static_cast<std::size_t>(span);
-    const std::uint32_t rowFirst = m_rows[static_cast<size_t>(m_currentRow)].first;
+    const std::uint32_t rowFirst = m_rows.back().first;
     if (m_cells.size() > rowFirst && m_cells.back().column >= column)
         m_rowSorted = false;
     if (span > 1) {
@@ -202,7 +232,7 @@ void SheetStore::addBoolean(int column, bool value, std::uint8_t flags, int span
 
 void SheetStore::addError(int column, QStringView code, std::uint8_t flags, int span)
 {
-    push(column, Kind::Error, m_texts.add(code), flags, true, span);
+    push(column, Kind::Error, m_texts.addUnique(code), flags, true, span);
 }
 
 void SheetStore::finish()
@@ -216,9 +246,18 @@ void SheetStore::finish()
 bool SheetStore::cell(int row, int column, CellValue &out) const
 {
     out = CellValue();
-    if (!m_finished || row < 0 || row >= static_cast<int>(m_rows.size()))
+    if (!m_finished || row < 0 || row > m_currentRow)
         return false;
-    const Row &r = m_rows[static_cast<size_t>(row)];
+    // Runs start at row 0 and their first rows increase, so the run of `row`
+    // is at most at index `row`; in a sheet without gaps or repeats it is there.
+    std::size_t index = static_cast<std::size_t>(row);
+    if (index >= m_rows.size() || m_rows[index].firstRow != row) {
+        const auto end = m_rows.begin() + static_cast<std::ptrdiff_t>(std::min(index + 1, m_rows.size()));
+        const auto after = std::upper_bound(m_rows.begin(), end, row,
+                                            [](int wanted, const Row &run) { return wanted < run.firstRow; });
+        index = static_cast<std::size_t>(after - m_rows.begin()) - 1;
+    }
+    const Row &r = m_rows[index];
     const auto first = m_cells.begin() + r.first;
     const auto last = m_cells.begin() + r.end;
     auto it = std::upper_bound(first, last, column, [](int col, const Cell &c) { return col < c.column; });

@@ -8,16 +8,36 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <string>
 #include <vector>
 
 namespace zelmo::readers
 {
 
+// Raised when the texts of a workbook pass what a StringPool may hold.
+class TooMuchText : public SourceReadError
+{
+public:
+    explicit TooMuchText(std::size_t limit);
+    std::size_t limit() const { return m_limit; }
+
+private:
+    std::size_t m_limit;
+};
+
 // Texts kept as one block of UTF-16 with offsets, so that millions of
-// strings cost no allocation each.
+// strings cost no allocation each. A text stops at what a spreadsheet
+// program holds in one cell, and the pool as a whole has a budget (each
+// text counting its characters and its place in the index), so that a small
+// compressed file cannot ask for gigabytes of text.
 class StringPool
 {
 public:
+    static constexpr qsizetype MaxCellChars = 32767;
+    static constexpr std::size_t DefaultLimit = std::size_t(1) << 28;
+    explicit StringPool(std::size_t limit = DefaultLimit) : m_limit(limit) {}
+    // Throws TooMuchText past the pool's budget.
     std::uint32_t add(QStringView text);
     // The index of an equal text added this way before, or of `text` added
     // now: a sheet's many repeated texts (artists, countries, currencies)
@@ -30,6 +50,8 @@ public:
 private:
     void growIndex();
 
+    std::size_t m_limit;
+    std::size_t m_used = 0;
     std::vector<char16_t> m_chars;
     std::vector<std::uint64_t> m_ends;
     // Open addressing over the texts added with addUnique: index + 1, 0 when free.
@@ -37,16 +59,34 @@ private:
     std::size_t m_uniqueCount = 0;
 };
 
+// The bytes of a cell's text a reader gathers before decoding it: 32 767
+// characters of at most four bytes each, so that a text of gigabytes in a
+// small compressed file costs no more than a full cell.
+constexpr std::size_t MaxCellTextBytes = StringPool::MaxCellChars * 4;
+
+inline void appendCapped(std::string &to, const char *s, std::size_t n)
+{
+    if (to.size() < MaxCellTextBytes)
+        to.append(s, std::min(n, MaxCellTextBytes - to.size()));
+}
+
+inline void appendCapped(std::string &to, std::size_t count, char c)
+{
+    if (to.size() < MaxCellTextBytes)
+        to.append(std::min(count, MaxCellTextBytes - to.size()), c);
+}
+
 // Raised when a workbook holds more cells than its CellBudget allows.
 class TooManyCells : public SourceReadError
 {
 public:
-    TooManyCells() : SourceReadError("The workbook holds too many cells") {}
+    explicit TooManyCells(std::size_t total);
 };
 
 // The cells a whole workbook may hold over all its sheets, a repeated cell
-// counting once per place it fills: a guard against small files that claim
-// absurd repeat counts, and against many large sheets.
+// counting once per place it fills and an empty row before a filled one
+// counting as one place: a guard against small files that claim absurd
+// repeat counts or row numbers, and against many large sheets.
 class CellBudget
 {
 public:
@@ -56,7 +96,7 @@ public:
     void charge(std::size_t cells)
     {
         if (cells > m_left)
-            throw TooManyCells();
+            throw TooManyCells(m_total);
         m_left -= cells;
     }
     // Gives back what a sheet read again had charged.
@@ -69,9 +109,6 @@ private:
     std::size_t m_total;
 };
 
-// The error a reader raises for TooManyCells met in sheet `sheetName`.
-SourceReadError tooManyCellsIn(const QString &sheetName, const CellBudget &budget);
-
 // The cells of one sheet, filled row by row while its XML streams past and
 // kept compact (8 bytes a cell, plus 8 for a number that is not a small
 // integer), so that a sheet of a million rows can be read in any order. A
@@ -81,7 +118,10 @@ class SheetStore
 public:
     enum Flag : std::uint8_t { Percent = 1, Date = 2, Formula = 4 };
     static constexpr int MaxColumns = 16384;
-    static constexpr int MaxRows = 1048576;
+    // Rows are not limited to what a spreadsheet program shows: a generated
+    // statement may hold more, and every row the file holds is read, within
+    // the cell budget.
+    static constexpr int MaxRows = std::numeric_limits<int>::max() - 1;
 
     // Cells are charged to `budget` (the workbook's), or to a budget of the
     // sheet's own when none is given.
@@ -94,6 +134,7 @@ public:
 
     // Rows come in increasing order (a smaller row number is ignored, since
     // readers then cannot tell which value wins); columns are 0-based.
+    // Throws TooManyCells when the rows skipped to reach `row` pass the budget.
     // A cell added with `span` > 1 fills that many columns with one value.
     bool beginRow(int row);
     void addNumber(int column, double value, std::uint8_t flags, int span = 1);
@@ -136,7 +177,14 @@ private:
         std::uint32_t payload;
         std::uint16_t lastColumn;
     };
+    // Gaps and repeats of up to this many rows take a run per row, so that
+    // the rows of an ordinary sheet are found at their own index.
+    static constexpr std::size_t DenseRunRows = 16;
+    // A run of rows holding the same cells: from firstRow up to the next
+    // run's first row (the last run up to m_currentRow). A row of its own, a
+    // row repeated, or the empty rows before a row (first == end).
     struct Row {
+        int firstRow;
         std::uint32_t first; // its cells are [first, end) of m_cells
         std::uint32_t end;
     };

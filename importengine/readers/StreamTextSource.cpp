@@ -1,5 +1,7 @@
 #include "importengine/readers/StreamTextSource.h"
 
+#include "importengine/readers/SourceFile.h"
+
 #include <cstring>
 
 namespace zelmo::readers
@@ -13,8 +15,7 @@ constexpr qint64 ChunkSize = 1 << 20;
 StreamTextSource::StreamTextSource(const QString &path, const TextEncoding &encoding)
     : m_file(path), m_encoding(encoding), m_decoder(encoding)
 {
-    if (!m_file.open(QIODevice::ReadOnly))
-        throw SourceReadError(QStringLiteral("%1 : %2").arg(path, m_file.errorString()).toStdString());
+    openForReading(m_file);
     rewind();
 }
 

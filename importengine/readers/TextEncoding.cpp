@@ -56,7 +56,7 @@ iconv_t openIconv(const TextEncoding &encoding)
     const QByteArray charset = "CP" + QByteArray::number(encoding.codePage);
     iconv_t cd = iconv_open("UTF-16LE", charset.constData());
     if (cd == reinterpret_cast<iconv_t>(-1))
-        throw std::runtime_error("Unknown code page: " + charset.toStdString());
+        throw std::runtime_error("Page de code inconnue : " + charset.toStdString());
     return cd;
 }
 

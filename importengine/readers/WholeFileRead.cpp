@@ -18,7 +18,9 @@ QByteArray readWholeFile(QIODevice &file, const QString &name)
     while (done < expected) {
         const qint64 n = file.read(bytes.data() + done, std::min(Piece, expected - done));
         if (n < 0)
-            throw SourceReadError(QStringLiteral("%1 : %2").arg(name, file.errorString()).toStdString());
+            throw SourceReadError(QStringLiteral("Lecture impossible du fichier « %1 » : %2")
+                                      .arg(name, file.errorString())
+                                      .toStdString());
         if (n == 0)
             throw SourceReadError(
                 QStringLiteral("%1 : le fichier a été raccourci pendant sa lecture").arg(name).toStdString());

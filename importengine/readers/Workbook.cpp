@@ -2,6 +2,7 @@
 
 #include "importengine/readers/FreexlWorkbook.h"
 #include "importengine/readers/OdsWorkbook.h"
+#include "importengine/readers/SourceFile.h"
 #include "importengine/readers/TextSource.h"
 #include "importengine/readers/XlsWorkbook.h"
 #include "importengine/readers/XlsxWorkbook.h"
@@ -16,14 +17,16 @@ namespace
 {
 
 // What the first bytes of a file say it is.
-enum class Content { Zip, Biff, Html, XmlSpreadsheet, Unknown };
+enum class Content { Zip, Biff, Html, XmlSpreadsheet, Empty, Nuls, Unknown };
 
-Content sniff(const QString &path)
+Content sniff(QFile &file)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw SourceReadError(QStringLiteral("%1 : %2").arg(path, file.errorString()).toStdString());
     const QByteArray head = file.read(4096);
+    if (head.isEmpty())
+        return Content::Empty;
+    // A copy cut short by a crash or a full disk often leaves only zeros.
+    if (head.count('\0') == head.size())
+        return Content::Nuls;
     if (head.startsWith("PK\x03\x04"))
         return Content::Zip;
     if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
@@ -40,33 +43,9 @@ Content sniff(const QString &path)
     return Content::Unknown;
 }
 
-} // namespace
-
-const SheetStore &OneSheetAtATimeWorkbook::sheet(int index)
+std::unique_ptr<Workbook> openByContent(const QString &path, Content content)
 {
-    if (index == m_loadedIndex && m_loaded)
-        return *m_loaded;
-    if (index < 0 || index >= sheetCount())
-        throw SourceReadError(QStringLiteral("No sheet %1").arg(index).toStdString());
-    m_loaded.reset();
-    m_loadedIndex = -1;
-    m_charged.resize(static_cast<size_t>(sheetCount()), 0);
-    std::size_t &charged = m_charged[static_cast<size_t>(index)];
-    m_budget.refund(charged);
-    charged = 0;
-    try {
-        m_loaded = readSheet(index, m_budget);
-    } catch (const TooManyCells &) {
-        throw tooManyCellsIn(sheetName(index), m_budget);
-    }
-    charged = m_loaded->chargedCells();
-    m_loadedIndex = index;
-    return *m_loaded;
-}
-
-std::unique_ptr<Workbook> openWorkbook(const QString &path)
-{
-    switch (sniff(path)) {
+    switch (content) {
     case Content::Zip: {
         bool ods = false;
         {
@@ -85,15 +64,70 @@ std::unique_ptr<Workbook> openWorkbook(const QString &path)
             return std::make_unique<FreexlWorkbook>(path);
         }
     case Content::Html:
-        throw SourceReadError("The file is a web page (HTML) saved under a workbook name, not a workbook");
-    case Content::XmlSpreadsheet:
         throw SourceReadError(
-            "The file is an XML spreadsheet (Excel 2003 XML) saved under a workbook name, not a "
-            "workbook");
+            "c'est une page web (HTML) enregistrée sous un nom de classeur, pas un classeur");
+    case Content::XmlSpreadsheet:
+        throw SourceReadError("c'est une feuille de calcul XML (Excel 2003 XML) enregistrée sous un nom de "
+                              "classeur, pas un classeur");
+    case Content::Empty:
+        throw SourceReadError("le fichier est vide");
+    case Content::Nuls:
+        throw SourceReadError(
+            "le fichier ne contient que des octets nuls : il est endommagé (copie interrompue ?)");
     case Content::Unknown:
         break;
     }
-    throw SourceReadError("The file is not a workbook (xls, xlsx, xltx or ods)");
+    throw SourceReadError("ce n'est pas un classeur (xls, xlsx, xltx ou ods)");
+}
+
+} // namespace
+
+WorkbookReadError::WorkbookReadError(const QString &path, const QString &sheet, const QString &reason)
+    : SourceReadError((sheet.isNull()
+                           ? QStringLiteral("Fichier « %1 » : %2").arg(path, reason)
+                           : QStringLiteral("Fichier « %1 », feuille « %2 » : %3").arg(path, sheet, reason))
+                          .toStdString())
+{
+}
+
+const SheetStore &OneSheetAtATimeWorkbook::sheet(int index)
+{
+    if (index == m_loadedIndex && m_loaded)
+        return *m_loaded;
+    if (index < 0 || index >= sheetCount())
+        throw WorkbookReadError(m_path, {}, QStringLiteral("pas de feuille n° %1").arg(index + 1));
+    m_loaded.reset();
+    m_loadedIndex = -1;
+    m_charged.resize(static_cast<size_t>(sheetCount()), 0);
+    std::size_t &charged = m_charged[static_cast<size_t>(index)];
+    m_budget.refund(charged);
+    charged = 0;
+    try {
+        m_loaded = readSheet(index, m_budget);
+    } catch (const WorkbookReadError &) {
+        throw;
+    } catch (const SourceReadError &e) {
+        throw WorkbookReadError(m_path, sheetName(index), QString::fromUtf8(e.what()));
+    }
+    charged = m_loaded->chargedCells();
+    m_loadedIndex = index;
+    return *m_loaded;
+}
+
+std::unique_ptr<Workbook> openWorkbook(const QString &path)
+{
+    Content content = Content::Unknown;
+    {
+        QFile file(path);
+        content = sniff(openForReading(file));
+    }
+    try {
+        return openByContent(path, content);
+    } catch (const WorkbookReadError &) {
+        throw;
+    } catch (const SourceReadError &e) {
+        throw WorkbookReadError(path, {}, QString::fromUtf8(e.what()));
+    }
 }
 
 } // namespace zelmo::readers

@@ -10,6 +10,14 @@
 namespace zelmo::readers
 {
 
+// A reader's error whose message names the file, and the sheet where there
+// is one ("Fichier « … », feuille « … » : why").
+class WorkbookReadError : public SourceReadError
+{
+public:
+    WorkbookReadError(const QString &path, const QString &sheet, const QString &reason);
+};
+
 // An open workbook: its sheets in workbook order, each read when asked for.
 class Workbook
 {
@@ -25,17 +33,22 @@ public:
 // A workbook that reads one sheet when it is asked for and keeps only the
 // last one read, so that a file of many large sheets costs one sheet of memory.
 // The sheets read share one cell budget; a sheet read again is charged once.
+// What stops a sheet's reading is raised as a WorkbookReadError naming the
+// file and the sheet.
 class OneSheetAtATimeWorkbook : public Workbook
 {
 public:
     const SheetStore &sheet(int index) final;
 
 protected:
+    explicit OneSheetAtATimeWorkbook(QString path) : m_path(std::move(path)) {}
+
     // Reads sheet `index` (in range) into a store charging `budget`; throws
     // SourceReadError (TooManyCells past the budget).
     virtual std::unique_ptr<SheetStore> readSheet(int index, CellBudget &budget) = 0;
 
 private:
+    QString m_path;
     int m_loadedIndex = -1;
     std::unique_ptr<SheetStore> m_loaded;
     CellBudget m_budget;
@@ -44,7 +57,9 @@ private:
 
 // Opens an xlsx/xltx, ods or xls file by what its bytes hold, whatever its
 // extension says. Throws SourceReadError with a message fit for the user
-// (an HTML page or an XML spreadsheet saved under an .xls name is refused).
+// that names the file (a WorkbookReadError once the file is open; an HTML
+// page or an XML spreadsheet saved under an .xls name, a pipe or a device
+// are refused).
 std::unique_ptr<Workbook> openWorkbook(const QString &path);
 
 } // namespace zelmo::readers

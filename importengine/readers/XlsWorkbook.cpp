@@ -57,7 +57,7 @@ public:
         r.type = qFromLittleEndian<quint16>(p);
         const quint16 length = qFromLittleEndian<quint16>(p + 2);
         if (m_pos + 4 + length > m_stream.size())
-            throw SourceReadError("Damaged workbook: a record runs past the end of the stream");
+            throw SourceReadError("classeur endommagé : un enregistrement dépasse la fin du flux");
         r.data = QByteArrayView(m_stream.constData() + m_pos + 4, length);
         m_pos += 4 + length;
         return true;
@@ -91,7 +91,7 @@ public:
     {
         settle();
         if (m_segment >= m_segments.size())
-            throw SourceReadError("Damaged workbook: a record is cut short");
+            throw SourceReadError("classeur endommagé : un enregistrement est tronqué");
         return static_cast<quint8>(m_segments[m_segment][m_pos++]);
     }
     quint16 u16()
@@ -109,7 +109,7 @@ public:
         while (n > 0) {
             settle();
             if (m_segment >= m_segments.size())
-                throw SourceReadError("Damaged workbook: a record is cut short");
+                throw SourceReadError("classeur endommagé : un enregistrement est tronqué");
             const quint64 here = std::min<quint64>(n, quint64(m_segments[m_segment].size() - m_pos));
             m_pos += static_cast<qsizetype>(here);
             n -= here;
@@ -134,7 +134,7 @@ public:
             const QByteArrayView seg = m_segments[m_segment];
             if (wide) {
                 if (m_pos + 2 > seg.size())
-                    throw SourceReadError("Damaged workbook: a string is cut short");
+                    throw SourceReadError("classeur endommagé : un texte est tronqué");
                 out += QChar(qFromLittleEndian<quint16>(seg.data() + m_pos));
                 m_pos += 2;
             } else {
@@ -143,7 +143,7 @@ public:
             }
         }
         if (out.size() < count)
-            throw SourceReadError("Damaged workbook: a string is cut short");
+            throw SourceReadError("classeur endommagé : un texte est tronqué");
         return out;
     }
     // An XLUnicodeRichExtendedString (shared strings, labels, formula strings).
@@ -174,14 +174,14 @@ private:
 quint16 u16At(QByteArrayView d, qsizetype at)
 {
     if (at + 2 > d.size())
-        throw SourceReadError("Damaged workbook: a record is cut short");
+        throw SourceReadError("classeur endommagé : un enregistrement est tronqué");
     return qFromLittleEndian<quint16>(d.data() + at);
 }
 
 quint32 u32At(QByteArrayView d, qsizetype at)
 {
     if (at + 4 > d.size())
-        throw SourceReadError("Damaged workbook: a record is cut short");
+        throw SourceReadError("classeur endommagé : un enregistrement est tronqué");
     return qFromLittleEndian<quint32>(d.data() + at);
 }
 
@@ -239,17 +239,18 @@ struct PendingCell {
 
 } // namespace
 
-XlsWorkbook::XlsWorkbook(const QString &path)
+XlsWorkbook::XlsWorkbook(const QString &path) : OneSheetAtATimeWorkbook(path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw SourceReadError(QStringLiteral("%1 : %2").arg(path, file.errorString()).toStdString());
+        throw SourceReadError(
+            QStringLiteral("ouverture impossible : %1").arg(file.errorString()).toStdString());
     const CompoundFile cf(file.readAll());
     if (!cf.readStream({QStringLiteral("Workbook")}, m_stream)) {
         QByteArray older;
         if (cf.readStream({QStringLiteral("Book")}, older))
-            throw OlderBiffError("Excel 5/95 workbook");
-        throw SourceReadError("The file holds no workbook stream");
+            throw OlderBiffError("classeur Excel 5/95");
+        throw SourceReadError("le fichier ne contient pas de classeur (pas de flux Workbook)");
     }
     readGlobals();
 }
@@ -259,9 +260,9 @@ void XlsWorkbook::readGlobals()
     RecordReader reader(m_stream, 0);
     Record r;
     if (!reader.next(r) || r.type != Bof)
-        throw SourceReadError("Damaged workbook: no BOF record");
+        throw SourceReadError("classeur endommagé : il ne commence pas par un enregistrement BOF");
     if (u16At(r.data, 0) != 0x0600)
-        throw OlderBiffError("Excel 5/95 workbook");
+        throw OlderBiffError("classeur Excel 5/95");
 
     QHash<int, QString> formats;
     std::vector<int> xfFormats;
@@ -270,7 +271,7 @@ void XlsWorkbook::readGlobals()
         case Eof:
             break;
         case FilePass:
-            throw SourceReadError("The workbook is protected by a password");
+            throw SourceReadError("le classeur est protégé par un mot de passe");
         case DateMode:
             m_date1904 = u16At(r.data, 0) == 1;
             continue;
@@ -302,9 +303,14 @@ void XlsWorkbook::readGlobals()
                 s.add(r.data);
             s.u32();
             const quint32 unique = s.u32();
-            m_sst.reserve(std::min<quint32>(unique, 1u << 20));
-            for (quint32 i = 0; i < unique && !s.atEnd(); ++i)
-                m_sst.push_back(s.unicodeString());
+            try {
+                for (quint32 i = 0; i < unique && !s.atEnd(); ++i)
+                    m_sst.add(s.unicodeString());
+            } catch (const TooMuchText &e) {
+                throw SourceReadError(QStringLiteral("la table des textes partagés dépasse %1 caractères")
+                                          .arg(e.limit())
+                                          .toStdString());
+            }
             continue;
         }
         default:
@@ -334,14 +340,14 @@ std::unique_ptr<SheetStore> XlsWorkbook::readSheet(int index, CellBudget &budget
     RecordReader reader(m_stream, m_sheets[static_cast<size_t>(index)].offset);
     Record r;
     if (!reader.next(r) || r.type != Bof)
-        throw SourceReadError("Damaged workbook: a sheet does not start with BOF");
+        throw SourceReadError("classeur endommagé : la feuille ne commence pas par un enregistrement BOF");
     int depth = 1;
     PendingCell *awaitingString = nullptr;
     while (depth > 0 && reader.next(r)) {
         // The cells wait here before the store charges them: stop as soon
         // as they could not fit.
         if (cells.size() >= budget.left())
-            throw TooManyCells();
+            throw TooManyCells(budget.total());
         const QByteArrayView d = r.data;
         switch (r.type) {
         case Bof:
@@ -374,7 +380,7 @@ std::unique_ptr<SheetStore> XlsWorkbook::readSheet(int index, CellBudget &budget
                 break;
             const quint32 i = u32At(d, 6);
             cells.push_back({u16At(d, 0), u16At(d, 2), PendingCell::Kind::Text, flagsOf(u16At(d, 4)), 0,
-                             i < m_sst.size() ? m_sst[i] : QString()});
+                             m_sst.at(i).toString()});
             break;
         }
         case Label:

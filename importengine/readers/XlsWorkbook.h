@@ -48,7 +48,7 @@ private:
 
     QByteArray m_stream;
     std::vector<SheetEntry> m_sheets;
-    std::vector<QString> m_sst;
+    StringPool m_sst;
     std::vector<std::uint8_t> m_xfFlags;
     bool m_date1904 = false;
 };

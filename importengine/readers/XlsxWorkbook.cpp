@@ -30,14 +30,15 @@ pugi::xml_document parsePart(const ZipArchive &zip, const QString &name, bool re
     const QByteArray bytes = zip.read(name);
     if (bytes.isEmpty()) {
         if (required)
-            throw SourceReadError(QStringLiteral("Missing part %1").arg(name).toStdString());
+            throw missingPart(name);
         return doc;
     }
     const pugi::xml_parse_result result =
         doc.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()));
     if (!result)
-        throw SourceReadError(
-            QStringLiteral("%1: %2").arg(name, QString::fromUtf8(result.description())).toStdString());
+        throw invalidXmlPart(name, QStringLiteral("%1 (position %2)")
+                                       .arg(QString::fromUtf8(result.description()))
+                                       .arg(static_cast<qint64>(result.offset)));
     return doc;
 }
 
@@ -156,7 +157,7 @@ struct SharedStringsHandler {
     void text(const char *s, int len)
     {
         if (inT)
-            chars.append(s, static_cast<size_t>(len));
+            appendCapped(chars, s, static_cast<size_t>(len));
     }
 };
 
@@ -259,7 +260,7 @@ struct SheetHandler {
     void text(const char *s, int len)
     {
         if (capture)
-            value.append(s, static_cast<size_t>(len));
+            appendCapped(value, s, static_cast<size_t>(len));
     }
 
     void storeCell()
@@ -313,7 +314,7 @@ struct SheetHandler {
 
 } // namespace
 
-XlsxWorkbook::XlsxWorkbook(const QString &path) : m_zip(path)
+XlsxWorkbook::XlsxWorkbook(const QString &path) : OneSheetAtATimeWorkbook(path), m_zip(path)
 {
     readWorkbook();
     readStyles();
@@ -333,7 +334,8 @@ void XlsxWorkbook::readWorkbook()
     const pugi::xml_document workbook = parsePart(m_zip, workbookPart, true);
     const pugi::xml_node root = workbook.first_child();
     if (localOf(root.name()) != "workbook")
-        throw SourceReadError("Not a workbook");
+        throw SourceReadError(
+            QStringLiteral("la partie %1 ne décrit pas un classeur").arg(workbookPart).toStdString());
     m_date1904 = isTrue(firstChild(root, "workbookPr").attribute("date1904").value());
 
     const QString relsPart = workbookPart.left(workbookPart.lastIndexOf(u'/') + 1) +
@@ -375,15 +377,22 @@ void XlsxWorkbook::readStyles()
 
 void XlsxWorkbook::readSharedStrings()
 {
+    const QString part = QStringLiteral("xl/sharedStrings.xml");
     SharedStringsHandler handler(m_sharedStrings);
     ExpatParser<SharedStringsHandler> parser(handler);
-    const bool found =
-        m_zip.stream(QStringLiteral("xl/sharedStrings.xml"), [&](const char *data, std::size_t size) {
+    try {
+        const bool found = m_zip.stream(part, [&](const char *data, std::size_t size) {
             if (!parser.feed(data, size, false))
-                throw SourceReadError(std::string("sharedStrings.xml: ") + parser.error());
+                throw invalidXmlPart(part, QString::fromStdString(parser.errorWithPlace()));
         });
-    if (found && !parser.feed(nullptr, 0, true))
-        throw SourceReadError(std::string("sharedStrings.xml: ") + parser.error());
+        if (found && !parser.feed(nullptr, 0, true))
+            throw invalidXmlPart(part, QString::fromStdString(parser.errorWithPlace()));
+    } catch (const TooMuchText &e) {
+        throw SourceReadError(QStringLiteral("la table des textes partagés (%1) dépasse %2 caractères")
+                                  .arg(part)
+                                  .arg(e.limit())
+                                  .toStdString());
+    }
 }
 
 std::unique_ptr<SheetStore> XlsxWorkbook::readSheet(int index, CellBudget &budget)
@@ -394,14 +403,12 @@ std::unique_ptr<SheetStore> XlsxWorkbook::readSheet(int index, CellBudget &budge
     const QString part = m_sheetParts.at(index);
     const bool found = m_zip.stream(part, [&](const char *data, std::size_t size) {
         if (!parser.feed(data, size, false))
-            throw SourceReadError(
-                QStringLiteral("%1: %2").arg(part, QString::fromUtf8(parser.error())).toStdString());
+            throw invalidXmlPart(part, QString::fromStdString(parser.errorWithPlace()));
     });
     if (!found)
-        throw SourceReadError(QStringLiteral("Missing part %1").arg(part).toStdString());
+        throw missingPart(part);
     if (!parser.feed(nullptr, 0, true))
-        throw SourceReadError(
-            QStringLiteral("%1: %2").arg(part, QString::fromUtf8(parser.error())).toStdString());
+        throw invalidXmlPart(part, QString::fromStdString(parser.errorWithPlace()));
     store->finish();
     return store;
 }

@@ -11,6 +11,30 @@
 namespace zelmo::readers
 {
 
+namespace
+{
+
+SourceReadError unreadablePart(const QString &name, const QString &why)
+{
+    return SourceReadError(QStringLiteral("la partie %1 est illisible (%2) : le classeur est endommagé")
+                               .arg(name, why)
+                               .toStdString());
+}
+
+} // namespace
+
+SourceReadError missingPart(const QString &name)
+{
+    return SourceReadError(
+        QStringLiteral("la partie %1 manque : le classeur est incomplet").arg(name).toStdString());
+}
+
+SourceReadError invalidXmlPart(const QString &name, const QString &why)
+{
+    return SourceReadError(
+        QStringLiteral("XML invalide dans la partie %1 : %2").arg(name, why).toStdString());
+}
+
 ZipArchive::ZipArchive(const QString &path)
 {
     int error = 0;
@@ -18,9 +42,12 @@ ZipArchive::ZipArchive(const QString &path)
     if (!m_zip) {
         zip_error_t ze;
         zip_error_init_with_code(&ze, error);
-        const std::string message = zip_error_strerror(&ze);
+        const QString message = QString::fromUtf8(zip_error_strerror(&ze));
         zip_error_fini(&ze);
-        throw SourceReadError(message);
+        throw SourceReadError(
+            QStringLiteral("ce n'est pas une archive zip lisible (%1) : le classeur est endommagé")
+                .arg(message)
+                .toStdString());
     }
 }
 
@@ -42,14 +69,14 @@ bool ZipArchive::stream(const QString &name, const std::function<void(const char
         return false;
     zip_file_t *file = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
     if (!file)
-        throw SourceReadError(std::string(zip_strerror(m_zip)));
+        throw unreadablePart(name, QString::fromUtf8(zip_strerror(m_zip)));
     std::vector<char> buffer(1 << 18);
     for (;;) {
         const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
         if (n < 0) {
-            const std::string message = zip_file_strerror(file);
+            const QString message = QString::fromUtf8(zip_file_strerror(file));
             zip_fclose(file);
-            throw SourceReadError(message);
+            throw unreadablePart(name, message);
         }
         if (n == 0)
             break;

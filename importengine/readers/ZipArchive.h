@@ -10,11 +10,19 @@ struct zip;
 namespace zelmo::readers
 {
 
+class SourceReadError;
+
+// "la partie … manque" and "XML invalide dans la partie … : why": what a
+// workbook reader says of a part it cannot use.
+SourceReadError missingPart(const QString &name);
+SourceReadError invalidXmlPart(const QString &name, const QString &why);
+
 // A read-only zip archive (libzip) whose entries are inflated piece by piece.
 class ZipArchive
 {
 public:
-    // Throws SourceReadError when the file is not a readable zip archive.
+    // Throws SourceReadError when the file is not a readable zip archive;
+    // the messages, in French, keep libzip's own text.
     explicit ZipArchive(const QString &path);
     ~ZipArchive();
     ZipArchive(const ZipArchive &) = delete;

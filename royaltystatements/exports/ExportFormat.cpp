@@ -115,8 +115,7 @@ void loadDocument(const QString &path, pugi::xml_document &doc)
     const pugi::xml_parse_result parsed =
         doc.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()));
     if (!parsed)
-        throw std::runtime_error(std::string(parsed.description()) + " at offset " +
-                                 std::to_string(parsed.offset));
+        throw std::runtime_error(invalidXmlMessage(parsed.description(), parsed.offset).toStdString());
 }
 
 void missing(const QString &message, bool &ok)

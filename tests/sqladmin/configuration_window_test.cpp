@@ -310,6 +310,19 @@ TEST_F(ConfigurationWindow, PriceCategoriesGoOutAndComeBack)
     w->importPriceCategories();
     EXPECT_EQ(interaction.toasts.back().text, QStringLiteral("0 catégorie(s) importée(s)"));
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM categoriesprix")), 4);
+
+    // A damaged workbook is refused with its name.
+    const QString broken = work.filePath(QStringLiteral("broken.xlsx"));
+    QFile brokenFile(broken);
+    ASSERT_TRUE(brokenFile.open(QIODevice::WriteOnly));
+    brokenFile.write("PK\x03\x04 cut short");
+    brokenFile.close();
+    w->openFile = [&](const QString &, const QString &, const QString &) { return broken; };
+    w->importPriceCategories();
+    ASSERT_FALSE(interaction.messages.isEmpty());
+    EXPECT_TRUE(interaction.messages.back().startsWith(QStringLiteral("Fichier « %1 » : ").arg(broken)))
+        << interaction.messages.back().toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM categoriesprix")), 4);
     w->BAnnulerClick();
 }
 

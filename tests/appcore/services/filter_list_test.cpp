@@ -97,7 +97,8 @@ TEST(FilterListTest, UnreadableFilesAreReportedAndMissingUserFoldersIgnored)
 
     f.list.RefreshFilterList();
     ASSERT_EQ(f.interaction.messages.size(), 1);
-    EXPECT_TRUE(f.interaction.messages[0].startsWith(p + QStringLiteral("/bad.zelmosalesfilter: ")))
+    EXPECT_TRUE(f.interaction.messages[0].startsWith(
+        p + QStringLiteral("/bad.zelmosalesfilter: Fichier XML invalide : ")))
         << f.interaction.messages[0].toStdString();
     ASSERT_EQ(f.list.rowCount(), 1);
 

@@ -13,6 +13,7 @@
 using namespace zelmo;
 using namespace zelmo::importengine;
 using zelmo::test::fixturePath;
+using zelmo::test::writeTestXlsx;
 
 namespace
 {
@@ -166,7 +167,11 @@ TEST(TImporterSource, UnreadableWorkbooksStopWithTheirMessage)
         FAIL() << "no exception";
     } catch (const EImporterException &e) {
         const QString m = QString::fromStdString(e.what());
-        EXPECT_TRUE(m.startsWith(QStringLiteral("XLS readfile : no filter suitable : cx="))) << e.what();
+        EXPECT_TRUE(
+            m.startsWith(QStringLiteral("XLS readfile : no filter suitable : cx=Fichier « %1 » : c'est une "
+                                        "page web (HTML)")
+                             .arg(fixturePath(QStringLiteral("readers/html_saved_as.xls")))))
+            << e.what();
         EXPECT_TRUE(m.endsWith(QStringLiteral(". \\nTry opening the file in Excel and save it from there")));
     }
     EXPECT_EQ(imp.status_lastresult, prsFileLoadError);
@@ -175,6 +180,21 @@ TEST(TImporterSource, UnreadableWorkbooksStopWithTheirMessage)
     imp.Engine = eeCx;
     EXPECT_THROW(src.OpenSourceFile(fixturePath(QStringLiteral("readers/spreadsheetml_saved_as.xls"))),
                  EImporterException);
+    // A sheet that cannot be read stops the run with the file's and the sheet's names.
+    QTemporaryDir dir;
+    const QString badSheet =
+        writeTestXlsx(dir, QStringLiteral("bad.xlsx"), QStringLiteral("Ventes T1"), "<row><c><v>1</v></row>");
+    src.OpenSourceFile(badSheet);
+    try {
+        src.SelectSheet(0);
+        FAIL() << "no exception";
+    } catch (const EImporterException &e) {
+        EXPECT_TRUE(QString::fromStdString(e.what()).startsWith(
+            QStringLiteral("Fichier « %1 », feuille « Ventes T1 » : XML invalide dans la "
+                           "partie xl/worksheets/sheet1.xml : ")
+                .arg(badSheet)))
+            << e.what();
+    }
     imp.FileType = ftCSV;
     imp.Engine = eeFileRead;
     EXPECT_THROW(src.OpenSourceFile(QStringLiteral("/nonexistent/x.csv")), EImporterException);

@@ -110,10 +110,12 @@ TEST(ImportCheckTool, CommandLineAndFileFailures)
              "<filter>\n"},
         {{csvDefinition, dir.filePath(QStringLiteral("missing.csv"))},
          1,
-         "Erreur de lecture du fichier : " + missing + ".csv : No such file or directory\n"},
+         "Erreur de lecture du fichier : Impossible d'ouvrir le fichier « " + missing +
+             ".csv » : No such file or directory\n"},
         {{xlsxDefinition, dir.filePath(QStringLiteral("missing.xlsx"))},
          1,
-         "Erreur de lecture du fichier : " + missing + ".xlsx : No such file or directory\n"},
+         "Erreur de lecture du fichier : Impossible d'ouvrir le fichier « " + missing +
+             ".xlsx » : No such file or directory\n"},
     };
     for (const Case &c : cases) {
         const ToolRun r = runTool(c.args);
