@@ -7,14 +7,15 @@
 #include "salesimports/catalogue/CatalogueText.h"
 #include "salesimports/catalogue/ImportSession.h"
 
+#include <stdexcept>
+
 namespace zelmo::salesimports
 {
 
 namespace
 {
 
-// Width of `codes.code`: identifiers are cut to it before any lookup, so a
-// cut code is found again by the next import of the same file.
+// Width of `codes.code`: a longer identifier fails its line.
 constexpr int kCodeWidth = 40;
 // Widths of the columns written.
 constexpr int kReleaseName = 200;
@@ -70,6 +71,19 @@ void CatalogueImport::log(const QString &line)
 {
     ++m_logLines;
     m_feedback.log(line);
+}
+
+// A code longer than the codes' column would be cut into another code, which
+// may name another release or title: its line fails instead.
+QString CatalogueImport::wholeCode(const QString &text, const char *column)
+{
+    if (text.size() > kCodeWidth)
+        throw std::runtime_error(QStringLiteral("%1 trop long (%2 caractères au plus) : %3")
+                                     .arg(QString::fromLatin1(column))
+                                     .arg(kCodeWidth)
+                                     .arg(text)
+                                     .toStdString());
+    return text;
 }
 
 QString CatalogueImport::fit(const QString &text, int width, const char *column)
@@ -261,12 +275,12 @@ int CatalogueImport::findOrCreateRelease(const QString &provider, const QString 
                                          const QString &nameIn, const QString &artistIn,
                                          const QString &labelIn, const QString &refIn, int trackCount)
 {
-    const QString upc = fit(upcIn.trimmed(), kCodeWidth, "UPC");
-    QString displayUpc = fit(displayUpcIn.trimmed(), kCodeWidth, "Display UPC");
+    const QString upc = wholeCode(upcIn.trimmed(), "UPC");
+    QString displayUpc = wholeCode(displayUpcIn.trimmed(), "Display UPC");
     if (displayUpc.isEmpty())
         displayUpc = upc;
-    const QString ref = fit(refIn, kCodeWidth, "ref");
-    const QString ownCode = fit(ownCodeIn, kCodeWidth, "code");
+    const QString ref = wholeCode(refIn, "ref");
+    const QString ownCode = wholeCode(ownCodeIn, "code");
     // Texts are cut to their columns where they are written, so that only a
     // cut that reaches the database is logged.
     const QString name = UnquoteField(nameIn);
@@ -386,15 +400,15 @@ int CatalogueImport::FindOrCreateTitle(const QString &provider, const QString &i
                                        const QString &nameIn, const QString &artistIn, const QString &labelIn,
                                        const QString &versionIn)
 {
-    const QString upc = fit(upcIn, kCodeWidth, "UPC");
-    QString displayUpc = fit(displayUpcIn, kCodeWidth, "Display UPC");
+    const QString upc = wholeCode(upcIn, "UPC");
+    QString displayUpc = wholeCode(displayUpcIn, "Display UPC");
     if (displayUpc.isEmpty())
         displayUpc = upc;
-    const QString isrc = fit(isrcIn, kCodeWidth, "ISRC");
-    QString physicalIsrc = fit(physicalIsrcIn, kCodeWidth, "Physical ISRC");
+    const QString isrc = wholeCode(isrcIn, "ISRC");
+    QString physicalIsrc = wholeCode(physicalIsrcIn, "Physical ISRC");
     if (physicalIsrc.isEmpty())
         physicalIsrc = isrc;
-    const QString ownCode = fit(ownCodeIn, kCodeWidth, "code");
+    const QString ownCode = wholeCode(ownCodeIn, "code");
     const QString name = UnquoteField(nameIn);
     const QString artist = UnquoteField(artistIn);
     const QString label = UnquoteField(labelIn);
@@ -406,7 +420,7 @@ int CatalogueImport::FindOrCreateTitle(const QString &provider, const QString &i
             QString code;
             code.reserve(u.size() + 1 + i.size());
             code.append(u).append(QLatin1Char('+')).append(i);
-            combined.append({fit(code, kCodeWidth, "UPC+ISRC"), 0});
+            combined.append({wholeCode(code, "UPC+ISRC"), 0});
         };
         add(upc, isrc);
         if (displayUpc != upc)
