@@ -7,8 +7,6 @@
 #include "salesimports/catalogue/CatalogueText.h"
 #include "salesimports/catalogue/ImportSession.h"
 
-#include <stdexcept>
-
 namespace zelmo::salesimports
 {
 
@@ -71,19 +69,6 @@ void CatalogueImport::log(const QString &line)
 {
     ++m_logLines;
     m_feedback.log(line);
-}
-
-// A code longer than the codes' column would be cut into another code, which
-// may name another release or title: its line fails instead.
-QString CatalogueImport::wholeCode(const QString &text, const char *column)
-{
-    if (text.size() > kCodeWidth)
-        throw std::runtime_error(QStringLiteral("%1 trop long (%2 caractères au plus) : %3")
-                                     .arg(QString::fromLatin1(column))
-                                     .arg(kCodeWidth)
-                                     .arg(text)
-                                     .toStdString());
-    return text;
 }
 
 QString CatalogueImport::fit(const QString &text, int width, const char *column)
@@ -275,12 +260,12 @@ int CatalogueImport::findOrCreateRelease(const QString &provider, const QString 
                                          const QString &nameIn, const QString &artistIn,
                                          const QString &labelIn, const QString &refIn, int trackCount)
 {
-    const QString upc = wholeCode(upcIn.trimmed(), "UPC");
-    QString displayUpc = wholeCode(displayUpcIn.trimmed(), "Display UPC");
+    const QString upc = wholeCode(upcIn.trimmed(), kCodeWidth, QStringLiteral("UPC"));
+    QString displayUpc = wholeCode(displayUpcIn.trimmed(), kCodeWidth, QStringLiteral("Display UPC"));
     if (displayUpc.isEmpty())
         displayUpc = upc;
-    const QString ref = wholeCode(refIn, "ref");
-    const QString ownCode = wholeCode(ownCodeIn, "code");
+    const QString ref = wholeCode(refIn, kCodeWidth, QStringLiteral("ref"));
+    const QString ownCode = wholeCode(ownCodeIn, kCodeWidth, QStringLiteral("code"));
     // Texts are cut to their columns where they are written, so that only a
     // cut that reaches the database is logged.
     const QString name = UnquoteField(nameIn);
@@ -400,15 +385,15 @@ int CatalogueImport::FindOrCreateTitle(const QString &provider, const QString &i
                                        const QString &nameIn, const QString &artistIn, const QString &labelIn,
                                        const QString &versionIn)
 {
-    const QString upc = wholeCode(upcIn, "UPC");
-    QString displayUpc = wholeCode(displayUpcIn, "Display UPC");
+    const QString upc = wholeCode(upcIn, kCodeWidth, QStringLiteral("UPC"));
+    QString displayUpc = wholeCode(displayUpcIn, kCodeWidth, QStringLiteral("Display UPC"));
     if (displayUpc.isEmpty())
         displayUpc = upc;
-    const QString isrc = wholeCode(isrcIn, "ISRC");
-    QString physicalIsrc = wholeCode(physicalIsrcIn, "Physical ISRC");
+    const QString isrc = wholeCode(isrcIn, kCodeWidth, QStringLiteral("ISRC"));
+    QString physicalIsrc = wholeCode(physicalIsrcIn, kCodeWidth, QStringLiteral("Physical ISRC"));
     if (physicalIsrc.isEmpty())
         physicalIsrc = isrc;
-    const QString ownCode = wholeCode(ownCodeIn, "code");
+    const QString ownCode = wholeCode(ownCodeIn, kCodeWidth, QStringLiteral("code"));
     const QString name = UnquoteField(nameIn);
     const QString artist = UnquoteField(artistIn);
     const QString label = UnquoteField(labelIn);
@@ -420,7 +405,7 @@ int CatalogueImport::FindOrCreateTitle(const QString &provider, const QString &i
             QString code;
             code.reserve(u.size() + 1 + i.size());
             code.append(u).append(QLatin1Char('+')).append(i);
-            combined.append({wholeCode(code, "UPC+ISRC"), 0});
+            combined.append({wholeCode(code, kCodeWidth, QStringLiteral("UPC+ISRC")), 0});
         };
         add(upc, isrc);
         if (displayUpc != upc)

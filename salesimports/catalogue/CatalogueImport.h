@@ -149,8 +149,6 @@ private:
                      const QString &label, const QString &version);
     // The text cut to the column's width, with a log line when it was cut.
     QString fit(const QString &text, int width, const char *column);
-    // The code as it is; throws when it is longer than the codes' column.
-    static QString wholeCode(const QString &text, const char *column);
 
     ImportSession &m_session;
     CatalogueFeedback &m_feedback;
