@@ -469,6 +469,14 @@ BEGIN
         lockeddate timestamp,
         tabname text
     );
+    -- The SHA-256 of each statement file of a sales import (hex), so that the
+    -- same statement is not imported twice by mistake; NULL for the imports
+    -- made before it was kept. Added only when missing: the start-up
+    -- transaction would otherwise lock the table at every start.
+    IF NOT EXISTS (SELECT 1 FROM pg_attribute WHERE attrelid = to_regclass('imports')
+                   AND attname = 'filehashes' AND NOT attisdropped) THEN
+        ALTER TABLE imports ADD COLUMN filehashes text[];
+    END IF;
 
     CREATE TABLE IF NOT EXISTS codes (
         idcode integer NOT NULL DEFAULT nextval('codes_idcode_seq'::regclass) PRIMARY KEY,

@@ -28,6 +28,26 @@ QString definitionName(const QString &definitionFile)
     return QFileInfo(definitionFile).completeBaseName();
 }
 
+namespace
+{
+
+// Every error of the run's lines and files, one a line, then `last` unless
+// a file's error already said it.
+QString errorReport(const std::vector<SalesLineError> &errors, const QString &last = QString())
+{
+    QStringList lines;
+    bool said = last.isEmpty();
+    for (const SalesLineError &e : errors) {
+        lines << e.text();
+        said = said || (e.line == 0 && e.message == last);
+    }
+    if (!said)
+        lines << last;
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
 std::vector<CreatedSalesImport>
 RunSalesImportBatch(db::Connection &connection, const SalesImportBatchSettings &settings, QStringList *log)
 {
@@ -63,6 +83,10 @@ RunSalesImportBatch(db::Connection &connection, const SalesImportBatchSettings &
     importengine::impProcessResultStatus result;
     try {
         result = preImport.RunPreImport(pre, files);
+    } catch (const SalesImportError &e) {
+        if (log)
+            *log = preImport.log();
+        throw SalesImportError(errorReport(preImport.lineErrors(), e.message()));
     } catch (...) {
         if (log)
             *log = preImport.log();
@@ -72,8 +96,12 @@ RunSalesImportBatch(db::Connection &connection, const SalesImportBatchSettings &
         *log = preImport.log();
     if (result != importengine::prsOk) {
         const QString status = preImport.lastStatus();
-        throw SalesImportError(status.isEmpty() ? QStringLiteral("Le pré-import a échoué") : status);
+        throw SalesImportError(errorReport(
+            preImport.lineErrors(), status.isEmpty() ? QStringLiteral("Le pré-import a échoué") : status));
     }
+    // A value left empty or a file left unread would be lost without a word.
+    if (!preImport.lineErrors().empty())
+        throw SalesImportError(errorReport(preImport.lineErrors()));
 
     SalesValidationSettings validation;
     validation.iddistributeur = distributor->iddistributeur;
@@ -82,6 +110,7 @@ RunSalesImportBatch(db::Connection &connection, const SalesImportBatchSettings &
     validation.mergeAllFiles = settings.merge;
     validation.tmpTableToken = preImport.tmpTableToken();
     validation.importsAtStart = preImport.importsAtStart();
+    validation.whenImportedBefore = SalesValidationSettings::ImportedBefore::Refuse;
     std::vector<CreatedSalesImport> created = ValidateImport(connection, validation, files);
     if (created.empty())
         throw SalesImportError(QStringLiteral("Validation abandonnée"));

@@ -16,6 +16,10 @@ struct SalesImportFile {
     double Montant = 0;
     QString ActiveZones;
     int filenumber = -1; // position in the engine's file list
+    // SHA-256 of the file's bytes (hex) as the pre-import read it; empty for
+    // what is not a regular file. Kept with the import to recognise the same
+    // statement when it comes again.
+    QString sha256;
 };
 
 // A sheet read by the pre-import (the sheets table).

@@ -38,16 +38,25 @@ struct SalesValidationSettings {
     // imports when it began (see SalesPreImport).
     quint64 tmpTableToken = 0;
     QList<int> importsAtStart;
+    // A file the distributor imported before (the same bytes, or for the
+    // imports made before their files' hashes were kept the same name, line
+    // count and total): Ask whether to import it again (No leaves it out),
+    // or Refuse the whole validation with a SalesImportError naming the
+    // earlier import.
+    enum class ImportedBefore { Ask, Refuse };
+    ImportedBefore whenImportedBefore = ImportedBefore::Ask;
 };
 
 // Inserts one sales `imports` row and returns its key. Too long a file
-// name or subtype is cut to the column.
+// name or subtype is cut to the column. `fileHashes` are the SHA-256 of the
+// import's files (empty ones are not kept).
 int AddImportRecord(db::Connection &connection, const QString &fileName,
-                    const SalesValidationSettings &settings);
+                    const SalesValidationSettings &settings, const QStringList &fileHashes = {});
 
 // Copies the lines of `tmpventes` into `ventes` with their `imports` rows,
-// in one transaction under the distributor's advisory lock. Returns the
-// rows created, in order; an empty list when the user declined to go on.
+// in one transaction under the distributor's advisory lock, each file's
+// lines in the order they were read. Returns the rows created, in order; an
+// empty list when the user declined to go on or left every file out.
 // Throws SalesImportError (or DbError) after rolling everything back.
 std::vector<CreatedSalesImport> ValidateImport(db::Connection &connection,
                                                const SalesValidationSettings &settings,

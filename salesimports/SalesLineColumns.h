@@ -15,7 +15,7 @@ struct SalesColumn {
     QString name;
     SalesColumnType type;
     int width = 0;       // texts: the column's length, longer texts are cut to it
-    bool isCode = false; // a cut code is worth a line in the log
+    bool isCode = false; // a longer code is an error of its line instead, never cut
 };
 
 // The columns of `ventes` that a sales line fills, in the table's order,

@@ -15,9 +15,13 @@
 #include "importengine/script/ImportScriptCompiler.h"
 #include "salesimports/SalesImportError.h"
 #include "salesimports/SalesImportGuard.h"
+#include "salesimports/StatementHashes.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+
+#include <cmath>
 
 namespace zelmo::salesimports
 {
@@ -86,7 +90,23 @@ QString zoneIdOf(int fileNumber, const QString &sheet, int subSheet, const QStri
         .arg(QString::number(fileNumber), sheet, QString::number(subSheet), zone);
 }
 
+// The engine's line for a value it could not read in the type of its field
+// ("Ligne 12, champ amount : ..."): the value was left empty.
+int readErrorLine(const QString &message)
+{
+    if (!message.startsWith(QLatin1String("Ligne ")))
+        return 0;
+    static const QRegularExpression form(QStringLiteral("^Ligne (\\d+), champ "));
+    const QRegularExpressionMatch m = form.match(message);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
 } // namespace
+
+QString SalesLineError::text() const
+{
+    return file + QStringLiteral(": ") + message;
+}
 
 void PrepareTmpDb(db::Connection &connection, const QString &ownerRole)
 {
@@ -133,6 +153,8 @@ impProcessResultStatus SalesPreImport::RunPreImport(const SalesPreImportSettings
     m_log.clear();
     m_tabs.clear();
     m_zonesAVirer.clear();
+    m_lineErrors.clear();
+    m_currentFile.clear();
     m_zoneOwners.clear();
     m_spool.clear();
     m_amountFile = m_amountTab = 0;
@@ -183,14 +205,19 @@ impProcessResultStatus SalesPreImport::RunPreImport(const SalesPreImportSettings
     status(text("Msg_LoadingFile"));
     m_host.processEvents();
     imp.ResetFileNames();
-    for (const SalesImportFile &f : files)
+    QStringList paths;
+    for (const SalesImportFile &f : files) {
         imp.AddFileName(f.Filename);
+        paths << f.Filename;
+    }
     for (SalesImportFile &f : files) {
         f.Montant = 0;
         f.nbLines = 0;
         f.ErrorMessage.clear();
         f.ActiveZones.clear();
+        f.sha256.clear();
     }
+    StatementHashes hashes(paths);
 
     m_clock.start();
     OnImporterLog(nullptr,
@@ -212,6 +239,9 @@ impProcessResultStatus SalesPreImport::RunPreImport(const SalesPreImportSettings
         status(imp.status_action);
         return result;
     }
+    const std::vector<QString> &sha256 = hashes.wait();
+    for (size_t i = 0; i < files.size(); ++i)
+        files[i].sha256 = sha256[i];
 
     status(text("Msg_TransferingToServer"));
     m_host.processEvents();
@@ -246,10 +276,21 @@ void SalesPreImport::OnImporterLog(TImporter *sender, const QString &message, bo
 {
     if (isDebug && !(m_settings && m_settings->debugMessages))
         return;
-    if (!sender)
+    if (!sender) {
         m_log << message;
-    else
-        m_log << QStringLiteral("%1: %2").arg(QString::number(sender->currligne + 1), message);
+        return;
+    }
+    m_log << QStringLiteral("%1: %2").arg(QString::number(sender->currligne + 1), message);
+    if (!isDebug) {
+        if (const int line = readErrorLine(message))
+            m_lineErrors.push_back({m_currentFile, line, message});
+    }
+}
+
+void SalesPreImport::lineError(int line, const QString &message)
+{
+    m_log << QStringLiteral("%1: %2").arg(QString::number(line), message);
+    m_lineErrors.push_back({m_currentFile, line, message});
 }
 
 SalesImportFile *SalesPreImport::fileRow(const QString &fileName)
@@ -272,6 +313,8 @@ void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType 
         status(imp.status_action);
         break;
     case petNewfile:
+        m_currentFile = currentFile;
+        m_fileHeadersFound = false;
         OnImporterLog(nullptr, QString(), false);
         OnImporterLog(nullptr, QStringLiteral("Fichier: \"%1\"").arg(currentFile), false);
         m_host.fileLabel(QStringLiteral("%1/%2 - %3")
@@ -312,18 +355,33 @@ void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType 
         break;
     case petNetworkTransfer:
         break;
-    case petEndFile:
+    case petEndFile: {
+        // A file none of whose sheets found its headers brought nothing: an
+        // error of the batch, even when the other files were read.
+        const bool fileFailed = !m_fileHeadersFound && !imp.UserAbort && !imp.FatalError;
+        if (fileFailed)
+            m_lineErrors.push_back({currentFile, 0,
+                                    imp.status_lasterror.isEmpty() ? QStringLiteral("En-têtes non trouvés")
+                                                                   : imp.status_lasterror});
         if (SalesImportFile *file = fileRow(currentFile)) {
             file->Montant = m_amountFile;
             file->nbLines = imp.currligne;
-            file->ErrorMessage = cutToWidth(imp.status_lasterror, 100);
+            QString error = imp.status_lasterror;
+            // The report names the first value of the file that could not be read.
+            for (const SalesLineError &e : m_lineErrors)
+                if (error.isEmpty() && e.file == currentFile)
+                    error = e.message;
+            file->ErrorMessage = cutToWidth(error, 100);
             file->ActiveZones = cutToWidth(validZoneNames(imp).join(QStringLiteral(", ")), 200);
             file->filenumber = imp.RunState->currFilenumber;
         }
         OnImporterLog(nullptr, QString(), false);
         m_amountFile = 0;
         break;
+    }
     case petEndTab: {
+        if (imp.status_lastresult != prsHeadersNotFound)
+            m_fileHeadersFound = true;
         SalesImportTab *tab = nullptr;
         for (SalesImportTab &t : m_tabs)
             if (t.idtab == m_currentTab)
@@ -383,9 +441,12 @@ void SalesPreImport::setColumn(SalesLineSpool::Row &row, int column, const Varia
     case SalesColumnType::Integer:
         row[size_t(column)] = Variant(value.toInt(&ok));
         break;
-    case SalesColumnType::Float:
-        row[size_t(column)] = Variant(value.toDouble(&ok));
+    case SalesColumnType::Float: {
+        const double number = value.toDouble(&ok);
+        ok = ok && std::isfinite(number);
+        row[size_t(column)] = Variant(number);
         break;
+    }
     case SalesColumnType::Date:
         row[size_t(column)] = Variant::fromDate(value.toDateTime(&ok));
         break;
@@ -395,9 +456,16 @@ void SalesPreImport::setColumn(SalesLineSpool::Row &row, int column, const Varia
     case SalesColumnType::Text: {
         QString s = value.toString();
         if (c.width > 0 && s.size() > c.width) {
-            if (c.isCode)
-                m_log << QStringLiteral("%1: %2 \"%3\" coupé à %4 caractères")
-                             .arg(QString::number(m_currentLine + 1), c.name, s, QString::number(c.width));
+            if (c.isCode) {
+                // Cut, a code could name another release or title: the line
+                // keeps no code and the error says why.
+                lineError(
+                    m_currentLine + 1,
+                    QStringLiteral("Ligne %1, champ %2 : \"%3\" dépasse les %4 caractères de la colonne %5")
+                        .arg(QString::number(m_currentLine + 1), field, s, QString::number(c.width), c.name));
+                row[size_t(column)] = Variant::null();
+                break;
+            }
             s.truncate(c.width);
         }
         row[size_t(column)] = Variant(std::move(s));

@@ -65,6 +65,17 @@ struct SalesPreImportSettings {
     SalesAdjustmentSettings adjustments;
 };
 
+// A value of a statement that could not be read, or a file in which no
+// sheet found its headers, as the run's log reports it. The command-line
+// import refuses a batch with any of them; the wizard shows them.
+struct SalesLineError {
+    QString file; // the path as it was given
+    int line = 0; // from 1; 0 for the whole file
+    QString message;
+    // "<file>: <message>", the message naming the line when there is one.
+    QString text() const;
+};
+
 // (Re)creates the session's `tmpventes` in one transaction. Throws
 // SalesImportError with "Erreur sur SET ROLE ..." or "PrepareTmpDb
 // exception: ..." when that fails: a run must not go on against a stale table.
@@ -94,6 +105,8 @@ public:
     // The definition's name of the last run (the validation's `subtype`).
     const QString &lastDefinitionName() const { return m_definitionName; }
     const QStringList &zonesAVirer() const { return m_zonesAVirer; }
+    // The errors of the last run's lines and files, in the order they came.
+    const std::vector<SalesLineError> &lineErrors() const { return m_lineErrors; }
     // Identifies the `tmpventes` this run filled (see ownsTmpTable).
     quint64 tmpTableToken() const { return m_token; }
     // The `imports` rows of the distributor when the run began.
@@ -120,6 +133,7 @@ private:
     void setColumn(SalesLineSpool::Row &row, int column, const Variant &value, const QString &field);
     SalesImportFile *fileRow(const QString &fileName);
     void status(const QString &text);
+    void lineError(int line, const QString &message);
 
     db::Connection &m_connection;
     SalesPreImportHost &m_host;
@@ -134,6 +148,10 @@ private:
     QString m_lastStatus;
     QString m_definitionName;
     QStringList m_zonesAVirer;
+    std::vector<SalesLineError> m_lineErrors;
+    QString m_currentFile;
+    // Whether a sheet of the current file reached its data.
+    bool m_fileHeadersFound = false;
     // Each zone identifier of the run, to the file and sheet it was read in.
     QHash<QString, std::pair<int, int>> m_zoneOwners;
     int m_idTabAutoInc = 0;

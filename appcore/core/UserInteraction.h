@@ -5,7 +5,9 @@
 namespace zelmo {
 
 enum class MessageKind { Information, Warning, Error };
-enum class Buttons { Ok, YesNo, YesNoCancel, YesCancel };
+// YesNoDefaultNo: Yes and No with No as the default button, for a question
+// that a careless Enter must not answer with Yes.
+enum class Buttons { Ok, YesNo, YesNoCancel, YesCancel, YesNoDefaultNo };
 enum class Answer { Ok, Yes, No, Cancel };
 // The data module's two toast managers: `Alert` stays 15 s, `ShortAlert` 2 s.
 enum class ToastLength { Alert, ShortAlert };

@@ -13,8 +13,7 @@ namespace zelmo::salesimports
 namespace
 {
 
-// Width of `codes.code`: identifiers are cut to it before any lookup, so a
-// cut code is found again by the next import of the same file.
+// Width of `codes.code`: a longer identifier fails its line.
 constexpr int kCodeWidth = 40;
 // Widths of the columns written.
 constexpr int kReleaseName = 200;
@@ -261,12 +260,12 @@ int CatalogueImport::findOrCreateRelease(const QString &provider, const QString 
                                          const QString &nameIn, const QString &artistIn,
                                          const QString &labelIn, const QString &refIn, int trackCount)
 {
-    const QString upc = fit(upcIn.trimmed(), kCodeWidth, "UPC");
-    QString displayUpc = fit(displayUpcIn.trimmed(), kCodeWidth, "Display UPC");
+    const QString upc = wholeCode(upcIn.trimmed(), kCodeWidth, QStringLiteral("UPC"));
+    QString displayUpc = wholeCode(displayUpcIn.trimmed(), kCodeWidth, QStringLiteral("Display UPC"));
     if (displayUpc.isEmpty())
         displayUpc = upc;
-    const QString ref = fit(refIn, kCodeWidth, "ref");
-    const QString ownCode = fit(ownCodeIn, kCodeWidth, "code");
+    const QString ref = wholeCode(refIn, kCodeWidth, QStringLiteral("ref"));
+    const QString ownCode = wholeCode(ownCodeIn, kCodeWidth, QStringLiteral("code"));
     // Texts are cut to their columns where they are written, so that only a
     // cut that reaches the database is logged.
     const QString name = UnquoteField(nameIn);
@@ -386,15 +385,15 @@ int CatalogueImport::FindOrCreateTitle(const QString &provider, const QString &i
                                        const QString &nameIn, const QString &artistIn, const QString &labelIn,
                                        const QString &versionIn)
 {
-    const QString upc = fit(upcIn, kCodeWidth, "UPC");
-    QString displayUpc = fit(displayUpcIn, kCodeWidth, "Display UPC");
+    const QString upc = wholeCode(upcIn, kCodeWidth, QStringLiteral("UPC"));
+    QString displayUpc = wholeCode(displayUpcIn, kCodeWidth, QStringLiteral("Display UPC"));
     if (displayUpc.isEmpty())
         displayUpc = upc;
-    const QString isrc = fit(isrcIn, kCodeWidth, "ISRC");
-    QString physicalIsrc = fit(physicalIsrcIn, kCodeWidth, "Physical ISRC");
+    const QString isrc = wholeCode(isrcIn, kCodeWidth, QStringLiteral("ISRC"));
+    QString physicalIsrc = wholeCode(physicalIsrcIn, kCodeWidth, QStringLiteral("Physical ISRC"));
     if (physicalIsrc.isEmpty())
         physicalIsrc = isrc;
-    const QString ownCode = fit(ownCodeIn, kCodeWidth, "code");
+    const QString ownCode = wholeCode(ownCodeIn, kCodeWidth, QStringLiteral("code"));
     const QString name = UnquoteField(nameIn);
     const QString artist = UnquoteField(artistIn);
     const QString label = UnquoteField(labelIn);
@@ -406,7 +405,7 @@ int CatalogueImport::FindOrCreateTitle(const QString &provider, const QString &i
             QString code;
             code.reserve(u.size() + 1 + i.size());
             code.append(u).append(QLatin1Char('+')).append(i);
-            combined.append({fit(code, kCodeWidth, "UPC+ISRC"), 0});
+            combined.append({wholeCode(code, kCodeWidth, QStringLiteral("UPC+ISRC")), 0});
         };
         add(upc, isrc);
         if (displayUpc != upc)

@@ -4,6 +4,8 @@
 
 #include <QLocale>
 
+#include <stdexcept>
+
 namespace zelmo::salesimports
 {
 
@@ -64,6 +66,15 @@ QString cutToWidth(const QString &text, int width, bool *cut)
     if (cut)
         *cut = longer;
     return longer ? text.left(width) : text;
+}
+
+QString wholeCode(const QString &code, int width, const QString &what)
+{
+    if (code.size() > width)
+        throw std::runtime_error(QStringLiteral("%1 trop long (%2 caractères au plus) : %3")
+                                     .arg(what, QString::number(width), code)
+                                     .toStdString());
+    return code;
 }
 
 } // namespace zelmo::salesimports

@@ -31,4 +31,9 @@ QString codeEntry(const QString &type, const QString &code);
 // The text cut to `width` characters; `cut` (when given) tells whether it was.
 QString cutToWidth(const QString &text, int width, bool *cut = nullptr);
 
+// The code as it is. A code longer than its column would be cut into another
+// code, which may name another release or title: throws std::runtime_error
+// ("<what> trop long (<width> caractères au plus) : <code>") instead.
+QString wholeCode(const QString &code, int width, const QString &what);
+
 } // namespace zelmo::salesimports

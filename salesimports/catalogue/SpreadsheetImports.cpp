@@ -90,7 +90,7 @@ bool ImportTitresFromSpreadsheet(db::Connection &main, const QString &path, Cata
             const readers::CellValue title = sheet.cell(row, 1);
             if (!isTypedText(title))
                 continue;
-            const QString isrc = cutToWidth(CleanIsrc(sheet.text(row, 2)), 15);
+            const QString isrc = wholeCode(CleanIsrc(sheet.text(row, 2)), 15, QStringLiteral("ISRC"));
             if (!isrc.isEmpty() && known.contains(isrc))
                 continue;
             const QString nom = cutToWidth(title.text, 200);
@@ -183,7 +183,7 @@ bool ImportTitresSppf(db::Connection &main, const QString &path, bool update, Ca
             feedback.progress(row, QString::number(row));
             feedback.pump();
             const auto cell = [&](int slot) { return sheet.text(row, columns.column(slot)).trimmed(); };
-            const QString isrc = cutToWidth(CleanIsrc(cell(Isrc)), 15);
+            const QString isrc = wholeCode(CleanIsrc(cell(Isrc)), 15, QStringLiteral("ISRC"));
             if (isrc.isEmpty())
                 continue;
             QString artist = cell(Name1);
@@ -195,7 +195,7 @@ bool ImportTitresSppf(db::Connection &main, const QString &path, bool update, Ca
                 artist += QLatin1Char(' ') + cell(First2);
             artist = artist.left(60);
             const QString title = cell(Title).left(60);
-            const QString key = cutToWidth(cell(Key), 40);
+            const QString key = wholeCode(cell(Key), 40, QStringLiteral("Clé interne SPPF"));
 
             if (const auto found = vtCodes.constFind(isrc); found != vtCodes.constEnd()) {
                 const int idtitre = found.value();

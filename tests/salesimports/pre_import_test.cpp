@@ -149,6 +149,49 @@ TEST(SalesPreImport, InvalidZonesAndSheetTotals)
     EXPECT_TRUE(pre.log().contains(QStringLiteral("Suppression de la zone \"2||0|Retours\"")));
 }
 
+// Values that cannot be read and codes too long for their column are errors
+// of their line, kept with the file and line and named in the report; the
+// line keeps no value there (a code is never cut). A file where no sheet
+// found its headers is an error of the file, though the run succeeds.
+TEST(SalesPreImport, LineAndFileErrors)
+{
+    ZELMO_REQUIRE_PG();
+    SalesImportFixture t;
+    std::vector<Cell> badAmount = line("FRAAA2400002", 1, 0);
+    badAmount[7] = std::string("1.234,56");
+    writeCsv(t.path("a.csv"),
+             {kHeader, line("FRAAA2400001", 1, 1), badAmount, line("FRAAA24000031234", 1, 3)});
+    writeWorkbook(t.path("b.xlsx"), {{"Résumé", {{"Total", 12.0}}}, {"Autre", {{"rien"}}}});
+    writeWorkbook(t.path("c.xlsx"),
+                  {{"Résumé", {{"Total", 12.0}}}, {"Ventes", {kHeader, line("FRAAA2400004", 1, 4)}}});
+    Host host;
+    SalesPreImport pre(t.db.connection, host);
+    auto files = SalesImportFixture::files({t.path("a.csv"), t.path("b.xlsx"), t.path("c.xlsx")});
+    ASSERT_EQ(pre.RunPreImport(t.settings(), files), importengine::prsOk)
+        << pre.log().join('\n').toStdString();
+
+    QStringList errors;
+    for (const SalesLineError &e : pre.lineErrors())
+        errors << e.text();
+    EXPECT_EQ(
+        errors,
+        QStringList({t.path("a.csv") + ": Ligne 3, champ amount : \"1.234,56\" n'est pas une valeur valide",
+                     t.path("a.csv") +
+                         ": Ligne 4, champ isrc : \"FRAAA24000031234\" dépasse les 12 caractères de la "
+                         "colonne isrc",
+                     t.path("b.xlsx") + ": En-têtes non trouvés"}));
+    EXPECT_EQ(pre.lineErrors()[1].line, 4);
+    EXPECT_EQ(column(t.db.connection, "SELECT COALESCE(isrc,'-'), COALESCE(montant::TEXT,'-') FROM tmpventes "
+                                      "ORDER BY idvente"),
+              QStringList({"FRAAA2400001|1", "FRAAA2400002|-", "-|3", "FRAAA2400004|4"}));
+    EXPECT_EQ(files[0].ErrorMessage,
+              QStringLiteral("Ligne 3, champ amount : \"1.234,56\" n'est pas une valeur valide"));
+    EXPECT_EQ(files[1].ErrorMessage, QStringLiteral("En-têtes non trouvés"));
+    // c.xlsx found its headers on its second sheet: no error of the file.
+    EXPECT_EQ(files[2].sha256.size(), 64);
+    EXPECT_NE(files[2].sha256, files[1].sha256);
+}
+
 // A run that does not succeed loads nothing and leaves the table unowned;
 // a stop asked by the window ends the run as a user abort.
 TEST(SalesPreImport, FailedAndInterruptedRuns)

@@ -1,5 +1,7 @@
 #include "SalesImportTestSupport.h"
 
+#include "salesimports/ImportsList.h"
+
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -60,19 +62,21 @@ TEST(SalesImportTool, ImportsAndFails)
     EXPECT_GT(first.value("idimport").toInt(), 0);
     EXPECT_EQ(t.text("SELECT string_agg(DISTINCT source, ',') FROM ventes"), QStringLiteral("Web-Spotify"));
 
+    writeCsv(t.path("c.csv"), {kHeader, line("FRAAA2400004", 1, 10)});
+    writeWorkbook(t.path("d.xlsx"), {{"Ventes", {kHeader, line("FRAAA2400005", 2, 8)}}});
     run = runTool(t, {"--distributor", id, "--definition", SalesImportFixture::definition(), "--merge",
-                      t.path("a.csv"), t.path("b.xlsx")});
+                      t.path("c.csv"), t.path("d.xlsx")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     ASSERT_EQ(run.out.size(), 1);
     EXPECT_EQ(QJsonDocument::fromJson(run.out[0].toUtf8()).object().value("file").toString(),
-              QStringLiteral("a.csv + 1"));
+              QStringLiteral("c.csv + 1"));
 
     const double before = t.number("SELECT COUNT(*) FROM ventes");
     writeCsv(t.path("bad.csv"), {{"rien"}, {"x"}});
     run = runTool(t,
                   {"--distributor", id, "--definition", SalesImportFixture::definition(), t.path("bad.csv")});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, QStringLiteral("En-têtes non trouvés"));
+    EXPECT_EQ(run.err, t.path("bad.csv") + QStringLiteral(": En-têtes non trouvés"));
     run = runTool(
         t, {"--distributor", "9999", "--definition", SalesImportFixture::definition(), t.path("a.csv")});
     EXPECT_EQ(run.exitCode, 1);
@@ -87,8 +91,9 @@ TEST(SalesImportTool, ImportsAndFails)
         QStringLiteral(
             "INSERT INTO codes (idtitre, codetype, code, provider) VALUES (:t, 'ISRC', 'FRAAA2400002', 'X')"),
         {{QStringLiteral("t"), title}});
+    writeCsv(t.path("e.csv"), {kHeader, line("FRAAA2400001", 1, 11), line("FRAAA2400002", 1, 31)});
     run = runTool(t, {"--distributor", id, "--definition", SalesImportFixture::definition(), "--match",
-                      t.path("a.csv")});
+                      t.path("e.csv")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     ASSERT_EQ(run.out.size(), 1);
     const QJsonObject matched = QJsonDocument::fromJson(run.out[0].toUtf8()).object();
@@ -98,4 +103,165 @@ TEST(SalesImportTool, ImportsAndFails)
                            .arg(matched.value("idimport").toInt())),
               1);
     EXPECT_EQ(runTool(t, {"--definition", "x"}).exitCode, 2);
+}
+
+namespace
+{
+
+// Counts and checksums of `ventes` and `imports`: what a refusal leaves as it was.
+QString salesTables(SalesImportFixture &t)
+{
+    return t.text(QStringLiteral(
+        "SELECT (SELECT COUNT(*) || ':' || COALESCE(md5(string_agg(v::TEXT, '|' ORDER BY idvente)), '') "
+        "FROM ventes v) || ' ' || (SELECT COUNT(*) || ':' || "
+        "COALESCE(md5(string_agg(i::TEXT, '|' ORDER BY idimport)), '') FROM imports i)"));
+}
+
+void writeText(const QString &path, const QByteArray &text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+// The test definition's header, then `rows` (";"-separated, one a line).
+QByteArray statement(const QList<QByteArray> &rows)
+{
+    QByteArray out;
+    for (const Cell &c : kHeader)
+        out += QByteArray::fromStdString(std::get<std::string>(c)) + ';';
+    out.chop(1);
+    out += '\n';
+    for (const QByteArray &r : rows)
+        out += r + '\n';
+    return out;
+}
+
+// A sales line of the test definition with its text as written in the file.
+QByteArray row(const QByteArray &isrc, const QByteArray &qte, const QByteArray &amount,
+               const QByteArray &date = "2024-01-15", const QByteArray &ref = "")
+{
+    return isrc + ";Titre;Album;Artiste;;T;" + qte + ';' + amount + ";EUR;" + date + ';' + ref + ";Spotify;1";
+}
+
+// Releases by their EAN: a definition whose `upc` column holds the code as written.
+const QByteArray kUpcDefinition = R"(<?xml version="1.0" encoding="UTF-8"?>
+<importdefinition>
+  <filter name="Supports par EAN" type="csv" engine="fileread.utf8" delim="$59" maxheader="5"/>
+  <zones>
+    <zone name="Ventes" level="sales" col="A" ghregex="^EAN$">
+      <field name="upc" col="A"/>
+      <field name="tors" col="0" forcedvalue="S"/>
+      <field name="units" col="B" ghregex="^Qte$"/>
+      <field name="amount" col="C" ghregex="^Montant$"/>
+      <newrec><condition type="always"/></newrec>
+    </zone>
+  </zones>
+</importdefinition>
+)";
+
+} // namespace
+
+// Hostile statements through the command line: every one exits 1, prints
+// each error with its file (and line), and leaves `ventes` and `imports` as
+// they were, even when the other lines or files of the batch were sound.
+TEST(SalesImportTool, RefusesHostileStatementsWithoutWritingAnything)
+{
+    ZELMO_REQUIRE_PG();
+    SalesImportFixture t;
+    const QString id = QString::number(t.distributor);
+    writeText(t.path("upc.zelmosalesfilter"), kUpcDefinition);
+    writeText(t.path("good.csv"),
+              statement({row("FRAAA2400001", "1", "10"), row("FRAAA2400002", "2", "20")}));
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+
+    // A first import the refusals must leave alone.
+    ToolRun first = runTool(
+        t, {"--distributor", id, "--definition", SalesImportFixture::definition(), t.path("good.csv")});
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    const int firstImport =
+        QJsonDocument::fromJson(first.out.value(0).toUtf8()).object().value("idimport").toInt();
+    const QString earlier =
+        QStringLiteral("a déjà été importé le %1 (import %2).").arg(today).arg(firstImport);
+
+    struct Case {
+        const char *name;
+        QList<std::pair<QString, QByteArray>> files; // written before the run; an empty text: good.csv
+        QStringList errors;                          // stderr, one a line; "{name}" is that file's path
+        QString definition = SalesImportFixture::definition();
+    };
+    const QByteArray ean40(40, '7');
+    const std::vector<Case> cases = {
+        {"thousands separator in a dot layout",
+         {{"thousands.csv",
+           statement({row("FRAAA2400011", "1", "5"), row("FRAAA2400012", "1", "1.234,56")})}},
+         {"{thousands.csv}: Ligne 3, champ amount : \"1.234,56\" n'est pas une valeur valide"}},
+        {"numbers out of range and not numbers",
+         {{"numbers.csv", statement({row("FRAAA2400021", "1", "1e400"), row("FRAAA2400022", "1", "NaN"),
+                                     row("FRAAA2400023", "1e400", "3")})}},
+         {"{numbers.csv}: Ligne 2, champ amount : \"1e400\" n'est pas une valeur valide",
+          "{numbers.csv}: Ligne 3, champ amount : \"NaN\" n'est pas une valeur valide",
+          "{numbers.csv}: Ligne 4, champ units : \"1e400\" n'est pas une valeur valide"}},
+        {"impossible dates",
+         {{"dates.csv", statement({row("FRAAA2400031", "1", "3", "2024-02-30"),
+                                   row("FRAAA2400032", "1", "3", "29/02/2023")})}},
+         {"{dates.csv}: Ligne 2, champ saledate : '2024-02-30' n'est pas une date correcte",
+          "{dates.csv}: Ligne 3, champ saledate : '29/02/2023' n'est pas une date correcte"}},
+        {"a file without headers beside a sound one",
+         {{"sound.csv", statement({row("FRAAA2400041", "1", "4")})}, {"noheaders.csv", "rien;ici\n1;2\n"}},
+         {"{noheaders.csv}: En-têtes non trouvés"}},
+        {"codes longer than their column",
+         {{"codes.csv", statement({row("FRAAA24000511234", "1", "5"),
+                                   row("FRAAA2400052", "1", "5", "2024-01-15", QByteArray(41, 'R'))})}},
+         {"{codes.csv}: Ligne 2, champ isrc : \"FRAAA24000511234\" dépasse les 12 caractères de la colonne "
+          "isrc",
+          "{codes.csv}: Ligne 3, champ rcode1 : \"" + QString(41, QLatin1Char('R')) +
+              "\" dépasse les 40 caractères de la colonne rcode1"}},
+        {"a 40-digit EAN",
+         {{"ean.csv", "EAN;Qte;Montant\n1234567890123;1;2\n" + ean40 + ";1;3\n"}},
+         {"{ean.csv}: Ligne 3, champ upc : \"" + QString::fromLatin1(ean40) +
+          "\" dépasse les 13 caractères de la colonne upc"},
+         t.path("upc.zelmosalesfilter")},
+        {"the same file again", {{"good.csv", {}}}, {"Le fichier good.csv " + earlier}},
+        {"the same bytes under another name",
+         {{"copy.csv", statement({row("FRAAA2400001", "1", "10"), row("FRAAA2400002", "2", "20")})}},
+         {"Le fichier copy.csv " + earlier}},
+        {"one file twice in a batch",
+         {{"new.csv", statement({row("FRAAA2400061", "1", "6")})},
+          {"new2.csv", statement({row("FRAAA2400061", "1", "6")})}},
+         {"Le fichier new2.csv a le même contenu que le fichier new.csv, importé en même temps."}},
+    };
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList args = {"--distributor", id, "--definition", c.definition};
+        for (const auto &[name, text] : c.files) {
+            if (!text.isEmpty())
+                writeText(t.path(name), text);
+            args << t.path(name);
+        }
+        QStringList expected;
+        for (QString e : c.errors) {
+            for (const auto &[name, text] : c.files)
+                e.replace(QLatin1Char('{') + name + QLatin1Char('}'), t.path(name));
+            expected << e;
+        }
+        const QString before = salesTables(t);
+        const ToolRun run = runTool(t, args);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_EQ(run.err.split(QLatin1Char('\n')), expected);
+        EXPECT_EQ(salesTables(t), before);
+    }
+
+    // Un-imported, the statement is new again; its copy is then the one refused.
+    zelmo::salesimports::unimportSales(t.db.connection, firstImport);
+    const ToolRun again = runTool(
+        t, {"--distributor", id, "--definition", SalesImportFixture::definition(), t.path("good.csv")});
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    const ToolRun copy = runTool(
+        t, {"--distributor", id, "--definition", SalesImportFixture::definition(), t.path("copy.csv")});
+    EXPECT_EQ(copy.exitCode, 1);
+    EXPECT_TRUE(copy.err.startsWith(QStringLiteral("Le fichier copy.csv a déjà été importé le ")))
+        << copy.err.toStdString();
 }

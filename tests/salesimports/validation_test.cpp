@@ -1,10 +1,13 @@
 #include "SalesImportTestSupport.h"
 
+#include "salesimports/ImportsList.h"
 #include "salesimports/SalesCurrencyRates.h"
 #include "salesimports/SalesImportError.h"
 #include "salesimports/SalesImportGuard.h"
 #include "salesimports/SalesImportValidation.h"
 #include "tests/support/RecordingInteraction.h"
+
+#include <QCryptographicHash>
 
 using namespace zelmo;
 using namespace zelmo::salesimports;
@@ -174,4 +177,175 @@ TEST(SalesValidation, LongNamesAreCut)
     const int id = AddImportRecord(t.db.connection, QString(250, QLatin1Char('f')), v);
     EXPECT_GT(id, 0);
     EXPECT_EQ(t.number("SELECT length(subtype) + length(filename) FROM imports"), 230);
+}
+
+namespace
+{
+
+QString sha256Of(const QString &path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace
+
+// A statement the distributor imported before, or one whose bytes another
+// file of the same validation holds, is asked about file by file; No leaves
+// that file out, Yes imports it again. Each import keeps its files' SHA-256.
+TEST(SalesValidation, AStatementImportedBeforeIsAskedAbout)
+{
+    ZELMO_REQUIRE_PG();
+    Validation t;
+    writeCsv(t.path("a.csv"), {kHeader, line("FRAAA2400001", 1, 100)});
+    writeCsv(t.path("b.csv"), {kHeader, line("FRAAA2400002", 1, 50), line("FRAAA2400003", 1, 25)});
+    t.preImport({"a.csv", "b.csv"});
+    zelmo::test::RecordingInteraction interaction;
+    const auto first = ValidateImport(t.db.connection, t.validation(), t.files);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_TRUE(interaction.questions.isEmpty());
+    EXPECT_EQ(t.text("SELECT array_to_string(filehashes, ',') FROM imports WHERE idimport = " +
+                     QString::number(first[0].idimport)),
+              sha256Of(t.path("a.csv")));
+
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    writeCsv(t.path("c.csv"), {kHeader, line("FRAAA2400004", 1, 10)});
+    QFile::copy(t.path("c.csv"), t.path("c-copy.csv"));
+    t.preImport({"a.csv", "c.csv", "c-copy.csv"});
+    interaction.answers = {Answer::No, Answer::Yes};
+    const auto second = ValidateImport(t.db.connection, t.validation(), t.files);
+    EXPECT_EQ(
+        interaction.questions,
+        QStringList({QStringLiteral("Le fichier a.csv a déjà été importé le %1 (import %2). "
+                                    "L'importer de nouveau ?")
+                         .arg(today)
+                         .arg(first[0].idimport),
+                     QStringLiteral("Le fichier c-copy.csv a le même contenu que le fichier c.csv, importé "
+                                    "en même temps. L'importer de nouveau ?")}));
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[0].filename, QStringLiteral("c.csv"));
+    EXPECT_EQ(second[1].filename, QStringLiteral("c-copy.csv"));
+    EXPECT_EQ(t.number("SELECT COUNT(*) FROM ventes WHERE isrc = 'FRAAA2400001'"), 1);
+
+    // Every file declined: nothing is written and the wizard stays where it is.
+    interaction.questions.clear();
+    t.preImport({"a.csv"});
+    interaction.answers = {Answer::No};
+    EXPECT_TRUE(ValidateImport(t.db.connection, t.validation(), t.files).empty());
+    EXPECT_EQ(interaction.questions.size(), 1);
+    EXPECT_EQ(t.number("SELECT COUNT(*) FROM imports"), 4);
+
+    // Another workstation validated the same bytes since the pre-import: one
+    // question, on the content, not a second one on the name.
+    interaction.questions.clear();
+    writeCsv(t.path("d.csv"), {kHeader, line("FRAAA2400005", 1, 7)});
+    t.preImport({"d.csv"});
+    const int other =
+        t.db.connection
+            .selectValue(
+                QStringLiteral("INSERT INTO imports (type, dateimport, iddistributeur, "
+                               "filename, filehashes) VALUES ('VENTES', '2024-04-02', :d, "
+                               "'d.csv', ARRAY[:h]) RETURNING idimport"),
+                {{QStringLiteral("d"), t.distributor}, {QStringLiteral("h"), sha256Of(t.path("d.csv"))}})
+            .toInt();
+    interaction.answers = {Answer::No};
+    EXPECT_TRUE(ValidateImport(t.db.connection, t.validation(), t.files).empty());
+    EXPECT_EQ(interaction.questions,
+              QStringList(QStringLiteral("Le fichier d.csv a déjà été importé le 02/04/2024 (import %1). "
+                                         "L'importer de nouveau ?")
+                              .arg(other)));
+}
+
+// Merged, a file declined takes its lines out of the import and out of the
+// total the counter value is spread over.
+TEST(SalesValidation, MergedLeavesOutADeclinedFile)
+{
+    ZELMO_REQUIRE_PG();
+    Validation t;
+    writeCsv(t.path("a.csv"), {kHeader, line("FRAAA2400001", 1, 100)});
+    t.preImport({"a.csv"});
+    ASSERT_EQ(ValidateImport(t.db.connection, t.validation(), t.files).size(), 1u);
+
+    writeCsv(t.path("b.csv"), {kHeader, line("FRAAA2400002", 1, 30), line("FRAAA2400003", 1, 10)});
+    t.preImport({"a.csv", "b.csv"});
+    zelmo::test::RecordingInteraction interaction;
+    interaction.answers = {Answer::No};
+    SalesValidationSettings v = t.validation();
+    v.mergeAllFiles = true;
+    v.contreValeurGlobale = Money::fromUnits(80); // over b's 40 alone: coefficient 2
+    const auto created = ValidateImport(t.db.connection, v, t.files);
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(interaction.questions.size(), 1);
+    EXPECT_EQ(created[0].filename, QStringLiteral("b.csv + 0"));
+    EXPECT_EQ(created[0].lines, 2);
+    EXPECT_DOUBLE_EQ(created[0].amount, 80);
+    EXPECT_EQ(t.number("SELECT COUNT(*) FROM ventes WHERE isrc = 'FRAAA2400001'"), 1);
+    EXPECT_EQ(t.text("SELECT array_length(filehashes, 1) FROM imports WHERE idimport = " +
+                     QString::number(created[0].idimport)),
+              QStringLiteral("1"));
+}
+
+// Imports made before the files' hashes were kept are recognised by the same
+// name, line count and original total; un-importing makes the file new again.
+TEST(SalesValidation, OlderImportsAreRecognisedByNameCountAndTotal)
+{
+    ZELMO_REQUIRE_PG();
+    Validation t;
+    writeCsv(t.path("a.csv"), {kHeader, line("FRAAA2400001", 1, 100), line("FRAAA2400002", 2, 0.5)});
+    t.preImport({"a.csv"});
+    const int id = ValidateImport(t.db.connection, t.validation(), t.files).at(0).idimport;
+    t.db.connection.execText(QStringLiteral("UPDATE imports SET filehashes = NULL"));
+
+    zelmo::test::RecordingInteraction interaction;
+    t.preImport({"a.csv"});
+    EXPECT_TRUE(ValidateImport(t.db.connection, t.validation(), t.files).empty());
+    ASSERT_EQ(interaction.questions.size(), 1);
+    EXPECT_TRUE(interaction.questions[0].contains(QStringLiteral("(import %1)").arg(id)));
+
+    // Another total is another statement.
+    t.db.connection.execText(
+        QStringLiteral("UPDATE ventes SET originalamount = 99 WHERE isrc = 'FRAAA2400001'"));
+    t.preImport({"a.csv"});
+    interaction.questions.clear();
+    EXPECT_EQ(ValidateImport(t.db.connection, t.validation(), t.files).size(), 1u);
+    EXPECT_TRUE(interaction.questions.isEmpty());
+
+    // Un-imported, a kept hash no longer stands in the way.
+    const int last = t.db.connection.selectValue(QStringLiteral("SELECT MAX(idimport) FROM imports")).toInt();
+    unimportSales(t.db.connection, last);
+    unimportSales(t.db.connection, id);
+    t.preImport({"a.csv"});
+    EXPECT_EQ(ValidateImport(t.db.connection, t.validation(), t.files).size(), 1u);
+    EXPECT_TRUE(interaction.questions.isEmpty());
+}
+
+// `idvente` follows the files and their lines, even after the adjustments
+// rewrote some lines (a stored rate on every other line).
+TEST(SalesValidation, LinesKeepTheOrderTheyWereRead)
+{
+    ZELMO_REQUIRE_PG();
+    Validation t;
+    t.db.connection.execText(
+        QStringLiteral("INSERT INTO currencyrates (currency, rate) VALUES ('USD', 0.9)"));
+    std::vector<std::vector<Cell>> a = {kHeader};
+    QStringList expected;
+    for (int i = 0; i < 40; ++i) {
+        const std::string isrc = "FRAAA24" + std::to_string(10000 + i);
+        a.push_back(line(isrc, 1, i + 1, i % 2 ? "USD" : "EUR"));
+        expected << QString::fromStdString(isrc);
+    }
+    writeCsv(t.path("a.csv"), a);
+    writeCsv(t.path("b.csv"), {kHeader, line("FRBBB2400001", 1, 1, "USD"), line("FRBBB2400002", 1, 1)});
+    expected << QStringLiteral("FRBBB2400001") << QStringLiteral("FRBBB2400002");
+    const QString order = QStringLiteral("SELECT string_agg(isrc, ',' ORDER BY idvente) FROM ventes");
+    for (const bool merged : {false, true}) {
+        SCOPED_TRACE(merged ? "merged" : "one import per file");
+        t.db.connection.execText(QStringLiteral("DELETE FROM ventes; DELETE FROM imports"));
+        t.preImport({"a.csv", "b.csv"});
+        SalesValidationSettings v = t.validation();
+        v.mergeAllFiles = merged;
+        ASSERT_FALSE(ValidateImport(t.db.connection, v, t.files).empty());
+        EXPECT_EQ(t.text(order), expected.join(QLatin1Char(',')));
+    }
 }

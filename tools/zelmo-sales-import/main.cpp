@@ -8,6 +8,10 @@
 // PGDATABASE, PGUSER, PGPASSWORD) with the program's search path. Prints one
 // JSON line per imports row created; on any failure prints the reason on
 // stderr, writes nothing and exits with status 1 (2 for a usage error).
+// Failures include a value of a line that could not be read and a code too
+// long for its column (each printed with its file and line), a file whose
+// headers were not found, and a file the distributor imported before
+// (named with the earlier import; un-import that one to import it again).
 // --match then runs the automatic matching of releases and titles on each
 // import created and adds the number of lines it linked ("matched"); a
 // matching failure leaves the imports in place and exits with status 1.

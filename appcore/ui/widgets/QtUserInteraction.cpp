@@ -49,6 +49,7 @@ Answer QtUserInteraction::ask(const QString &question, Buttons buttons, const QS
 {
     QMessageBox::StandardButtons shown;
     QMessageBox::StandardButton escape = QMessageBox::No;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     switch (buttons) {
     case Buttons::Ok:
         shown = QMessageBox::Ok;
@@ -65,10 +66,16 @@ Answer QtUserInteraction::ask(const QString &question, Buttons buttons, const QS
         shown = QMessageBox::Yes | QMessageBox::Cancel;
         escape = QMessageBox::Cancel;
         break;
+    case Buttons::YesNoDefaultNo:
+        shown = QMessageBox::Yes | QMessageBox::No;
+        defaultButton = QMessageBox::No;
+        break;
     }
     QMessageBox box(QMessageBox::Question, caption.isEmpty() ? QApplication::applicationName() : caption,
                     question, shown, m_window);
     box.setEscapeButton(escape);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
     switch (box.exec()) {
     case QMessageBox::Ok:
         return Answer::Ok;

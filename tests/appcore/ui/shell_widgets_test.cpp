@@ -10,8 +10,11 @@
 #include <QDropEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QTabBar>
+#include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -54,6 +57,28 @@ TEST(QtUserInteraction, InstallsItselfAndShowsToasts)
         EXPECT_EQ(qt.toasts().visibleToasts().front()->lifetimeMs(), 2000);
     }
     EXPECT_EQ(&userInteraction(), before);
+}
+
+// Enter answers the question with its default button: Yes for a plain
+// Yes/No question, No where a careless Yes would do harm.
+TEST(QtUserInteraction, EnterTakesTheDefaultAnswer)
+{
+    QtUserInteraction qt;
+    const auto pressEnterOnTheBox = [] {
+        auto *timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                QTest::keyClick(box, Qt::Key_Return);
+                timer->deleteLater();
+            }
+        });
+        timer->start(10);
+    };
+    pressEnterOnTheBox();
+    EXPECT_EQ(qt.ask(QStringLiteral("L'importer de nouveau ?"), Buttons::YesNoDefaultNo, QString()),
+              Answer::No);
+    pressEnterOnTheBox();
+    EXPECT_EQ(qt.ask(QStringLiteral("Continuer ?"), Buttons::YesNo, QString()), Answer::Yes);
 }
 
 TEST(Ribbon, TabsOfGroupsOfActionsAndAQuickAccessBar)

@@ -95,6 +95,20 @@ TEST(CatalogueRules, AFailingFileLeavesTheDatabaseAsItWas)
         << interaction.messages[1].toStdString();
     EXPECT_EQ(test::catalogueDump(f.db.connection), before);
 
+    // A code longer than its column fails its line instead of being cut
+    // into another release's code.
+    interaction.messages.clear();
+    const QString longUpc = QString(41, QLatin1Char('7'));
+    EXPECT_FALSE(f.run(
+        CatalogueFormat::Believe,
+        f.write(QStringLiteral("long.txt"),
+                kTextHeader + QStringLiteral("\n%1;Long;X;Qel;FRQEL0000009;Neuf;X;;1;\n").arg(longUpc))));
+    ASSERT_EQ(interaction.messages.size(), 1);
+    EXPECT_TRUE(interaction.messages[0].contains(QStringLiteral("UPC trop long (40 caractères au plus) : ") +
+                                                 longUpc))
+        << interaction.messages[0].toStdString();
+    EXPECT_EQ(test::catalogueDump(f.db.connection), before);
+
     interaction.messages.clear();
     EXPECT_FALSE(f.run(CatalogueFormat::Idol, f.write(QStringLiteral("broken.xml"),
                                                       QStringLiteral("<catalog><release idol_id=\"1\">"))));

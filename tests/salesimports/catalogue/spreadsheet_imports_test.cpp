@@ -5,7 +5,10 @@
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/SchemaSetup.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+#include <xlsxwriter.h>
 
 using namespace zelmo;
 
@@ -59,6 +62,34 @@ TEST(SpreadsheetImports, SppfWithoutItsColumnsIsRefused)
                                     "interne SPPF,Titre,Nom artiste 1,Prénom artiste 1,Nom artiste 2,"
                                     "Prénom artiste 2,Durée\ncontactez le support technique")}));
     EXPECT_EQ(db.connection.selectValue(QStringLiteral("SELECT count(*) FROM titres")).toInt(), 0);
+}
+
+// An ISRC or SPPF key longer than its column stops the run on its row instead
+// of being cut into another title's code; nothing is written.
+TEST(SpreadsheetImports, SppfCodesLongerThanTheirColumnAreRefused)
+{
+    ZELMO_REQUIRE_PG();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sppf.xlsx"));
+    lxw_workbook *wb = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet *ws = workbook_add_worksheet(wb, "Phonogrammes");
+    const char *rows[][8] = {{"EXISRC", "BP1CHR", "EXTITR", "EXNAR1", "EXPAR1", "EXNAR2", "EXPAR2", "EXDUR3"},
+                             {"FRQEL2600001", "K1", "Un", "Martin", "Léa", "", "", "3:00"},
+                             {"FR-QEL-26-00002-BIS-2024", "K2", "Deux", "Martin", "Léa", "", "", "3:00"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 8; ++c)
+            worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), rows[r][c], nullptr);
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+
+    test::SchemaConnection db;
+    salesimports::CatalogueFeedback feedback;
+    test::RecordingInteraction interaction;
+    EXPECT_FALSE(salesimports::ImportTitresSppf(db.connection, path, false, feedback));
+    ASSERT_EQ(interaction.messages.size(), 1);
+    EXPECT_TRUE(interaction.messages[0].contains(
+        QStringLiteral("ISRC trop long (15 caractères au plus) : FRQEL2600002BIS2024")))
+        << interaction.messages[0].toStdString();
+    EXPECT_EQ(test::catalogueDump(db.connection), QStringList());
 }
 
 // A row the server refuses undoes the whole run of the titles and payees

@@ -220,6 +220,28 @@ TEST(TFImportVentes, WholeImport)
     w.RecommencerClick();
     EXPECT_EQ(w.ImportState, TFImportVentes::isWelcome);
     EXPECT_TRUE(w.files().empty());
+
+    // The same statement again is asked about before it is validated: No,
+    // the default answer, writes nothing and stays on the page; Yes goes on.
+    w.AddFileOrDir(t.path("a.csv"));
+    w.NextClick();
+    ASSERT_EQ(w.ImportState, TFImportVentes::isPreimported) << w.mLog->toPlainText().toStdString();
+    w.NextClick();
+    w.NextClick();
+    ASSERT_EQ(w.ImportState, TFImportVentes::isBeforeValidate);
+    t.interaction.questions.clear();
+    w.NextClick();
+    EXPECT_EQ(w.ImportState, TFImportVentes::isBeforeValidate);
+    EXPECT_EQ(t.interaction.questions,
+              QStringList(QStringLiteral("Le fichier a.csv a déjà été importé le %1 (import %2). "
+                                         "L'importer de nouveau ?")
+                              .arg(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")),
+                                   t.text("SELECT MAX(idimport) FROM imports"))));
+    EXPECT_EQ(t.number("SELECT COUNT(*) FROM imports"), 1);
+    t.interaction.answers = {Answer::Yes};
+    w.NextClick();
+    EXPECT_EQ(w.ImportState, TFImportVentes::isFinished);
+    EXPECT_EQ(t.number("SELECT COUNT(*) FROM imports"), 2);
 }
 
 // A run that finds no header shows its log with "Next" off; "Back" leads
