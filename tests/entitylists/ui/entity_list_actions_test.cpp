@@ -1,6 +1,7 @@
 #include "appcore/startup/StartupValues.h"
 #include "appcore/startup/TDM.h"
 #include "appcore/ui/main/MainActionRegistry.h"
+#include "appcore/ui/widgets/GridView.h"
 #include "appcore/ui/widgets/MdiArea.h"
 #include "entitylists/ui/EntityListsRegistration.h"
 #include "entitylists/ui/SalesSearchPanel.h"
@@ -10,11 +11,13 @@
 #include "tests/support/RecordingInteraction.h"
 #include "tests/support/SchemaSetup.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 using namespace zelmo;
@@ -31,11 +34,11 @@ TEST(EntityListActions, EachRibbonActionOpensItsListOnTheDemoDatabase)
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
     test::SchemaConnection db;
     ASSERT_EQ(test::loadDemo(db.database.conninfo()), "");
-    // The demo holds no sales lines: one per title.
+    // Sales lines of our own: forty per title, enough to scroll a grouped list.
     db.connection.exec(QStringLiteral(
         "INSERT INTO ventes (idtitre, idpays, iddistributeur, datevente, qte, ppd, montant) "
         "SELECT idtitre, (SELECT min(idpays) FROM pays), (SELECT min(iddistributeur) FROM distributeurs), "
-        "'2024-03-31', 10 * idtitre, 0.7, 7 * idtitre FROM titres"));
+        "'2024-03-31', 10 * idtitre, 0.7, 7 * idtitre FROM titres, generate_series(1, 40)"));
     StartupValues values;
     QTemporaryDir workDir;
     values.WorkingDir = workDir.path() + QLatin1Char('/');
@@ -81,6 +84,21 @@ TEST(EntityListActions, EachRibbonActionOpensItsListOnTheDemoDatabase)
         if (l.screenshot && !shots.isEmpty()) {
             sub->showMaximized();
             sub->grab().save(QDir(shots).filePath(QString::fromLatin1(l.screenshot)));
+        }
+        if (auto *sales = qobject_cast<TFListeVentes *>(w)) {
+            // Grouped and scrolled into a group: its row stays above the rows, in a band of its own.
+            ui::GridView &grid = *sales->frmSmartList1()->vList();
+            grid.setGroupColumns({grid.gridModel()->fieldName(grid.visibleColumns().value(4))});
+            QTreeView *view = grid.view();
+            const QModelIndex firstGroup = view->model()->index(0, 0);
+            view->expandAll();
+            ASSERT_GT(view->model()->rowCount(firstGroup), 2);
+            view->scrollTo(view->model()->index(2, 0, firstGroup), QAbstractItemView::PositionAtTop);
+            QApplication::processEvents();
+            EXPECT_EQ(grid.fixedGroupTexts().size(), 1);
+            if (!shots.isEmpty())
+                sub->grab().save(QDir(shots).filePath(QStringLiteral("sales-list-grouped.png")));
+            grid.setGroupColumns({});
         }
     }
     EXPECT_TRUE(interaction.messages.isEmpty()) << interaction.messages.join(QLatin1Char('\n')).toStdString();

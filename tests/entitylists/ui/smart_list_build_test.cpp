@@ -1,10 +1,13 @@
 #include "appcore/db/DbError.h"
 #include "appcore/ui/widgets/GridNavigator.h"
+#include "appcore/ui/widgets/GridView.h"
+#include "appcore/ui/widgets/HeaderFilterTags.h"
 #include "appcore/ui/widgets/UserSettings.h"
 #include "smart_list_fixture.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -288,6 +291,17 @@ TEST_F(SmartListFixture, TheDetailLevelShowsTheRowsOfTheFocusedMasterRow)
     EXPECT_TRUE(libelles().isEmpty());
     grid().focusSourceRow(rowOfKey(5));
     EXPECT_EQ(libelles(), QStringList({"b1"}));
+    // The detail level's filter button is a tag on its focused column's header.
+    ui::GridView *details = frame->vList2();
+    ASSERT_NE(details->headerFilterTags(), nullptr);
+    EXPECT_EQ(grid().headerFilterTags(), nullptr);
+    const int libelle = details->gridModel()->columnOf(QStringLiteral("libelle"));
+    details->view()->setCurrentIndex(details->view()->model()->index(0, libelle));
+    EXPECT_EQ(details->headerFilterTags()->shownSections(), QList<int>({libelle}));
+    if (const QString shots = qEnvironmentVariable("ZELMO_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        frame->resize(700, 420);
+        frame->grab().save(QDir(shots).filePath(QStringLiteral("list-detail-level.png")));
+    }
     // The master's statement lists stay as built.
     EXPECT_TRUE(frame->qList().sql().contains(QStringLiteral("FROM tl t")));
 
