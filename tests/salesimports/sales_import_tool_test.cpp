@@ -1,12 +1,17 @@
 #include "SalesImportTestSupport.h"
 
 #include "salesimports/ImportsList.h"
+#include "tests/importengine/readers/ReaderTestFiles.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace zelmo::salesimports::test;
 
@@ -264,4 +269,60 @@ TEST(SalesImportTool, RefusesHostileStatementsWithoutWritingAnything)
     EXPECT_EQ(copy.exitCode, 1);
     EXPECT_TRUE(copy.err.startsWith(QStringLiteral("Le fichier copy.csv a déjà été importé le ")))
         << copy.err.toStdString();
+}
+
+// Statements no reader may take whole or for ever: a workbook whose sheet runs
+// past 1 048 576 rows is read to its last row (here the last line is wrong, so
+// the batch is refused naming it), a shared-strings bomb and a pipe are
+// refused at once; nothing is written.
+TEST(SalesImportTool, RefusesFilesItCannotReadWhole)
+{
+    ZELMO_REQUIRE_PG();
+    SalesImportFixture t;
+    const QString id = QString::number(t.distributor);
+    writeText(t.path("upc.zelmosalesfilter"), kUpcDefinition);
+    QTemporaryDir dir;
+
+    const auto textCell = [](const QByteArray &text) {
+        return "<c t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+    };
+    const QByteArray sheet =
+        "<row>" + textCell("EAN") + textCell("Qte") + textCell("Montant") + "</row>" +
+        QByteArray("<row>" + textCell("1234567890123") + "<c><v>1</v></c><c><v>2</v></c></row>")
+            .repeated(4'999'998) +
+        "<row>" + textCell("1234567890123") + "<c><v>1</v></c>" + textCell("2,5,0") + "</row>";
+    const QString rows =
+        zelmo::test::writeTestXlsx(dir, QStringLiteral("five_million.xlsx"), QStringLiteral("Ventes"), sheet);
+    const QByteArray oneCell = "<row><c t=\"s\"><v>0</v></c></row>";
+    const QString bomb = zelmo::test::writeTestXlsx(
+        dir, QStringLiteral("bomb.xlsx"), QStringLiteral("Ventes"), oneCell,
+        "<sst>" + ("<si><t>" + QByteArray(32767, 'y') + "</t></si>").repeated(8192) + "</sst>");
+    const QString fifo = dir.filePath(QStringLiteral("pipe.csv"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    const struct {
+        const char *name;
+        QString file;
+        QString error;
+    } cases[] = {
+        {"five million rows", rows,
+         rows + QStringLiteral(": Ligne 5000000, champ amount : \"2,5,0\" n'est pas une valeur valide")},
+        {"shared-strings bomb", bomb,
+         QStringLiteral("Fichier « %1 » : la table des textes partagés (xl/sharedStrings.xml) dépasse "
+                        "268435456 caractères")
+             .arg(bomb)},
+        {"a pipe", fifo, QStringLiteral("c'est un tube (FIFO)")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = salesTables(t);
+        QElapsedTimer clock;
+        clock.start();
+        const ToolRun run =
+            runTool(t, {"--distributor", id, "--definition", t.path("upc.zelmosalesfilter"), c.file});
+        EXPECT_LT(clock.elapsed(), 55'000);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(c.error)) << run.err.toStdString();
+        EXPECT_EQ(salesTables(t), before);
+    }
 }
