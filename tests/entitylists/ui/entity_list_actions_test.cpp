@@ -31,7 +31,7 @@ TEST(EntityListActions, EachRibbonActionOpensItsListOnTheDemoDatabase)
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
     test::SchemaConnection db;
     ASSERT_EQ(test::loadDemo(db.database.conninfo()), "");
-    // The demo holds no sales lines: one per title.
+    // One more sales line per title beside the demo's own.
     db.connection.exec(QStringLiteral(
         "INSERT INTO ventes (idtitre, idpays, iddistributeur, datevente, qte, ppd, montant) "
         "SELECT idtitre, (SELECT min(idpays) FROM pays), (SELECT min(iddistributeur) FROM distributeurs), "
