@@ -33,6 +33,10 @@ TEST(SqlConsoleAction, CheckActionsOpenTheConsoleOnTheirQuery)
     TDM dm(values);
     dm.DMCreate(test::argumentsFor(database.name()));
     ASSERT_TRUE(dm.isConnected());
+    // The demo's titles are shared to 100 %; the first one is given to the
+    // old, inactive licence as well.
+    dm.PgConnection1().exec(
+        QStringLiteral("INSERT INTO titrecontrat (idtitre, idcontrat, ratio) VALUES (1, 6, 100)"));
     sqladmin::registerSqlAdmin(dm);
     TFMain main(dm);
     main.show();

@@ -34,7 +34,7 @@ TEST(EntityListActions, EachRibbonActionOpensItsListOnTheDemoDatabase)
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
     test::SchemaConnection db;
     ASSERT_EQ(test::loadDemo(db.database.conninfo()), "");
-    // Sales lines of our own: forty per title, enough to scroll a grouped list.
+    // Forty more sales lines per title beside the demo's own: enough to scroll a grouped list.
     db.connection.exec(QStringLiteral(
         "INSERT INTO ventes (idtitre, idpays, iddistributeur, datevente, qte, ppd, montant) "
         "SELECT idtitre, (SELECT min(idpays) FROM pays), (SELECT min(iddistributeur) FROM distributeurs), "

@@ -307,16 +307,20 @@ TEST(StatementEngineOnTheDemo, CompilationSaleAfterTheCastingsRebuildRuns)
     ASSERT_EQ(test::loadDemo(scratch.database.conninfo()), std::string());
     db::Connection &conn = scratch.connection;
     // One download of the compilation, whose three titles belong to three contracts.
-    conn.exec(QStringLiteral("INSERT INTO ventes (datevente, idsupport, qte, ppd, montant, iddistributeur,"
-                             " idtypedistributeur, idpays, isstream, tors)"
-                             " VALUES ('2024-02-01', 7, 1, 9.99, 9.99, 1, 4, 250, false, 'S')"));
+    const int sale =
+        conn.selectValue(QStringLiteral("INSERT INTO ventes (datevente, idsupport, qte, ppd, montant,"
+                                        " iddistributeur, idtypedistributeur, idpays, isstream, tors)"
+                                        " VALUES ('2024-02-01', 7, 1, 9.99, 9.99, 1, 4, 250, false,"
+                                        " 'S') RETURNING idvente"))
+            .toInt();
     QueryHelpers helpers(conn);
     RecalculCastings(helpers);
     conn.exec(
         QStringLiteral("SELECT processdecomptesNew('{1,2,3,4}', '{}', false, '1900-01-01', '2024-03-31')"));
     EXPECT_EQ(conn.selectValue(
                       QStringLiteral("SELECT string_agg(idcontrat || ' ' || prorata || ' ' || proratan, '|'"
-                                     " ORDER BY idcontrat) FROM tmpven"))
+                                     " ORDER BY idcontrat) FROM tmpven WHERE id = :sale"),
+                      {{QStringLiteral("sale"), sale}})
                   .toString(),
               QStringLiteral("1 33.3333/100 33.333333333333336|2 33.3333/100 33.333333333333336|"
                              "3 33.3333/100 33.333333333333336"));

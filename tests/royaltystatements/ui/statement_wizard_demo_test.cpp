@@ -1,0 +1,145 @@
+// The statement wizard offscreen on the demo label, as a newcomer takes it
+// after scripts/run.sh: the first quarter of 2024 calculated, its errors
+// panel, every statement written as a PDF and every payee closed; then the
+// second quarter from the carried balances.
+#include "royaltystatements/ui/TFDecomptes.h"
+
+#include "appcore/data/MemoryRowSource.h"
+#include "appcore/data/ResultRowSource.h"
+#include "appcore/db/QueryHelpers.h"
+#include "appcore/ui/widgets/UserSettings.h"
+#include "royaltystatements/run/StatementRun.h"
+#include "royaltystatements/ui/StatementProductionRegistration.h"
+#include "royaltystatements/wizard/StatementServices.h"
+#include "tests/support/PgTestServer.h"
+#include "tests/support/QStringPrinter.h"
+#include "tests/support/RecordingInteraction.h"
+#include "tests/support/SchemaSetup.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace zelmo;
+using namespace zelmo::royaltystatements;
+using Button = TFDecomptes::WizardButton;
+
+namespace
+{
+
+class StatementWizardOnTheDemo : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ZELMO_REQUIRE_PG();
+        scratch = std::make_unique<test::SchemaConnection>();
+        ASSERT_EQ(test::loadDemo(scratch->database.conninfo()), "");
+        conn = &scratch->connection;
+        previous = setUserInteraction(&interaction);
+        helpers = std::make_unique<QueryHelpers>(*conn);
+        ui::openUserSettings()->remove(QStringLiteral("TFDecomptes"));
+        registerStatementProduction();
+    }
+    void TearDown() override
+    {
+        registerStatementProducer({});
+        if (previous)
+            setUserInteraction(previous);
+    }
+    QString value(const QString &sql) { return conn->selectValue(sql).toString(); }
+    std::unique_ptr<TFDecomptes> wizard()
+    {
+        StatementWizardContext context;
+        context.connection = conn;
+        context.makeRun = [this](QObject *parent) {
+            return std::make_unique<StatementRun>(
+                *conn, *helpers,
+                StatementRunSession{QStringLiteral("demo"), test::pgServer().user, QStringLiteral("public")},
+                parent);
+        };
+        auto w = std::make_unique<TFDecomptes>(std::move(context));
+        w->resize(1000, 700);
+        w->show();
+        return w;
+    }
+    // Welcome page as it opens ("depuis la dernière clôture"), every payee
+    // ticked, the period ending on `end`; then the summary.
+    void runToSummary(TFDecomptes &w, QDate end)
+    {
+        EXPECT_TRUE(w.rbPrintFromLastClosure->isChecked());
+        w.preBenefAll();
+        w.EDateMax->setDate(end);
+        w.WizardButtonClick(Button::Next);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.currentPage() == w.pgSummary; }, 30000))
+            << interaction.messages.join(QLatin1Char('\n')).toStdString();
+    }
+
+    std::unique_ptr<test::SchemaConnection> scratch;
+    db::Connection *conn = nullptr;
+    test::RecordingInteraction interaction;
+    UserInteraction *previous = nullptr;
+    std::unique_ptr<QueryHelpers> helpers;
+};
+
+} // namespace
+
+TEST_F(StatementWizardOnTheDemo, FirstQuarterPrintedAndClosedThenTheSecondFromItsBalances)
+{
+    QTemporaryDir dir;
+    {
+        auto w = wizard();
+        runToSummary(*w, QDate(2024, 3, 31));
+        ASSERT_EQ(w->qBenef->rowCount(), 6);
+        // The errors panel holds the demo's one deliberate row (README.md).
+        EXPECT_FALSE(w->infoPanel->isHidden());
+        w->BShowErrors->click();
+        ASSERT_EQ(w->currentPage(), w->pgErrors);
+        ASSERT_EQ(w->qErrors->rowCount(), 1);
+        EXPECT_EQ(w->qErrors->value(0, QStringLiteral("msg")).toString(),
+                  QStringLiteral("Contrat GRATTEURS-2022 : 1 lignes de ventes (117.60) sans canal de vente, "
+                                 "comptées 0"));
+        w->WizardButtonClick(Button::Back);
+        ASSERT_EQ(w->currentPage(), w->pgSummary);
+
+        w->ESousTitre->setText(QStringLiteral("1er trimestre 2024"));
+        w->ESousTitreEn->setText(QStringLiteral("First quarter 2024"));
+        w->resumeAll();
+        w->WizardButtonClick(Button::Next);
+        ASSERT_EQ(w->currentPage(), w->pgActions);
+        w->EPdfPath->setText(dir.path());
+        w->ckExportPDF->click();
+        w->ckCloturer->click();
+        w->WizardButtonClick(Button::Next);
+        EXPECT_EQ(w->currentPage(), w->pgAllDone) << w->mLog2->toPlainText().toStdString();
+        EXPECT_TRUE(interaction.messages.isEmpty()) << interaction.messages.join('\n').toStdString();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), 6)
+        << QDir(dir.path()).entryList().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM benefcontrats WHERE datecloture = '2024-03-31'")),
+              QStringLiteral("6"));
+    EXPECT_EQ(value(QStringLiteral("SELECT string_agg(DISTINCT datedernierecloture::text, ' ') FROM contrats"
+                                   " WHERE isactive")),
+              QStringLiteral("2024-03-31"));
+
+    auto w = wizard();
+    runToSummary(*w, QDate(2024, 6, 30));
+    ASSERT_EQ(w->qBenef->rowCount(), 6);
+    EXPECT_TRUE(w->infoPanel->isHidden()) << "no error row in the second quarter";
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM tmperrors")), QStringLiteral("0"));
+    EXPECT_EQ(
+        value(QStringLiteral(
+            "SELECT count(*) FROM tmpbenef b JOIN benefcontrats c ON c.idbeneficiaire = b.idbeneficiaire"
+            " AND c.idcontrat = b.idcontrat AND c.datecloture = '2024-03-31'"
+            " JOIN tmpctr t ON t.idcontrat = b.idcontrat"
+            " WHERE b.soldepre = c.solde AND t.datedebutdecompte = '2024-04-01'")),
+        QStringLiteral("6"));
+}
