@@ -44,7 +44,7 @@ int main(int argc, char *argv[])
 
     std::unique_ptr<zelmo::TFMain> mainWindow;
     std::unique_ptr<zelmo::TDMGlyphs> glyphs;
-    auto dm = std::make_unique<zelmo::TDM>();
+    auto dm = std::make_unique<zelmo::TDM>(zelmo::startupValues(), interaction);
     zelmo::DM = dm.get();
     zelmo::installDataModuleServices(*dm);
     try {

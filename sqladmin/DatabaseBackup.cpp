@@ -115,7 +115,7 @@ bool DatabaseBackup::run(const QString &fileName, QString *written)
         runScriptDump(name);
     }
     status(kDone);
-    userInteraction().toast(kDone, name);
+    m_dm.interaction().toast(kDone, name);
     if (written)
         *written = name;
     return true;
@@ -127,8 +127,9 @@ bool DatabaseBackup::runPgDump(const QString &tool, const QString &file)
     PgToolEnvironment environment(settings);
     PendingBackup pending(file);
     QString errorOutput;
-    const int code = RunAndWait(tool, m_dm.values().ProgramDir, pgDumpArguments(settings, pending.path()),
-                                environment.variables(), &errorOutput);
+    const int code =
+        RunAndWait(m_dm.interaction(), tool, m_dm.values().ProgramDir,
+                   pgDumpArguments(settings, pending.path()), environment.variables(), &errorOutput);
     if (code == kRunAndWaitFailed)
         return false; // RunAndWait has said it could not start the tool
     if (code != 0) {
@@ -138,7 +139,7 @@ bool DatabaseBackup::runPgDump(const QString &tool, const QString &file)
         const QString reason = pgDumpReason(errorOutput);
         if (!reason.isEmpty())
             message += QLatin1Char('\n') + reason;
-        userInteraction().showMessage(message, MessageKind::Error);
+        m_dm.interaction().showMessage(message, MessageKind::Error);
         return false;
     }
     pending.publish();

@@ -62,12 +62,12 @@ void DatabaseRestore::status(const QString &text)
 bool DatabaseRestore::run(const QString &file)
 {
     if (file.trimmed().isEmpty() || !QFileInfo(file).isFile()) {
-        userInteraction().showMessage(QStringLiteral("Fichier introuvable : ") + file, MessageKind::Error);
+        m_dm.interaction().showMessage(QStringLiteral("Fichier introuvable : ") + file, MessageKind::Error);
         return false;
     }
     const QString question =
         resourceString(QStringLiteral("Restore"), QStringLiteral("Ask_SureYouWantToRestoreDB"));
-    if (userInteraction().ask(question, Buttons::YesCancel, QStringLiteral("Restaurer une sauvegarde")) !=
+    if (m_dm.interaction().ask(question, Buttons::YesCancel, QStringLiteral("Restaurer une sauvegarde")) !=
         Answer::Yes)
         return false;
 
@@ -83,7 +83,7 @@ bool DatabaseRestore::run(const QString &file)
     m_dm.OpenGlobalTables();
     if (done) {
         status(QStringLiteral("Terminé"));
-        userInteraction().toast(kRestoreTitle, QStringLiteral("Restauration effectuée"));
+        m_dm.interaction().toast(kRestoreTitle, QStringLiteral("Restauration effectuée"));
     }
     return done;
 }
@@ -98,7 +98,7 @@ bool DatabaseRestore::restoreArchive(const QString &file)
         status(
             QStringLiteral("La sauvegarde ne peut pas être restaurée avec les outils disponibles (pg_restore "
                            "absent)"));
-        userInteraction().showMessage(
+        m_dm.interaction().showMessage(
             QStringLiteral(
                 "La sauvegarde ne peut pas être restaurée avec les outils disponibles (pg_restore absent)"),
             MessageKind::Error);
@@ -108,22 +108,23 @@ bool DatabaseRestore::restoreArchive(const QString &file)
     const QString absolute = QFileInfo(file).absoluteFilePath();
     // Reading the table of contents first refuses a damaged file before the
     // database is touched.
-    int code = RunAndWait(tool, programDir, pgRestoreListArguments(absolute));
+    int code = RunAndWait(m_dm.interaction(), tool, programDir, pgRestoreListArguments(absolute));
     if (code == kRunAndWaitFailed)
         return false;
     if (code != 0) {
-        userInteraction().showMessage(QStringLiteral("Le fichier n'est pas une sauvegarde lisible : ") + file,
-                                      MessageKind::Error);
+        m_dm.interaction().showMessage(
+            QStringLiteral("Le fichier n'est pas une sauvegarde lisible : ") + file, MessageKind::Error);
         return false;
     }
     status(QStringLiteral("Restauration des données"));
     const db::ConnectionSettings settings = connection.settings();
     PgToolEnvironment environment(settings);
-    code = RunAndWait(tool, programDir, pgRestoreArguments(settings, absolute), environment.variables());
+    code = RunAndWait(m_dm.interaction(), tool, programDir, pgRestoreArguments(settings, absolute),
+                      environment.variables());
     if (code == kRunAndWaitFailed)
         return false;
     if (code != 0) {
-        userInteraction().showMessage(
+        m_dm.interaction().showMessage(
             QStringLiteral("La restauration a échoué (résultat = %1) : la base n'a pas été modifiée")
                 .arg(code),
             MessageKind::Error);

@@ -35,6 +35,11 @@ UserInteraction *g_current = nullptr;
 
 } // namespace
 
+UserInteraction &consoleInteraction()
+{
+    return g_console;
+}
+
 UserInteraction &userInteraction()
 {
     return g_current ? *g_current : g_console;

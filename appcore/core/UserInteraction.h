@@ -13,8 +13,9 @@ enum class Answer { Ok, Yes, No, Cancel };
 enum class ToastLength { Alert, ShortAlert };
 
 // Everything a service needs to say to or ask of the person at the screen.
-// Services never open a window themselves: the program installs the Qt
-// implementation, tests install one that records and answers.
+// Services never open a window themselves, nor reach the interaction in
+// force: they are handed one in the context they take (the windows pass the
+// Qt implementation, tests one that records and answers).
 class UserInteraction {
 public:
     virtual ~UserInteraction() = default;
@@ -28,9 +29,13 @@ public:
     virtual void toast(const QString &title, const QString &text, ToastLength length = ToastLength::Alert) = 0;
 };
 
-// The interaction in force. Until one is installed, messages go to stderr and
-// every question is answered with No (or Cancel), so nothing unattended
-// starts work that nobody agreed to.
+// Messages to stderr, every question answered with No (or Cancel): what a
+// service holds until it is handed the interaction of a window or a test.
+UserInteraction &consoleInteraction();
+
+// The interaction in force, for windows and the program's entry. Until one
+// is installed, messages go to stderr and every question is answered with No
+// (or Cancel), so nothing unattended starts work that nobody agreed to.
 UserInteraction &userInteraction();
 // Installs `interaction` (not owned; nullptr restores the default) and
 // returns the one it replaces.

@@ -12,14 +12,20 @@ namespace zelmo
 
 using db::DbError;
 
-QueryHelpers::QueryHelpers(db::Connection &connection) : m_connection(connection), m_qAlter(connection)
+QueryHelpers::QueryHelpers(db::Connection &connection, UserInteraction &interaction)
+    : m_connection(connection), m_interaction(&interaction), m_qAlter(connection)
 {
 }
 
-void QueryHelpers::showSqlError(const QString &sql, const QString &message)
+void QueryHelpers::showSqlError(const QString &sql, const QString &message) const
 {
-    userInteraction().showMessage(QStringLiteral("Erreur SQL\r\n") + sql + QStringLiteral("\r\n") + message,
-                                  MessageKind::Error);
+    showSqlError(*m_interaction, sql, message);
+}
+
+void QueryHelpers::showSqlError(UserInteraction &interaction, const QString &sql, const QString &message)
+{
+    interaction.showMessage(QStringLiteral("Erreur SQL\r\n") + sql + QStringLiteral("\r\n") + message,
+                            MessageKind::Error);
 }
 
 bool QueryHelpers::ExecRequete(const QString &sql)
@@ -200,7 +206,7 @@ SkipAuditScope::~SkipAuditScope()
     } catch (const DbError &e) {
         // A destructor cannot throw; a session that cannot take the switch
         // back is broken anyway, and a reconnect starts with it unset.
-        userInteraction().showMessage(e.message(), MessageKind::Error);
+        m_helpers.interaction().showMessage(e.message(), MessageKind::Error);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appcore/core/UserInteraction.h"
 #include "appcore/core/Variant.h"
 #include "appcore/db/Connection.h"
 #include "appcore/db/Query.h"
@@ -17,7 +18,7 @@ namespace zelmo
 // closes what the previous one left there, so copy rows out before the
 // next call. Main thread only.
 //
-// SQL errors are shown through userInteraction() as
+// SQL errors are shown through the interaction it is handed as
 // "Erreur SQL\r\n" + statement + "\r\n" + server message.
 // Errors of the parameterised helpers are db::DbError exceptions.
 class QueryHelpers
@@ -26,9 +27,12 @@ public:
     using ParamNames = QStringList;
     using ParamValues = QList<Variant>;
 
-    explicit QueryHelpers(db::Connection &connection);
+    explicit QueryHelpers(db::Connection &connection, UserInteraction &interaction = consoleInteraction());
 
     db::Connection &connection() const { return m_connection; }
+    // Where the services on these helpers show their messages and ask.
+    UserInteraction &interaction() const { return *m_interaction; }
+    void setInteraction(UserInteraction &interaction) { m_interaction = &interaction; }
     db::Query &qAlter() { return m_qAlter; }
     // The program's schema (`DbSchema`), used by TableExists.
     void setSchema(const QString &schema) { m_schema = schema; }
@@ -83,13 +87,15 @@ public:
     void SkipAuditOff();
 
     // Shows "Erreur SQL\r\n" + sql + "\r\n" + message.
-    static void showSqlError(const QString &sql, const QString &message);
+    void showSqlError(const QString &sql, const QString &message) const;
+    static void showSqlError(UserInteraction &interaction, const QString &sql, const QString &message);
 
 private:
     // Opens the prepared qAlter, keeps its first value and closes it again.
     Variant readFirstValueAndClose();
 
     db::Connection &m_connection;
+    UserInteraction *m_interaction;
     db::Query m_qAlter;
     QString m_schema = QStringLiteral("public");
 };

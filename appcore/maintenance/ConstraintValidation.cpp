@@ -91,9 +91,10 @@ void CheckUnvalidatedConstraints(QueryHelpers &helpers, const QString &schema, b
         return;
     const QString question = withNumbers(
         resourceString(QStringLiteral("Main"), QStringLiteral("Ask_UnvalidatedConstraint")), {count});
-    if (userInteraction().ask(question, Buttons::YesNo, QStringLiteral("Database conformity")) != Answer::Yes)
+    if (helpers.interaction().ask(question, Buttons::YesNo, QStringLiteral("Database conformity")) !=
+        Answer::Yes)
         return;
-    userInteraction().showMessage(constraintValidationReportText(ValidateConstraints(helpers, schema)));
+    helpers.interaction().showMessage(constraintValidationReportText(ValidateConstraints(helpers, schema)));
 }
 
 } // namespace zelmo

@@ -23,7 +23,7 @@ bool addMissing(QueryHelpers &helpers, const QString &codeType, const QString &c
 {
     const QStringList failed =
         runEachStatement(helpers, {{QStringLiteral("codes"), insertMissing(codeType, column)}});
-    toastOutcome(title, QStringLiteral("Ajout effectué"), failed);
+    toastOutcome(helpers, title, QStringLiteral("Ajout effectué"), failed);
     return failed.isEmpty();
 }
 

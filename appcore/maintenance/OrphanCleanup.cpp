@@ -40,7 +40,7 @@ QStringList CleanupOrphans(QueryHelpers &helpers)
                     orphan(idsupport, supports, idsupport)),
     };
     const QStringList failed = runEachStatement(helpers, statements);
-    toastOutcome(QStringLiteral("Nettoyage"), QStringLiteral("Nettoyage effectué"), failed);
+    toastOutcome(helpers, QStringLiteral("Nettoyage"), QStringLiteral("Nettoyage effectué"), failed);
     return failed;
 }
 

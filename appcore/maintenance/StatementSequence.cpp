@@ -15,13 +15,15 @@ QStringList runEachStatement(QueryHelpers &helpers, const QList<LabelledStatemen
     return failed;
 }
 
-void toastOutcome(const QString &title, const QString &doneText, const QStringList &failedLabels)
+void toastOutcome(QueryHelpers &helpers, const QString &title, const QString &doneText,
+                  const QStringList &failedLabels)
 {
     if (failedLabels.isEmpty()) {
-        userInteraction().toast(title, doneText);
+        helpers.interaction().toast(title, doneText);
         return;
     }
-    userInteraction().toast(title, QStringLiteral("Échec pour : ") + failedLabels.join(QStringLiteral(", ")));
+    helpers.interaction().toast(title,
+                                QStringLiteral("Échec pour : ") + failedLabels.join(QStringLiteral(", ")));
 }
 
 } // namespace zelmo

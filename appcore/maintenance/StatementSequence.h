@@ -22,6 +22,7 @@ QStringList runEachStatement(QueryHelpers &helpers, const QList<LabelledStatemen
 
 // The toast after such a run: `doneText` when nothing failed, otherwise a
 // text that names what failed, so a partial repair is never reported as done.
-void toastOutcome(const QString &title, const QString &doneText, const QStringList &failedLabels);
+void toastOutcome(QueryHelpers &helpers, const QString &title, const QString &doneText,
+                  const QStringList &failedLabels);
 
 } // namespace zelmo

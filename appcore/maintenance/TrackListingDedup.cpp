@@ -11,7 +11,7 @@ bool DedoublonneTitreSupport(QueryHelpers &helpers)
 {
     const QString question =
         resourceString(QStringLiteral("Main"), QStringLiteral("Ask_DedoublonnerTitreSupport"));
-    if (userInteraction().ask(question, Buttons::YesCancel) != Answer::Yes)
+    if (helpers.interaction().ask(question, Buttons::YesCancel) != Answer::Yes)
         return false;
     return helpers.ExecRequete(
         QStringLiteral(" DELETE FROM titresupport WHERE idtitresupport IN (    SELECT ts1.idtitresupport    "

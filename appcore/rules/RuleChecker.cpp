@@ -58,7 +58,7 @@ bool RuleChecker::runTests(const std::function<void()> &beforeEachTest)
             row.result = std::max<qint64>(cnt, 0);
             row.icon = cnt > 0 ? TestIcon::Defects : TestIcon::Clean;
         } catch (const db::DbError &e) {
-            QueryHelpers::showSqlError(row.test.sql, e.message());
+            QueryHelpers::showSqlError(*m_interaction, row.test.sql, e.message());
             return false;
         }
     }
@@ -80,7 +80,7 @@ void RuleChecker::executeAction(int actionId)
 {
     const RuleAction *found = findAction(actionId);
     if (!found) {
-        userInteraction().showMessage(QStringLiteral("vt2/action introuvable ?!?"));
+        m_interaction->showMessage(QStringLiteral("vt2/action introuvable ?!?"));
         return;
     }
     // A copy: the callback may reload the rules.
@@ -89,17 +89,17 @@ void RuleChecker::executeAction(int actionId)
         if (m_onCte)
             m_onCte(action.param, action.sql);
         else
-            userInteraction().showMessage(QStringLiteral("OnQueryBotCte not assigned !"));
+            m_interaction->showMessage(QStringLiteral("OnQueryBotCte not assigned !"));
     } else if (action.type == QLatin1String("exec")) {
         runExec(action);
     } else {
-        userInteraction().showMessage(QStringLiteral("Unknown action type %1").arg(action.type));
+        m_interaction->showMessage(QStringLiteral("Unknown action type %1").arg(action.type));
     }
 }
 
 void RuleChecker::runExec(const RuleAction &action)
 {
-    const Answer answer = userInteraction().ask(
+    const Answer answer = m_interaction->ask(
         action.caption + QStringLiteral("\r\nVoulez-vous vraiment exécuter cette opération ?"),
         Buttons::YesCancel);
     if (answer != Answer::Yes || !m_connection)
@@ -114,7 +114,7 @@ void RuleChecker::runExec(const RuleAction &action)
         qFix.execute();
         setMessage(QStringLiteral("%1 ligne(s) affectée(s)").arg(qFix.rowsAffected()));
     } catch (const db::DbError &e) {
-        QueryHelpers::showSqlError(action.sql, e.message());
+        QueryHelpers::showSqlError(*m_interaction, action.sql, e.message());
     }
 }
 

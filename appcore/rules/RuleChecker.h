@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appcore/core/UserInteraction.h"
 #include "appcore/rules/RuleFile.h"
 
 #include <QString>
@@ -28,8 +29,8 @@ struct RuleTestRow {
 // What the rule checker frame does without its widgets: reads the rule
 // file, runs every test statement on the connection, sorts the tests by
 // their defects, and runs the actions (a confirmed repair statement, or a
-// statement handed to the host). Messages and questions go through
-// userInteraction().
+// statement handed to the host). Messages and questions go through the
+// interaction its window hands it.
 class RuleChecker
 {
 public:
@@ -42,6 +43,7 @@ public:
     void setup(db::Connection &connection, const QString &ruleFileName, const QString &keyFieldName,
                int keyValue, CteCallback onCte);
     bool isInitialized() const { return m_connection != nullptr; }
+    void setInteraction(UserInteraction &interaction) { m_interaction = &interaction; }
 
     // "fr" or "en"; takes effect at the next load.
     void setLanguage(const QString &language) { m_language = language; }
@@ -72,6 +74,7 @@ private:
     void runExec(const RuleAction &action);
 
     db::Connection *m_connection = nullptr;
+    UserInteraction *m_interaction = &consoleInteraction();
     QString m_ruleFileName;
     QString m_keyFieldName;
     int m_keyValue = -1;

@@ -240,8 +240,8 @@ void CodeCaches::CleanupDuplicateCodes()
         m_connection.exec(repointAndDelete(kSameRow));
         guard.commit();
     }
-    userInteraction().toast(QStringLiteral("Nettoyage des codes"), QStringLiteral("Nettoyage effectué"),
-                            ToastLength::Alert);
+    m_helpers.interaction().toast(QStringLiteral("Nettoyage des codes"), QStringLiteral("Nettoyage effectué"),
+                                  ToastLength::Alert);
 }
 
 } // namespace zelmo

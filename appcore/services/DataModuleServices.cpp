@@ -11,7 +11,7 @@ namespace zelmo
 void installDataModuleServices(TDM &dm)
 {
     dm.addService(std::make_unique<FilterList>(dm.helpers(), dm.values()));
-    dm.addService(std::make_unique<Translations>(dm.PgConnection1()));
+    dm.addService(std::make_unique<Translations>(dm.PgConnection1(), dm.interaction()));
     dm.addService(std::make_unique<CodeCaches>(dm.PgConnection1(), dm.helpers()));
 }
 

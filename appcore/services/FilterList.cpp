@@ -94,9 +94,9 @@ void FilterList::LoadFilterFile(const QString &folder, const QString &name, bool
                               converted ? pugi::encoding_utf8 : pugi::encoding_auto)
             : doc.load_file(QFile::encodeName(path).constData());
     if (!parsed) {
-        userInteraction().showMessage(folder + name + QStringLiteral(": ") +
-                                          invalidXmlMessage(parsed.description(), parsed.offset),
-                                      MessageKind::Error);
+        m_helpers.interaction().showMessage(folder + name + QStringLiteral(": ") +
+                                                invalidXmlMessage(parsed.description(), parsed.offset),
+                                            MessageKind::Error);
         return;
     }
     for (const pugi::xml_node node : doc.document_element().children()) {

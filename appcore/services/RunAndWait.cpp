@@ -9,8 +9,9 @@
 namespace zelmo
 {
 
-int RunAndWait(const QString &program, const QString &workingDir, const QStringList &arguments,
-               const QHash<QString, QString> &extraEnvironment, QString *errorOutput)
+int RunAndWait(UserInteraction &interaction, const QString &program, const QString &workingDir,
+               const QStringList &arguments, const QHash<QString, QString> &extraEnvironment,
+               QString *errorOutput)
 {
     QProcess process;
     process.setProgram(program);
@@ -27,7 +28,7 @@ int RunAndWait(const QString &program, const QString &workingDir, const QStringL
 
     process.start();
     if (!process.waitForStarted(-1)) {
-        userInteraction().showMessage(QStringLiteral("Error starting ") + program, MessageKind::Error);
+        interaction.showMessage(QStringLiteral("Error starting ") + program, MessageKind::Error);
         return kRunAndWaitFailed;
     }
     // Nobody types into the program: a prompt on its input reads end of file

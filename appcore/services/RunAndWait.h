@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "appcore/core/UserInteraction.h"
+
 namespace zelmo
 {
 
@@ -17,7 +19,8 @@ constexpr int kRunAndWaitFailed = -1;
 // cannot start shows "Error starting " + program and gives
 // kRunAndWaitFailed; so does one that crashes. With `errorOutput`, what the
 // program writes to its standard error is kept there instead of passed on.
-int RunAndWait(const QString &program, const QString &workingDir, const QStringList &arguments,
-               const QHash<QString, QString> &extraEnvironment = {}, QString *errorOutput = nullptr);
+int RunAndWait(UserInteraction &interaction, const QString &program, const QString &workingDir,
+               const QStringList &arguments, const QHash<QString, QString> &extraEnvironment = {},
+               QString *errorOutput = nullptr);
 
 } // namespace zelmo

@@ -54,7 +54,8 @@ QString userTranslationsCsvPath()
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/translations.csv");
 }
 
-Translations::Translations(db::Connection &connection) : m_connection(connection)
+Translations::Translations(db::Connection &connection, UserInteraction &interaction)
+    : m_connection(connection), m_interaction(interaction)
 {
 }
 
@@ -114,8 +115,7 @@ int Translations::ImportTranslationsCsv(const QStringList &files)
         if (!file.exists())
             continue;
         if (!file.open(QIODevice::ReadOnly)) {
-            userInteraction().showMessage(path + QStringLiteral(": ") + file.errorString(),
-                                          MessageKind::Error);
+            m_interaction.showMessage(path + QStringLiteral(": ") + file.errorString(), MessageKind::Error);
             continue;
         }
         static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
@@ -127,7 +127,7 @@ int Translations::ImportTranslationsCsv(const QStringList &files)
         for (int i = 0; headerOk && i < kHeader.size(); ++i)
             headerOk = field(lines.first(), i + 1) == kHeader.at(i);
         if (!headerOk) {
-            userInteraction().showMessage(
+            m_interaction.showMessage(
                 QStringLiteral("Le fichier translations.csv n'est pas au format attendu."),
                 MessageKind::Error);
             continue;

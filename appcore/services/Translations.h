@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appcore/core/UserInteraction.h"
 #include "appcore/startup/DataModuleService.h"
 
 #include <QHash>
@@ -26,7 +27,7 @@ QString userTranslationsCsvPath();
 class Translations : public DataModuleService
 {
 public:
-    explicit Translations(db::Connection &connection);
+    explicit Translations(db::Connection &connection, UserInteraction &interaction = consoleInteraction());
 
     // Reads the table again.
     void reload();
@@ -73,6 +74,7 @@ private:
                    const QString &translation);
 
     db::Connection &m_connection;
+    UserInteraction &m_interaction;
     QHash<QString, QString> m_rows; // key -> translation ("" for NULL)
 };
 

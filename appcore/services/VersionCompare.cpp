@@ -7,24 +7,23 @@
 namespace zelmo
 {
 
-bool ParseVersion(const QString &version, VersionParts &parts)
+bool ParseVersion(const QString &version, VersionParts &parts, UserInteraction &interaction)
 {
     static const QRegularExpression pattern(QStringLiteral("^(\\d+)\\.(\\d+)(?:\\.(.*?))?(\\D*)?$"));
     const QRegularExpressionMatch m = pattern.match(version);
     if (!m.hasMatch() || m.capturedLength(0) == 0) {
-        userInteraction().showMessage(QStringLiteral("Bad version format : %1").arg(version),
-                                      MessageKind::Error);
+        interaction.showMessage(QStringLiteral("Bad version format : %1").arg(version), MessageKind::Error);
         return false;
     }
     parts = {m.captured(1), m.captured(2), m.captured(3), m.captured(4)};
     return true;
 }
 
-bool IsNewerVersion(const QString &a, const QString &b)
+bool IsNewerVersion(const QString &a, const QString &b, UserInteraction &interaction)
 {
     VersionParts va;
     VersionParts vb;
-    if (!ParseVersion(a, va) || !ParseVersion(b, vb))
+    if (!ParseVersion(a, va, interaction) || !ParseVersion(b, vb, interaction))
         return false;
     const auto number = [](const QString &text) {
         bool ok = false;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "appcore/core/UserInteraction.h"
+
 namespace zelmo
 {
 
@@ -16,11 +18,11 @@ struct VersionParts {
 // Splits a version text: "7.36.1-beta" gives 7, 36, 1, "-beta"; "7.035"
 // gives 7, 035 and empty parts. A text of another shape shows
 // "Bad version format : <text>" and gives false.
-bool ParseVersion(const QString &version, VersionParts &parts);
+bool ParseVersion(const QString &version, VersionParts &parts, UserInteraction &interaction);
 
 // Whether version `a` is newer than `b`: major, minor and patch compared as
 // integers (a part that is no integer counts as 0), then the suffixes by
 // code unit, case counting. False when either text cannot be parsed.
-bool IsNewerVersion(const QString &a, const QString &b);
+bool IsNewerVersion(const QString &a, const QString &b, UserInteraction &interaction);
 
 } // namespace zelmo

@@ -30,7 +30,7 @@ void offerBlankDatabase(TDM &dm)
 {
     if (programTablesExist(dm))
         return;
-    if (userInteraction().ask(
+    if (dm.interaction().ask(
             QStringLiteral("Votre base de données semble vide, voulez-vous importer une base vierge ?"),
             Buttons::YesNo) != Answer::Yes)
         return;
@@ -47,8 +47,8 @@ void offerBlankDatabase(TDM &dm)
     setup::SqlScriptRunner runner(dm.PgConnection1());
     if (progress)
         runner.setProgressHandler([&progress](int percent) { progress->setProgress(percent); });
-    runner.setErrorHandler([](const db::DbError &e, const setup::ScriptStatement &statement) {
-        userInteraction().showMessage(e.message() + QLatin1Char('\n') + statement.text, MessageKind::Error);
+    runner.setErrorHandler([&dm](const db::DbError &e, const setup::ScriptStatement &statement) {
+        dm.interaction().showMessage(e.message() + QLatin1Char('\n') + statement.text, MessageKind::Error);
         return setup::SqlScriptRunner::ErrorAction::Continue;
     });
     runner.run(script);

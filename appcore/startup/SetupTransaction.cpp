@@ -70,7 +70,7 @@ bool runSetupTransaction(TDM &dm)
         return true;
     } catch (const SetupStopped &) {
     } catch (const db::DbError &e) {
-        userInteraction().showMessage(QStringLiteral("Exception : %1").arg(e.message()), MessageKind::Error);
+        dm.interaction().showMessage(QStringLiteral("Exception : %1").arg(e.message()), MessageKind::Error);
     }
     // The rollback undid the role switches made inside the transaction; the
     // session goes back to the login role all the same.

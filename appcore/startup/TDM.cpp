@@ -23,11 +23,10 @@ namespace zelmo
 
 TDM *DM = nullptr;
 
-TDM::TDM(StartupValues &values)
-    : m_values(values), m_helpers(std::make_unique<QueryHelpers>(m_connection)),
+TDM::TDM(StartupValues &values, UserInteraction &interaction)
+    : m_values(values), m_helpers(std::make_unique<QueryHelpers>(m_connection, interaction)),
       m_q(std::make_unique<db::Query>(m_connection)),
-      m_globalTables(std::make_unique<GlobalTables>(m_connection)),
-      m_clock([] { return QDateTime::currentDateTime(); })
+      m_globalTables(std::make_unique<GlobalTables>(m_connection))
 {
     m_connection.setAfterConnect([this](db::Connection &c) { afterConnect(c); });
 }
@@ -48,8 +47,7 @@ bool TDM::requireConnection()
 {
     if (isConnected())
         return true;
-    userInteraction().showMessage(QStringLiteral("Pas de connexion à la base de données."),
-                                  MessageKind::Warning);
+    interaction().showMessage(QStringLiteral("Pas de connexion à la base de données."), MessageKind::Warning);
     return false;
 }
 
@@ -94,7 +92,7 @@ void TDM::DMCreate(const QStringList &arguments)
 
     newInfo(QStringLiteral("Lecture des paramètres"));
     BackupName.clear();
-    applyCommandLine(arguments, m_values, BackupName, m_clock(), userInteraction());
+    applyCommandLine(arguments, m_values, BackupName, m_clock->now(), interaction());
 
     newInfo(QStringLiteral("Connexion au serveur"));
     if (m_progress)
@@ -109,20 +107,20 @@ void TDM::DMCreate(const QStringList &arguments)
         settings.password = m_values.DbPassword;
         settings.applicationName = (QStringLiteral("Zelmo ") + m_values.AppVersion).left(16);
         settings.searchPath = {m_values.DbSchema, QStringLiteral("main")};
-        prepareTls(m_values, settings, userInteraction());
+        prepareTls(m_values, settings, interaction());
         m_helpers->setSchema(m_values.DbSchema);
         m_connection.setSettings(settings);
         m_connection.connect();
     } catch (const db::DbError &e) {
-        userInteraction().showMessage(QStringLiteral("La connexion au serveur PostgreSQL a échoué : ") +
-                                          e.message(),
-                                      MessageKind::Error);
+        interaction().showMessage(QStringLiteral("La connexion au serveur PostgreSQL a échoué : ") +
+                                      e.message(),
+                                  MessageKind::Error);
         m_connection.disconnect();
         return;
     } catch (const std::exception &e) {
-        userInteraction().showMessage(QStringLiteral("La connexion au serveur PostgreSQL a échoué : ") +
-                                          QString::fromUtf8(e.what()),
-                                      MessageKind::Error);
+        interaction().showMessage(QStringLiteral("La connexion au serveur PostgreSQL a échoué : ") +
+                                      QString::fromUtf8(e.what()),
+                                  MessageKind::Error);
         m_connection.disconnect();
         return;
     }
@@ -154,13 +152,13 @@ void TDM::DMCreate(const QStringList &arguments)
         finishPreparation(setupCommitted);
     } catch (const std::exception &e) {
         const auto *dbe = dynamic_cast<const db::DbError *>(&e);
-        userInteraction().showMessage(dbe ? dbe->message() : QString::fromUtf8(e.what()), MessageKind::Error);
+        interaction().showMessage(dbe ? dbe->message() : QString::fromUtf8(e.what()), MessageKind::Error);
     }
 }
 
 void TDM::stopPreparation(const QString &message)
 {
-    userInteraction().showMessage(message, MessageKind::Error);
+    interaction().showMessage(message, MessageKind::Error);
     // Nothing else may reach this database: the program goes on as after a
     // failed connection.
     m_connection.disconnect();
@@ -188,11 +186,10 @@ void TDM::finishPreparation(bool setupCommitted)
         for (auto &s : m_services)
             s->preparationFinished(*this);
     } catch (const db::DbError &e) {
-        userInteraction().showMessage(QStringLiteral("Configuration: %1").arg(e.message()),
-                                      MessageKind::Error);
+        interaction().showMessage(QStringLiteral("Configuration: %1").arg(e.message()), MessageKind::Error);
     } catch (const std::exception &e) {
-        userInteraction().showMessage(QStringLiteral("Configuration: %1").arg(QString::fromUtf8(e.what())),
-                                      MessageKind::Error);
+        interaction().showMessage(QStringLiteral("Configuration: %1").arg(QString::fromUtf8(e.what())),
+                                  MessageKind::Error);
     }
 }
 
@@ -200,8 +197,8 @@ bool TDM::reloadsqlcode(const QString &fileName, const QString &info)
 {
     newInfo(info);
     if (!QFile::exists(fileName)) {
-        userInteraction().showMessage(QStringLiteral("Fichier non trouvé : %1").arg(fileName),
-                                      MessageKind::Error);
+        interaction().showMessage(QStringLiteral("Fichier non trouvé : %1").arg(fileName),
+                                  MessageKind::Error);
         return false;
     }
     QString error;
@@ -215,8 +212,8 @@ bool TDM::reloadsqlcode(const QString &fileName, const QString &info)
     }
     if (error.isEmpty())
         return true;
-    userInteraction().showMessage(QStringLiteral("Erreur dans le script %1 :\n%2").arg(fileName, error),
-                                  MessageKind::Error);
+    interaction().showMessage(QStringLiteral("Erreur dans le script %1 :\n%2").arg(fileName, error),
+                              MessageKind::Error);
     return false;
 }
 
@@ -231,7 +228,7 @@ bool TDM::ReloadStatementsCode()
         if (ok) {
             const QString name = statementsScriptName(v.isNull() || v.isEmpty() ? QString() : v.toString());
             if (name.isEmpty()) {
-                userInteraction().showMessage(
+                interaction().showMessage(
                     QStringLiteral("Nom de script des décomptes refusé : %1").arg(v.toString().trimmed()),
                     MessageKind::Error);
                 ok = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "appcore/core/Clock.h"
+#include "appcore/core/UserInteraction.h"
 #include "appcore/db/Connection.h"
 #include "appcore/db/Query.h"
 #include "appcore/db/QueryHelpers.h"
@@ -26,7 +28,11 @@ class StartupProgress;
 class TDM
 {
 public:
-    explicit TDM(StartupValues &values = startupValues());
+    // `interaction` is where the data module and the services it hands its
+    // helpers show their messages and ask (the program's windows, a test's
+    // recorder).
+    explicit TDM(StartupValues &values = startupValues(),
+                 UserInteraction &interaction = consoleInteraction());
     ~TDM();
     TDM(const TDM &) = delete;
     TDM &operator=(const TDM &) = delete;
@@ -42,6 +48,8 @@ public:
     db::Connection &PgConnection1() { return m_connection; }
     // ExecRequete & co, on the scratch query qAlter.
     QueryHelpers &helpers() { return *m_helpers; }
+    UserInteraction &interaction() const { return m_helpers->interaction(); }
+    void setInteraction(UserInteraction &interaction) { m_helpers->setInteraction(interaction); }
     // Second scratch query, for loops that call the helpers meanwhile.
     db::Query &q() { return *m_q; }
     GlobalTables &globalTables() { return *m_globalTables; }
@@ -77,8 +85,9 @@ public:
         return nullptr;
     }
 
-    // Test seam: the moment `backup=` stamps into its name.
-    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    // The moment `backup=` stamps into its name, and the services' clock.
+    const Clock &clock() const { return *m_clock; }
+    void setClock(const Clock &clock) { m_clock = &clock; }
 
 private:
     void afterConnect(db::Connection &connection);
@@ -96,7 +105,7 @@ private:
     std::unique_ptr<GlobalTables> m_globalTables;
     std::vector<std::unique_ptr<DataModuleService>> m_services;
     StartupProgress *m_progress = nullptr;
-    std::function<QDateTime()> m_clock;
+    const Clock *m_clock = &systemClock();
 };
 
 // The program's data module; nullptr until main creates it.

@@ -50,7 +50,7 @@ TEST(BorvikTls, KeyAndSignedRequestOpenTheStartUpTlsConnection)
     test::RecordingInteraction ui;
     ui.passwords = {in.passphrase};
     StartupValues values = test::startupValuesFor(folder, work.path());
-    TDM dm(values);
+    TDM dm(values, ui);
     dm.DMCreate({QStringLiteral("srv=127.0.0.1"), QStringLiteral("db=postgres"), QStringLiteral("user=postgres"),
                  QStringLiteral("ssl=borvik")});
     ASSERT_TRUE(dm.isConnected()) << ui.messages.join(QLatin1Char('\n')).toStdString();

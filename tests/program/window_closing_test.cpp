@@ -82,7 +82,7 @@ protected:
         ASSERT_EQ(test::loadDemo(database->conninfo()), "");
         // Backups and exports land in a folder of the test's own.
         values = test::startupValuesFor(folder, work.path());
-        dm = std::make_unique<TDM>(values);
+        dm = std::make_unique<TDM>(values, interaction);
         dm->DMCreate(test::argumentsFor(database->name()));
         ASSERT_TRUE(dm->isConnected());
         DM = dm.get();

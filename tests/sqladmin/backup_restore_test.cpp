@@ -95,7 +95,7 @@ protected:
         test::prepareTestEnvironment();
         database = std::make_unique<test::ScratchDatabase>(test::schemaTemplate());
         values = test::startupValuesFor(folder, start.path());
-        dm = std::make_unique<TDM>(values);
+        dm = std::make_unique<TDM>(values, interaction);
         QStringList args = test::argumentsFor(database->name());
         args << QStringLiteral("pwd=s3cret-pw");
         dm->DMCreate(args);
@@ -300,7 +300,7 @@ TEST_F(BackupTest, RealPgDumpRestoresIntoAFreshDatabase)
     // program builds it at start-up.
     test::ScratchDatabase target(test::schemaTemplate());
     StartupValues targetValues = test::startupValuesFor(folder, start.path());
-    TDM targetDm(targetValues);
+    TDM targetDm(targetValues, interaction);
     targetDm.DMCreate(test::argumentsFor(target.name()));
     ASSERT_TRUE(targetDm.isConnected());
     const QStringList snapshotBefore = test::catalogueSnapshot(target.conninfo());

@@ -28,7 +28,7 @@ TEST(QueryCatalogueAction, SqlEditorOpensTheCatalogueThatSavesListsAndRuns)
     test::ScratchDatabase database(test::schemaTemplate());
     test::ProgramFolder folder;
     StartupValues values = test::startupValuesFor(folder);
-    TDM dm(values);
+    TDM dm(values, interaction);
     dm.DMCreate(test::argumentsFor(database.name()));
     ASSERT_TRUE(dm.isConnected());
     sqladmin::registerSqlAdmin(dm);

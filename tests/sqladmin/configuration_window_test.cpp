@@ -55,7 +55,7 @@ protected:
         database = std::make_unique<test::ScratchDatabase>(test::schemaTemplate());
         folder.write(QStringLiteral("decomptes-1.1.sql"), "-- other");
         values = test::startupValuesFor(folder, work.path());
-        dm = std::make_unique<TDM>(values);
+        dm = std::make_unique<TDM>(values, interaction);
         dm->DMCreate(test::argumentsFor(database->name()));
         ASSERT_TRUE(dm->isConnected());
         interaction.messages.clear();

@@ -30,7 +30,7 @@ TEST(SqlConsoleAction, CheckActionsOpenTheConsoleOnTheirQuery)
     for (const QString &name : shipped.entryList(QDir::Files))
         QFile::copy(shipped.filePath(name), folder.filePath(QStringLiteral("Requetes/") + name));
     StartupValues values = test::startupValuesFor(folder);
-    TDM dm(values);
+    TDM dm(values, interaction);
     dm.DMCreate(test::argumentsFor(database.name()));
     ASSERT_TRUE(dm.isConnected());
     // The demo's titles are shared to 100 %; the first one is given to the

@@ -77,7 +77,7 @@ void TFMain::FormCreate()
     m_newest = zelmo::newestVersion(checkAutoUpdate, v.AppVersion);
     m_parts.bsVersion->setText(v.AppVersion);
     m_parts.bsVersion->setToolTip(action(QStringLiteral("aCheckUpdate"))->toolTip());
-    if (!m_newest.isEmpty() && IsNewerVersion(m_newest, v.AppVersion)) {
+    if (!m_newest.isEmpty() && IsNewerVersion(m_newest, v.AppVersion, userInteraction())) {
         const QString text = QStringLiteral("Version ") + m_newest + QStringLiteral(" disponible");
         ui::applyTextStyle(m_parts.bsVersion, ui::TextStyle::NewVersion);
         m_parts.bsVersion->setToolTip(text);

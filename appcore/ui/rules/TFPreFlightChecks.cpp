@@ -39,7 +39,7 @@ void TFPreFlightChecks::queryBotCte(TfrmQueryBot *, const QString &param, const 
     try {
         listRows(sql);
     } catch (const db::DbError &e) {
-        QueryHelpers::showSqlError(sql, e.message());
+        QueryHelpers::showSqlError(userInteraction(), sql, e.message());
     }
 }
 

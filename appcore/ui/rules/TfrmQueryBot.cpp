@@ -91,6 +91,7 @@ void TfrmQueryBot::Setup(db::Connection &APgCnx, const QString &ARuleFilesName, 
 {
     m_onCte = std::move(ExecCallBack);
     m_checker.setLanguage(LanguageManager::instance().language());
+    m_checker.setInteraction(userInteraction());
     m_checker.setup(APgCnx, ARuleFilesName, AKeyFieldName, AKeyValue,
                     [this](const QString &param, const QString &sql) {
                         if (m_onCte)

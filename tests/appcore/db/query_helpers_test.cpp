@@ -19,7 +19,7 @@ namespace
 
 struct HelpersFixture : ScratchConnection {
     RecordingInteraction interaction;
-    QueryHelpers dm{connection};
+    QueryHelpers dm{connection, interaction};
 };
 
 TEST(QueryHelpersTest, ExecRequeteShowsOneErrorAndTheNextStatementRuns)
@@ -152,7 +152,7 @@ TEST(QueryHelpersTest, SettingsUpsertFromTwoConnections)
     f.connection.exec(QStringLiteral("CREATE TABLE settings (token text PRIMARY KEY, value text)"));
     Connection other(f.connection.settings());
     other.connect();
-    QueryHelpers otherDm(other);
+    QueryHelpers otherDm(other, f.interaction);
 
     const QString token = QStringLiteral("0000003B97FFF000.postgres.skinname");
     EXPECT_FALSE(f.dm.SettingExists(token));

@@ -40,7 +40,7 @@ TEST(ConstraintValidation, ValidatesWhatItCanAndReportsTheRest)
     ZELMO_REQUIRE_PG();
     test::RecordingInteraction interaction;
     test::SchemaConnection db;
-    QueryHelpers helpers(db.connection);
+    QueryHelpers helpers(db.connection, interaction);
     addUnvalidatedConstraints(db.connection);
     interaction.answers = {Answer::Yes};
 
@@ -61,7 +61,7 @@ TEST(ConstraintValidation, NoAnswerNoWorkAndNothingToValidateNoQuestion)
     ZELMO_REQUIRE_PG();
     test::RecordingInteraction interaction;
     test::SchemaConnection db;
-    QueryHelpers helpers(db.connection);
+    QueryHelpers helpers(db.connection, interaction);
 
     CheckUnvalidatedConstraints(helpers, QStringLiteral("public"), false);
     EXPECT_TRUE(interaction.questions.isEmpty());

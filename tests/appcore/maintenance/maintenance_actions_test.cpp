@@ -21,7 +21,7 @@ protected:
     {
         ZELMO_REQUIRE_PG();
         db = std::make_unique<test::SchemaConnection>();
-        helpers = std::make_unique<QueryHelpers>(db->connection);
+        helpers = std::make_unique<QueryHelpers>(db->connection, interaction);
     }
 
     db::Connection &c() { return db->connection; }

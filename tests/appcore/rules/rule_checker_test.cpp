@@ -41,6 +41,7 @@ struct RuleCheckerFixture : ::testing::Test {
     }
     void setup(const QByteArray &content, const QString &keyField = QString(), int keyValue = -1)
     {
+        checker.setInteraction(interaction);
         checker.setup(cnx(), write(content), keyField, keyValue,
                       [this](const QString &param, const QString &sql) { cte << param + "|" + sql; });
     }
@@ -133,6 +134,7 @@ TEST_F(RuleCheckerFixture, ActionsAreFoundByIdAmongAllTests)
     EXPECT_EQ(interaction.messages, (QStringList{"Unknown action type drop", "vt2/action introuvable ?!?"}));
 
     RuleChecker bare;
+    bare.setInteraction(interaction);
     bare.setup(cnx(), write(kTwoTests), QString(), -1, nullptr);
     bare.executeAction(1);
     EXPECT_EQ(interaction.messages.last(), QStringLiteral("OnQueryBotCte not assigned !"));

@@ -27,6 +27,7 @@ void runEverything(db::Connection &cnx, const QString &file, const QString &lang
 {
     RecordingInteraction interaction;
     RuleChecker checker;
+    checker.setInteraction(interaction);
     QStringList listings;
     checker.setLanguage(language);
     checker.setup(cnx, test::resourcePath(file), QString(), -1,
@@ -66,6 +67,7 @@ TEST(ShippedRuleFiles, TheDemoDatabaseBreaksNoReferentialRule)
     ASSERT_EQ(test::loadDemo(pg.database.conninfo()), "");
     RecordingInteraction interaction;
     RuleChecker checker;
+    checker.setInteraction(interaction);
     checker.setup(pg.connection, test::resourcePath(QStringLiteral("CheckRI.xml")), QString(), -1, nullptr);
     ASSERT_TRUE(checker.runTests());
     for (const RuleTestRow &row : checker.tests())
@@ -98,6 +100,7 @@ TEST(ShippedRuleFiles, EveryRepairBringsItsTestToZero)
     RecordingInteraction interaction;
     interaction.defaultAnswer = Answer::Yes;
     RuleChecker checker;
+    checker.setInteraction(interaction);
     checker.setup(pg.connection, test::resourcePath(QStringLiteral("CheckRI.xml")), QString(), -1, nullptr);
     ASSERT_TRUE(checker.runTests());
     const QVector<RuleTestRow> broken = checker.tests();
@@ -170,6 +173,7 @@ TEST(ShippedRuleFiles, PreFlightChecksFindWhatAStatementRunNeeds)
         "  (9003, NULL, NULL, 'T', '2023-06-30', 'CHF'), (9004, 1, 1, 'T', '2024-03-31', 'USD');"));
     RecordingInteraction interaction;
     RuleChecker checker;
+    checker.setInteraction(interaction);
     checker.setup(pg.connection, test::resourcePath(QStringLiteral("PreFlightChecks.xml")), QString(), -1,
                   nullptr);
     ASSERT_TRUE(checker.runTests());

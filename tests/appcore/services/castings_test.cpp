@@ -16,7 +16,7 @@ namespace
 
 struct CastingsFixture : SchemaConnection {
     RecordingInteraction interaction;
-    QueryHelpers helpers{connection};
+    QueryHelpers helpers{connection, interaction};
 
     QStringList castings()
     {

@@ -14,7 +14,7 @@ namespace
 
 struct CodesFixture : SchemaConnection {
     RecordingInteraction interaction;
-    QueryHelpers helpers{connection};
+    QueryHelpers helpers{connection, interaction};
     CodeCaches codes{connection, helpers};
 
     int count(const QString &where = QStringLiteral("true"))

@@ -39,7 +39,7 @@ struct StartedProgram {
         filter.write(R"(<filters><filter name="Démo" type="CSV"/></filters>)");
         filter.close();
         values = test::startupValuesFor(folder);
-        dm = std::make_unique<TDM>(values);
+        dm = std::make_unique<TDM>(values, interaction);
         installDataModuleServices(*dm);
         dm->DMCreate(test::argumentsFor(database.name()));
     }

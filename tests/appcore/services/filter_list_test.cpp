@@ -19,7 +19,7 @@ namespace
 
 struct FilterListFixture : SchemaConnection {
     RecordingInteraction interaction;
-    QueryHelpers helpers{connection};
+    QueryHelpers helpers{connection, interaction};
     QTemporaryDir programDir;
     QTemporaryDir userDir;
     StartupValues values;

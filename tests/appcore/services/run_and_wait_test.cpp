@@ -14,14 +14,14 @@ using zelmo::test::RecordingInteraction;
 TEST(RunAndWaitTest, ReturnsTheExitCode)
 {
     RecordingInteraction interaction;
-    EXPECT_EQ(RunAndWait(QStringLiteral("/bin/sh"), QString(),
+    EXPECT_EQ(RunAndWait(interaction, QStringLiteral("/bin/sh"), QString(),
                          {QStringLiteral("-c"), QStringLiteral("sleep 1; exit 3")}),
               3);
-    EXPECT_EQ(
-        RunAndWait(QStringLiteral("/bin/sh"), QString(), {QStringLiteral("-c"), QStringLiteral("exit 0")}),
-        0);
+    EXPECT_EQ(RunAndWait(interaction, QStringLiteral("/bin/sh"), QString(),
+                         {QStringLiteral("-c"), QStringLiteral("exit 0")}),
+              0);
     // A program asking on its input gets end of file rather than waiting.
-    EXPECT_EQ(RunAndWait(QStringLiteral("/bin/sh"), QString(),
+    EXPECT_EQ(RunAndWait(interaction, QStringLiteral("/bin/sh"), QString(),
                          {QStringLiteral("-c"), QStringLiteral("read x || exit 4")}),
               4);
     EXPECT_TRUE(interaction.messages.isEmpty());
@@ -33,7 +33,7 @@ TEST(RunAndWaitTest, VariablesReachTheChildOnlyAndArgumentsStayWhole)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString tricky = QStringLiteral("a b; touch injected '$x'");
-    const int rc = RunAndWait(QStringLiteral("/bin/sh"), dir.path(),
+    const int rc = RunAndWait(interaction, QStringLiteral("/bin/sh"), dir.path(),
                               {QStringLiteral("-c"),
                                QStringLiteral("printf '%s|%s' \"$ZELMO_CHILD_SECRET\" \"$1\" > out.txt"),
                                QStringLiteral("sh"), tricky},
@@ -51,6 +51,6 @@ TEST(RunAndWaitTest, AProgramThatCannotStartIsReported)
 {
     RecordingInteraction interaction;
     const QString missing = QStringLiteral("/nonexistent/pg_dump");
-    EXPECT_NE(RunAndWait(missing, QString(), {}), 0);
+    EXPECT_NE(RunAndWait(interaction, missing, QString(), {}), 0);
     EXPECT_EQ(interaction.messages, QStringList{QStringLiteral("Error starting ") + missing});
 }

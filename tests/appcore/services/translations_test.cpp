@@ -19,7 +19,7 @@ const char kFormatError[] = "Le fichier translations.csv n'est pas au format att
 
 struct TranslationsFixture : SchemaConnection {
     RecordingInteraction interaction;
-    Translations translations{connection};
+    Translations translations{connection, interaction};
     QTemporaryDir dir;
 
     QString write(const QString &name, const QByteArray &bytes)

@@ -25,7 +25,7 @@ TEST(VersionCompareTest, ParseVersionSplitsOrRefuses)
     for (const auto &c : cases) {
         RecordingInteraction interaction;
         VersionParts parts;
-        ASSERT_EQ(ParseVersion(QString::fromUtf8(c.text), parts), c.ok) << c.text;
+        ASSERT_EQ(ParseVersion(QString::fromUtf8(c.text), parts, interaction), c.ok) << c.text;
         if (c.ok) {
             EXPECT_EQ(parts.major, QString::fromUtf8(c.major)) << c.text;
             EXPECT_EQ(parts.minor, QString::fromUtf8(c.minor)) << c.text;
@@ -51,7 +51,7 @@ TEST(VersionCompareTest, IsNewerVersionComparesNumbersThenTheSuffix)
     };
     for (const auto &c : cases) {
         RecordingInteraction interaction;
-        EXPECT_EQ(IsNewerVersion(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.newer)
+        EXPECT_EQ(IsNewerVersion(QString::fromUtf8(c.a), QString::fromUtf8(c.b), interaction), c.newer)
             << c.a << " vs " << c.b;
     }
 }

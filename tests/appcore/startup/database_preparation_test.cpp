@@ -37,7 +37,7 @@ protected:
     std::unique_ptr<TDM> start(const ScratchDatabase &db, StartupValues &values,
                                const QStringList &extra = {})
     {
-        auto dm = std::make_unique<TDM>(values);
+        auto dm = std::make_unique<TDM>(values, userInteraction());
         dm->DMCreate(test::argumentsFor(db.name()) + extra);
         return dm;
     }
@@ -212,7 +212,7 @@ TEST_F(DatabasePreparation, AFailedConnectionSkipsThePreparation)
     ProgramFolder folder;
     RecordingInteraction ui;
     StartupValues values = test::startupValuesFor(folder);
-    TDM dm(values);
+    TDM dm(values, ui);
     dm.DMCreate(test::argumentsFor(QStringLiteral("zelmo_no_such_database")));
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_TRUE(

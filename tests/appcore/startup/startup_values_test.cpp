@@ -76,7 +76,7 @@ TEST(StartupValues, VersionAndWorkstationKeyDoNotDependOnTheCommandLine)
 {
     test::RecordingInteraction ui;
     StartupValues v;
-    TDM dm(v);
+    TDM dm(v, ui);
     // An unreachable server: everything before the connection still happens.
     dm.DMCreate({QStringLiteral("user=marie"), QStringLiteral("srv=/nonexistent-socket-dir"),
                  QStringLiteral("backup=nuit_%DATE%")});

@@ -41,7 +41,7 @@ TEST_F(TlsStartup, ConnectsWithTheClientCertificateAfterAskingThePassPhrase)
     RecordingInteraction ui;
     ui.passwords = {QStringLiteral("wrong"), TlsTestServer::keyPassPhrase()};
     StartupValues values = test::startupValuesFor(folder, certDir());
-    TDM dm(values);
+    TDM dm(values, ui);
     dm.DMCreate({QStringLiteral("srv=127.0.0.1"), QStringLiteral("db=postgres"),
                  QStringLiteral("user=postgres"), QStringLiteral("ssl=client")});
     ASSERT_TRUE(dm.isConnected()) << ui.messages.join(QLatin1Char('\n')).toStdString();
@@ -63,7 +63,7 @@ TEST_F(TlsStartup, GivingUpOnThePassPhraseKeepsThePrefixAndTriesWithoutTheCertif
     test::ProgramFolder folder;
     RecordingInteraction ui; // no pass phrase: the prompt is cancelled
     StartupValues values = test::startupValuesFor(folder, certDir());
-    TDM dm(values);
+    TDM dm(values, ui);
     dm.DMCreate(
         {QStringLiteral("srv=127.0.0.1"), QStringLiteral("db=postgres"), QStringLiteral("ssl=client")});
     EXPECT_EQ(ui.passwordPrompts.size(), 1);

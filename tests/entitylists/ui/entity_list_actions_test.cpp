@@ -42,7 +42,7 @@ TEST(EntityListActions, EachRibbonActionOpensItsListOnTheDemoDatabase)
     StartupValues values;
     QTemporaryDir workDir;
     values.WorkingDir = workDir.path() + QLatin1Char('/');
-    TDM dm(values);
+    TDM dm(values, interaction);
     dm.PgConnection1().setSettings(test::programSettings(db.database.name()));
     dm.PgConnection1().connect();
     registerEntityLists(dm);

@@ -26,7 +26,7 @@ protected:
         LabelUnTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        helpers = std::make_unique<QueryHelpers>(*conn);
+        helpers = std::make_unique<QueryHelpers>(*conn, interaction);
         run = std::make_unique<StatementRun>(
             *conn, *helpers,
             StatementRunSession{QStringLiteral("testeur"), pgUser(), QStringLiteral("public")});
@@ -257,7 +257,7 @@ TEST_F(StatementRunTest, TwoRunsAtOnceOneWinsAndTheTablesHoldItsResults)
 {
     db::Connection secondMain(conn->settings());
     secondMain.connect();
-    QueryHelpers secondHelpers(secondMain);
+    QueryHelpers secondHelpers(secondMain, interaction);
     StatementRun second(secondMain, secondHelpers,
                         StatementRunSession{QStringLiteral("autre"), pgUser(), QStringLiteral("public")});
 

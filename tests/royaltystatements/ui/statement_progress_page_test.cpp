@@ -54,7 +54,7 @@ class StatementProgressPageRun : public zelmo::test::LabelUnTest
 TEST_F(StatementProgressPageRun, FollowsARealRunToItsEnd)
 {
     zelmo::test::RecordingInteraction interaction;
-    zelmo::QueryHelpers helpers(*conn);
+    zelmo::QueryHelpers helpers(*conn, interaction);
     StatementRun run(*conn, helpers,
                      StatementRunSession{QStringLiteral("testeur"), zelmo::test::pgServer().user,
                                          QStringLiteral("public")});

@@ -45,7 +45,7 @@ protected:
         ASSERT_EQ(test::loadDemo(scratch->database.conninfo()), "");
         conn = &scratch->connection;
         previous = setUserInteraction(&interaction);
-        helpers = std::make_unique<QueryHelpers>(*conn);
+        helpers = std::make_unique<QueryHelpers>(*conn, interaction);
         ui::openUserSettings()->remove(QStringLiteral("TFDecomptes"));
         registerStatementProduction();
     }

@@ -56,7 +56,7 @@ protected:
         if (HasFatalFailure() || IsSkipped())
             return;
         previous = setUserInteraction(&interaction);
-        helpers = std::make_unique<QueryHelpers>(*conn);
+        helpers = std::make_unique<QueryHelpers>(*conn, interaction);
         auto settings = ui::openUserSettings();
         settings->remove(QStringLiteral("TFDecomptes"));
     }
@@ -459,7 +459,7 @@ TEST_F(StatementWizardTest, OpenedOnceByItsAction)
 {
     StartupValues values;
     values.DbOwner = test::pgServer().user;
-    TDM dm(values);
+    TDM dm(values, interaction);
     dm.PgConnection1().setSettings(test::programSettings(scratch->database.name()));
     dm.PgConnection1().connect();
     installRoyaltyStatements(dm);
@@ -600,7 +600,7 @@ TEST_F(StatementWizardTest, WorkbooksAndReportsFromTheRegisteredServices)
     values.DbOwner = test::pgServer().user;
     values.ProgramDir = program.path() + QLatin1Char('/');
     values.WorkingDir = working.path() + QLatin1Char('/');
-    TDM dm(values);
+    TDM dm(values, interaction);
     dm.PgConnection1().setSettings(test::programSettings(scratch->database.name()));
     dm.PgConnection1().connect();
     installRoyaltyStatements(dm);
@@ -696,7 +696,7 @@ TEST_F(StatementWizardTest, ProductionsStopOnceAnotherRunReplacedTheResults)
     values.DbOwner = test::pgServer().user;
     values.ProgramDir = program.path() + QLatin1Char('/');
     values.WorkingDir = working.path() + QLatin1Char('/');
-    TDM dm(values);
+    TDM dm(values, interaction);
     dm.PgConnection1().setSettings(test::programSettings(scratch->database.name()));
     dm.PgConnection1().connect();
     installRoyaltyStatements(dm);
@@ -974,7 +974,7 @@ TEST_F(StatementWizardTest, TheSummaryAnswersClicksInsideTheMainWindow)
 {
     StartupValues values;
     values.DbOwner = test::pgServer().user;
-    TDM dm(values);
+    TDM dm(values, interaction);
     dm.PgConnection1().setSettings(test::programSettings(scratch->database.name()));
     dm.PgConnection1().connect();
     installRoyaltyStatements(dm);

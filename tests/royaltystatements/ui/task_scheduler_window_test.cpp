@@ -46,7 +46,7 @@ protected:
         test::prepareTestEnvironment();
         database = std::make_unique<test::ScratchDatabase>(test::schemaTemplate());
         values = test::startupValuesFor(folder);
-        dm = std::make_unique<TDM>(values);
+        dm = std::make_unique<TDM>(values, interaction);
         dm->DMCreate(test::argumentsFor(database->name()));
         ASSERT_TRUE(dm->isConnected());
         registerTaskScheduler();

@@ -278,7 +278,7 @@ TEST(SppfDeclaration, TheRepairsStoreTheirCodes)
 {
     ZELMO_REQUIRE_PG();
     Declaration d;
-    QueryHelpers helpers(d.db.connection);
+    QueryHelpers helpers(d.db.connection, d.interaction);
     CodeCaches codes(d.db.connection, helpers);
     SppfUpcCodes upc;
     upc.load(d.db.connection);

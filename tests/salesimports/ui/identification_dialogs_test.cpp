@@ -39,7 +39,7 @@ TEST(IdentificationDialogs, ManualReleaseMatchThroughTheRealDialog)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
     zelmo::test::RecordingInteraction interaction;
-    QueryHelpers helpers{t.db.connection};
+    QueryHelpers helpers{t.db.connection, interaction};
     CodeCaches caches{t.db.connection, helpers};
 
     t.release("Alpha");
@@ -121,7 +121,7 @@ TEST(IdentificationDialogs, ManualTitleMatchThroughTheRealDialog)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
     zelmo::test::RecordingInteraction interaction;
-    QueryHelpers helpers{t.db.connection};
+    QueryHelpers helpers{t.db.connection, interaction};
     CodeCaches caches{t.db.connection, helpers};
 
     const int chanson = t.title("Chanson d'automne");

@@ -53,7 +53,7 @@ struct WizardFixture : SalesImportFixture {
         QFile::copy(definition(), program.filePath(QStringLiteral("Filters/ventes_test.zelmosalesfilter")));
         values.ProgramDir = program.path() + QLatin1Char('/');
         values.DbOwner = zelmo::test::pgServer().user;
-        dm = std::make_unique<TDM>(values);
+        dm = std::make_unique<TDM>(values, interaction);
         dm->PgConnection1().setSettings(zelmo::test::programSettings(db.database.name()));
         dm->PgConnection1().connect();
         dm->addService(std::make_unique<FilterList>(dm->helpers(), dm->values()));

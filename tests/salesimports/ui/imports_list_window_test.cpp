@@ -425,7 +425,7 @@ TEST(ImportsListActions, EachActionOpensItsWindow)
     const QString previousProgramDir = startupValues().ProgramDir;
     startupValues().ProgramDir =
         withTrailingSlash(QFileInfo(zelmo::test::resourcePath(QStringLiteral("CheckRI.xml"))).absolutePath());
-    auto dm = std::make_unique<TDM>(values);
+    auto dm = std::make_unique<TDM>(values, interaction);
     dm->PgConnection1().setSettings(zelmo::test::programSettings(db.database.name()));
     dm->PgConnection1().connect();
     registerSalesImports(*dm);

@@ -44,7 +44,7 @@ namespace
 struct WindowFixture : MatchingFixture {
     QTemporaryDir settingsDir;
     zelmo::test::RecordingInteraction interaction;
-    QueryHelpers helpers{db.connection};
+    QueryHelpers helpers{db.connection, interaction};
     CodeCaches caches{db.connection, helpers};
 
     WindowFixture()
@@ -346,7 +346,7 @@ TEST(CorrespondenceWindows, CountriesAndActions)
     EXPECT_EQ(w->qCorrespPays->rowCount(), 1);
 
     StartupValues values;
-    TDM dm(values);
+    TDM dm(values, t.interaction);
     registerMatchingActions(dm);
     for (const char *action : {"aEditCorrespTitres", "aEditCorrespSupports", "aGestionCorrespondancesPays"})
         EXPECT_NE(ui::mainActionHandler(QString::fromLatin1(action)), nullptr) << action;

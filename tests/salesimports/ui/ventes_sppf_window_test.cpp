@@ -42,7 +42,7 @@ struct SppfWindowFixture {
     {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
         values.WorkingDir = workDir.path() + QLatin1Char('/');
-        dm = std::make_unique<TDM>(values);
+        dm = std::make_unique<TDM>(values, interaction);
         dm->PgConnection1().setSettings(test::programSettings(db.database.name()));
         dm->PgConnection1().connect();
         test::loadSppfSales(db.connection);

@@ -24,7 +24,7 @@ TEST(MainWindowLayout, WithoutConnectionTheWindowOpensWithNoRights)
     test::RecordingInteraction interaction;
     StartupValues values;
     values.DbName = QStringLiteral("zelmo");
-    TDM dm(values);
+    TDM dm(values, interaction);
     TFMain w(dm);
     w.FormShow();
 
@@ -45,7 +45,7 @@ TEST(MainWindowLayout, TabsAndWindowArrangements)
 {
     test::RecordingInteraction interaction;
     StartupValues values;
-    TDM dm(values);
+    TDM dm(values, interaction);
     TFMain w(dm);
     w.resize(1000, 700);
     EXPECT_FALSE(ui::mainLogo().isNull());

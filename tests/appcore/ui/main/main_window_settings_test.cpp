@@ -33,7 +33,7 @@ protected:
         // Settings of this process alone: other tests run beside it.
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
         db = std::make_unique<test::SchemaConnection>();
-        helpers = std::make_unique<QueryHelpers>(db->connection);
+        helpers = std::make_unique<QueryHelpers>(db->connection, interaction);
         clearUserSkin();
         previousStyle = QApplication::style()->name();
     }

@@ -68,7 +68,7 @@ TEST(BulkImportAction, RegisteredForTheMainWindow)
 {
     test::RecordingInteraction interaction;
     StartupValues values;
-    TDM dm(values);
+    TDM dm(values, interaction);
     importengine::registerBulkImportAction(dm);
     const ui::MainActionHandler *handler = ui::mainActionHandler(QStringLiteral("aBulkImport"));
     ASSERT_NE(handler, nullptr);
