@@ -54,7 +54,7 @@ const char kCopyTiers[] =
 
 } // namespace
 
-std::optional<int> CloneContrat(db::Connection &connection, int idcontrat)
+std::optional<int> CloneContrat(db::Connection &connection, int idcontrat, UserInteraction &interaction)
 {
     db::Query q(connection);
     try {
@@ -79,8 +79,8 @@ std::optional<int> CloneContrat(db::Connection &connection, int idcontrat)
         transaction.commit();
         return newId;
     } catch (const db::DbError &e) {
-        userInteraction().showMessage(
-            QStringLiteral("CloneContrat: ") + e.message() + QLatin1Char('\n') + q.sql(), MessageKind::Error);
+        interaction.showMessage(QStringLiteral("CloneContrat: ") + e.message() + QLatin1Char('\n') + q.sql(),
+                                MessageKind::Error);
         return std::nullopt;
     }
 }

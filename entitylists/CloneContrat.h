@@ -1,5 +1,7 @@
 #pragma once
 
+#include "appcore/core/UserInteraction.h"
+
 #include <optional>
 
 namespace zelmo::db
@@ -18,6 +20,6 @@ namespace zelmo::entitylists
 // under a savepoint, so a failure leaves the caller's earlier statements
 // standing. A failure is shown ("CloneContrat: " + error + the statement)
 // and rolled back; the result is then empty, else the copy's key.
-std::optional<int> CloneContrat(db::Connection &connection, int idcontrat);
+std::optional<int> CloneContrat(db::Connection &connection, int idcontrat, UserInteraction &interaction);
 
 } // namespace zelmo::entitylists

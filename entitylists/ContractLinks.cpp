@@ -35,7 +35,8 @@ QString channelCopySql(const QString &replaced)
 
 } // namespace
 
-int castReleasesOnContract(db::Connection &connection, qint64 idcontrat, const QVector<qint64> &idsupports)
+int castReleasesOnContract(db::Connection &connection, qint64 idcontrat, const QVector<qint64> &idsupports,
+                           UserInteraction &interaction)
 {
     return linkDroppedRows(
         connection,
@@ -44,10 +45,11 @@ int castReleasesOnContract(db::Connection &connection, qint64 idcontrat, const Q
          QStringLiteral("INSERT INTO castings (idcontrat,idsupport,proratan,proratad) "
                         "VALUES (:idcontrat,:idsupport,100,100)"),
          {}},
-        keyRows(idcontrat, QStringLiteral("idsupport"), idsupports));
+        keyRows(idcontrat, QStringLiteral("idsupport"), idsupports), interaction);
 }
 
-int linkPayeesToContract(db::Connection &connection, qint64 idcontrat, const QVector<qint64> &idbeneficiaires)
+int linkPayeesToContract(db::Connection &connection, qint64 idcontrat, const QVector<qint64> &idbeneficiaires,
+                         UserInteraction &interaction)
 {
     return linkDroppedRows(connection,
                            {QStringLiteral("SELECT idliencontratbenef FROM liencontratbenef "
@@ -55,10 +57,12 @@ int linkPayeesToContract(db::Connection &connection, qint64 idcontrat, const QVe
                             QStringLiteral("INSERT INTO liencontratbenef (idcontrat,idbeneficiaire) "
                                            "VALUES (:idcontrat,:idbeneficiaire)"),
                             {}},
-                           keyRows(idcontrat, QStringLiteral("idbeneficiaire"), idbeneficiaires));
+                           keyRows(idcontrat, QStringLiteral("idbeneficiaire"), idbeneficiaires),
+                           interaction);
 }
 
-int linkTitlesToContract(db::Connection &connection, qint64 idcontrat, const QVector<DroppedTitle> &titles)
+int linkTitlesToContract(db::Connection &connection, qint64 idcontrat, const QVector<DroppedTitle> &titles,
+                         UserInteraction &interaction)
 {
     QVector<LinkRow> rows;
     for (const DroppedTitle &t : titles) {
@@ -78,7 +82,7 @@ int linkTitlesToContract(db::Connection &connection, qint64 idcontrat, const QVe
                                    QStringLiteral("Err_TitleIsAlreadyLinkedToThisContract"))
                  .replace(QStringLiteral("%s"), nom.toString());
          }},
-        rows);
+        rows, interaction);
 }
 
 void copyChannelsToContract(db::Connection &connection, qint64 idcontrat,

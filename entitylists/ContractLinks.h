@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appcore/core/UserInteraction.h"
 #include "appcore/core/Variant.h"
 
 #include <QVector>
@@ -19,12 +20,13 @@ namespace zelmo::entitylists
 // Casts releases on the contract at 100/100; a release already cast by hand
 // on it is skipped silently (a casting rebuilt from the titles does not
 // count). Returns the castings inserted.
-int castReleasesOnContract(db::Connection &connection, qint64 idcontrat, const QVector<qint64> &idsupports);
+int castReleasesOnContract(db::Connection &connection, qint64 idcontrat, const QVector<qint64> &idsupports,
+                           UserInteraction &interaction);
 
 // Links payees to the contract with their shares left empty; a payee
 // already linked is skipped silently. Returns the links inserted.
-int linkPayeesToContract(db::Connection &connection, qint64 idcontrat,
-                         const QVector<qint64> &idbeneficiaires);
+int linkPayeesToContract(db::Connection &connection, qint64 idcontrat, const QVector<qint64> &idbeneficiaires,
+                         UserInteraction &interaction);
 
 // A title dropped with the ratio its row carried (Null or 0 when none).
 struct DroppedTitle {
@@ -34,7 +36,8 @@ struct DroppedTitle {
 // Links titles to the contract, a ratio of 0 stored as Null (both pay the
 // title in full); a title already on it shows its name in an error and is
 // skipped. Returns the links inserted.
-int linkTitlesToContract(db::Connection &connection, qint64 idcontrat, const QVector<DroppedTitle> &titles);
+int linkTitlesToContract(db::Connection &connection, qint64 idcontrat, const QVector<DroppedTitle> &titles,
+                         UserInteraction &interaction);
 
 // Copies sales channels to the contract one by one: new keys, `idcontrat`
 // replaced and no tier (tiers belong to their contract); no test for an

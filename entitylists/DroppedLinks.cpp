@@ -22,7 +22,7 @@ void bindUsed(db::Query &q, const LinkRow &row)
 } // namespace
 
 int linkDroppedRows(db::Connection &connection, const LinkStatements &statements,
-                    const QVector<LinkRow> &rows)
+                    const QVector<LinkRow> &rows, UserInteraction &interaction)
 {
     int inserted = 0;
     db::Query exists(connection);
@@ -34,8 +34,7 @@ int linkDroppedRows(db::Connection &connection, const LinkStatements &statements
         exists.open();
         if (exists.result().rowCount() > 0) {
             if (statements.alreadyLinked)
-                userInteraction().showMessage(statements.alreadyLinked(exists.firstValue()),
-                                              MessageKind::Error);
+                interaction.showMessage(statements.alreadyLinked(exists.firstValue()), MessageKind::Error);
             continue;
         }
         try {
@@ -47,7 +46,7 @@ int linkDroppedRows(db::Connection &connection, const LinkStatements &statements
             one.commit();
             ++inserted;
         } catch (const db::DbError &e) {
-            userInteraction().showMessage(e.message(), MessageKind::Information);
+            interaction.showMessage(e.message(), MessageKind::Information);
         }
     }
     return inserted;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appcore/core/UserInteraction.h"
 #include "appcore/core/Variant.h"
 
 #include <QHash>
@@ -31,7 +32,7 @@ struct LinkStatements {
 };
 using LinkRow = QHash<QString, Variant>;
 int linkDroppedRows(db::Connection &connection, const LinkStatements &statements,
-                    const QVector<LinkRow> &rows);
+                    const QVector<LinkRow> &rows, UserInteraction &interaction);
 
 // Adds releases to a box set in one statement: every key once, never the box
 // set itself nor a release it already holds. Returns the rows inserted;

@@ -203,7 +203,7 @@ int TFCampagnesPubs::linkToCampaign(const ui::DraggedRows &rows, const QString &
             {QStringLiteral("SELECT 1 FROM %1 WHERE idcpub=:idcpub AND %2=:%2").arg(table, keyColumn),
              QStringLiteral("INSERT INTO %1 (idcpub,%2) VALUES (:idcpub,:%2)").arg(table, keyColumn),
              {}},
-            linkRows);
+            linkRows, userInteraction());
         if (inserted > 0)
             links->refresh();
     });

@@ -319,7 +319,7 @@ void TFFicheBeneficiaire::aCloneContractExecute()
     if (idcontrat.isNull())
         return;
     // The copy shows its own failure; the lists stay as they were.
-    if (!CloneContrat(*m_context.connection, idcontrat.toInt()))
+    if (!CloneContrat(*m_context.connection, idcontrat.toInt(), userInteraction()))
         return;
     reloadContractList();
     qLienContratBenef->refresh();

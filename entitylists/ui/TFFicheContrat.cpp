@@ -929,8 +929,8 @@ void TFFicheContrat::dropReleases(const ui::DraggedRows &rows)
 {
     VSupports->setUpdatesEnabled(false);
     runCardCommand([&] {
-        const int inserted = castReleasesOnContract(*m_context.connection, contractKey(),
-                                                    rows.keys(QStringLiteral("idsupport")));
+        const int inserted = castReleasesOnContract(
+            *m_context.connection, contractKey(), rows.keys(QStringLiteral("idsupport")), userInteraction());
         if (inserted > 0 && qCast->isOpen())
             qCast->refresh();
     });
@@ -941,8 +941,9 @@ void TFFicheContrat::dropPayees(const ui::DraggedRows &rows)
 {
     vBeneficiaires->setUpdatesEnabled(false);
     runCardCommand([&] {
-        const int inserted = linkPayeesToContract(*m_context.connection, contractKey(),
-                                                  rows.keys(QStringLiteral("idbeneficiaire")));
+        const int inserted =
+            linkPayeesToContract(*m_context.connection, contractKey(),
+                                 rows.keys(QStringLiteral("idbeneficiaire")), userInteraction());
         if (inserted > 0)
             qLienContratBenef->openOrRefresh();
     });
@@ -961,7 +962,8 @@ void TFFicheContrat::dropTitles(const ui::DraggedRows &rows)
     }
     vTitres->setUpdatesEnabled(false);
     runCardCommand([&] {
-        const int inserted = linkTitlesToContract(*m_context.connection, contractKey(), titles);
+        const int inserted =
+            linkTitlesToContract(*m_context.connection, contractKey(), titles, userInteraction());
         if (inserted == 0)
             return;
         try {

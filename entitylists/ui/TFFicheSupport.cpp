@@ -789,7 +789,7 @@ void TFFicheSupport::dropTitles(const ui::DraggedRows &rows)
              [](const Variant &nom) {
                  return s("Le titre ") + nom.toString() + s(" est déjà présent sur ce support.");
              }},
-            links);
+            links, userInteraction());
         if (inserted == 0)
             return;
         try {
@@ -825,7 +825,7 @@ void TFFicheSupport::dropContracts(const ui::DraggedRows &rows)
                  "SELECT idcasting FROM castings c WHERE c.idcontrat=:idcontrat AND c.idsupport=:idsupport"),
              QStringLiteral("INSERT INTO castings(idcontrat,idsupport) VALUES (:idcontrat,:idsupport)"),
              [](const Variant &) { return s("Le contrat est déjà présent sur ce support."); }},
-            links);
+            links, userInteraction());
         if (inserted > 0)
             qCAST->openOrRefresh();
     });

@@ -502,7 +502,7 @@ void TFFicheTitre::dropContracts(const ui::DraggedRows &rows)
                  return text("Err_ContractIsAlreadyAttachedToThisTitle")
                      .replace(QStringLiteral("%s"), numero.toString());
              }},
-            links);
+            links, userInteraction());
     });
     if (inserted > 0)
         aRefreshExecute();
@@ -535,7 +535,7 @@ void TFFicheTitre::dropReleases(const ui::DraggedRows &rows)
                  return QStringLiteral("Le support ") + nom.toString() +
                         QStringLiteral(" est déjà lié à ce titre.");
              }},
-            links);
+            links, userInteraction());
         if (inserted > 0)
             qTitreSupport->openOrRefresh();
     });

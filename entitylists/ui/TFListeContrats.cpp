@@ -1,5 +1,6 @@
 #include "entitylists/ui/TFListeContrats.h"
 
+#include "appcore/core/UserInteraction.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "entitylists/CloneContrat.h"
 #include "entitylists/slh_contrats.h"
@@ -70,7 +71,7 @@ void TFListeContrats::aCloneContractExecute()
     const int key = m_frame->GetSelectedPrimaryKey();
     if (key <= 0)
         return;
-    CloneContrat(*m_context.connection, key);
+    CloneContrat(*m_context.connection, key, userInteraction());
     aRefreshExecute();
 }
 

@@ -70,7 +70,7 @@ protected:
 
 TEST_F(CloneContratTest, ACopyHasItsOwnNumberTiersAndChildRowsButNoTitlesOrReleases)
 {
-    const std::optional<int> copy = CloneContrat(*conn, 12);
+    const std::optional<int> copy = CloneContrat(*conn, 12, ui);
     ASSERT_TRUE(copy.has_value()) << ui.messages.join('\n').toStdString();
     EXPECT_NE(*copy, 12);
     EXPECT_EQ(scalar("SELECT numero FROM contrats WHERE idcontrat=:id", *copy).toString(), "C12-DUP");
@@ -104,12 +104,12 @@ TEST_F(CloneContratTest, ACopyHasItsOwnNumberTiersAndChildRowsButNoTitlesOrRelea
     EXPECT_EQ(
         scalar("SELECT count(*) FROM canauxvente WHERE idcontrat=12 AND idpalier IN (501, 502)").toInt(), 2);
 
-    const std::optional<int> copyOfCopy = CloneContrat(*conn, *copy);
+    const std::optional<int> copyOfCopy = CloneContrat(*conn, *copy, ui);
     ASSERT_TRUE(copyOfCopy.has_value());
     EXPECT_EQ(scalar("SELECT numero FROM contrats WHERE idcontrat=:id", *copyOfCopy).toString(),
               "C12-DUP-DUP");
     // A contract without number keeps none.
-    const std::optional<int> unnumbered = CloneContrat(*conn, 13);
+    const std::optional<int> unnumbered = CloneContrat(*conn, 13, ui);
     ASSERT_TRUE(unnumbered.has_value());
     EXPECT_TRUE(scalar("SELECT numero FROM contrats WHERE idcontrat=:id", *unnumbered).isNull());
     EXPECT_TRUE(ui.messages.isEmpty());
@@ -123,7 +123,7 @@ TEST_F(CloneContratTest, AFailureIsShownAndUndoneAloneOrInsideTheCallersTransact
         "RAISE EXCEPTION 'paliers refusés'; END $$;"
         "CREATE TRIGGER refusetiers BEFORE INSERT ON paliers FOR EACH ROW EXECUTE FUNCTION refusetiers();"));
     const int before = scalar("SELECT count(*) FROM contrats").toInt();
-    EXPECT_FALSE(CloneContrat(*conn, 12).has_value());
+    EXPECT_FALSE(CloneContrat(*conn, 12, ui).has_value());
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_TRUE(ui.messages[0].startsWith("CloneContrat: paliers refusés\n")) << ui.messages[0].toStdString();
     EXPECT_TRUE(ui.messages[0].contains("INSERT INTO paliers"));
@@ -134,7 +134,7 @@ TEST_F(CloneContratTest, AFailureIsShownAndUndoneAloneOrInsideTheCallersTransact
     // and its transaction is still usable.
     db::TransactionGuard caller(*conn);
     conn->exec(QStringLiteral("INSERT INTO artists (idad, nom) VALUES (2, 'Boris')"));
-    EXPECT_FALSE(CloneContrat(*conn, 12).has_value());
+    EXPECT_FALSE(CloneContrat(*conn, 12, ui).has_value());
     EXPECT_EQ(ui.messages.size(), 2);
     EXPECT_TRUE(conn->inTransaction());
     EXPECT_EQ(scalar("SELECT count(*) FROM artists WHERE idad=2").toInt(), 1);
