@@ -104,7 +104,7 @@ TImpCompiledScript *TImporter::CompileScript(const QString &label, const QString
 
 UserInteraction &TImporter::notifier() const
 {
-    return m_notifier ? *m_notifier : userInteraction();
+    return m_notifier ? *m_notifier : consoleInteraction();
 }
 
 void TImporter::Log(const QString &message, bool isDebug, int indent)

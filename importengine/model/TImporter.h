@@ -90,8 +90,8 @@ public:
     TImpScriptCompiler &scriptCompiler() const { return *m_scriptCompiler; }
 
     // --- Messages --------------------------------------------------------
-    // The engine's own message boxes go to this interaction; by default the
-    // one the program installed (zelmo::userInteraction()).
+    // The engine's own message boxes go to this interaction, which its host
+    // hands it; until then to the console (zelmo::consoleInteraction()).
     void setNotifier(UserInteraction *notifier) { m_notifier = notifier; }
     UserInteraction &notifier() const;
     // A log line through OnLog, when set.

@@ -354,6 +354,7 @@ TEST(DefinitionLoaderErrors, UnreadableDefinitionsAreShownAndRaised)
     zelmo::test::RecordingInteraction ui;
     {
         SalesImporter s;
+        s.importer->setNotifier(&ui);
         const QString error = loadError(*s.importer, QStringLiteral("<importdef><zones></importdef>"));
         EXPECT_TRUE(error.startsWith(QStringLiteral("Erreur à la lecture de <texte> : ")))
             << error.toStdString();
@@ -362,6 +363,7 @@ TEST(DefinitionLoaderErrors, UnreadableDefinitionsAreShownAndRaised)
     }
     {
         SalesImporter s;
+        s.importer->setNotifier(&ui);
         const QString missing = QStringLiteral("/nonexistent/folder/def.xml");
         try {
             s.importer->LoadFilter(missing);
