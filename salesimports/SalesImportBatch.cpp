@@ -66,7 +66,7 @@ RunSalesImportBatch(db::Connection &connection, const SalesImportBatchSettings &
     SalesPreImportSettings pre;
     pre.definitionFile = settings.definitionFile;
     pre.definitionName = definitionName(settings.definitionFile);
-    pre.saleDate = settings.saleDate.isValid() ? settings.saleDate : QDate::currentDate();
+    pre.saleDate = settings.saleDate.isValid() ? settings.saleDate : settings.clock->now().date();
     pre.iddistributeur = distributor->iddistributeur;
     pre.adjustments = distributor->adjustments();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appcore/core/Clock.h"
 #include "salesimports/SalesImportValidation.h"
 
 #include <QDate>
@@ -19,9 +20,10 @@ namespace zelmo::salesimports
 struct SalesImportBatchSettings {
     int iddistributeur = 0;
     QString definitionFile;
-    QDate saleDate;
+    QDate saleDate; // invalid: today, by `clock`
     bool merge = false;
     QStringList files;
+    const Clock *clock = &systemClock();
 };
 
 // The `name` of a definition file's `filter` element (its file name when

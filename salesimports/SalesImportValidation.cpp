@@ -76,7 +76,7 @@ bool confirmNoDoubleImport(db::Connection &connection, const SalesValidationSett
     }
     if (already.isEmpty())
         return true;
-    return userInteraction().ask(
+    return settings.interaction->ask(
                QStringLiteral("Depuis ce pré-import, un autre poste a validé pour ce distributeur "
                               "le(s) fichier(s) : %1.\nValider quand même ?")
                    .arg(already.join(QStringLiteral(", "))),
@@ -130,8 +130,8 @@ bool keepFile(db::Connection &connection, const SalesValidationSettings &setting
         return true;
     if (settings.whenImportedBefore == SalesValidationSettings::ImportedBefore::Refuse)
         throw SalesImportError(earlier);
-    return userInteraction().ask(earlier + QStringLiteral(" L'importer de nouveau ?"),
-                                 Buttons::YesNoDefaultNo) == Answer::Yes;
+    return settings.interaction->ask(earlier + QStringLiteral(" L'importer de nouveau ?"),
+                                     Buttons::YesNoDefaultNo) == Answer::Yes;
 }
 
 CreatedSalesImport copyLines(db::Connection &connection, const SalesValidationSettings &settings,

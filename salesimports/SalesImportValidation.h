@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appcore/core/Money.h"
+#include "appcore/core/UserInteraction.h"
 #include "salesimports/SalesImportTables.h"
 
 #include <QDate>
@@ -45,6 +46,8 @@ struct SalesValidationSettings {
     // earlier import.
     enum class ImportedBefore { Ask, Refuse };
     ImportedBefore whenImportedBefore = ImportedBefore::Ask;
+    // Where those questions go: the wizard hands its window's interaction.
+    UserInteraction *interaction = &consoleInteraction();
 };
 
 // Inserts one sales `imports` row and returns its key. Too long a file

@@ -63,23 +63,24 @@ QString dbMessage(const std::exception &e)
 class LogNotifier : public UserInteraction
 {
 public:
-    explicit LogNotifier(QStringList &log) : m_log(log) {}
+    LogNotifier(QStringList &log, UserInteraction &questions) : m_log(log), m_questions(questions) {}
     void showMessage(const QString &text, MessageKind, const QString &) override { m_log << text; }
     Answer ask(const QString &question, Buttons buttons, const QString &caption) override
     {
-        return userInteraction().ask(question, buttons, caption);
+        return m_questions.ask(question, buttons, caption);
     }
     bool askPassword(const QString &caption, const QString &prompt, QString *answer) override
     {
-        return userInteraction().askPassword(caption, prompt, answer);
+        return m_questions.askPassword(caption, prompt, answer);
     }
     void toast(const QString &title, const QString &text, ToastLength length) override
     {
-        userInteraction().toast(title, text, length);
+        m_questions.toast(title, text, length);
     }
 
 private:
     QStringList &m_log;
+    UserInteraction &m_questions;
 };
 
 // "%d|%s|%d|%s": file number, sheet name, sub-sheet index and zone name, in
@@ -192,7 +193,7 @@ impProcessResultStatus SalesPreImport::RunPreImport(const SalesPreImportSettings
 
     installImportScriptCompiler();
     TImporter imp;
-    LogNotifier notifier(m_log);
+    LogNotifier notifier(m_log, m_host.interaction());
     imp.setNotifier(&notifier);
     DeclareSalesFields(imp);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appcore/core/UserInteraction.h"
 #include "appcore/core/Variant.h"
 #include "importengine/model/ImportEnums.h"
 #include "salesimports/SalesAdjustments.h"
@@ -50,6 +51,8 @@ public:
     virtual bool stillPreimporting() { return true; }
     // The wizard's state, for the error of a run that ended in another state.
     virtual QString stateText() { return {}; }
+    // Where the engine's questions go; a window hands its own.
+    virtual UserInteraction &interaction() { return consoleInteraction(); }
 };
 
 struct SalesPreImportSettings {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "appcore/core/UserInteraction.h"
+
 #include <QString>
 
 namespace zelmo::salesimports
@@ -24,6 +26,14 @@ public:
     // Processes the window's pending events (so "Interrompre" can be clicked).
     virtual void pump() {}
     virtual bool interrupted() const { return false; }
+
+    // Where the run's messages, notices and questions go: the window hands
+    // its own, a run without one writes to the console.
+    UserInteraction &interaction() const { return *m_interaction; }
+    void setInteraction(UserInteraction &interaction) { m_interaction = &interaction; }
+
+private:
+    UserInteraction *m_interaction = &consoleInteraction();
 };
 
 } // namespace zelmo::salesimports

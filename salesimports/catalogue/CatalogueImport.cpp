@@ -575,11 +575,12 @@ void CatalogueImport::LinkReleaseAndTitle(int idrelease, int idtitle)
         qInsertLink.bind(QStringLiteral("idsupport"), idrelease);
         qInsertLink.execute();
     } catch (const db::DbError &e) {
-        userInteraction().showMessage(QStringLiteral("LinkReleaseAndTitle: idrelease=%1, idtitle=%2 : %3")
-                                          .arg(idrelease)
-                                          .arg(idtitle)
-                                          .arg(QString::fromUtf8(e.what())),
-                                      MessageKind::Error);
+        m_feedback.interaction().showMessage(
+            QStringLiteral("LinkReleaseAndTitle: idrelease=%1, idtitle=%2 : %3")
+                .arg(idrelease)
+                .arg(idtitle)
+                .arg(QString::fromUtf8(e.what())),
+            MessageKind::Error);
         throw;
     }
     TTitreSupport.insert(key);
@@ -619,7 +620,7 @@ void CatalogueImport::ShowCatalogueSummary()
     TTitreSupport.clear();
     m_lastRelease.reset();
     m_feedback.progress(-1, QStringLiteral("Import terminé"));
-    userInteraction().toast(summaryTitle(), summaryText());
+    m_feedback.interaction().toast(summaryTitle(), summaryText());
 }
 
 } // namespace zelmo::salesimports

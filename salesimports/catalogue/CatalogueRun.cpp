@@ -1,5 +1,7 @@
 #include "salesimports/catalogue/CatalogueRun.h"
 
+#include "salesimports/catalogue/CatalogueFeedback.h"
+
 #include "appcore/core/UserInteraction.h"
 #include "appcore/translation/ResourceStrings.h"
 #include "salesimports/catalogue/CatalogueImport.h"
@@ -21,13 +23,13 @@ bool runCatalogueImport(db::Connection &main, CatalogueFormat format, const QStr
                         CatalogueFeedback &feedback)
 {
     if (format == CatalogueFormat::None) {
-        userInteraction().showMessage(resourceString(QStringLiteral("ImportTitresBelieve"),
-                                                     QStringLiteral("Err_YouMustChooseAnImportFormat")),
-                                      MessageKind::Warning);
+        feedback.interaction().showMessage(resourceString(QStringLiteral("ImportTitresBelieve"),
+                                                          QStringLiteral("Err_YouMustChooseAnImportFormat")),
+                                           MessageKind::Warning);
         return false;
     }
     try {
-        ImportSession session(main);
+        ImportSession session(main, feedback.interaction());
         CatalogueImport import(session, feedback);
         import.setUpdateMode(update);
         import.setFileName(path);
@@ -51,9 +53,9 @@ bool runCatalogueImport(db::Connection &main, CatalogueFormat format, const QStr
         }
         return true;
     } catch (const FileRefused &e) {
-        userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Warning);
+        feedback.interaction().showMessage(QString::fromUtf8(e.what()), MessageKind::Warning);
     } catch (const std::exception &e) {
-        userInteraction().showMessage(
+        feedback.interaction().showMessage(
             QString::fromUtf8(e.what()) + QStringLiteral("\n") + nothingWrittenNote(), MessageKind::Error);
     }
     return false;

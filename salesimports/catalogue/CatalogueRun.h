@@ -21,7 +21,7 @@ QString nothingWrittenNote();
 
 // Imports `path` in `format` as one transaction on a private copy of `main`
 // (a Believe file whose extension is .xls or .xlsx is read as a workbook,
-// any other as a text export). Messages go through userInteraction(): a
+// any other as a text export). Messages go through the feedback's interaction: a
 // refused file, or an error followed by nothingWrittenNote(). Returns true
 // when the run was committed (also after an interruption).
 bool runCatalogueImport(db::Connection &main, CatalogueFormat format, const QString &path, bool update,

@@ -11,7 +11,7 @@ const char *const kSessionValues[] = {"myvars.owner", "myvars.schema", "myvars.s
 
 } // namespace
 
-ImportSession::ImportSession(db::Connection &main)
+ImportSession::ImportSession(db::Connection &main, UserInteraction &interaction)
 {
     for (const char *name : kSessionValues) {
         const Variant value = main.selectValue(QStringLiteral("SELECT current_setting(:name, true)"),
@@ -24,7 +24,7 @@ ImportSession::ImportSession(db::Connection &main)
     if (!role.isEmpty() && role != QLatin1String("none"))
         m_values.emplace_back(QStringLiteral("role"), Variant(role));
     m_connection = openLike(main);
-    m_helpers = std::make_unique<QueryHelpers>(*m_connection);
+    m_helpers = std::make_unique<QueryHelpers>(*m_connection, interaction);
     m_codes = std::make_unique<CodeCaches>(*m_connection, *m_helpers);
     m_transaction = std::make_unique<db::TransactionGuard>(*m_connection);
 }

@@ -22,8 +22,9 @@ namespace zelmo::salesimports
 class ImportSession
 {
 public:
-    // Connects and begins the transaction; throws db::DbError.
-    explicit ImportSession(db::Connection &main);
+    // Connects and begins the transaction; throws db::DbError. The session's
+    // helpers show their errors through `interaction`.
+    ImportSession(db::Connection &main, UserInteraction &interaction);
     ~ImportSession();
     ImportSession(const ImportSession &) = delete;
     ImportSession &operator=(const ImportSession &) = delete;

@@ -36,19 +36,19 @@ bool isTypedText(const readers::CellValue &cell)
 }
 
 // Runs `work` on a fresh session and shows what ends it; `work` commits.
-bool runInSession(db::Connection &main, const QString &path,
+bool runInSession(db::Connection &main, const QString &path, UserInteraction &interaction,
                   const std::function<void(FirstSheet &, ImportSession &)> &work)
 {
     try {
         FirstSheet sheet(path);
-        ImportSession session(main);
+        ImportSession session(main, interaction);
         work(sheet, session);
         return true;
     } catch (const FileRefused &e) {
-        userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Warning);
+        interaction.showMessage(QString::fromUtf8(e.what()), MessageKind::Warning);
     } catch (const std::exception &e) {
-        userInteraction().showMessage(
-            QString::fromUtf8(e.what()) + QStringLiteral("\n") + nothingWrittenNote(), MessageKind::Error);
+        interaction.showMessage(QString::fromUtf8(e.what()) + QStringLiteral("\n") + nothingWrittenNote(),
+                                MessageKind::Error);
     }
     return false;
 }
@@ -70,7 +70,7 @@ QStringList addressLines(const QString &cell)
 
 bool ImportTitresFromSpreadsheet(db::Connection &main, const QString &path, CatalogueFeedback &feedback)
 {
-    return runInSession(main, path, [&](FirstSheet &sheet, ImportSession &session) {
+    return runInSession(main, path, feedback.interaction(), [&](FirstSheet &sheet, ImportSession &session) {
         db::Connection &c = session.connection();
         QSet<QString> known;
         const db::ResultSet isrcs = c.exec(QStringLiteral(
@@ -116,7 +116,7 @@ bool ImportTitresFromSpreadsheet(db::Connection &main, const QString &path, Cata
         }
         session.commit();
         feedback.progress(-1, QStringLiteral("Import terminé"));
-        userInteraction().showMessage(QStringLiteral("Import terminé"));
+        feedback.interaction().showMessage(QStringLiteral("Import terminé"));
     });
 }
 
@@ -134,7 +134,7 @@ bool ImportTitresSppf(db::Connection &main, const QString &path, bool update, Ca
     columns.add(QStringLiteral("Prénom artiste 2"), true, QStringLiteral("^EXPAR2$|^Prénom Artiste 2"));
     columns.add(QStringLiteral("Durée"), true, QStringLiteral("^EXDUR3$|^Durée/Timing"));
 
-    return runInSession(main, path, [&](FirstSheet &sheet, ImportSession &session) {
+    return runInSession(main, path, feedback.interaction(), [&](FirstSheet &sheet, ImportSession &session) {
         // The header may span several rows: slots keep what earlier rows found.
         int headerRow = -1;
         for (int row = 0; row < 10 && row <= sheet.lastRow() && headerRow < 0; ++row) {
@@ -233,17 +233,17 @@ bool ImportTitresSppf(db::Connection &main, const QString &path, bool update, Ca
             ++created;
         }
         session.commit();
-        userInteraction().toast(QStringLiteral("Import titres SPPF"),
-                                QStringLiteral("Import terminé, %1 nouveau(x) titre(s), %2 mis à jour")
-                                    .arg(created)
-                                    .arg(updated));
+        feedback.interaction().toast(QStringLiteral("Import titres SPPF"),
+                                     QStringLiteral("Import terminé, %1 nouveau(x) titre(s), %2 mis à jour")
+                                         .arg(created)
+                                         .arg(updated));
     });
 }
 
 bool ImportBeneficiaires(db::Connection &main, const QString &path, bool separateContracts,
                          CatalogueFeedback &feedback)
 {
-    return runInSession(main, path, [&](FirstSheet &sheet, ImportSession &session) {
+    return runInSession(main, path, feedback.interaction(), [&](FirstSheet &sheet, ImportSession &session) {
         db::Connection &c = session.connection();
         db::Query artist(c);
         artist.setSql(QStringLiteral("INSERT INTO artists (nom, date_saisie, ensommeil) "
@@ -297,7 +297,7 @@ bool ImportBeneficiaires(db::Connection &main, const QString &path, bool separat
         }
         session.commit();
         feedback.progress(-1, QStringLiteral("Import terminé"));
-        userInteraction().showMessage(QStringLiteral("Import terminé"));
+        feedback.interaction().showMessage(QStringLiteral("Import terminé"));
     });
 }
 

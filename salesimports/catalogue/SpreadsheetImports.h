@@ -15,7 +15,8 @@ class CatalogueFeedback;
 // The three imports of plain workbooks (first sheet). Each is one
 // transaction on a private copy of `main`: an error rolls everything back
 // and is shown followed by nothingWrittenNote(). Returns true when the run
-// was committed. Messages and notices go through userInteraction().
+// was committed. Messages and notices go through the feedback's
+// interaction.
 
 // Titles, one per row after the header: A artist, B title, C ISRC, D
 // duration, F aggregator reference, G type, H project, I free text. Titles

@@ -57,14 +57,14 @@ SppfAnalysisResult analyseSppfWorkbooks(db::Connection &connection, const SppfFi
         result.supportsColumns = findSupportsColumns(sheet);
         const QStringList missing = result.supportsColumns.missing();
         for (const QString &pattern : missing)
-            userInteraction().showMessage(QStringLiteral("Supports SPPF : il manque la colonne ") + pattern,
-                                          MessageKind::Warning);
+            feedback.interaction().showMessage(
+                QStringLiteral("Supports SPPF : il manque la colonne ") + pattern, MessageKind::Warning);
         if (!missing.isEmpty()) {
             result.supportsRefused = true;
-            userInteraction().showMessage(QStringLiteral("Le fichier SPPF des supports ") +
-                                              QFileInfo(files.supports).fileName() +
-                                              QStringLiteral(" n'est pas compatible."),
-                                          MessageKind::Warning);
+            feedback.interaction().showMessage(QStringLiteral("Le fichier SPPF des supports ") +
+                                                   QFileInfo(files.supports).fileName() +
+                                                   QStringLiteral(" n'est pas compatible."),
+                                               MessageKind::Warning);
         } else {
             result.headerS = SppfSupportsHeaderRow;
             const auto rows = readSupportsRows(sheet, result.supportsColumns, [&](int row, int last) {
@@ -86,10 +86,10 @@ SppfAnalysisResult analyseSppfWorkbooks(db::Connection &connection, const SppfFi
         const int header = findTitresHeader(sheet);
         if (header < 0) {
             result.titresRefused = true;
-            userInteraction().showMessage(QStringLiteral("Le fichier SPPF des titres ") +
-                                              QFileInfo(files.titres).fileName() +
-                                              QStringLiteral(" n'est pas compatible."),
-                                          MessageKind::Warning);
+            feedback.interaction().showMessage(QStringLiteral("Le fichier SPPF des titres ") +
+                                                   QFileInfo(files.titres).fileName() +
+                                                   QStringLiteral(" n'est pas compatible."),
+                                               MessageKind::Warning);
             return result;
         }
         result.headerT = header;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appcore/core/UserInteraction.h"
 #include "salesimports/sppf/SppfWorkbooks.h"
 
 #include <QString>
@@ -24,10 +25,19 @@ public:
     virtual void titlesProgress(int value) = 0;
     // Lets the window paint and answer during long loops.
     virtual void keepAlive() = 0;
+
+    // Where a workbook that is not compatible is reported: the window hands
+    // its own, a run without one writes to the console.
+    UserInteraction &interaction() const { return *m_interaction; }
+    void setInteraction(UserInteraction &interaction) { m_interaction = &interaction; }
+
     // A work table was loaded: its matching queries can be opened now, before
     // the other workbook is read.
     virtual void supportsLoaded() {}
     virtual void titresLoaded() {}
+
+private:
+    UserInteraction *m_interaction = &consoleInteraction();
 };
 
 // The two workbooks of a declaration; an empty name leaves that workbook out.
@@ -52,8 +62,8 @@ struct SppfAnalysisResult {
 
 // Recreates tmpSupportsSppf and tmpTitresSppf, reads the chosen workbooks,
 // loads their rows (one COPY per table, then ANALYZE). A workbook that does
-// not have its column codes or header row is reported through
-// userInteraction() ("... n'est pas compatible.") and left out; the other is
+// not have its column codes or header row is reported through the
+// feedback's interaction ("... n'est pas compatible.") and left out; the other is
 // still read. Unreadable files and server errors are thrown.
 SppfAnalysisResult analyseSppfWorkbooks(db::Connection &connection, const SppfFiles &files,
                                         SppfAnalysisFeedback &feedback);

@@ -28,10 +28,10 @@ bool runShown(QueryHelpers &helpers, const QString &sql, const QueryHelpers::Par
     }
 }
 
-void noticeSaved()
+void noticeSaved(QueryHelpers &helpers)
 {
-    userInteraction().toast(QStringLiteral("Correspondance SPPF"),
-                            QStringLiteral("Correspondance enregistrée !"), ToastLength::ShortAlert);
+    helpers.interaction().toast(QStringLiteral("Correspondance SPPF"),
+                                QStringLiteral("Correspondance enregistrée !"), ToastLength::ShortAlert);
 }
 
 // Column T of the titles workbook.
@@ -52,8 +52,8 @@ bool copySppfEanToRelease(QueryHelpers &helpers, CodeCaches &codes, SppfUpcCodes
                           const QString &ean, const QString &sppfNom)
 {
     if (upcCodes.contains(ean)) {
-        userInteraction().showMessage(QStringLiteral("Un support lié à ce code UPC existe déjà"),
-                                      MessageKind::Warning);
+        helpers.interaction().showMessage(QStringLiteral("Un support lié à ce code UPC existe déjà"),
+                                          MessageKind::Warning);
         return false;
     }
     helpers.ExecRequeteP(QStringLiteral("UPDATE supports SET codeean=:code WHERE idsupport=:idsupport"),
@@ -72,7 +72,7 @@ void copySppfCodeToRelease(QueryHelpers &helpers, int idsupport, const QString &
             QStringLiteral("UPDATE supports SET uniqueSPPFidgood = :uniqueid WHERE idsupport = :idsupport"),
             {QStringLiteral("uniqueid"), QStringLiteral("idsupport")},
             {Variant(codesppf), Variant(idsupport)}))
-        noticeSaved();
+        noticeSaved(helpers);
 }
 
 void addSppfIsrcToTitle(CodeCaches &codes, int idtitre, const QString &sppfNom, const QString &sppfArtist,
@@ -87,7 +87,7 @@ void copySppfCodeToTitle(QueryHelpers &helpers, int idtitre, const QString &code
     if (runShown(
             helpers, QStringLiteral("UPDATE titres SET uniqueSPPFid = :uniqueid WHERE idtitre = :idtitre"),
             {QStringLiteral("uniqueid"), QStringLiteral("idtitre")}, {Variant(codesppf), Variant(idtitre)}))
-        noticeSaved();
+        noticeSaved(helpers);
 }
 
 QString sppfXlsRefusedMessage(const QString &path)
@@ -98,17 +98,17 @@ QString sppfXlsRefusedMessage(const QString &path)
 }
 
 bool copyIsrcToTitresWorkbook(db::Connection &connection, const QString &titresWorkbook, int ligne,
-                              const QString &isrc, const QString &sppfIsrc)
+                              const QString &isrc, const QString &sppfIsrc, UserInteraction &interaction)
 {
     if (!sppfIsrc.isEmpty()) {
-        userInteraction().showMessage(
+        interaction.showMessage(
             QStringLiteral(
                 "Il y a déjà un code ISRC enregistré pour ce titre, je ne peux pas en ajouter un autre."),
             MessageKind::Warning);
         return false;
     }
     if (!XlsxCellPatcher::isXlsxPackage(titresWorkbook) && QFileInfo::exists(titresWorkbook)) {
-        userInteraction().showMessage(sppfXlsRefusedMessage(titresWorkbook), MessageKind::Warning);
+        interaction.showMessage(sppfXlsRefusedMessage(titresWorkbook), MessageKind::Warning);
         return false;
     }
     XlsxCellPatcher workbook(titresWorkbook);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "appcore/core/UserInteraction.h"
+
 #include <QHash>
 #include <QString>
 
@@ -53,7 +55,7 @@ void copySppfCodeToTitle(QueryHelpers &helpers, int idtitre, const QString &code
 // workbook is not an .xlsx package. Returns whether it was written; errors
 // of the workbook or the server are thrown.
 bool copyIsrcToTitresWorkbook(db::Connection &connection, const QString &titresWorkbook, int ligne,
-                              const QString &isrc, const QString &sppfIsrc);
+                              const QString &isrc, const QString &sppfIsrc, UserInteraction &interaction);
 
 // The message that refuses to write a workbook saved in the old .xls format.
 QString sppfXlsRefusedMessage(const QString &path);

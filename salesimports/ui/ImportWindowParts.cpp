@@ -1,5 +1,7 @@
 #include "salesimports/ui/ImportWindowParts.h"
 
+#include "appcore/core/UserInteraction.h"
+
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -48,6 +50,7 @@ void FileBox::chooseFile()
 WindowFeedback::WindowFeedback(QProgressBar *bar, QLabel *count, QPlainTextEdit *log)
     : m_bar(bar), m_count(count), m_log(log)
 {
+    setInteraction(userInteraction());
 }
 
 void WindowFeedback::log(const QString &line)

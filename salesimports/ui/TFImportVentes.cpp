@@ -1073,6 +1073,7 @@ bool TFImportVentes::validate()
     v.focusedFile = std::max(0, gFiles->focusedSourceRow());
     v.tmpTableToken = m_preImport->tmpTableToken();
     v.importsAtStart = m_preImport->importsAtStart();
+    v.interaction = &userInteraction();
     if (v.mergeAllFiles) {
         bool ok = true;
         v.contreValeurGlobale = amountOf(EContreValeurGlobale->text(), &ok);

@@ -176,6 +176,7 @@ private:
     bool abortRequested() override { return m_askUserAbort; }
     bool stillPreimporting() override { return ImportState == isPreimporting; }
     QString stateText() override { return QString::number(ImportState); }
+    UserInteraction &interaction() override { return userInteraction(); }
 
     TDM &m_dm;
     std::unique_ptr<SalesPreImport> m_preImport;

@@ -51,7 +51,7 @@ struct WaitCursor {
 class TFVentesSPPF::Feedback : public SppfAnalysisFeedback
 {
 public:
-    explicit Feedback(TFVentesSPPF &window) : m_window(window) {}
+    explicit Feedback(TFVentesSPPF &window) : m_window(window) { setInteraction(userInteraction()); }
     void info(const QString &text) override
     {
         m_window.LInfo->setText(text);
@@ -515,7 +515,8 @@ void TFVentesSPPF::BCopyISRCToXLSFileClick()
         copyIsrcToTitresWorkbook(m_dm.PgConnection1(), ESPPFTitres->text().trimmed(),
                                  focused(VTitresSPPF, *m_qTitresSPPF, QStringLiteral("ligne")).toInt(),
                                  focused(GTitresZelmo, *m_qTitres, QStringLiteral("isrc")).toString(),
-                                 focused(VTitresSPPF, *m_qTitresSPPF, QStringLiteral("codeisrc")).toString());
+                                 focused(VTitresSPPF, *m_qTitresSPPF, QStringLiteral("codeisrc")).toString(),
+                                 userInteraction());
     });
 }
 

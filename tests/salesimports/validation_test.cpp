@@ -34,6 +34,8 @@ struct Validation : SalesImportFixture {
     SalesValidationSettings validation() const
     {
         SalesValidationSettings v;
+        // The questions go to the interaction the test has installed.
+        v.interaction = &userInteraction();
         v.iddistributeur = distributor;
         v.definitionName = QStringLiteral("Test ventes et retours");
         v.saleDate = QDate(2024, 3, 31);

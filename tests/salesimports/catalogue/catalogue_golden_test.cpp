@@ -58,6 +58,7 @@ TEST_P(CatalogueCase, CreatesTheExpectedRows)
     QStringList actual;
     {
         test::RecordingInteraction interaction;
+        feedback.setInteraction(interaction);
         EXPECT_TRUE(test::runImportCase(db.connection, format, path, update, feedback, separate));
         actual = test::catalogueDump(db.connection);
         actual << QStringLiteral("--- shown") << test::shown(interaction);

@@ -37,8 +37,10 @@ struct CatalogueFixture {
         f.write(text.toUtf8());
         return path;
     }
+    // The run reports to the interaction the test has installed at that moment.
     bool run(CatalogueFormat format, const QString &path, bool update = false)
     {
+        feedback.setInteraction(userInteraction());
         return runCatalogueImport(db.connection, format, path, update, feedback);
     }
     QString value(const QString &sql) { return db.connection.selectValue(sql).toString(); }

@@ -30,6 +30,7 @@ TEST(SpreadsheetImports, SppfUpdateCompletesKnownTitles)
     test::SchemaConnection db;
     salesimports::CatalogueFeedback feedback;
     test::RecordingInteraction interaction;
+    feedback.setInteraction(interaction);
     ASSERT_TRUE(salesimports::ImportTitresSppf(db.connection, fixture("sppf/sppf.xlsx"), false, feedback));
     db.connection.exec(QStringLiteral("UPDATE titres SET interprete = NULL WHERE isrc = 'FRQEL2600002'; "
                                       "DELETE FROM codes WHERE codetype = 'SPPFKEY' AND code = 'K2'"));
@@ -54,6 +55,7 @@ TEST(SpreadsheetImports, SppfWithoutItsColumnsIsRefused)
     test::SchemaConnection db;
     salesimports::CatalogueFeedback feedback;
     test::RecordingInteraction interaction;
+    feedback.setInteraction(interaction);
     EXPECT_FALSE(salesimports::ImportTitresSppf(db.connection, fixture("believe_xlsx/catalogue.xlsx"), false,
                                                 feedback));
     EXPECT_EQ(
@@ -84,6 +86,7 @@ TEST(SpreadsheetImports, SppfCodesLongerThanTheirColumnAreRefused)
     test::SchemaConnection db;
     salesimports::CatalogueFeedback feedback;
     test::RecordingInteraction interaction;
+    feedback.setInteraction(interaction);
     EXPECT_FALSE(salesimports::ImportTitresSppf(db.connection, path, false, feedback));
     ASSERT_EQ(interaction.messages.size(), 1);
     EXPECT_TRUE(interaction.messages[0].contains(
@@ -112,6 +115,7 @@ TEST(SpreadsheetImports, AFailingRowUndoesTheWholeRun)
         db.connection.exec(QString::fromUtf8(c.constraint));
         salesimports::CatalogueFeedback feedback;
         test::RecordingInteraction interaction;
+        feedback.setInteraction(interaction);
         EXPECT_FALSE(test::runImportCase(db.connection, QString::fromLatin1(c.format), fixture(c.file), false,
                                          feedback));
         ASSERT_EQ(interaction.messages.size(), 1) << c.format;

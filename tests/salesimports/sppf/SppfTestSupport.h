@@ -27,8 +27,10 @@ inline QString sppfFixture(const QString &name)
     return fixturePath(QStringLiteral("sppf/") + name);
 }
 
-// An analysis that shows nothing.
+// An analysis that shows nothing but reports to the interaction the test
+// installed.
 struct QuietSppfFeedback : salesimports::SppfAnalysisFeedback {
+    QuietSppfFeedback() { setInteraction(userInteraction()); }
     QStringList lines;
     void info(const QString &text) override { lines << text; }
     void titlesProgressMaximum(int) override {}

@@ -247,13 +247,13 @@ TEST(SppfDeclaration, CopyingTheIsrcWritesColumnTOfTheLineInRedBold)
     Declaration d;
     d.analyse();
     EXPECT_FALSE(copyIsrcToTitresWorkbook(d.db.connection, d.files.titres, 6, QStringLiteral("FRZZZ2500057"),
-                                          QStringLiteral("FRXXX2500001")));
+                                          QStringLiteral("FRXXX2500001"), d.interaction));
     EXPECT_EQ(d.interaction.messages.value(0),
               QStringLiteral(
                   "Il y a déjà un code ISRC enregistré pour ce titre, je ne peux pas en ajouter un autre."));
 
     ASSERT_TRUE(copyIsrcToTitresWorkbook(d.db.connection, d.files.titres, 57, QStringLiteral("FRZZZ2500057"),
-                                         QString()));
+                                         QString(), d.interaction));
     const QStringList dump = test::dumpWorkbook(d.files.titres);
     EXPECT_TRUE(dump.contains(QStringLiteral("T57|s|FRZZZ2500057|bold|FFFF0000|Calibri 11.0")))
         << dump.join(QLatin1Char('\n')).toStdString();
@@ -269,8 +269,8 @@ TEST(SppfDeclaration, CopyingTheIsrcWritesColumnTOfTheLineInRedBold)
     f.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
     f.close();
     d.interaction.messages.clear();
-    EXPECT_FALSE(
-        copyIsrcToTitresWorkbook(d.db.connection, xls, 57, QStringLiteral("FRZZZ2500057"), QString()));
+    EXPECT_FALSE(copyIsrcToTitresWorkbook(d.db.connection, xls, 57, QStringLiteral("FRZZZ2500057"), QString(),
+                                          d.interaction));
     EXPECT_TRUE(d.interaction.messages.value(0).contains(QStringLiteral(".xlsx")));
 }
 
