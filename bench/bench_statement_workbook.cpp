@@ -131,7 +131,7 @@ int main(int argc, char **argv)
         request.startupDir = dir.path();
         request.idCalculation = 1;
         ExportFormat format;
-        if (!ParseExportFormat(request.formatFolder, kFormat, format))
+        if (!ParseExportFormat(request.formatFolder, kFormat, format, zelmo::consoleInteraction()))
             throw std::runtime_error("the shipped format cannot be read");
 
         const double floor = bench::bestOf(

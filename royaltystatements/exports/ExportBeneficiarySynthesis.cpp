@@ -114,7 +114,8 @@ void AddSynthesisSubtotalRow(WorkbookBuffer &workbook, const QString &company, c
     workbook.endRow();
 }
 
-QString ExportBeneficiarySynthesis(db::Connection &c, int idCalculation, const QString &startupDir)
+QString ExportBeneficiarySynthesis(db::Connection &c, int idCalculation, const QString &startupDir,
+                                   UserInteraction &interaction)
 {
     db::Query prefix(c);
     prefix.setSql(QStringLiteral("SELECT prefixbackup FROM config LIMIT 1"));
@@ -200,8 +201,7 @@ QString ExportBeneficiarySynthesis(db::Connection &c, int idCalculation, const Q
         AddSynthesisSubtotalRow(wb, groupCompany, groupPayee, groupFirst, wb.rowCount(), sums);
 
     wb.save(file);
-    userInteraction().toast(QStringLiteral("État de synthèse"),
-                            QStringLiteral("Export effectué vers ") + file);
+    interaction.toast(QStringLiteral("État de synthèse"), QStringLiteral("Export effectué vers ") + file);
     return file;
 }
 

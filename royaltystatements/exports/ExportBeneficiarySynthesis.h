@@ -1,5 +1,7 @@
 #pragma once
 
+#include "appcore/core/UserInteraction.h"
+
 #include <QString>
 
 namespace zelmo::db
@@ -25,6 +27,7 @@ void AddSynthesisSubtotalRow(WorkbookBuffer &workbook, const QString &company, c
 // the configured backup prefix + "_Synthèse bénéficiaires.xlsx" and returns
 // the file. Throws on failure, also when the work tables hold another run
 // (requireShownCalculation); nothing is saved then.
-QString ExportBeneficiarySynthesis(db::Connection &c, int idCalculation, const QString &startupDir);
+QString ExportBeneficiarySynthesis(db::Connection &c, int idCalculation, const QString &startupDir,
+                                   UserInteraction &interaction);
 
 } // namespace zelmo::royaltystatements

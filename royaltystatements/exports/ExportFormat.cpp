@@ -118,9 +118,9 @@ void loadDocument(const QString &path, pugi::xml_document &doc)
         throw std::runtime_error(invalidXmlMessage(parsed.description(), parsed.offset).toStdString());
 }
 
-void missing(const QString &message, bool &ok)
+void missing(UserInteraction &interaction, const QString &message, bool &ok)
 {
-    userInteraction().showMessage(message, MessageKind::Error);
+    interaction.showMessage(message, MessageKind::Error);
     ok = false;
 }
 
@@ -142,7 +142,7 @@ ExportFieldSlot *ExportFormat::slot(const QString &name)
     return nullptr;
 }
 
-QList<ExportFormatItem> LoadExportFormats(const QString &folder)
+QList<ExportFormatItem> LoadExportFormats(const QString &folder, UserInteraction &interaction)
 {
     QList<ExportFormatItem> items;
     const QDir dir(folder);
@@ -165,10 +165,10 @@ QList<ExportFormatItem> LoadExportFormats(const QString &folder)
             if (!name.isEmpty())
                 items.append({name, info.fileName()});
         } catch (const std::exception &e) {
-            userInteraction().showMessage(QStringLiteral("Problème à la lecture de ") + info.fileName() +
-                                              QStringLiteral(" (") + QString::fromUtf8(e.what()) +
-                                              QStringLiteral(")"),
-                                          MessageKind::Error);
+            interaction.showMessage(QStringLiteral("Problème à la lecture de ") + info.fileName() +
+                                        QStringLiteral(" (") + QString::fromUtf8(e.what()) +
+                                        QStringLiteral(")"),
+                                    MessageKind::Error);
         }
     }
     QCollator collator;
@@ -179,7 +179,8 @@ QList<ExportFormatItem> LoadExportFormats(const QString &folder)
     return items;
 }
 
-bool ParseExportFormat(const QString &folder, const QString &file, ExportFormat &format)
+bool ParseExportFormat(const QString &folder, const QString &file, ExportFormat &format,
+                       UserInteraction &interaction)
 {
     format = ExportFormat();
     pugi::xml_document doc;
@@ -197,36 +198,37 @@ bool ParseExportFormat(const QString &folder, const QString &file, ExportFormat 
         if (has(f, "delim"))
             format.delimiter = delimiterOf(text(f, "delim"));
         else
-            missing(QStringLiteral("Il manque <format type\"csv\" delim=\"...\""), ok);
+            missing(interaction, QStringLiteral("Il manque <format type\"csv\" delim=\"...\""), ok);
     }
     if (format.summary) {
         const pugi::xml_node summary = root.child("summary");
         if (!summary) {
-            missing(QStringLiteral("Il manque <summary ...>"), ok);
+            missing(interaction, QStringLiteral("Il manque <summary ...>"), ok);
         } else if (xls) {
             if (has(summary, "tabname"))
                 format.summaryTabName = text(summary, "tabname");
             else if (has(summary, "filename"))
                 format.summaryFileName = text(summary, "filename");
             else
-                missing(QStringLiteral("Il manque <summary tabname=\"...\"> ou <summary filename=\"...\">"),
+                missing(interaction,
+                        QStringLiteral("Il manque <summary tabname=\"...\"> ou <summary filename=\"...\">"),
                         ok);
         } else if (csv) {
             if (has(summary, "filename"))
                 format.summaryFileName = text(summary, "filename");
             else
-                missing(QStringLiteral("Il manque <summary filename=\"...\">"), ok);
+                missing(interaction, QStringLiteral("Il manque <summary filename=\"...\">"), ok);
         }
     }
     const pugi::xml_node statement = root.child("statement");
     if (!statement) {
-        missing(QStringLiteral("Il manque <statement ...>"), ok);
+        missing(interaction, QStringLiteral("Il manque <statement ...>"), ok);
         return ok;
     }
     if (has(statement, "filename"))
         format.statementFileName = text(statement, "filename");
     else
-        missing(QStringLiteral("Il manque <statement filename=\"...\">"), ok);
+        missing(interaction, QStringLiteral("Il manque <statement filename=\"...\">"), ok);
     if (!xls)
         format.statementTabName = QStringLiteral("Statement");
     else if (has(statement, "tabname"))
@@ -239,7 +241,7 @@ bool ParseExportFormat(const QString &folder, const QString &file, ExportFormat 
         if (!s)
             continue;
         if (!has(field, "pos")) {
-            missing(QStringLiteral("Il manque <field name=\"%1\" pos=\"...\">").arg(name), ok);
+            missing(interaction, QStringLiteral("Il manque <field name=\"%1\" pos=\"...\">").arg(name), ok);
             continue;
         }
         s->column = std::max(0, StrToIntOrZero(text(field, "pos")));

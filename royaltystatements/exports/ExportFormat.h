@@ -1,5 +1,7 @@
 #pragma once
 
+#include "appcore/core/UserInteraction.h"
+
 #include <QChar>
 #include <QList>
 #include <QString>
@@ -51,11 +53,12 @@ struct ExportFormatItem {
 // locale's order, case-insensitively. A file that cannot be read as XML is
 // reported ("Problème à la lecture de ...") and left out; one whose first
 // line is no XML declaration is left out silently.
-QList<ExportFormatItem> LoadExportFormats(const QString &folder);
+QList<ExportFormatItem> LoadExportFormats(const QString &folder, UserInteraction &interaction);
 
 // Reads `folder` + `file` into `format`, reset first. Each missing part is
 // reported at once ("Il manque ...") and the reading goes on; returns false
 // when anything was missing. A file that cannot be read or parsed throws.
-bool ParseExportFormat(const QString &folder, const QString &file, ExportFormat &format);
+bool ParseExportFormat(const QString &folder, const QString &file, ExportFormat &format,
+                       UserInteraction &interaction);
 
 } // namespace zelmo::royaltystatements

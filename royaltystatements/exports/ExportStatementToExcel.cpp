@@ -136,8 +136,8 @@ void ExportStatementToExcel(db::Connection &c, const StatementExportRequest &req
                             int idsociete, const StatementExportFeedback &feedback)
 {
     if (request.formatFile.isEmpty()) {
-        userInteraction().showMessage(QStringLiteral("Vous devez choisir un format d'export"),
-                                      MessageKind::Warning);
+        feedback.interaction->showMessage(QStringLiteral("Vous devez choisir un format d'export"),
+                                          MessageKind::Warning);
         return;
     }
     const QString caption = QStringLiteral("Export Excel");
@@ -146,7 +146,7 @@ void ExportStatementToExcel(db::Connection &c, const StatementExportRequest &req
     const FeedbackReset reset{feedback};
 
     ExportFormat format;
-    if (!ParseExportFormat(request.formatFolder, request.formatFile, format))
+    if (!ParseExportFormat(request.formatFolder, request.formatFile, format, *feedback.interaction))
         return;
     // A file without its format element reads as complete but names nothing:
     // the workbook would be a nameless hidden file.

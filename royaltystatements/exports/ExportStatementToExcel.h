@@ -35,6 +35,8 @@ struct StatementExportFeedback {
     // The progress bar: "Export Excel" while the export runs; an empty
     // caption with maximum 0 when it ends, also after an error.
     std::function<void(const QString &caption, int position, int maximum)> progress;
+    // Where a refused format is reported: the window hands its own.
+    UserInteraction *interaction = &consoleInteraction();
 };
 
 // The values of the export query's current line the names are made from.

@@ -129,8 +129,8 @@ StatementRun::StartResult StatementRun::start(const StatementRunRequest &request
         if (last.rowCount() == 1 && last.isNull(0, 3)) {
             const QDateTime started =
                 QDateTime::fromString(last.text(0, 2).left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            const Answer answer =
-                userInteraction().ask(concurrentRunQuestion(last.text(0, 1), started), Buttons::YesCancel);
+            const Answer answer = m_helpers.interaction().ask(concurrentRunQuestion(last.text(0, 1), started),
+                                                              Buttons::YesCancel);
             if (answer != Answer::Yes)
                 return StartResult::Declined;
             takenOver = last.value(0, 0).toInt();
@@ -168,7 +168,7 @@ StatementRun::StartResult StatementRun::start(const StatementRunRequest &request
         }
         // 6.
         emit statusChanged(kRecalculCastings);
-        QueryHelpers threadHelpers(thread);
+        QueryHelpers threadHelpers(thread, m_helpers.interaction());
         RecalculCastings(threadHelpers);
         // 7.
         emit statusChanged(kNormalisation);
@@ -181,7 +181,7 @@ StatementRun::StartResult StatementRun::start(const StatementRunRequest &request
                                        "> 0 OR coalesce(deccapsrsa, 0) > 0)"
                                        " FROM config ORDER BY idconfig LIMIT 1"));
         if (rates.rowCount() == 1 && rates.text(0, 0) == QStringLiteral("t"))
-            userInteraction().showMessage(kSolidarityWarning, MessageKind::Warning);
+            m_helpers.interaction().showMessage(kSolidarityWarning, MessageKind::Warning);
         // 9.
         const QString datemin =
             request.fromLastClosing ? QStringLiteral("1900-01-01") : dateText(request.periodStart);
@@ -200,7 +200,7 @@ StatementRun::StartResult StatementRun::start(const StatementRunRequest &request
         params.push_back({QStringLiteral("datemax"), dateText(request.periodEnd)});
         // 10. and 11.
         emit statusChanged(kCalculEnCours);
-        m_startTime = QDateTime::currentDateTime();
+        m_startTime = m_session.clock->now();
         m_finalResult = 0;
         m_running = true;
         m_worker->start(sql, params);
@@ -219,7 +219,7 @@ StatementRun::StartResult StatementRun::start(const StatementRunRequest &request
             }
         }
         emit statusChanged(text);
-        userInteraction().showMessage(text, MessageKind::Error);
+        m_helpers.interaction().showMessage(text, MessageKind::Error);
         return StartResult::Failed;
     }
 }
@@ -300,7 +300,7 @@ void StatementRun::endRun(bool succeeded)
     try {
         recordEnd(reason);
     } catch (const db::DbError &e) {
-        userInteraction().showMessage(e.message(), MessageKind::Error);
+        m_helpers.interaction().showMessage(e.message(), MessageKind::Error);
     }
     emit statusChanged(succeeded ? kCalculTermine : m_calculationError);
     emit runFinished(succeeded, reason);

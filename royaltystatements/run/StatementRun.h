@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appcore/core/Clock.h"
 #include "royaltystatements/run/ProgressNotice.h"
 
 #include <QDate>
@@ -40,6 +41,8 @@ struct StatementRunSession {
     QString userName;
     QString owner;
     QString schema;
+    // The run's start time is read from it.
+    const Clock *clock = &systemClock();
 };
 
 // One calculation run of the statement wizard: the guard through the
@@ -48,6 +51,7 @@ struct StatementRunSession {
 // interruption and the end recorded in `calculations`.
 //
 // Lives on the main thread; the worker's notices and end arrive queued.
+// Messages and questions go through the interaction of `helpers`.
 class StatementRun : public QObject
 {
     Q_OBJECT

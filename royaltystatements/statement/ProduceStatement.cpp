@@ -121,7 +121,7 @@ void ProduceStatement(db::Connection &c, const StatementOptions &options, const 
             QueueStatementEmail(c, row, s.document.title + QStringLiteral(" - ") + s.document.subject,
                                 s.pdfPath, !options.sendEmailToRealAddress);
     } catch (const std::exception &e) {
-        userInteraction().showMessage(errorText(e), MessageKind::Error);
+        options.interaction->showMessage(errorText(e), MessageKind::Error);
         throw;
     }
 }

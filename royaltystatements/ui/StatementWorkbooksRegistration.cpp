@@ -32,7 +32,7 @@ void registerStatementWorkbooksAndSynthesis(TDM &dm)
     auto listed = std::make_shared<QList<ExportFormatItem>>();
     StatementWorkbooks workbooks;
     workbooks.loadExportFormats = [&dm, listed] {
-        *listed = LoadExportFormats(dm.values().ProgramDir);
+        *listed = LoadExportFormats(dm.values().ProgramDir, userInteraction());
         QStringList names;
         for (const ExportFormatItem &item : *listed)
             names << item.name;
@@ -53,13 +53,14 @@ void registerStatementWorkbooksAndSynthesis(TDM &dm)
         StatementExportFeedback feedback;
         feedback.log = options.actionsLog;
         feedback.progress = options.actionsProgress;
+        feedback.interaction = &userInteraction();
         const WaitCursor wait;
         ExportStatementToExcel(c, request, idbeneficiaire, idsociete, feedback);
     };
     registerStatementWorkbooks(std::move(workbooks));
     registerSynthesisWorkbook([&dm](db::Connection &c, int idCalculation) {
         const WaitCursor wait;
-        ExportBeneficiarySynthesis(c, idCalculation, dm.values().WorkingDir);
+        ExportBeneficiarySynthesis(c, idCalculation, dm.values().WorkingDir, userInteraction());
     });
 }
 

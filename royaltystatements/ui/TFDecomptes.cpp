@@ -1034,6 +1034,7 @@ void TFDecomptes::payButtonClick(int sourceRow, int button)
 StatementOptions TFDecomptes::statementOptions() const
 {
     StatementOptions o;
+    o.interaction = &userInteraction();
     o.subtitle = ESousTitre->text();
     o.subtitleEn = ESousTitreEn->text();
     o.statementDate = EDateDecompte->date();
@@ -1236,6 +1237,7 @@ void TFDecomptes::defaultSteps()
                                         row.idsociete, row.choice, payeesClosedWith(closing, row.idsociete),
                                         log);
     };
+    actionSteps.interaction = &userInteraction();
     actionSteps.closingRefusals = [this](const QList<StatementRow> &closing) {
         return ClosingRefusals(*m_context.connection, closing);
     };

@@ -113,7 +113,7 @@ bool RunBeneficiaryActions(const QList<StatementRow> &tickedRows, const ChosenAc
         if (!refusals.isEmpty()) {
             for (const QString &line : refusals)
                 log(line);
-            userInteraction().showMessage(refusals.join(QLatin1Char('\n')), MessageKind::Error);
+            steps.interaction->showMessage(refusals.join(QLatin1Char('\n')), MessageKind::Error);
             return false;
         }
     }

@@ -33,6 +33,8 @@ struct BeneficiaryActionSteps {
     // Why the closing of these rows as a whole is refused (ClosingRefusals);
     // empty when it may go on. May be empty.
     std::function<QStringList(const QList<StatementRow> &closing)> closingRefusals;
+    // Where a refused closing is shown: the wizard hands its window's.
+    UserInteraction *interaction = &consoleInteraction();
 };
 
 // The payees of `closing` whose row is with the company `idsociete`.

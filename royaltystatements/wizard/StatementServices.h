@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appcore/core/UserInteraction.h"
 #include "royaltystatements/closing/PaymentDecision.h"
 
 #include <QDate>
@@ -38,6 +39,8 @@ struct StatementOptions {
     // back to the rows' progress), for the workbook export.
     std::function<void(const QString &line)> actionsLog;
     std::function<void(const QString &caption, int position, int maximum)> actionsProgress;
+    // Where the production shows its failures: the wizard hands its window's.
+    UserInteraction *interaction = &consoleInteraction();
 };
 
 // One summary row a statement is made for.

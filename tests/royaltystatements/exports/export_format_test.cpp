@@ -42,7 +42,7 @@ TEST(ExportFormats, ListedByNameCaseInsensitivelySkippingWhatIsNoFormat)
     write(dir, QStringLiteral("7.fed"),
           "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<root><format name=\"R\xE9sum\xE9\"/></root>");
 
-    const QList<ExportFormatItem> items = LoadExportFormats(dir.path());
+    const QList<ExportFormatItem> items = LoadExportFormats(dir.path(), interaction);
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0].name, QStringLiteral("A"));
     EXPECT_EQ(items[0].file, QStringLiteral("2.fed"));
@@ -65,7 +65,7 @@ TEST(ExportFormats, ReadsTheFieldsAndTheDelimiter)
                    <field name="qte" pos="x"/><field name="unknown" pos="4"/><field pos="5"/>
                  </statement>)"));
     ExportFormat format;
-    ASSERT_TRUE(ParseExportFormat(dir.path(), QStringLiteral("f.fed"), format));
+    ASSERT_TRUE(ParseExportFormat(dir.path(), QStringLiteral("f.fed"), format, interaction));
     EXPECT_TRUE(interaction.messages.isEmpty());
     EXPECT_EQ(format.type, QStringLiteral("xls"));
     EXPECT_TRUE(format.summary);
@@ -92,7 +92,7 @@ TEST(ExportFormats, ReadsTheFieldsAndTheDelimiter)
     for (const auto &d : delimiters) {
         write(dir, QStringLiteral("c.fed"),
               fed(QByteArray(R"(<format type="csv" delim=")") + d.delim + R"("/><statement filename="x"/>)"));
-        ASSERT_TRUE(ParseExportFormat(dir.path(), QStringLiteral("c.fed"), format)) << d.delim;
+        ASSERT_TRUE(ParseExportFormat(dir.path(), QStringLiteral("c.fed"), format, interaction)) << d.delim;
         EXPECT_EQ(format.delimiter, d.expected) << d.delim;
         EXPECT_EQ(format.statementTabName, QStringLiteral("Statement"));
     }
@@ -120,7 +120,7 @@ TEST(ExportFormats, EachMissingPartIsReportedWithItsOwnText)
         test::RecordingInteraction interaction;
         write(dir, QStringLiteral("m.fed"), fed(c.body));
         ExportFormat format;
-        EXPECT_FALSE(ParseExportFormat(dir.path(), QStringLiteral("m.fed"), format)) << c.body;
+        EXPECT_FALSE(ParseExportFormat(dir.path(), QStringLiteral("m.fed"), format, interaction)) << c.body;
         EXPECT_EQ(interaction.messages, QStringList{QString::fromUtf8(c.message)}) << c.body;
     }
     // The reading goes on after a gap: both gaps are reported.
@@ -129,7 +129,7 @@ TEST(ExportFormats, EachMissingPartIsReportedWithItsOwnText)
         dir, QStringLiteral("m.fed"),
         fed(R"(<format type="csv"/><statement><field name="qte"/><field name="taux" pos="2"/></statement>)"));
     ExportFormat format;
-    EXPECT_FALSE(ParseExportFormat(dir.path(), QStringLiteral("m.fed"), format));
+    EXPECT_FALSE(ParseExportFormat(dir.path(), QStringLiteral("m.fed"), format, interaction));
     EXPECT_EQ(interaction.messages.size(), 3);
     EXPECT_EQ(format.slot(QStringLiteral("taux"))->column, 2);
 }
@@ -139,11 +139,11 @@ TEST(ExportFormats, ShippedFormatsAreComplete)
 {
     test::RecordingInteraction interaction;
     const QString resources = QStringLiteral(ZELMO_SOURCE_DIR_DEFAULT "/resources");
-    const QList<ExportFormatItem> items = LoadExportFormats(resources);
+    const QList<ExportFormatItem> items = LoadExportFormats(resources, interaction);
     ASSERT_EQ(items.size(), 2);
     for (const ExportFormatItem &item : items) {
         ExportFormat format;
-        EXPECT_TRUE(ParseExportFormat(resources, item.file, format)) << item.file.toStdString();
+        EXPECT_TRUE(ParseExportFormat(resources, item.file, format, interaction)) << item.file.toStdString();
     }
     EXPECT_TRUE(interaction.messages.isEmpty()) << interaction.messages.join(QLatin1Char('\n')).toStdString();
 }

@@ -94,6 +94,7 @@ protected:
         request.exportFolder = exports.path();
         request.startupDir = startup.path();
         request.idCalculation = 7;
+        feedback.interaction = &interaction;
         feedback.log = [this](const QString &line) { log << line; };
         feedback.progress = [this](const QString &caption, int position, int maximum) {
             progress << QStringLiteral("%1 %2/%3").arg(caption).arg(position).arg(maximum);

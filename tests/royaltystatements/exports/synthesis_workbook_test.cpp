@@ -63,7 +63,7 @@ TEST_F(SynthesisWorkbook, RowsSubtotalsFormatsAndToast)
         "INSERT INTO benefcontrats (idbeneficiaire, idcontrat, solde, datecloture) VALUES (1, 1, 5, "
         "'2023-12-31');"
         "UPDATE config SET prefixbackup = 'zel/mo';"));
-    const QString file = ExportBeneficiarySynthesis(*conn, 7, startup.path());
+    const QString file = ExportBeneficiarySynthesis(*conn, 7, startup.path(), interaction);
     EXPECT_EQ(file, QDir(startup.path()).filePath(QStringLiteral("zel_mo_Synthèse bénéficiaires.xlsx")));
     ASSERT_EQ(interaction.toasts.size(), 1u);
     EXPECT_EQ(interaction.toasts[0].title, QStringLiteral("État de synthèse"));
@@ -133,7 +133,7 @@ TEST_F(SynthesisWorkbook, RowsSubtotalsFormatsAndToast)
 TEST_F(SynthesisWorkbook, EmptyPrefixAndNoRowsGiveTheHeadingsOnly)
 {
     conn->execText(QStringLiteral("UPDATE config SET prefixbackup = NULL; DELETE FROM tmpctr;"));
-    const QString file = ExportBeneficiarySynthesis(*conn, 7, startup.path());
+    const QString file = ExportBeneficiarySynthesis(*conn, 7, startup.path(), interaction);
     EXPECT_EQ(QFileInfo(file).fileName(), QStringLiteral("_Synthèse bénéficiaires.xlsx"));
     const QJsonArray sheets = test::readWorkbookBack(file)[QStringLiteral("sheets")].toArray();
     ASSERT_EQ(sheets.size(), 1);

@@ -35,6 +35,7 @@ protected:
         conn->exec(QStringLiteral("SELECT set_config('myvars.idcalculation', '7', false)"));
         conn->exec(
             QStringLiteral("SELECT processdecomptesNew('{1,2}', '{}', false, '1900-01-01', '2024-03-31')"));
+        options.interaction = &interaction;
         options.idCalculation = 7;
         options.exportFolder = dir.path();
         options.subtitle = QStringLiteral("1er trimestre 2024");
