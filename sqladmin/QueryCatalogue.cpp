@@ -63,7 +63,7 @@ QString userQueriesFolder()
 
 std::vector<QueryCatalogueRow> LoadQueryCatalogue(const QueryCatalogueFolders &folders,
                                                   const QString &extension, const QString &officialPrefix,
-                                                  bool inEnglish)
+                                                  bool inEnglish, UserInteraction &interaction)
 {
     // By file name: a user's file replaces the program's file of that name.
     QMap<QString, QFileInfo> files;
@@ -81,9 +81,9 @@ std::vector<QueryCatalogueRow> LoadQueryCatalogue(const QueryCatalogueFolders &f
         try {
             listFile(info, officialPrefix, inEnglish, rows);
         } catch (const std::exception &e) {
-            userInteraction().showMessage(QStringLiteral("Problème à la lecture de %1 (%2)")
-                                              .arg(info.fileName(), QString::fromUtf8(e.what())),
-                                          MessageKind::Error);
+            interaction.showMessage(QStringLiteral("Problème à la lecture de %1 (%2)")
+                                        .arg(info.fileName(), QString::fromUtf8(e.what())),
+                                    MessageKind::Error);
         }
     }
     return rows;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "appcore/core/UserInteraction.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -35,7 +37,7 @@ QString userQueriesFolder();
 // and skipped.
 std::vector<QueryCatalogueRow> LoadQueryCatalogue(const QueryCatalogueFolders &folders,
                                                   const QString &extension, const QString &officialPrefix,
-                                                  bool inEnglish);
+                                                  bool inEnglish, UserInteraction &interaction);
 
 // Where a query file named in "Nom du fichier" is written: a bare name, or a
 // file of the program's folder (read-only once installed), in the user's

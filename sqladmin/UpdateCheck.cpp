@@ -43,16 +43,17 @@ QString announcementFirstLine(const QByteArray &bytes)
     return trimmedControls(eol < 0 ? text : text.left(eol));
 }
 
-QString GetLatestVersionLine(const QString &baseUrl, const net::HttpsOptions &options)
+QString GetLatestVersionLine(const QString &baseUrl, const net::HttpsOptions &options,
+                             UserInteraction &interaction)
 {
     try {
         const QString url = baseUrl + QStringLiteral("latest");
         const net::HttpsResponse r = net::httpsGet(url, options);
         if (!r.ok()) {
             const QString error = r.error.isEmpty() ? QStringLiteral("Erreur HTTP") : r.error;
-            userInteraction().showMessage(error + QStringLiteral(": ") + QString::number(r.status) +
-                                              QLatin1Char(' ') + r.reason + QLatin1Char(' ') + url,
-                                          MessageKind::Error);
+            interaction.showMessage(error + QStringLiteral(": ") + QString::number(r.status) +
+                                        QLatin1Char(' ') + r.reason + QLatin1Char(' ') + url,
+                                    MessageKind::Error);
             return QString();
         }
         return announcementFirstLine(r.body);
@@ -92,11 +93,11 @@ UpgradeRun::Outcome UpgradeRun::run()
     m_latest.clear();
     m_saved.clear();
     info(QStringLiteral("Recherche de nouvelle version..."));
-    const QString line = GetLatestVersionLine(m_baseUrl, m_options);
+    const QString line = GetLatestVersionLine(m_baseUrl, m_options, *m_interaction);
     const QString version = ExtractEscapedField(line, 1, QLatin1Char('\t'));
     const QString installer = ExtractEscapedField(line, 2, QLatin1Char('\t'));
     if (line.isEmpty()) {
-        userInteraction().showMessage(
+        m_interaction->showMessage(
             QStringLiteral("Information de nouvelle version indisponible : %1latest").arg(m_baseUrl),
             MessageKind::Warning);
         return Outcome::Unavailable;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appcore/core/UserInteraction.h"
 #include "appcore/net/HttpsClient.h"
 
 #include <QString>
@@ -13,7 +14,8 @@ namespace zelmo::sqladmin
 // and control characters: read as ANSI unless it starts with a byte-order
 // mark. Empty when it could not be read; the request's error is shown
 // (text, ": ", status, reason, address). Never throws.
-QString GetLatestVersionLine(const QString &baseUrl, const net::HttpsOptions &options);
+QString GetLatestVersionLine(const QString &baseUrl, const net::HttpsOptions &options,
+                             UserInteraction &interaction);
 
 // The text of an announcement file's first line (the decoding above).
 QString announcementFirstLine(const QByteArray &bytes);
@@ -32,6 +34,8 @@ public:
 
     UpgradeRun(QString baseUrl, QString currentVersion, net::HttpsOptions options, QString downloadFolder);
     void setInfo(Info info) { m_info = std::move(info); }
+    // Where an unavailable announcement is reported: the window hands its own.
+    void setInteraction(UserInteraction &interaction) { m_interaction = &interaction; }
 
     enum class Outcome { Unavailable, UpToDate, DownloadFailed, Downloaded };
     Outcome run();
@@ -47,6 +51,7 @@ private:
     QString m_currentVersion;
     net::HttpsOptions m_options;
     QString m_downloadFolder;
+    UserInteraction *m_interaction = &consoleInteraction();
     Info m_info;
     QString m_latest;
     QString m_saved;

@@ -27,15 +27,25 @@ namespace
 {
 
 // Nobody is at the screen: every message goes to the standard error output
-// (the console interaction) while the backup runs.
+// (the console interaction) while the backup runs, the data module's too.
 class ConsoleDuringScope
 {
 public:
-    ConsoleDuringScope() : m_previous(setUserInteraction(nullptr)) {}
-    ~ConsoleDuringScope() { setUserInteraction(m_previous); }
+    explicit ConsoleDuringScope(TDM &dm)
+        : m_dm(dm), m_previous(setUserInteraction(nullptr)), m_previousOfDm(dm.interaction())
+    {
+        m_dm.setInteraction(consoleInteraction());
+    }
+    ~ConsoleDuringScope()
+    {
+        m_dm.setInteraction(m_previousOfDm);
+        setUserInteraction(m_previous);
+    }
 
 private:
+    TDM &m_dm;
     UserInteraction *m_previous;
+    UserInteraction &m_previousOfDm;
 };
 
 // Installers downloaded by the update check: a per-user folder, the
@@ -96,7 +106,7 @@ void registerAdministration(TDM &dm)
         const net::DeploymentSettings deployment = net::DeploymentSettings::load(dm.values().ProgramDir);
         if (deployment.updateUrl.isEmpty())
             return QString();
-        return GetLatestVersionLine(deployment.updateUrl, deployment.httpsOptions());
+        return GetLatestVersionLine(deployment.updateUrl, deployment.httpsOptions(), userInteraction());
     });
     ui::registerMainAction(QStringLiteral("aBackup"), [&dm](ui::MdiArea &area, QWidget *) {
         if (!dm.requireConnection())
@@ -111,7 +121,7 @@ void registerAdministration(TDM &dm)
                                    [&dm] { return new TFRestore(dm); });
     });
     registerUnattendedBackup([&dm](const QString &fileName) {
-        ConsoleDuringScope console;
+        ConsoleDuringScope console(dm);
         if (!dm.isConnected()) {
             userInteraction().showMessage(
                 QStringLiteral("Sauvegarde impossible : pas de connexion à la base"));

@@ -144,7 +144,7 @@ QString TFRequeteSQL::queryFilePath(const QString &fileName) const
 void TFRequeteSQL::RefreshQueryList()
 {
     m_queries = LoadQueryCatalogue({m_queriesPath, m_userQueriesPath}, QStringLiteral("sql"),
-                                   m_officialPrefix, false);
+                                   m_officialPrefix, false, userInteraction());
     for (QueryCatalogueRow &row : m_queries)
         row.filename = QFileInfo(row.filename).fileName();
     fillChooser();

@@ -44,6 +44,7 @@ TFUpgradeApp::TFUpgradeApp(QString urlUpdate, QString currentVersion, net::Https
 void TFUpgradeApp::BUpgradeClick()
 {
     UpgradeRun run(m_url, m_current, m_options, m_downloadFolder);
+    run.setInteraction(userInteraction());
     run.setInfo([this](const QString &line) {
         m_info->appendPlainText(line);
         m_info->repaint();

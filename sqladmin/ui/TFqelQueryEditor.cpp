@@ -303,7 +303,7 @@ void TFqelQueryEditor::NewQuery()
 void TFqelQueryEditor::LoadQueryCatalogue()
 {
     m_catalogue = sqladmin::LoadQueryCatalogue({QueriesPath, m_userQueriesPath}, DefaultExtension,
-                                               m_officialPrefix, InEnglish);
+                                               m_officialPrefix, InEnglish, userInteraction());
     fillChooser();
 }
 

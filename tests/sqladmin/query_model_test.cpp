@@ -249,7 +249,7 @@ TEST(QueryCatalogue, ListsBothFoldersWithTheirRules)
     QDir(program.path()).mkdir(QStringLiteral("d.sql"));
 
     const auto rows = LoadQueryCatalogue({program.path(), user.path()}, QStringLiteral("sql"),
-                                         QStringLiteral("ZELMO_"), true);
+                                         QStringLiteral("ZELMO_"), true, interaction);
     QStringList seen;
     for (const auto &r : rows)
         seen << QStringLiteral("%1|%2|%3|%4")
@@ -269,7 +269,7 @@ TEST(QueryCatalogue, ListsBothFoldersWithTheirRules)
         }
     }
     const auto french = LoadQueryCatalogue({program.path(), QString()}, QStringLiteral("sql"),
-                                           QStringLiteral("ZELMO_"), false);
+                                           QStringLiteral("ZELMO_"), false, interaction);
     bool found = false;
     for (const auto &r : french)
         found = found || r.name == QStringLiteral("Officielle");

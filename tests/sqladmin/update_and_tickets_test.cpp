@@ -123,6 +123,7 @@ protected:
         info.clear();
         UpgradeRun run(base, current, options, downloads.filePath(QStringLiteral("updates")));
         run.setInfo([this](const QString &line) { info << line; });
+        run.setInteraction(interaction);
         const UpgradeRun::Outcome outcome = run.run();
         saved = run.savedFile();
         return outcome;
@@ -203,12 +204,13 @@ TEST_F(UpdateCheck, FailuresAreSaidAndNothingIsLeft)
 
     // Without the deployment's CA the server is not trusted; http is refused outright.
     interaction.messages.clear();
-    EXPECT_EQ(sqladmin::GetLatestVersionLine(peer.base(QStringLiteral("upd")), {}), QString());
+    EXPECT_EQ(sqladmin::GetLatestVersionLine(peer.base(QStringLiteral("upd")), {}, interaction), QString());
     ASSERT_EQ(interaction.messages.size(), 1);
-    EXPECT_EQ(sqladmin::GetLatestVersionLine(QStringLiteral("http://127.0.0.1:1/upd/"), peer.options()),
+    EXPECT_EQ(sqladmin::GetLatestVersionLine(QStringLiteral("http://127.0.0.1:1/upd/"), peer.options(),
+                                             interaction),
               QString());
     const size_t before = peer.requests().size();
-    EXPECT_EQ(sqladmin::GetLatestVersionLine(peer.base(QStringLiteral("upd")), peer.options()),
+    EXPECT_EQ(sqladmin::GetLatestVersionLine(peer.base(QStringLiteral("upd")), peer.options(), interaction),
               QStringLiteral("7.2.0\tZelmo Setup 7.2.0.exe"));
     EXPECT_EQ(peer.requests().size(), before + 1);
 }
