@@ -4,10 +4,12 @@
 #include "royaltystatements/report/ReportPdfExport.h"
 
 #include "tests/royaltystatements/support/PdfReadBack.h"
+#include "tests/support/FailingSaveFile.h"
 #include "tests/support/QStringPrinter.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -155,4 +157,33 @@ TEST(ReportLayoutTest, FailedWriteLeavesTheOldFile)
 
     EXPECT_THROW(writeReportPdf(sampleDocument(), dir.filePath(QStringLiteral("missing/x.pdf"))),
                  std::runtime_error);
+}
+
+// A disk that fills up part way through the PDF, at its first byte, inside
+// it or near its end: the export throws and the earlier file stays as it was.
+TEST(ReportLayoutTest, AWriteFailingPartWayLeavesTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString whole = dir.filePath(QStringLiteral("whole.pdf"));
+    writeReportPdf(sampleDocument(), whole);
+    const qint64 size = QFileInfo(whole).size();
+    ASSERT_GT(size, 1024);
+
+    const QString pdf = dir.filePath(QStringLiteral("kept.pdf"));
+    {
+        QFile old(pdf);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old statement");
+    }
+    for (const qint64 limit : {qint64(0), qint64(200), size / 2, size - 64}) {
+        EXPECT_THROW(writeReportPdf(sampleDocument(), pdf, test::FailingSaveFile::opener(limit)),
+                     std::runtime_error)
+            << limit;
+        QFile old(pdf);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("old statement")) << limit;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << limit;
+    }
+    writeReportPdf(sampleDocument(), pdf, test::FailingSaveFile::opener(size + 4096));
+    EXPECT_TRUE(test::pdfText(pdf).contains(QLatin1String("Contract C2 line 39")));
 }
