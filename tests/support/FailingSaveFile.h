@@ -2,9 +2,16 @@
 
 #include "appcore/core/SaveFileOpener.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace zelmo::test
 {
@@ -43,5 +50,28 @@ private:
     qint64 m_limit;
     qint64 m_written = 0;
 };
+
+// Puts `old` in `path`, then runs `save` with save files whose disk fills up
+// at the first byte, after a few bytes, half way through and near the end of
+// a whole file of `size` bytes: each run must throw, and `path` must still
+// hold `old` with nothing new left in its folder.
+inline void expectFailedSavesKeepTheFile(const QString &path, const QByteArray &old, qint64 size,
+                                         const std::function<void(const SaveFileOpener &)> &save)
+{
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    const QDir folder = QFileInfo(path).absoluteDir();
+    const qsizetype files = folder.entryList(QDir::Files | QDir::Hidden).size();
+    for (const qint64 limit : {qint64(0), qint64(100), size / 2, size - 64}) {
+        EXPECT_THROW(save(FailingSaveFile::opener(limit)), std::runtime_error) << limit;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), old) << limit;
+        EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden).size(), files) << limit;
+    }
+}
 
 } // namespace zelmo::test

@@ -105,18 +105,8 @@ TEST(WorkbookLayout, AFailedWriteLeavesTheEarlierFile)
     ASSERT_GT(size, 4096);
 
     const QString file = dir.filePath(QStringLiteral("kept.xlsx"));
-    {
-        QFile old(file);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("old workbook");
-    }
-    for (const qint64 limit : {qint64(0), qint64(100), size / 2, size - 64}) {
-        EXPECT_THROW(wb.save(file, test::FailingSaveFile::opener(limit)), std::runtime_error) << limit;
-        QFile old(file);
-        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-        EXPECT_EQ(old.readAll(), QByteArray("old workbook")) << limit;
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << limit;
-    }
+    test::expectFailedSavesKeepTheFile(file, "old workbook", size,
+                                       [&](const SaveFileOpener &open) { wb.save(file, open); });
     wb.save(file, test::FailingSaveFile::opener(size + 4096));
     EXPECT_EQ(test::readWorkbookBack(file), test::readWorkbookBack(whole));
 }

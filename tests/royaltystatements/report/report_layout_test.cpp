@@ -170,20 +170,9 @@ TEST(ReportLayoutTest, AWriteFailingPartWayLeavesTheOldFile)
     ASSERT_GT(size, 1024);
 
     const QString pdf = dir.filePath(QStringLiteral("kept.pdf"));
-    {
-        QFile old(pdf);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("old statement");
-    }
-    for (const qint64 limit : {qint64(0), qint64(200), size / 2, size - 64}) {
-        EXPECT_THROW(writeReportPdf(sampleDocument(), pdf, test::FailingSaveFile::opener(limit)),
-                     std::runtime_error)
-            << limit;
-        QFile old(pdf);
-        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-        EXPECT_EQ(old.readAll(), QByteArray("old statement")) << limit;
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << limit;
-    }
+    test::expectFailedSavesKeepTheFile(pdf, "old statement", size, [&](const SaveFileOpener &open) {
+        writeReportPdf(sampleDocument(), pdf, open);
+    });
     writeReportPdf(sampleDocument(), pdf, test::FailingSaveFile::opener(size + 4096));
     EXPECT_TRUE(test::pdfText(pdf).contains(QLatin1String("Contract C2 line 39")));
 }
