@@ -1070,11 +1070,34 @@ BEGIN
     ORDER BY p.idbeneficiaire;
     PERFORM decomptesnotice('progressbenef: ' || (SELECT count(DISTINCT idbeneficiaire) FROM _dc_scope));
 
+    -- A contract that holds only some of a project's titles names them under
+    -- the project, as a release's lines name the titles of a release held in
+    -- part: by name, ", "-joined, cut to the width of the releases' list.
     INSERT INTO tmpprojets (id, idcontrat, nom, interprete, totalventes, titles)
-    SELECT t.idprojet, t.idcontrat, coalesce(pr.nom, '(sans projet)'), pr.interprete, coalesce(st.qte, 0), NULL::text
+    WITH held AS (
+        SELECT DISTINCT tc.idcontrat, ti.idprojet, ti.idtitre, ti.nom
+        FROM titrecontrat tc
+        JOIN titres ti ON ti.idtitre = tc.idtitre
+        WHERE tc.idcontrat IN (SELECT idcontrat FROM _dc_ctr) AND ti.idprojet IS NOT NULL
+    ),
+    projecttitles AS (
+        SELECT ti.idprojet, count(*) AS n
+        FROM titres ti
+        WHERE ti.idprojet IN (SELECT idprojet FROM held)
+        GROUP BY ti.idprojet
+    ),
+    parttitles AS (
+        SELECT h.idcontrat, h.idprojet, left(string_agg(h.nom, ', ' ORDER BY h.nom, h.idtitre), 200) AS titles
+        FROM held h
+        JOIN projecttitles p ON p.idprojet = h.idprojet
+        GROUP BY h.idcontrat, h.idprojet, p.n
+        HAVING count(*) < p.n
+    )
+    SELECT t.idprojet, t.idcontrat, coalesce(pr.nom, '(sans projet)'), pr.interprete, coalesce(st.qte, 0), pt.titles
     FROM (SELECT DISTINCT idcontrat, idprojet FROM _dc_t) t
     LEFT JOIN projets pr ON pr.idprojet = t.idprojet
     LEFT JOIN _dc_start st ON st.idprojet = t.idprojet AND st.idcontrat = t.idcontrat
+    LEFT JOIN parttitles pt ON pt.idprojet = t.idprojet AND pt.idcontrat = t.idcontrat
     ORDER BY t.idcontrat, t.idprojet;
 
     PERFORM decomptesnotice('maxprj: ' || (SELECT count(*) FROM tmpprojets));

@@ -57,6 +57,27 @@ TEST_F(StatementEngine, FirstQuarterGivesTheFiguresWorkedOutByHand)
               QStringLiteral("900"));
 }
 
+TEST_F(StatementEngine, ProjectsHeldInPartNameTheirTitles)
+{
+    // C1 holds T1 to T5 of P1's eleven titles; C2 holds both titles of P2;
+    // C3's title has no project.
+    runQ1();
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT string_agg(idcontrat || ':' || coalesce(id::text, '-') || ':' || nom"
+                             " || ':' || coalesce(titles, '(null)'), '|' ORDER BY idcontrat, id)"
+                             " FROM tmpprojets")),
+        QStringLiteral("1:1:P1:T1, T2, T3, T4, T5|2:2:P2:(null)|3:-:(sans projet):(null)"));
+
+    // By name, each title once, whatever the links; a project held whole names none.
+    conn->execText(QStringLiteral("UPDATE titres SET nom = 'Aube' WHERE idtitre = 4;"
+                                  " INSERT INTO titrecontrat (idtitre, idcontrat, ratio) VALUES (4, 1, 50);"
+                                  " DELETE FROM titrecontrat WHERE idtitre = 14;"));
+    runQ1();
+    EXPECT_EQ(value(QStringLiteral("SELECT string_agg(idcontrat || ':' || coalesce(titles, '(null)'), '|'"
+                                   " ORDER BY idcontrat, id) FROM tmpprojets WHERE id IS NOT NULL")),
+              QStringLiteral("1:Aube, T1, T2, T3, T5|2:T13"));
+}
+
 TEST_F(StatementEngine, InvariantsHoldOnEveryContractAndGroup)
 {
     runQ1();
