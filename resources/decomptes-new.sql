@@ -148,6 +148,28 @@ AS $body$
                      ELSE trim_scale(round(n * 100 / d, 4))::text || '/100' END, 20)
 $body$;
 
+-- The run's payees or contracts for the progress page, "Contrat C1" or
+-- "Contrats C1, C2, C3": the names that fit in about a hundred characters,
+-- then how many others there are.
+CREATE OR REPLACE FUNCTION decomptesnamelist(singular text, plural text, names text[])
+RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE
+AS $body$
+    WITH n AS (
+        SELECT u.x, u.i, sum(length(u.x) + 2) OVER (ORDER BY u.i) AS upto
+        FROM unnest(coalesce(names, '{}')) WITH ORDINALITY AS u(x, i)
+    ),
+    shown AS (SELECT string_agg(n.x, ', ' ORDER BY n.i) AS txt, count(*) AS k FROM n WHERE n.upto <= 102 OR n.i = 1)
+    SELECT CASE coalesce(cardinality(names), 0)
+               WHEN 0 THEN ''
+               WHEN 1 THEN singular || ' ' || names[1]
+               ELSE plural || ' ' || s.txt
+                    || CASE WHEN s.k = cardinality(names) - 1 THEN ' et 1 autre'
+                            WHEN s.k < cardinality(names) THEN ' et ' || (cardinality(names) - s.k) || ' autres'
+                            ELSE '' END END
+    FROM shown s
+$body$;
+
 CREATE OR REPLACE FUNCTION calculdecomptes(p_payees integer[], p_contracts integer[], p_force boolean,
                                            p_datemin date, p_datemax date)
 RETURNS void
@@ -271,6 +293,16 @@ BEGIN
     firstday := (SELECT min(d0) FROM _dc_ctr);
     PERFORM decomptesnotice('maxctr: ' || (SELECT count(*) FROM _dc_ctr));
     PERFORM decomptesnotice('maxbenef: ' || (SELECT count(DISTINCT idbeneficiaire) FROM _dc_scope));
+    -- Every phase works on all of them at once: the payee and contract
+    -- labels name the whole run, once its scope is known.
+    IF NOT cfg.silent AND NOT cfg.noprogress THEN
+        PERFORM decomptesnotice('benef: ' || decomptesnamelist('Bénéficiaire', 'Bénéficiaires',
+            (SELECT array_agg(coalesce(b.nom, p.idbeneficiaire::text) ORDER BY p.idbeneficiaire)
+             FROM (SELECT DISTINCT x AS idbeneficiaire FROM unnest(p_payees) x) p
+             LEFT JOIN beneficiaires b ON b.idbeneficiaire = p.idbeneficiaire)));
+        PERFORM decomptesnotice('ctr: ' || decomptesnamelist('Contrat', 'Contrats',
+            (SELECT array_agg(coalesce(c.numero, c.idcontrat::text) ORDER BY c.idcontrat) FROM _dc_ctr c)));
+    END IF;
 
     -- Every link of the contracts, ticked payee or not: the shares split
     -- each contract's royalties over all its payees.
