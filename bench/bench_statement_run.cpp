@@ -174,7 +174,7 @@ Calculation bestCalculation(db::Connection &conn, const QString &payees)
 void printPhases(const Calculation &c)
 {
     for (const Phase &p : c.phases)
-        std::printf("  %-40s %7.3f s\n", p.name.toUtf8().constData(), p.seconds);
+        std::printf("  %s %7.3f s\n", p.name.leftJustified(40).toUtf8().constData(), p.seconds);
 }
 
 void insertSales(db::Connection &conn, int from, int to)
