@@ -100,8 +100,11 @@ void PrepareTmpDb(db::Connection &connection, const QString &ownerRole)
         }
     }
     try {
+        // Without the indexes of `ventes`: nothing looks a pre-imported line up
+        // by them, and keeping them up to date doubled the cost of the load.
         connection.execText(QStringLiteral("DROP TABLE IF EXISTS tmpventes; "
-                                           "CREATE TEMP TABLE tmpventes (LIKE ventes INCLUDING ALL); "
+                                           "CREATE TEMP TABLE tmpventes (LIKE ventes INCLUDING ALL "
+                                           "EXCLUDING INDEXES); "
                                            "ALTER TABLE tmpventes DROP idvente; "
                                            "ALTER TABLE tmpventes ADD idvente SERIAL PRIMARY KEY; "));
         transaction.commit();
