@@ -425,8 +425,10 @@ void SalesPreImport::OnImporterPost(TImporter *sender, TImpZone *zone)
     m_currentLine = imp.currligne;
     SalesLineSpool::Row row(salesLineColumns().size(), Variant::null());
     row[size_t(salescol::linenumber)] = Variant(imp.currligne);
-    OnImporterLog(sender, QStringLiteral("POST/sales : %1 #%2").arg(zone->fname, QString::number(serial)),
-                  true);
+    // A debug line per sales line: formatted only when the log keeps it.
+    if (m_settings->debugMessages)
+        OnImporterLog(sender, QStringLiteral("POST/sales : %1 #%2").arg(zone->fname, QString::number(serial)),
+                      true);
 
     for (const TImpZoneField *f : zone->fFields) {
         if (!f->fFieldDef)
