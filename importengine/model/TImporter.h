@@ -12,6 +12,7 @@
 #include "importengine/model/TImpTable.h"
 #include "importengine/model/TImpTransformer.h"
 #include "importengine/model/TImpZone.h"
+#include "importengine/model/TImporterRunStatus.h"
 
 #include <QChar>
 #include <QString>
@@ -63,10 +64,9 @@ public:
     }
     TImpFieldDef *AddFieldDef(TImpLevel *level, const QString &name, impFieldType type,
                               const QString &fieldName, int maxLength);
-    // The host variable at `link` is set to the type's initial value at once.
+    // `variable` is the host's own variable (a Variant or a typed one, see
+    // TImpHostVariable); it is set to the type's initial value at once.
     // Raises "Champ global %s dupliqué".
-    TImpGlobalField *AddGlobalField(const QString &name, impFieldType type, void *link, bool isVariant);
-    // The same with the host variable's own type (see TImpHostVariable).
     TImpGlobalField *AddGlobalField(const QString &name, impFieldType type, TImpHostVariable variable);
     // Reads an import definition (importengine/loader). Raises on every error.
     void LoadFilter(const QString &fileName);
@@ -132,15 +132,13 @@ public:
     impFileType FileType = ftExcel;
     TImpZoneList Zones;
     int MaxHeader = 20;
-    int MaxLigne = -100;
-    int currligne = -1;
-    QString status_action;
-    QString status_tabname;
-    impProcessResultStatus status_lastresult = prsOk;
-    QString status_lasterror;
-    bool UserAbort = false;
-    bool FatalError = false;
     TImporterAddCodeCallback OnAddCode;
+
+    // --- The run's status ------------------------------------------------
+    // The current line, the activity, the last result and the stop requests.
+    // A host reads them and asks the run to stop through AskToStop().
+    const TImporterRunStatus &Status() const { return m_status; }
+    TImporterRunStatus &Status() { return m_status; }
 
 private:
     TImpFieldDef *addFieldDef(TImpLevel *level, const QString &name, impFieldType type, TImpFieldLink link,
@@ -149,6 +147,7 @@ private:
     std::vector<std::unique_ptr<TImpCompiledScript>> m_scripts;
     std::shared_ptr<TImpScriptCompiler> m_scriptCompiler;
     UserInteraction *m_notifier = nullptr;
+    TImporterRunStatus m_status;
 };
 
 } // namespace zelmo::importengine

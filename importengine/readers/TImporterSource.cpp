@@ -40,8 +40,7 @@ void TImporterSource::Close()
 
 void TImporterSource::fail(const QString &message)
 {
-    m_imp.status_lastresult = prsFileLoadError;
-    m_imp.status_lasterror = message;
+    m_imp.Status().SetResult(prsFileLoadError, message);
     throw EImporterException(message);
 }
 
@@ -234,16 +233,17 @@ QStringView TImporterSource::delimitedField(int line, int start)
 bool TImporterSource::plainDelimitedField(int start, QStringView &field)
 {
     if (m_imp.RunState->RealFileType == ftExcel || m_imp.RunState->RealFileType == ftFix || !m_text ||
-        m_imp.currligne < 0 || m_imp.Unquote || (m_imp.Engine == eeFileRead && m_fieldReadLog && m_imp.OnLog))
+        m_imp.Status().currligne() < 0 || m_imp.Unquote ||
+        (m_imp.Engine == eeFileRead && m_fieldReadLog && m_imp.OnLog))
         return false;
-    field = delimitedField(m_imp.currligne, start);
+    field = delimitedField(m_imp.Status().currligne(), start);
     return true;
 }
 
 Variant TImporterSource::GetStringAtPos(int start, int length, int rowDelta, bool keepCrLf,
                                         const Variant &handedIn)
 {
-    const int line = m_imp.currligne + rowDelta;
+    const int line = m_imp.Status().currligne() + rowDelta;
     if (line < 0)
         return Variant::null();
     if (m_imp.RunState->RealFileType == ftExcel) {
@@ -367,8 +367,8 @@ Variant TImporterSource::typedRead(Typed kind, int start, int length)
         return typedFromText(kind, text.toString());
     }
     CellValue cell;
-    if (m_sheet && m_imp.currligne >= 0)
-        m_sheet->cell(m_imp.currligne, start - 1, cell);
+    if (m_sheet && m_imp.Status().currligne() >= 0)
+        m_sheet->cell(m_imp.Status().currligne(), start - 1, cell);
     return typedFromCell(kind, cell);
 }
 
@@ -436,7 +436,7 @@ Variant TImporterSource::ValueForZoneField(const TImpZoneField &field)
     }
     if (!m_lastReadError.isEmpty())
         m_imp.Log(QStringLiteral("Ligne %1, champ %2 : %3")
-                      .arg(m_imp.currligne + 1)
+                      .arg(m_imp.Status().currligne() + 1)
                       .arg(field.Name(), m_lastReadError));
     return value;
 }

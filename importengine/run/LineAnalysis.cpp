@@ -29,13 +29,13 @@ void ImportRun::analyzeLine(TImpZone *zone)
             // The line a pass starts on after a switch is the switching line
             // itself: switching again there would read it for ever.
             if (isNoneLevel(zone) && zone->fZoneType == ztSheetSwitch &&
-                !(m_passStart >= 0 && m_imp.currligne == m_passStart + 1)) {
+                !(m_passStart >= 0 && m_imp.Status().currligne() == m_passStart + 1)) {
                 m_imp.RunState->SheetSwitchTriggered = true;
                 m_imp.Log(QStringLiteral("  SheetSwitch triggered on zone %1").arg(zone->fname));
             }
         }
         if ((!isNoneLevel(zone) || zone->fZoneType == ztTable || zone->fZoneType == ztNone) &&
-            !m_imp.UserAbort && !m_imp.FatalError)
+            !m_imp.Status().UserAbort() && !m_imp.Status().FatalError())
             fillZoneWithData(zone, false);
     }
     for (TImpZone *child : m_imp.Zones) {
@@ -83,7 +83,8 @@ bool ImportRun::conditionMet(TImpZone *zone, const TImpNewrecCondition &c)
     case nrctEveryNthLine:
         // Without an interval the condition is never met.
         return c.NthLineModulo > 0 && m_imp.RunState->FirstLineNumberAfterHeaders >= 0 &&
-               (m_imp.currligne - m_imp.RunState->FirstLineNumberAfterHeaders) % c.NthLineModulo == 0;
+               (m_imp.Status().currligne() - m_imp.RunState->FirstLineNumberAfterHeaders) % c.NthLineModulo ==
+                   0;
     case nrctNotEmpty: {
         const TImpZoneField *f = c.fField;
         if (!f)

@@ -297,7 +297,7 @@ QString ZoneIdentifier(const TImporter &imp, const TImpZone &zone)
 {
     return QStringLiteral("%1|%2|%3|%4")
         .arg(imp.RunState->currFilenumber)
-        .arg(imp.status_tabname)
+        .arg(imp.Status().status_tabname())
         .arg(imp.RunState->SubSheetIndex)
         .arg(zone.fname);
 }
@@ -318,13 +318,13 @@ std::string_view PostedRecordJsonView(const TImporter &imp, const TImpZone &zone
     static QString lastTab, lastName;
     static Out head;
     if (lastZone != &zone || lastName != zone.fname || lastFile != imp.RunState->currFilenumber ||
-        lastSub != imp.RunState->SubSheetIndex || lastTab != imp.status_tabname) {
+        lastSub != imp.RunState->SubSheetIndex || lastTab != imp.Status().status_tabname()) {
         lastId = ZoneIdentifier(imp, zone);
         lastZone = &zone;
         lastName = zone.fname;
         lastFile = imp.RunState->currFilenumber;
         lastSub = imp.RunState->SubSheetIndex;
-        lastTab = imp.status_tabname;
+        lastTab = imp.Status().status_tabname();
         head = "{\"_zone\":";
         appendJsonString(head, zone.fname);
         head += ",\"_zoneid\":";
@@ -337,7 +337,7 @@ std::string_view PostedRecordJsonView(const TImporter &imp, const TImpZone &zone
     out = head;
     appendNumber(out, zone.fLevel ? zone.fLevel->Serial : 0);
     out += ",\"_line\":";
-    appendNumber(out, imp.currligne);
+    appendNumber(out, imp.Status().currligne());
     for (int i = 0; i < zone.fFields.Count(); ++i) {
         const TImpZoneField *f = zone.fFields.GetItem(i);
         if (f->Value.isEmptyOrNull() || !f->fFieldDef)

@@ -107,7 +107,7 @@ bool ImportRun::applyFailAction(TImpZone *zone, TImpZoneField *f, Variant &value
             zone->isopen = false;
             if (m_debug)
                 m_imp.Log(QStringLiteral("Ligne %1: CheckFail/IgnoreRec sur le champ %2 : Valeur=")
-                                  .arg(m_imp.currligne + 1)
+                                  .arg(m_imp.Status().currligne() + 1)
                                   .arg(f->Name()) +
                               QStringLiteral("\"%1\" Regex=%2").arg(valueText, f->fCheckRegex),
                           true);
@@ -132,7 +132,7 @@ bool ImportRun::applyFailAction(TImpZone *zone, TImpZoneField *f, Variant &value
     case faIgnoreZone:
         if (zone->isvalid) {
             m_imp.Log(QStringLiteral("Ligne %1: faIgnoreZone pour %2.%3 - Valeur = %4")
-                          .arg(m_imp.currligne + 1)
+                          .arg(m_imp.Status().currligne() + 1)
                           .arg(zone->fname, f->Name(), valueText));
             zone->CloseRecord(true);
             zone->isvalid = false;
@@ -152,14 +152,14 @@ bool ImportRun::applyFailAction(TImpZone *zone, TImpZoneField *f, Variant &value
                 zone->isvalid = false;
                 m_imp.RunState->AbortTab = true;
                 m_imp.Log(QStringLiteral("Ligne %1: faIgnoreTab pour %2.%3 - Valeur = %4")
-                              .arg(m_imp.currligne + 1)
+                              .arg(m_imp.Status().currligne() + 1)
                               .arg(zone->fname, f->Name(), valueText));
             }
         }
         break;
     case faFatalError:
         if (!zone->IgnoreCurrentRec) {
-            m_imp.FatalError = true;
+            m_imp.Status().Fail();
             m_imp.RunState->AbortFile = true;
         }
         break;
@@ -171,9 +171,9 @@ bool ImportRun::applyFailAction(TImpZone *zone, TImpZoneField *f, Variant &value
     if (m_imp.OnLog && !f->fOnFailMessage.isEmpty()) {
         const QString message = failureMessage(f->fOnFailMessage, valueText);
         m_imp.Log(QStringLiteral("Ligne %1: Échec sur le champ %2 : %3")
-                      .arg(m_imp.currligne + 1)
+                      .arg(m_imp.Status().currligne() + 1)
                       .arg(f->Name(), message));
-        m_imp.status_lasterror = message;
+        m_imp.Status().SetLastError(message);
     }
     return dropped;
 }

@@ -35,7 +35,7 @@ void ImportRun::updateZoneValidity()
         if (z->isvalid && z->fLevel)
             z->fLevel->AtLeastOneZoneOk = true;
     }
-    if (m_imp.currligne == -1 && m_anyFieldHeader) {
+    if (m_imp.Status().currligne() == -1 && m_anyFieldHeader) {
         m_imp.RunState->AllGlobalHeadersFound = false;
     } else {
         bool all = true;
@@ -62,7 +62,7 @@ void ImportRun::updateZoneValidity()
                 seen = true;
         }
     }
-    if (m_imp.currligne >= 0) {
+    if (m_imp.Status().currligne() >= 0) {
         for (qsizetype i = m_imp.Zones.Count() - 1; i >= 0; --i) {
             TImpZone *z = m_imp.Zones.GetItem(static_cast<int>(i));
             if (!z->isvalid)
@@ -102,7 +102,7 @@ void ImportRun::enterDataPhase()
     if (!m_imp.RunState->AllGlobalHeadersFound)
         return;
     m_dataPhaseReached = true;
-    m_imp.status_action = QStringLiteral("Lecture des données");
+    m_imp.Status().SetAction(QStringLiteral("Lecture des données"));
     if (m_imp.OnProgress)
         m_imp.OnProgress(&m_imp, petHeadersFound);
     for (TImpZone *z : m_imp.Zones) {

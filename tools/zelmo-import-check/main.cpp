@@ -130,7 +130,8 @@ int main(int argc, char **argv)
             if (isDebug && !debug)
                 return;
             const QString line =
-                sender ? QStringLiteral("%1: %2").arg(sender->currligne + 1).arg(message) : message;
+                sender ? QStringLiteral("%1: %2").arg(sender->Status().currligne() + 1).arg(message)
+                       : message;
             std::fprintf(stderr, "%s\n", line.toUtf8().constData());
         };
         const auto onPost = [&sales](TImporter *sender, TImpZone *zone) {
@@ -149,7 +150,7 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         // A workbook that cannot be read stops the run with an error where a
         // text file ends it with a status: the same failure, the same exit.
-        if (running && imp.status_lastresult == prsFileLoadError) {
+        if (running && imp.Status().status_lastresult() == prsFileLoadError) {
             std::fprintf(stderr, "Erreur de lecture du fichier : %s\n", e.message().toUtf8().constData());
             return 1;
         }

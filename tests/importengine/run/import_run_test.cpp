@@ -54,7 +54,7 @@ TEST(ImportRun, WithoutFilesTheRunIsAFatalError)
     Scratch s;
     ImportRunHarness h;
     EXPECT_EQ(h.run(s.definition(simpleZone), {}), prsFatalError);
-    EXPECT_EQ(h.imp->status_action, QStringLiteral("Aucun fichier à traiter"));
+    EXPECT_EQ(h.imp->Status().status_action(), QStringLiteral("Aucun fichier à traiter"));
     EXPECT_EQ(h.log.last(), QStringLiteral("Aucun fichier à traiter"));
     EXPECT_EQ(h.events.first(), petStatusupdate);
     EXPECT_EQ(h.events.last(), petStatusupdate);
@@ -73,11 +73,11 @@ TEST(ImportRun, HeadersAreSearchedOnTheFirstMaxHeaderLinesOnly)
             EXPECT_EQ(h.records.size(), 3);
         } else {
             EXPECT_EQ(result, prsHeadersNotFound);
-            EXPECT_EQ(h.imp->status_action, QStringLiteral("En-têtes non trouvés"));
+            EXPECT_EQ(h.imp->Status().status_action(), QStringLiteral("En-têtes non trouvés"));
             EXPECT_TRUE(h.userLog().contains(QStringLiteral("Niveau sans zone : sales")));
             EXPECT_TRUE(h.userLog().contains(
                 QStringLiteral("  Zone \"Ventes\" invalide: ZoneGhRegex not found - units{ERR}")));
-            EXPECT_EQ(h.imp->currligne, 19);
+            EXPECT_EQ(h.imp->Status().currligne(), 19);
         }
     }
 }
@@ -90,12 +90,12 @@ TEST(ImportRun, LineLimitAndCheckOnly)
     ImportRunHarness limited;
     EXPECT_EQ(limited.run(def, {csv}, false, 10), prsOk);
     EXPECT_EQ(limited.records.size(), 9); // lines 1 to 9 after the header on line 0
-    EXPECT_EQ(limited.imp->MaxLigne, 9);
+    EXPECT_EQ(limited.imp->Status().MaxLigne(), 9);
 
     ImportRunHarness check;
     EXPECT_EQ(check.run(def, {csv}, true), prsOk);
     EXPECT_TRUE(check.records.isEmpty());
-    EXPECT_EQ(check.imp->currligne, 0);
+    EXPECT_EQ(check.imp->Status().currligne(), 0);
 }
 
 TEST(ImportRun, WithoutHeadersTheDataPhaseStartsAtTheReset)
@@ -123,14 +123,15 @@ TEST(ImportRun, AnUnreadableFileIsNeverASuccess)
         ImportRunHarness h;
         EXPECT_EQ(h.run(def, {missing, good}), prsFileLoadError);
         EXPECT_EQ(h.records.size(), 2); // the readable file is still read
-        EXPECT_TRUE(
-            h.imp->status_action.startsWith(QStringLiteral("Erreur de lecture du fichier : missing.csv")));
-        EXPECT_EQ(h.log.last(), h.imp->status_action);
+        EXPECT_TRUE(h.imp->Status().status_action().startsWith(
+            QStringLiteral("Erreur de lecture du fichier : missing.csv")));
+        EXPECT_EQ(h.log.last(), h.imp->Status().status_action());
     }
     {
         ImportRunHarness h;
         EXPECT_EQ(h.run(def, {good, missing}), prsFileLoadError);
-        EXPECT_TRUE(h.imp->status_action.startsWith(QStringLiteral("Erreur de lecture du fichier : ")));
+        EXPECT_TRUE(
+            h.imp->Status().status_action().startsWith(QStringLiteral("Erreur de lecture du fichier : ")));
     }
 }
 
@@ -223,7 +224,7 @@ TEST(ImportRun, SaveRegexMismatchDropsTheRecordQuietly)
         prsOk);
     EXPECT_EQ(h.records.size(), 1);
     EXPECT_TRUE(h.log.contains(QStringLiteral("D Zone V : SaveRegex fail")));
-    EXPECT_EQ(h.imp->status_lastresult, prsOk);
+    EXPECT_EQ(h.imp->Status().status_lastresult(), prsOk);
 }
 
 TEST(ImportRun, FirstMatchingZoneOnlyKeepsTheFirstValidZone)
