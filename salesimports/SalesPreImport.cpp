@@ -305,8 +305,8 @@ void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType 
 {
     TImporter &imp = *sender;
     const QString currentFile =
-        imp.RunState->currFilenumber >= 0 && imp.RunState->currFilenumber < imp.FFilenames.size()
-            ? imp.FFilenames.at(imp.RunState->currFilenumber)
+        imp.Status().currFilenumber() >= 0 && imp.Status().currFilenumber() < imp.FFilenames.size()
+            ? imp.FFilenames.at(imp.Status().currFilenumber())
             : QString();
     switch (pet) {
     case petStatusupdate:
@@ -318,7 +318,7 @@ void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType 
         OnImporterLog(nullptr, QString(), false);
         OnImporterLog(nullptr, QStringLiteral("Fichier: \"%1\"").arg(currentFile), false);
         m_host.fileLabel(QStringLiteral("%1/%2 - %3")
-                             .arg(QString::number(imp.RunState->currFilenumber + 1),
+                             .arg(QString::number(imp.Status().currFilenumber() + 1),
                                   QString::number(imp.FFilenames.size()), currentFile));
         break;
     case petNewtab: {
@@ -335,8 +335,8 @@ void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType 
             const SalesImportFile *file = fileRow(currentFile);
             tab.idFile = file ? file->idfile : -1;
             tab.name = cutToWidth(imp.Status().status_tabname(), 64);
-            tab.filenumber = imp.RunState->currFilenumber;
-            tab.SubSheetIndex = imp.RunState->SubSheetIndex;
+            tab.filenumber = imp.Status().currFilenumber();
+            tab.SubSheetIndex = imp.Status().SubSheetIndex();
             m_tabs.push_back(tab);
             m_currentTab = tab.idtab;
         } else {
@@ -375,7 +375,7 @@ void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType 
                     error = e.message;
             file->ErrorMessage = cutToWidth(error, 100);
             file->ActiveZones = cutToWidth(validZoneNames(imp).join(QStringLiteral(", ")), 200);
-            file->filenumber = imp.RunState->currFilenumber;
+            file->filenumber = imp.Status().currFilenumber();
         }
         OnImporterLog(nullptr, QString(), false);
         m_amountFile = 0;
@@ -395,8 +395,8 @@ void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType 
                 continue;
             }
             // Text files lose the lines of their invalid zones too.
-            const QString id = zoneIdOf(imp.RunState->currFilenumber, imp.Status().status_tabname(),
-                                        imp.RunState->SubSheetIndex, z->fname);
+            const QString id = zoneIdOf(imp.Status().currFilenumber(), imp.Status().status_tabname(),
+                                        imp.Status().SubSheetIndex(), z->fname);
             OnImporterLog(nullptr, QStringLiteral("  Zone à virer : ") + id, false);
             if (!m_zonesAVirer.contains(id))
                 m_zonesAVirer << id;
@@ -404,9 +404,9 @@ void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType 
         if (tab) {
             tab->lasterror = cutToWidth(imp.Status().status_lasterror(), 20);
             tab->activezones = cutToWidth(active.join(QStringLiteral(", ")), 20);
-            tab->filenumber = imp.RunState->currFilenumber;
+            tab->filenumber = imp.Status().currFilenumber();
             tab->amount = m_amountTab;
-            tab->SubSheetIndex = imp.RunState->SubSheetIndex;
+            tab->SubSheetIndex = imp.Status().SubSheetIndex();
         }
         OnImporterLog(nullptr, QString(), false);
         OnImporterLog(nullptr, QString(), false);
@@ -420,16 +420,16 @@ void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType 
 
 QString SalesPreImport::zoneIdentifier(TImporter &imp, TImpZone *zone)
 {
-    if (zone != m_lastZone || imp.RunState->currFilenumber != m_lastZoneFile ||
-        imp.RunState->SubSheetIndex != m_lastZoneSub || imp.Status().status_tabname() != m_lastZoneTab) {
+    if (zone != m_lastZone || imp.Status().currFilenumber() != m_lastZoneFile ||
+        imp.Status().SubSheetIndex() != m_lastZoneSub || imp.Status().status_tabname() != m_lastZoneTab) {
         m_lastZone = zone;
-        m_lastZoneFile = imp.RunState->currFilenumber;
-        m_lastZoneSub = imp.RunState->SubSheetIndex;
+        m_lastZoneFile = imp.Status().currFilenumber();
+        m_lastZoneSub = imp.Status().SubSheetIndex();
         m_lastZoneTab = imp.Status().status_tabname();
-        m_lastZoneId = zoneIdOf(imp.RunState->currFilenumber, imp.Status().status_tabname(),
-                                imp.RunState->SubSheetIndex, zone->fname);
+        m_lastZoneId = zoneIdOf(imp.Status().currFilenumber(), imp.Status().status_tabname(),
+                                imp.Status().SubSheetIndex(), zone->fname);
         if (!m_zoneOwners.contains(m_lastZoneId))
-            m_zoneOwners.insert(m_lastZoneId, {imp.RunState->currFilenumber, m_currentTab});
+            m_zoneOwners.insert(m_lastZoneId, {imp.Status().currFilenumber(), m_currentTab});
     }
     return m_lastZoneId;
 }

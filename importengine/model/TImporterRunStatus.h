@@ -24,6 +24,10 @@ public:
     // What the run is doing; at the end, the run's final message.
     const QString &status_action() const { return m_action; }
     const QString &status_tabname() const { return m_tabName; }
+    // Index of the current file in the importer's list, and of the part of
+    // the current sheet (a sheet switch starts a new part).
+    int currFilenumber() const { return m_currFilenumber; }
+    int SubSheetIndex() const { return m_subSheetIndex; }
     // Status and error text of the last file or sheet processed.
     impProcessResultStatus status_lastresult() const { return m_lastResult; }
     const QString &status_lasterror() const { return m_lastError; }
@@ -58,6 +62,10 @@ public:
     void ReportLine(int line) { m_currligne = line; }
     void NextLine() { ++m_currligne; }
     void SetMaxLigne(int line) { m_maxLigne = line; }
+    void ReportFile(int index) { m_currFilenumber = index; }
+    void NextFile() { ++m_currFilenumber; }
+    void ReportSubSheet(int index) { m_subSheetIndex = index; }
+    void NextSubSheet() { ++m_subSheetIndex; }
 
 private:
     // The global field "currentlinenumber" reads the current line itself.
@@ -67,6 +75,8 @@ private:
     int m_maxLigne = -100;
     QString m_action;
     QString m_tabName;
+    int m_currFilenumber = 0;
+    int m_subSheetIndex = 0;
     impProcessResultStatus m_lastResult = prsOk;
     QString m_lastError;
     bool m_userAbort = false;

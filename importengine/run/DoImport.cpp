@@ -71,7 +71,7 @@ impProcessResultStatus ImportRun::run(bool checkOnly, int maxLigne)
     state.tabName = Variant(QString());
     m_imp.AddGlobalField(QStringLiteral("filename"), iftString, &state.fileName);
     m_imp.AddGlobalField(QStringLiteral("tabname"), iftString, &state.tabName);
-    m_imp.RunState->currFilenumber = 0;
+    m_imp.Status().ReportFile(0);
     bool lastFileUnread = false;
     QString firstLoadError;
     for (const QString &fileName : std::as_const(m_imp.FFilenames)) {
@@ -84,7 +84,7 @@ impProcessResultStatus ImportRun::run(bool checkOnly, int maxLigne)
                 QFileInfo(fileName).fileName() + QStringLiteral(" : ") + m_imp.Status().status_lasterror();
         progress(m_imp, petEndFile);
         m_imp.Log(QString());
-        ++m_imp.RunState->currFilenumber;
+        m_imp.Status().NextFile();
     }
 
     if (m_imp.Status().UserAbort()) {
@@ -137,7 +137,7 @@ void ImportRun::processFile(const QString &fileName, bool checkOnly, int maxLign
     }
     resetZones(ireNewFile);
     m_imp.RunState->SheetIndex = 0;
-    m_imp.RunState->SubSheetIndex = 0;
+    m_imp.Status().ReportSubSheet(0);
     m_imp.RunState->AbortFile = false;
     m_imp.RunState->StartAtLine = -1;
     runFileScript(m_imp.OnBOFProg);
@@ -165,9 +165,9 @@ void ImportRun::processFile(const QString &fileName, bool checkOnly, int maxLign
             break;
         if (m_imp.RunState->StartAtLine == -1) {
             ++m_imp.RunState->SheetIndex;
-            m_imp.RunState->SubSheetIndex = 0;
+            m_imp.Status().ReportSubSheet(0);
         } else {
-            ++m_imp.RunState->SubSheetIndex;
+            m_imp.Status().NextSubSheet();
         }
     }
     runFileScript(m_imp.OnEOFProg);

@@ -123,7 +123,7 @@ void ImportRun::readZonesOfLine()
     }
     progress(m_imp, petEndTab);
     resetZones(ireNewTab);
-    ++m_imp.RunState->SubSheetIndex;
+    m_imp.Status().NextSubSheet();
     m_imp.RunState->StartAtLine = m_imp.Status().currligne() - 1;
     m_imp.RunState->SheetSwitchTriggered = false;
 }

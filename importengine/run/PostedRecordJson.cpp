@@ -296,9 +296,9 @@ bool isTypedCodeField(const QString &name)
 QString ZoneIdentifier(const TImporter &imp, const TImpZone &zone)
 {
     return QStringLiteral("%1|%2|%3|%4")
-        .arg(imp.RunState->currFilenumber)
+        .arg(imp.Status().currFilenumber())
         .arg(imp.Status().status_tabname())
-        .arg(imp.RunState->SubSheetIndex)
+        .arg(imp.Status().SubSheetIndex())
         .arg(zone.fname);
 }
 
@@ -317,13 +317,13 @@ std::string_view PostedRecordJsonView(const TImporter &imp, const TImpZone &zone
     static int lastFile = -1, lastSub = -1;
     static QString lastTab, lastName;
     static Out head;
-    if (lastZone != &zone || lastName != zone.fname || lastFile != imp.RunState->currFilenumber ||
-        lastSub != imp.RunState->SubSheetIndex || lastTab != imp.Status().status_tabname()) {
+    if (lastZone != &zone || lastName != zone.fname || lastFile != imp.Status().currFilenumber() ||
+        lastSub != imp.Status().SubSheetIndex() || lastTab != imp.Status().status_tabname()) {
         lastId = ZoneIdentifier(imp, zone);
         lastZone = &zone;
         lastName = zone.fname;
-        lastFile = imp.RunState->currFilenumber;
-        lastSub = imp.RunState->SubSheetIndex;
+        lastFile = imp.Status().currFilenumber();
+        lastSub = imp.Status().SubSheetIndex();
         lastTab = imp.Status().status_tabname();
         head = "{\"_zone\":";
         appendJsonString(head, zone.fname);

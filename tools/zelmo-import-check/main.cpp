@@ -12,8 +12,8 @@
 #include "importengine/model/EImporterException.h"
 #include "importengine/model/TImporter.h"
 #include "importengine/run/PostedRecordJson.h"
+#include "importengine/run/RunDetailLines.h"
 #include "importengine/run/SalesRecordDeclaration.h"
-#include "importengine/run/TImporterRunState.h"
 #include "importengine/script/ImportScriptCompiler.h"
 
 #include <QCoreApplication>
@@ -124,7 +124,7 @@ int main(int argc, char **argv)
         imp.ResetFileNames();
         for (const QString &file : args.mid(1))
             imp.AddFileName(file);
-        imp.RunState->debugLines = debug;
+        SetDetailLines(imp, debug);
 
         const auto onLog = [debug](TImporter *sender, const QString &message, bool isDebug, int) {
             if (isDebug && !debug)
