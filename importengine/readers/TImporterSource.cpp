@@ -26,6 +26,13 @@ using readers::CellValue;
 
 TImporterSource::TImporterSource(TImporter &importer) : m_imp(importer)
 {
+    StartRun();
+}
+
+void TImporterSource::StartRun()
+{
+    m_engine = m_imp.Engine;
+    m_delim = m_imp.csvDelim;
 }
 
 TImporterSource::~TImporterSource() = default;
@@ -53,10 +60,10 @@ void TImporterSource::OpenSourceFile(const QString &fileName)
     if (m_imp.FileType != ftExcel) {
         if (ext == QLatin1String(".XLSX") || ext == QLatin1String(".XLS") || ext == QLatin1String(".XLTX")) {
             m_imp.RunState->RealFileType = ftExcel;
-            m_imp.Engine = m_imp.xlsEngine;
+            m_engine = m_imp.xlsEngine;
         } else if (ext == QLatin1String(".ODS")) {
             m_imp.RunState->RealFileType = ftExcel;
-            m_imp.Engine = eeCx;
+            m_engine = eeCx;
         }
     }
     if (m_imp.RunState->RealFileType == ftExcel)
@@ -73,21 +80,21 @@ void TImporterSource::openWorkbook(const QString &fileName)
         m_workbook = readers::openWorkbook(fileName);
     } catch (const readers::SourceReadError &e) {
         const QString message = QString::fromUtf8(e.what());
-        if (m_imp.Engine == eeAuto)
+        if (m_engine == eeAuto)
             fail(QStringLiteral(
                      "XLS readfile : no filter suitable : cx=%1, xlsrw=%2. \\nTry opening the file in "
                      "Excel and save it from there")
                      .arg(message, message));
         fail(message);
     }
-    if (m_imp.Engine == eeAuto) {
+    if (m_engine == eeAuto) {
         if (m_workbook->sheetCount() == 0) {
             m_workbook.reset();
             fail(QStringLiteral("File looks empty"));
         }
-        m_imp.Engine = eeCx;
-    } else if (m_imp.Engine != eeXlsRW && m_imp.Engine != eeCx) {
-        m_imp.Engine = eeCx;
+        m_engine = eeCx;
+    } else if (m_engine != eeXlsRW && m_engine != eeCx) {
+        m_engine = eeCx;
     }
     m_imp.RunState->MaxSheetIndex = m_workbook->sheetCount() - 1;
 }
@@ -96,7 +103,7 @@ void TImporterSource::openText(const QString &fileName)
 {
     const readers::TextEncoding encoding = readers::TextEncoding::fromDefinition(m_imp.Encoding);
     try {
-        switch (m_imp.Engine) {
+        switch (m_engine) {
         case eeMemoryMap:
             m_text = std::make_unique<readers::MemoryMapTextSource>(fileName);
             break;
@@ -104,7 +111,7 @@ void TImporterSource::openText(const QString &fileName)
             m_text = std::make_unique<readers::StreamTextSource>(fileName, encoding);
             break;
         default: {
-            m_imp.Engine = eeFileRead;
+            m_engine = eeFileRead;
             const auto repair = !m_imp.ReconcileLines     ? readers::LineRepair::None
                                 : m_imp.FileType == ftCSV ? readers::LineRepair::Csv
                                                           : readers::LineRepair::Fixed;
@@ -117,7 +124,7 @@ void TImporterSource::openText(const QString &fileName)
     } catch (const std::runtime_error &e) {
         fail(QString::fromUtf8(e.what()));
     }
-    if (m_imp.RunState->RealFileType == ftCSV && m_imp.csvDelim.isNull())
+    if (m_imp.RunState->RealFileType == ftCSV && m_delim.isNull())
         detectDelimiter();
     m_imp.RunState->MaxSheetIndex = 0;
 }
@@ -132,7 +139,7 @@ void TImporterSource::detectDelimiter()
         stream->rewind();
     if (found.isNull())
         return;
-    m_imp.csvDelim = found;
+    m_delim = found;
     m_imp.Log(QStringLiteral("Delim=auto => Delim sélectionné = %1").arg(found), true);
 }
 
@@ -156,7 +163,7 @@ QString TImporterSource::SheetName(int index) const
 int TImporterSource::LastLineIndex()
 {
     if (m_workbook)
-        return !m_sheet ? -1 : m_imp.Engine == eeXlsRW ? m_sheet->lastRow() : m_sheet->lastDataRow();
+        return !m_sheet ? -1 : m_engine == eeXlsRW ? m_sheet->lastRow() : m_sheet->lastDataRow();
     return m_text ? m_text->lineCount() - 1 : -1;
 }
 
@@ -204,8 +211,7 @@ QString TImporterSource::ApplyTransformers(const QString &rawLine)
 
 QString TImporterSource::transformedLine(int lineNumber)
 {
-    return ApplyTransformers(m_imp.Engine == eeStreamReader ? StreamGetLine(lineNumber)
-                                                            : RawLine(lineNumber));
+    return ApplyTransformers(m_engine == eeStreamReader ? StreamGetLine(lineNumber) : RawLine(lineNumber));
 }
 
 // Delimited text: each line is cut once, then its fields are read.
@@ -213,13 +219,13 @@ QStringView TImporterSource::delimitedField(int line, int start)
 {
     const bool headerPhase = m_imp.RunState->FirstLineNumberAfterHeaders < 0;
     if (line != m_cutLine || headerPhase != m_cutHeaderPhase) {
-        if (m_imp.Engine != eeStreamReader && m_transformers->isEmpty()) {
+        if (m_engine != eeStreamReader && m_transformers->isEmpty()) {
             m_imp.RunState->TransformerAction = itaNone;
-            m_cutter.cut(m_text->lineView(line, m_lineScratch), m_imp.csvDelim, m_imp.strsep);
+            m_cutter.cut(m_text->lineView(line, m_lineScratch), m_delim, m_imp.strsep);
         } else {
             // The cut fields point into the line: it is kept until the next cut.
             m_lineScratch = transformedLine(line);
-            m_cutter.cut(m_lineScratch, m_imp.csvDelim, m_imp.strsep);
+            m_cutter.cut(m_lineScratch, m_delim, m_imp.strsep);
         }
         m_cutLine = line;
         m_cutHeaderPhase = headerPhase;
@@ -234,7 +240,7 @@ bool TImporterSource::plainDelimitedField(int start, QStringView &field)
 {
     if (m_imp.RunState->RealFileType == ftExcel || m_imp.RunState->RealFileType == ftFix || !m_text ||
         m_imp.Status().currligne() < 0 || m_imp.Unquote ||
-        (m_imp.Engine == eeFileRead && m_fieldReadLog && m_imp.OnLog))
+        (m_engine == eeFileRead && m_fieldReadLog && m_imp.OnLog))
         return false;
     field = delimitedField(m_imp.Status().currligne(), start);
     return true;
@@ -263,7 +269,7 @@ Variant TImporterSource::GetStringAtPos(int start, int length, int rowDelta, boo
     QString value = delimitedField(line, start).toString();
     if (m_imp.Unquote)
         value = readers::UnquoteValue(value, true);
-    if (m_imp.Engine == eeFileRead) {
+    if (m_engine == eeFileRead) {
         if (m_imp.ReconcileLines && value.contains(QChar(1)))
             value.replace(QChar(1), keepCrLf ? QStringLiteral("\r\n") : QStringLiteral(" "));
         if (m_fieldReadLog && m_imp.OnLog)
@@ -450,7 +456,7 @@ int TImporterSource::CountLineColumns(int lineNumber)
     const QString line = transformedLine(lineNumber);
     if (m_imp.RunState->RealFileType == ftFix)
         return static_cast<int>(line.size());
-    return readers::countDelimitedColumns(line, m_imp.csvDelim);
+    return readers::countDelimitedColumns(line, m_delim);
 }
 
 } // namespace zelmo::importengine

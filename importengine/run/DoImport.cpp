@@ -48,6 +48,7 @@ void progress(TImporter &imp, impProgressEventType pet)
 impProcessResultStatus ImportRun::run(bool checkOnly, int maxLigne)
 {
     m_imp.Status().Start();
+    m_src.StartRun();
     m_imp.RunState->SomeDataPosted = false;
     m_imp.Status().SetAction(QStringLiteral("Analyse du fichier"));
     progress(m_imp, petStatusupdate);

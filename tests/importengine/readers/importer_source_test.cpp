@@ -48,7 +48,7 @@ TEST(TImporterSource, DelimiterDetectionAndFieldsOfEveryTextEngine)
         imp.OnLog = [&](TImporter *, const QString &m, bool, int) { logs << m; };
         TImporterSource src(imp);
         src.OpenSourceFile(path);
-        EXPECT_EQ(imp.csvDelim, QChar(u';'));
+        EXPECT_EQ(src.delimiter(), QChar(u';'));
         EXPECT_TRUE(logs.contains(QStringLiteral("Delim=auto => Delim sélectionné = ;")));
         EXPECT_EQ(src.LastLineIndex(), 1);
         imp.Status().ReportLine(0);
@@ -147,12 +147,12 @@ TEST(TImporterSource, WorkbookExtensionsUnderATextDefinition)
     QFile::copy(fixturePath(QStringLiteral("readers/openpyxl_types.xlsx")), upper);
     src.OpenSourceFile(upper);
     EXPECT_EQ(imp.RunState->RealFileType, ftExcel);
-    EXPECT_EQ(imp.Engine, eeXlsRW);
+    EXPECT_EQ(src.engine(), eeXlsRW);
     EXPECT_EQ(imp.RunState->MaxSheetIndex, 2);
 
     imp.Engine = eeFileRead;
     src.OpenSourceFile(fixturePath(QStringLiteral("readers/handwritten.ods")));
-    EXPECT_EQ(imp.Engine, eeCx);
+    EXPECT_EQ(src.engine(), eeCx);
     EXPECT_EQ(imp.RunState->MaxSheetIndex, 1);
 }
 
