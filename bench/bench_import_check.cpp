@@ -136,7 +136,7 @@ Timing typedReader(const QString &path, const QString &definition)
     TImporterSource source(imp);
     source.OpenSourceFile(path);
     const int last = source.LastLineIndex();
-    imp.RunState->FirstLineNumberAfterHeaders = 1;
+    imp.RunState().FirstLineNumberAfterHeaders = 1;
     qint64 values = 0;
     // Line 0 (the header) too: the stream engine reads its lines in order.
     for (imp.Status().ReportLine(0); imp.Status().currligne() <= last; imp.Status().NextLine()) {

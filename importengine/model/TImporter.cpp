@@ -13,7 +13,7 @@ TImporter::TImporter() : m_scriptCompiler(defaultScriptCompiler())
     AddGlobalField(QStringLiteral("currentlinenumber"), iftInteger, &m_status.m_currligne);
     m_status.ReportLine(-1);
     Levels.Add(std::make_unique<TImpLevel>(QStringLiteral("none"), nullptr));
-    RunState = std::make_shared<TImporterRunState>(*this);
+    m_runState = std::make_unique<TImporterRunState>(*this);
 }
 
 TImporter::~TImporter() = default;

@@ -97,7 +97,12 @@ public:
     // A log line through OnLog, when set.
     void Log(const QString &message, bool isDebug = false, int indent = 0);
 
-    // --- The model -------------------------------------------------------
+    // --- The definition ----------------------------------------------------
+    // The host's declarations (AddLevel, AddFieldDef, AddGlobalField) and what
+    // LoadFilter reads. A run reads the settings and leaves them as loaded
+    // (the reader keeps its own choice of engine and delimiter); it adds the
+    // globals "filename" and "tabname", and the zones, levels and fields hold
+    // the values of the record under way, which the host reads in its callbacks.
     TImpFieldDefList FieldDefs;
     TImpLevelList Levels;
     TImpGlobalFieldList GlobalFields;
@@ -117,21 +122,21 @@ public:
     bool FirstMatchingZoneOnly = false;
     TImpCompiledScript *OnBOFProg = nullptr;
     TImpCompiledScript *OnEOFProg = nullptr;
-    // The run's own state: where it stands in the files, sheets and lines,
-    // what it found and what scripts asked of it. The importer makes one; a
-    // host may replace it before DoImport (to turn detail lines off).
-    std::shared_ptr<TImporterRunState> RunState;
-    TImporterLogCallback OnLog;
-    TImporterProgressCallback OnProgress;
-    TImporterPostCallback OnPost;
-    TImporterReloadCallback OnReload;
-    TImporterResaveCallback OnResave;
-    QStringList FFilenames;
     TImpLookupTablesList LookupTables;
     TImpOptionList Options;
     impFileType FileType = ftExcel;
     TImpZoneList Zones;
     int MaxHeader = 20;
+
+    // --- The files and the callbacks ----------------------------------------
+    QStringList FFilenames;
+    // DoImport stores the first five; a host that lets scripts add codes sets
+    // OnAddCode.
+    TImporterLogCallback OnLog;
+    TImporterProgressCallback OnProgress;
+    TImporterPostCallback OnPost;
+    TImporterReloadCallback OnReload;
+    TImporterResaveCallback OnResave;
     TImporterAddCodeCallback OnAddCode;
 
     // --- The run's status ------------------------------------------------
@@ -139,6 +144,12 @@ public:
     // A host reads them and asks the run to stop through AskToStop().
     const TImporterRunStatus &Status() const { return m_status; }
     TImporterRunStatus &Status() { return m_status; }
+    // The run's own state: where the reader stands in the files, sheets and
+    // lines, what it found and what scripts asked of it. The run and its
+    // script functions change it; hosts read Status() and turn detail lines
+    // off with SetDetailLines (run/RunDetailLines.h).
+    TImporterRunState &RunState() { return *m_runState; }
+    const TImporterRunState &RunState() const { return *m_runState; }
 
 private:
     TImpFieldDef *addFieldDef(TImpLevel *level, const QString &name, impFieldType type, TImpFieldLink link,
@@ -148,6 +159,7 @@ private:
     std::shared_ptr<TImpScriptCompiler> m_scriptCompiler;
     UserInteraction *m_notifier = nullptr;
     TImporterRunStatus m_status;
+    std::unique_ptr<TImporterRunState> m_runState;
 };
 
 } // namespace zelmo::importengine

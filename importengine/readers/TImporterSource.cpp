@@ -56,17 +56,17 @@ void TImporterSource::OpenSourceFile(const QString &fileName)
     Close();
     m_transformers = std::make_unique<LineTransformers>(m_imp.Transformers);
     const QString ext = QStringLiteral(".") + QFileInfo(fileName).suffix().toUpper();
-    m_imp.RunState->RealFileType = m_imp.FileType;
+    m_imp.RunState().RealFileType = m_imp.FileType;
     if (m_imp.FileType != ftExcel) {
         if (ext == QLatin1String(".XLSX") || ext == QLatin1String(".XLS") || ext == QLatin1String(".XLTX")) {
-            m_imp.RunState->RealFileType = ftExcel;
+            m_imp.RunState().RealFileType = ftExcel;
             m_engine = m_imp.xlsEngine;
         } else if (ext == QLatin1String(".ODS")) {
-            m_imp.RunState->RealFileType = ftExcel;
+            m_imp.RunState().RealFileType = ftExcel;
             m_engine = eeCx;
         }
     }
-    if (m_imp.RunState->RealFileType == ftExcel)
+    if (m_imp.RunState().RealFileType == ftExcel)
         openWorkbook(fileName);
     else
         openText(fileName);
@@ -96,7 +96,7 @@ void TImporterSource::openWorkbook(const QString &fileName)
     } else if (m_engine != eeXlsRW && m_engine != eeCx) {
         m_engine = eeCx;
     }
-    m_imp.RunState->MaxSheetIndex = m_workbook->sheetCount() - 1;
+    m_imp.RunState().MaxSheetIndex = m_workbook->sheetCount() - 1;
 }
 
 void TImporterSource::openText(const QString &fileName)
@@ -124,9 +124,9 @@ void TImporterSource::openText(const QString &fileName)
     } catch (const std::runtime_error &e) {
         fail(QString::fromUtf8(e.what()));
     }
-    if (m_imp.RunState->RealFileType == ftCSV && m_delim.isNull())
+    if (m_imp.RunState().RealFileType == ftCSV && m_delim.isNull())
         detectDelimiter();
-    m_imp.RunState->MaxSheetIndex = 0;
+    m_imp.RunState().MaxSheetIndex = 0;
 }
 
 void TImporterSource::detectDelimiter()
@@ -179,8 +179,8 @@ QString TImporterSource::StreamGetLine(int lineNumber)
         return RawLine(lineNumber);
     try {
         QString line = stream->line(lineNumber);
-        m_imp.RunState->zsr_lastlinenumber = stream->lastLineNumber();
-        m_imp.RunState->zsr_lastline = line;
+        m_imp.RunState().zsr_lastlinenumber = stream->lastLineNumber();
+        m_imp.RunState().zsr_lastline = line;
         return line;
     } catch (const readers::SourceReadError &e) {
         // Handing out the line last read would fill the record with the wrong line.
@@ -192,21 +192,21 @@ void TImporterSource::ResetStream()
 {
     if (auto *stream = dynamic_cast<readers::StreamTextSource *>(m_text.get()))
         stream->rewind();
-    m_imp.RunState->zsr_lastlinenumber = -1;
-    m_imp.RunState->zsr_lastline.clear();
+    m_imp.RunState().zsr_lastlinenumber = -1;
+    m_imp.RunState().zsr_lastline.clear();
     m_cutLine = -1;
 }
 
 QString TImporterSource::ApplyTransformers(const QString &rawLine)
 {
-    const bool headerPhase = m_imp.RunState->FirstLineNumberAfterHeaders < 0;
+    const bool headerPhase = m_imp.RunState().FirstLineNumberAfterHeaders < 0;
     if (!m_transformers)
         m_transformers = std::make_unique<LineTransformers>(m_imp.Transformers);
     if (m_transformers->isEmpty()) {
-        m_imp.RunState->TransformerAction = itaNone;
+        m_imp.RunState().TransformerAction = itaNone;
         return rawLine;
     }
-    return m_transformers->apply(rawLine, headerPhase, m_imp.RunState->TransformerAction);
+    return m_transformers->apply(rawLine, headerPhase, m_imp.RunState().TransformerAction);
 }
 
 QString TImporterSource::transformedLine(int lineNumber)
@@ -217,10 +217,10 @@ QString TImporterSource::transformedLine(int lineNumber)
 // Delimited text: each line is cut once, then its fields are read.
 QStringView TImporterSource::delimitedField(int line, int start)
 {
-    const bool headerPhase = m_imp.RunState->FirstLineNumberAfterHeaders < 0;
+    const bool headerPhase = m_imp.RunState().FirstLineNumberAfterHeaders < 0;
     if (line != m_cutLine || headerPhase != m_cutHeaderPhase) {
         if (m_engine != eeStreamReader && m_transformers->isEmpty()) {
-            m_imp.RunState->TransformerAction = itaNone;
+            m_imp.RunState().TransformerAction = itaNone;
             m_cutter.cut(m_text->lineView(line, m_lineScratch), m_delim, m_imp.strsep);
         } else {
             // The cut fields point into the line: it is kept until the next cut.
@@ -238,7 +238,7 @@ QStringView TImporterSource::delimitedField(int line, int start)
 // unquoting and no read log. (The line repair's marks never sit in those.)
 bool TImporterSource::plainDelimitedField(int start, QStringView &field)
 {
-    if (m_imp.RunState->RealFileType == ftExcel || m_imp.RunState->RealFileType == ftFix || !m_text ||
+    if (m_imp.RunState().RealFileType == ftExcel || m_imp.RunState().RealFileType == ftFix || !m_text ||
         m_imp.Status().currligne() < 0 || m_imp.Unquote ||
         (m_engine == eeFileRead && m_fieldReadLog && m_imp.OnLog))
         return false;
@@ -252,7 +252,7 @@ Variant TImporterSource::GetStringAtPos(int start, int length, int rowDelta, boo
     const int line = m_imp.Status().currligne() + rowDelta;
     if (line < 0)
         return Variant::null();
-    if (m_imp.RunState->RealFileType == ftExcel) {
+    if (m_imp.RunState().RealFileType == ftExcel) {
         CellValue cell;
         if (!m_sheet || !m_sheet->cell(line, start - 1, cell))
             return Variant::null();
@@ -260,7 +260,7 @@ Variant TImporterSource::GetStringAtPos(int start, int length, int rowDelta, boo
     }
     if (!m_text)
         return handedIn;
-    if (m_imp.RunState->RealFileType == ftFix) {
+    if (m_imp.RunState().RealFileType == ftFix) {
         const QString text = transformedLine(line);
         const QString part =
             start >= 1 ? (length > 0 ? text.mid(start - 1, length) : text.mid(start - 1)) : QString();
@@ -355,7 +355,7 @@ Variant TImporterSource::typedFromCell(Typed kind, const CellValue &cell)
 Variant TImporterSource::typedRead(Typed kind, int start, int length)
 {
     m_lastReadError.clear();
-    if (m_imp.RunState->RealFileType != ftExcel) {
+    if (m_imp.RunState().RealFileType != ftExcel) {
         // Plain numbers and dates, nearly every one of a statement, are read
         // where they stand; the rest go through the text and its parsers.
         QStringView field;
@@ -449,12 +449,12 @@ Variant TImporterSource::ValueForZoneField(const TImpZoneField &field)
 
 int TImporterSource::CountLineColumns(int lineNumber)
 {
-    if (m_imp.RunState->RealFileType == ftExcel)
+    if (m_imp.RunState().RealFileType == ftExcel)
         return m_sheet ? std::min(m_sheet->lastColumn() + 1, 1000) : 0;
     if (!m_text)
         return 0;
     const QString line = transformedLine(lineNumber);
-    if (m_imp.RunState->RealFileType == ftFix)
+    if (m_imp.RunState().RealFileType == ftFix)
         return static_cast<int>(line.size());
     return readers::countDelimitedColumns(line, m_delim);
 }

@@ -18,8 +18,8 @@ impProcessResultStatus TImporter::DoImport(bool checkOnly, int maxLigne, TImport
     OnPost = std::move(onPost);
     OnReload = std::move(onReload);
     OnResave = std::move(onResave);
-    RunState->scriptFailure.clear();
-    ImportRun run(*this, RunState->source, RunState->debugLines && static_cast<bool>(OnLog));
+    RunState().scriptFailure.clear();
+    ImportRun run(*this, RunState().source, RunState().debugLines && static_cast<bool>(OnLog));
     return run.run(checkOnly, maxLigne);
 }
 
@@ -49,7 +49,7 @@ impProcessResultStatus ImportRun::run(bool checkOnly, int maxLigne)
 {
     m_imp.Status().Start();
     m_src.StartRun();
-    m_imp.RunState->SomeDataPosted = false;
+    m_imp.RunState().SomeDataPosted = false;
     m_imp.Status().SetAction(QStringLiteral("Analyse du fichier"));
     progress(m_imp, petStatusupdate);
     impProcessResultStatus result = prsOk;
@@ -67,7 +67,7 @@ impProcessResultStatus ImportRun::run(bool checkOnly, int maxLigne)
         m_imp.Status().SetAction(QStringLiteral("Aucun fichier à traiter"));
         return prsFatalError;
     }
-    TImporterRunState &state = *m_imp.RunState;
+    TImporterRunState &state = m_imp.RunState();
     state.fileName = Variant(QString());
     state.tabName = Variant(QString());
     m_imp.AddGlobalField(QStringLiteral("filename"), iftString, &state.fileName);
@@ -107,7 +107,7 @@ impProcessResultStatus ImportRun::run(bool checkOnly, int maxLigne)
         // A script that failed may have left records incomplete.
         result = prsFatalError;
         m_imp.Status().SetAction(QStringLiteral("Erreur de script : ") + state.scriptFailure);
-    } else if (m_imp.RunState->SomeheadersFound) {
+    } else if (m_imp.RunState().SomeheadersFound) {
         result = prsOk;
         m_imp.Status().SetAction(QStringLiteral("Import terminé"));
     } else {
@@ -127,45 +127,46 @@ void ImportRun::processFile(const QString &fileName, bool checkOnly, int maxLign
     } catch (const EImporterException &) {
         // An unreadable text file is reported and the run goes on with the
         // next one; an unreadable workbook stops the run.
-        if (m_imp.RunState->RealFileType == ftExcel || m_imp.Status().status_lastresult() != prsFileLoadError)
+        if (m_imp.RunState().RealFileType == ftExcel ||
+            m_imp.Status().status_lastresult() != prsFileLoadError)
             throw;
     }
-    m_imp.RunState->fileName = Variant(QFileInfo(fileName).fileName());
+    m_imp.RunState().fileName = Variant(QFileInfo(fileName).fileName());
     if (m_imp.Status().status_lastresult() != prsOk) {
         m_fileLoadError = m_imp.Status().status_lastresult() == prsFileLoadError;
         m_imp.Log(m_imp.Status().status_lasterror());
         return;
     }
     resetZones(ireNewFile);
-    m_imp.RunState->SheetIndex = 0;
+    m_imp.RunState().SheetIndex = 0;
     m_imp.Status().ReportSubSheet(0);
-    m_imp.RunState->AbortFile = false;
-    m_imp.RunState->StartAtLine = -1;
+    m_imp.RunState().AbortFile = false;
+    m_imp.RunState().StartAtLine = -1;
     runFileScript(m_imp.OnBOFProg);
     // A text's line count is learned once: the stream engine counts by reading
     // to the end and rewinding, which a pass resumed after a sheet switch
     // cannot afford (it reads on from the switching line).
-    const int textLastLine = m_imp.RunState->RealFileType == ftExcel ? -1 : m_src.LastLineIndex();
-    while (
-        (m_imp.RunState->SheetIndex <= m_imp.RunState->MaxSheetIndex || m_imp.RunState->StartAtLine >= 0) &&
-        !m_imp.Status().UserAbort() && !m_imp.Status().FatalError()) {
-        if (m_imp.RunState->RealFileType == ftExcel) {
-            m_src.SelectSheet(m_imp.RunState->SheetIndex);
-            m_imp.Status().SetTab(m_src.SheetName(m_imp.RunState->SheetIndex));
+    const int textLastLine = m_imp.RunState().RealFileType == ftExcel ? -1 : m_src.LastLineIndex();
+    while ((m_imp.RunState().SheetIndex <= m_imp.RunState().MaxSheetIndex ||
+            m_imp.RunState().StartAtLine >= 0) &&
+           !m_imp.Status().UserAbort() && !m_imp.Status().FatalError()) {
+        if (m_imp.RunState().RealFileType == ftExcel) {
+            m_src.SelectSheet(m_imp.RunState().SheetIndex);
+            m_imp.Status().SetTab(m_src.SheetName(m_imp.RunState().SheetIndex));
         } else {
             m_imp.Status().SetTab(QString());
         }
-        m_imp.Status().SetMaxLigne(m_imp.RunState->RealFileType == ftExcel ? m_src.LastLineIndex()
-                                                                           : textLastLine);
-        m_imp.RunState->tabName = Variant(m_imp.Status().status_tabname());
+        m_imp.Status().SetMaxLigne(m_imp.RunState().RealFileType == ftExcel ? m_src.LastLineIndex()
+                                                                            : textLastLine);
+        m_imp.RunState().tabName = Variant(m_imp.Status().status_tabname());
         // A line limit never reads past the end of the sheet.
         if (maxLigne > 0)
             m_imp.Status().SetMaxLigne(std::min(m_imp.Status().MaxLigne(), maxLigne - 1));
         processTab(checkOnly);
-        if (checkOnly && m_imp.RunState->SomeheadersFound)
+        if (checkOnly && m_imp.RunState().SomeheadersFound)
             break;
-        if (m_imp.RunState->StartAtLine == -1) {
-            ++m_imp.RunState->SheetIndex;
+        if (m_imp.RunState().StartAtLine == -1) {
+            ++m_imp.RunState().SheetIndex;
             m_imp.Status().ReportSubSheet(0);
         } else {
             m_imp.Status().NextSubSheet();
@@ -187,8 +188,8 @@ void ImportRun::runZoneScript(TImpZone *zone, TImpCompiledScript *script)
     const script::ScriptRunResult result = RunImportScript(context, script);
     if (!result.ok) {
         m_imp.Log(result.text());
-        if (!result.interrupted && m_imp.RunState->scriptFailure.isEmpty())
-            m_imp.RunState->scriptFailure = result.text();
+        if (!result.interrupted && m_imp.RunState().scriptFailure.isEmpty())
+            m_imp.RunState().scriptFailure = result.text();
     }
 }
 

@@ -203,8 +203,8 @@ Variant codeHelper(TImporter &imp, const TImpHelper &h, TImpZone *zone, const Va
     const script::ScriptRunResult result = RunImportScript(context, h.OnHlpProg);
     if (!result.ok) {
         imp.Log(result.text());
-        if (!result.interrupted && imp.RunState && imp.RunState->scriptFailure.isEmpty())
-            imp.RunState->scriptFailure = result.text();
+        if (!result.interrupted && imp.RunState().scriptFailure.isEmpty())
+            imp.RunState().scriptFailure = result.text();
     }
     return context.helperValue;
 }

@@ -16,8 +16,8 @@ void ImportRun::analyzeLine(TImpZone *zone)
     if (m_debug)
         m_imp.Log(QStringLiteral("AnalyzeLine(%1)").arg(zone->fname), true, 5);
     testZoneActive(zone);
-    if (m_imp.RunState->SubZoneFoundStopProcessingLine) {
-        m_imp.RunState->SubZoneFoundStopProcessingLine = false;
+    if (m_imp.RunState().SubZoneFoundStopProcessingLine) {
+        m_imp.RunState().SubZoneFoundStopProcessingLine = false;
         return;
     }
     if (zone->ZoneIsActive) {
@@ -30,7 +30,7 @@ void ImportRun::analyzeLine(TImpZone *zone)
             // itself: switching again there would read it for ever.
             if (isNoneLevel(zone) && zone->fZoneType == ztSheetSwitch &&
                 !(m_passStart >= 0 && m_imp.Status().currligne() == m_passStart + 1)) {
-                m_imp.RunState->SheetSwitchTriggered = true;
+                m_imp.RunState().SheetSwitchTriggered = true;
                 m_imp.Log(QStringLiteral("  SheetSwitch triggered on zone %1").arg(zone->fname));
             }
         }
@@ -82,8 +82,9 @@ bool ImportRun::conditionMet(TImpZone *zone, const TImpNewrecCondition &c)
         return false;
     case nrctEveryNthLine:
         // Without an interval the condition is never met.
-        return c.NthLineModulo > 0 && m_imp.RunState->FirstLineNumberAfterHeaders >= 0 &&
-               (m_imp.Status().currligne() - m_imp.RunState->FirstLineNumberAfterHeaders) % c.NthLineModulo ==
+        return c.NthLineModulo > 0 && m_imp.RunState().FirstLineNumberAfterHeaders >= 0 &&
+               (m_imp.Status().currligne() - m_imp.RunState().FirstLineNumberAfterHeaders) %
+                       c.NthLineModulo ==
                    0;
     case nrctNotEmpty: {
         const TImpZoneField *f = c.fField;

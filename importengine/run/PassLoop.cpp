@@ -35,17 +35,17 @@ QString ImportRun::validZoneNames() const
 void ImportRun::processTab(bool checkOnly)
 {
     if (m_debug) {
-        if (m_imp.RunState->RealFileType == ftExcel)
+        if (m_imp.RunState().RealFileType == ftExcel)
             m_imp.Log(QStringLiteral("Processing tab \"%1\"").arg(m_imp.Status().status_tabname()), true);
         else
             m_imp.Log(QStringLiteral("Processing file"), true);
     }
-    m_imp.RunState->AbortTab = false;
+    m_imp.RunState().AbortTab = false;
     m_imp.Status().SetResult(prsOk, QString());
-    m_imp.RunState->SomeDataPosted = false;
-    m_imp.Status().ReportLine(m_imp.RunState->StartAtLine);
-    m_passStart = m_imp.RunState->StartAtLine;
-    m_imp.RunState->StartAtLine = -1;
+    m_imp.RunState().SomeDataPosted = false;
+    m_imp.Status().ReportLine(m_imp.RunState().StartAtLine);
+    m_passStart = m_imp.RunState().StartAtLine;
+    m_imp.RunState().StartAtLine = -1;
     m_dataPhaseReached = false;
     progress(m_imp, petNewtab);
     resetZones(ireNewTab);
@@ -54,12 +54,12 @@ void ImportRun::processTab(bool checkOnly)
     bool more = m_imp.Status().MaxLigne() >= 0 && m_imp.Status().currligne() < m_imp.Status().MaxLigne();
     while (more) {
         m_imp.Status().NextLine();
-        m_imp.RunState->TransformerAction = itaNone;
-        if (m_imp.RunState->RealFileType != ftExcel && !m_imp.Transformers.isEmpty())
+        m_imp.RunState().TransformerAction = itaNone;
+        if (m_imp.RunState().RealFileType != ftExcel && !m_imp.Transformers.isEmpty())
             m_src.ApplyTransformers(m_src.StreamGetLine(m_imp.Status().currligne()));
-        if (m_imp.RunState->TransformerAction != itaSkipLine) {
+        if (m_imp.RunState().TransformerAction != itaSkipLine) {
             updateZoneValidity();
-            if (m_imp.RunState->AllGlobalHeadersFound)
+            if (m_imp.RunState().AllGlobalHeadersFound)
                 readZonesOfLine();
             else {
                 searchHeaders();
@@ -67,23 +67,23 @@ void ImportRun::processTab(bool checkOnly)
                 enterDataPhase();
             }
         }
-        const bool headerPhase = !m_imp.RunState->AllGlobalHeadersFound;
+        const bool headerPhase = !m_imp.RunState().AllGlobalHeadersFound;
         if (m_imp.Status().currligne() >= m_imp.Status().MaxLigne() ||
             (headerPhase && m_imp.Status().currligne() + 1 == m_imp.MaxHeader))
             break;
-        more = m_imp.RunState->StartAtLine < 0 && !m_imp.RunState->AbortTab && !m_imp.RunState->AbortFile &&
-               !m_imp.Status().UserAbort() && !m_imp.Status().FatalError() &&
+        more = m_imp.RunState().StartAtLine < 0 && !m_imp.RunState().AbortTab &&
+               !m_imp.RunState().AbortFile && !m_imp.Status().UserAbort() && !m_imp.Status().FatalError() &&
                !(checkOnly && m_dataPhaseReached);
     }
 
     if (m_dataPhaseReached) {
-        m_imp.RunState->SomeheadersFound = true;
+        m_imp.RunState().SomeheadersFound = true;
         for (TImpZone *z : m_imp.Zones) {
             if (!z->fParent)
                 closeLevels(z->fLevel);
         }
     } else if (m_imp.OnLog) {
-        if (m_imp.RunState->RealFileType == ftExcel)
+        if (m_imp.RunState().RealFileType == ftExcel)
             m_imp.Log(QStringLiteral("Onglet ") + m_imp.Status().status_tabname() + QStringLiteral(" - ") +
                       QStringLiteral("En-têtes non trouvés"));
         else
@@ -101,8 +101,8 @@ void ImportRun::processTab(bool checkOnly)
 
 void ImportRun::readZonesOfLine()
 {
-    if (m_imp.RunState->FirstLineNumberAfterHeaders < 0) {
-        m_imp.RunState->FirstLineNumberAfterHeaders = m_imp.Status().currligne();
+    if (m_imp.RunState().FirstLineNumberAfterHeaders < 0) {
+        m_imp.RunState().FirstLineNumberAfterHeaders = m_imp.Status().currligne();
         m_dataPhaseReached = true;
         m_imp.Log(QStringLiteral("Headers found, valid zones : %1").arg(validZoneNames()));
     }
@@ -114,7 +114,7 @@ void ImportRun::readZonesOfLine()
         for (TImpZoneField *f : z->fFields)
             f->LastLineValue = f->Value;
     }
-    if (!m_imp.RunState->SheetSwitchTriggered)
+    if (!m_imp.RunState().SheetSwitchTriggered)
         return;
     m_imp.Log(QStringLiteral("--- SheetSwitch %1 -------------------------").arg(m_imp.Status().currligne()));
     for (TImpZone *z : m_imp.Zones) {
@@ -124,8 +124,8 @@ void ImportRun::readZonesOfLine()
     progress(m_imp, petEndTab);
     resetZones(ireNewTab);
     m_imp.Status().NextSubSheet();
-    m_imp.RunState->StartAtLine = m_imp.Status().currligne() - 1;
-    m_imp.RunState->SheetSwitchTriggered = false;
+    m_imp.RunState().StartAtLine = m_imp.Status().currligne() - 1;
+    m_imp.RunState().SheetSwitchTriggered = false;
 }
 
 void ImportRun::passStatus()
@@ -138,7 +138,7 @@ void ImportRun::passStatus()
         m_imp.Status().SetResult(prsFatalError, QStringLiteral("Erreur fatale"));
     } else if (!m_dataPhaseReached) {
         m_imp.Status().SetResult(prsHeadersNotFound, QStringLiteral("En-têtes non trouvés"));
-    } else if (!m_imp.RunState->SomeDataPosted) {
+    } else if (!m_imp.RunState().SomeDataPosted) {
         m_imp.Status().SetResult(prsNothingImported);
         if (m_imp.Status().status_lasterror().isEmpty())
             m_imp.Status().SetLastError(QStringLiteral("Rien n'a été importé"));

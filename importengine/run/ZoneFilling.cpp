@@ -62,7 +62,7 @@ bool ImportRun::fieldIsActive(TImpZoneField *f)
 {
     // A field bound to a sub-zone reads only the lines of that sub-zone.
     if (f->fSubZone) {
-        const bool inside = f->fSubZone == m_imp.RunState->CurrentSubZone;
+        const bool inside = f->fSubZone == m_imp.RunState().CurrentSubZone;
         if (m_debug && inside)
             m_imp.Log(QStringLiteral("Field %1.%2 : SubZone ok").arg(f->fZone->fname, f->Name()), true);
         return inside;
@@ -150,7 +150,7 @@ bool ImportRun::applyFailAction(TImpZone *zone, TImpZoneField *f, Variant &value
             ignoreRecord();
             if (!wasIgnored && zone->isvalid) {
                 zone->isvalid = false;
-                m_imp.RunState->AbortTab = true;
+                m_imp.RunState().AbortTab = true;
                 m_imp.Log(QStringLiteral("Ligne %1: faIgnoreTab pour %2.%3 - Valeur = %4")
                               .arg(m_imp.Status().currligne() + 1)
                               .arg(zone->fname, f->Name(), valueText));
@@ -160,12 +160,12 @@ bool ImportRun::applyFailAction(TImpZone *zone, TImpZoneField *f, Variant &value
     case faFatalError:
         if (!zone->IgnoreCurrentRec) {
             m_imp.Status().Fail();
-            m_imp.RunState->AbortFile = true;
+            m_imp.RunState().AbortFile = true;
         }
         break;
     case faAbortFile:
         if (!zone->IgnoreCurrentRec)
-            m_imp.RunState->AbortFile = true;
+            m_imp.RunState().AbortFile = true;
         break;
     }
     if (m_imp.OnLog && !f->fOnFailMessage.isEmpty()) {
@@ -182,7 +182,7 @@ void ImportRun::fillZoneWithData(TImpZone *zone, bool headerMode)
 {
     m_kept.clear();
     for (TImpZoneField *f : zone->fFields) {
-        if (m_imp.RunState->AbortTab || m_imp.RunState->AbortFile)
+        if (m_imp.RunState().AbortTab || m_imp.RunState().AbortFile)
             break;
         if (f->fStart < 1) {
             if (!f->forcedvalue.isEmptyOrNull())
@@ -206,7 +206,7 @@ void ImportRun::fillZoneWithData(TImpZone *zone, bool headerMode)
             continue;
         m_kept.emplace_back(f, std::move(value));
     }
-    if (m_imp.RunState->AbortTab || m_imp.RunState->AbortFile || !(zone->isvalid || headerMode))
+    if (m_imp.RunState().AbortTab || m_imp.RunState().AbortFile || !(zone->isvalid || headerMode))
         return;
     for (std::size_t i = 0; i < m_kept.size(); ++i)
         storeValue(zone, m_kept[i].first, std::move(m_kept[i].second), headerMode);

@@ -83,14 +83,14 @@ void ScriptAbortWholeFile(ImportScriptContext &ctx, const QString &text)
     TImporter &imp = ctx.importer;
     imp.Log(text, false, 0);
     imp.Status().SetLastError(text);
-    imp.RunState->AbortFile = true;
+    imp.RunState().AbortFile = true;
 }
 
 void ScriptFatal(ImportScriptContext &ctx, const QString &text)
 {
     TImporter &imp = ctx.importer;
     imp.Log(text, false, 0);
-    imp.RunState->AbortFile = true;
+    imp.RunState().AbortFile = true;
     imp.Status().Fail();
 }
 

@@ -191,10 +191,10 @@ TEST(ImporterSetup, ZoneValidity)
     ok->ghfound = true;
     ok->ComputeValidity();
     EXPECT_TRUE(ok->isvalid);
-    imp.RunState->AbortTab = true;
+    imp.RunState().AbortTab = true;
     ok->ComputeValidity();
     EXPECT_FALSE(ok->isvalid);
-    imp.RunState->AbortTab = false;
+    imp.RunState().AbortTab = false;
 
     opt->fExcludeZone = true;
     ok->ComputeValidity();

@@ -97,10 +97,10 @@ TEST(TImporterSource, FixedWidthAndStreamOrder)
     EXPECT_EQ(src.GetStringAtPos(1, 4, 0, false), Variant(QStringLiteral("DDDD")));
     // Going back would hand out the wrong line: the run stops instead.
     EXPECT_THROW(src.GetStringAtPos(1, 4, -1, false), EImporterException);
-    EXPECT_EQ(imp.RunState->zsr_lastlinenumber, 1);
+    EXPECT_EQ(imp.RunState().zsr_lastlinenumber, 1);
     // A second pass starts again from the first line.
     src.ResetStream();
-    EXPECT_EQ(imp.RunState->zsr_lastlinenumber, -1);
+    EXPECT_EQ(imp.RunState().zsr_lastlinenumber, -1);
     imp.Status().ReportLine(0);
     EXPECT_EQ(src.GetStringAtPos(1, 4, 0, false), Variant(QStringLiteral("AAAA")));
 }
@@ -146,14 +146,14 @@ TEST(TImporterSource, WorkbookExtensionsUnderATextDefinition)
     const QString upper = dir.filePath(QStringLiteral("BOOK.XlSx"));
     QFile::copy(fixturePath(QStringLiteral("readers/openpyxl_types.xlsx")), upper);
     src.OpenSourceFile(upper);
-    EXPECT_EQ(imp.RunState->RealFileType, ftExcel);
+    EXPECT_EQ(imp.RunState().RealFileType, ftExcel);
     EXPECT_EQ(src.engine(), eeXlsRW);
-    EXPECT_EQ(imp.RunState->MaxSheetIndex, 2);
+    EXPECT_EQ(imp.RunState().MaxSheetIndex, 2);
 
     imp.Engine = eeFileRead;
     src.OpenSourceFile(fixturePath(QStringLiteral("readers/handwritten.ods")));
     EXPECT_EQ(src.engine(), eeCx);
-    EXPECT_EQ(imp.RunState->MaxSheetIndex, 1);
+    EXPECT_EQ(imp.RunState().MaxSheetIndex, 1);
 }
 
 TEST(TImporterSource, UnreadableWorkbooksStopWithTheirMessage)
@@ -222,14 +222,14 @@ TEST(TImporterSource, TransformersRewriteOrSkipLines)
     add(istHeaders, "!;", "", "no delimiter", itaNone);
     TImporterSource src(imp);
     src.OpenSourceFile(path);
-    imp.RunState->FirstLineNumberAfterHeaders = 0; // in the data
+    imp.RunState().FirstLineNumberAfterHeaders = 0; // in the data
     EXPECT_EQ(src.ApplyTransformers(QStringLiteral("TOTAL;1")), QStringLiteral("TOTAL;1"));
-    EXPECT_EQ(imp.RunState->TransformerAction, itaSkipLine);
+    EXPECT_EQ(imp.RunState().TransformerAction, itaSkipLine);
     EXPECT_EQ(src.ApplyTransformers(QStringLiteral("ab-12;x")), QStringLiteral("12-ab;x"));
-    EXPECT_EQ(imp.RunState->TransformerAction, itaNone);
+    EXPECT_EQ(imp.RunState().TransformerAction, itaNone);
     imp.Status().ReportLine(1);
     EXPECT_EQ(src.GetStringAtPos(1, 0, 0, false), Variant(QStringLiteral("12-ab")));
-    imp.RunState->FirstLineNumberAfterHeaders = -1; // header lines
+    imp.RunState().FirstLineNumberAfterHeaders = -1; // header lines
     EXPECT_EQ(src.ApplyTransformers(QStringLiteral("ab-12")), QStringLiteral("no delimiter"));
     EXPECT_EQ(src.ApplyTransformers(QStringLiteral("ab-12;x")), QStringLiteral("ab-12;x"));
 }

@@ -348,7 +348,7 @@ TEST_F(ImportScriptApi, RunControlChangesTheStateOfTheRun)
     EXPECT_EQ(resaved, 1);
     EXPECT_FALSE(detail->isvalid);
     EXPECT_EQ(field(detail, QStringLiteral("qty"))->Value, Variant(6));
-    EXPECT_TRUE(imp.RunState->AbortFile);
+    EXPECT_TRUE(imp.RunState().AbortFile);
     EXPECT_FALSE(imp.Status().FatalError());
     EXPECT_EQ(imp.Status().status_lasterror(), QStringLiteral("bad file"));
     EXPECT_EQ(run(QStringLiteral("begin Fatal('stop'); log('the script goes on'); end.")), QString());
