@@ -1,5 +1,6 @@
 #include "ImportRunHarness.h"
 #include "importengine/model/EImporterException.h"
+#include "tests/support/PgTestServer.h"
 #include "tests/support/QStringPrinter.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +134,28 @@ TEST(ImportRun, AnUnreadableFileIsNeverASuccess)
         EXPECT_TRUE(
             h.imp->Status().status_action().startsWith(QStringLiteral("Erreur de lecture du fichier : ")));
     }
+}
+
+// The reader picks the engine a workbook needs and the delimiter a text
+// shows; the definition the host loaded stays as it was, and the choice
+// still holds for the next file of the run.
+TEST(ImportRun, TheRunLeavesTheLoadedDefinitionAsItWas)
+{
+    Scratch s;
+    const QString definition =
+        s.write(QStringLiteral("auto.xml"),
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<importdefinition>\n"
+                "<filter name=\"t\" type=\"csv\" engine=\"fileread.utf8\" delim=\"auto\"/>\n<zones>\n" +
+                    simpleZone + "</zones>\n</importdefinition>\n");
+    const QString csv = s.write(QStringLiteral("s.csv"), "ISRC;Qte\n" + lines(3, "FR"));
+    const QString second = s.write(QStringLiteral("t.csv"), "ISRC;Qte\n" + lines(2, "DE"));
+    const QString ods = zelmo::test::fixturePath(QStringLiteral("readers/handwritten.ods"));
+    ImportRunHarness h;
+    h.run(definition, {csv, ods, second});
+    EXPECT_EQ(h.imp->Engine, eeFileRead);
+    EXPECT_TRUE(h.imp->csvDelim.isNull());
+    EXPECT_EQ(h.imp->RunState().source.delimiter(), QChar(u';'));
+    EXPECT_EQ(h.rows.size(), 5u);
 }
 
 TEST(ImportRun, ASecondRunOnTheSameImporterIsRefused)
