@@ -358,8 +358,7 @@ void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType 
     case petEndFile: {
         // A file none of whose sheets found its headers brought nothing: an
         // error of the batch, even when the other files were read.
-        const bool fileFailed =
-            !m_fileHeadersFound && !imp.Status().UserAbort() && !imp.Status().FatalError();
+        const bool fileFailed = !m_fileHeadersFound && !imp.Status().Stopping();
         if (fileFailed)
             m_lineErrors.push_back({currentFile, 0,
                                     imp.Status().status_lasterror().isEmpty()

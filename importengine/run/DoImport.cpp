@@ -76,7 +76,7 @@ impProcessResultStatus ImportRun::run(bool checkOnly, int maxLigne)
     bool lastFileUnread = false;
     QString firstLoadError;
     for (const QString &fileName : std::as_const(m_imp.FFilenames)) {
-        if (m_imp.Status().UserAbort() || m_imp.Status().FatalError())
+        if (m_imp.Status().Stopping())
             break;
         processFile(fileName, checkOnly, maxLigne);
         lastFileUnread = m_fileLoadError;
@@ -149,7 +149,7 @@ void ImportRun::processFile(const QString &fileName, bool checkOnly, int maxLign
     const int textLastLine = m_imp.RunState().RealFileType == ftExcel ? -1 : m_src.LastLineIndex();
     while ((m_imp.RunState().SheetIndex <= m_imp.RunState().MaxSheetIndex ||
             m_imp.RunState().StartAtLine >= 0) &&
-           !m_imp.Status().UserAbort() && !m_imp.Status().FatalError()) {
+           !m_imp.Status().Stopping()) {
         if (m_imp.RunState().RealFileType == ftExcel) {
             m_src.SelectSheet(m_imp.RunState().SheetIndex);
             m_imp.Status().SetTab(m_src.SheetName(m_imp.RunState().SheetIndex));

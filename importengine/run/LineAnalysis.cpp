@@ -35,7 +35,7 @@ void ImportRun::analyzeLine(TImpZone *zone)
             }
         }
         if ((!isNoneLevel(zone) || zone->fZoneType == ztTable || zone->fZoneType == ztNone) &&
-            !m_imp.Status().UserAbort() && !m_imp.Status().FatalError())
+            !m_imp.Status().Stopping())
             fillZoneWithData(zone, false);
     }
     for (TImpZone *child : m_imp.Zones) {

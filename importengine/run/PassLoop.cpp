@@ -72,7 +72,7 @@ void ImportRun::processTab(bool checkOnly)
             (headerPhase && m_imp.Status().currligne() + 1 == m_imp.MaxHeader))
             break;
         more = m_imp.RunState().StartAtLine < 0 && !m_imp.RunState().AbortTab &&
-               !m_imp.RunState().AbortFile && !m_imp.Status().UserAbort() && !m_imp.Status().FatalError() &&
+               !m_imp.RunState().AbortFile && !m_imp.Status().Stopping() &&
                !(checkOnly && m_dataPhaseReached);
     }
 
