@@ -12,8 +12,8 @@
 #include "importengine/model/EImporterException.h"
 #include "importengine/model/TImporter.h"
 #include "importengine/run/PostedRecordJson.h"
+#include "importengine/run/RunDetailLines.h"
 #include "importengine/run/SalesRecordDeclaration.h"
-#include "importengine/run/TImporterRunState.h"
 #include "importengine/script/ImportScriptCompiler.h"
 
 #include <QCoreApplication>
@@ -24,7 +24,7 @@
 
 #include <cstdio>
 #include <exception>
-#include <string_view>
+#include <string>
 
 using namespace zelmo::importengine;
 
@@ -124,21 +124,25 @@ int main(int argc, char **argv)
         imp.ResetFileNames();
         for (const QString &file : args.mid(1))
             imp.AddFileName(file);
-        imp.RunState->debugLines = debug;
+        SetDetailLines(imp, debug);
 
         const auto onLog = [debug](TImporter *sender, const QString &message, bool isDebug, int) {
             if (isDebug && !debug)
                 return;
             const QString line =
-                sender ? QStringLiteral("%1: %2").arg(sender->currligne + 1).arg(message) : message;
+                sender ? QStringLiteral("%1: %2").arg(sender->Status().currligne() + 1).arg(message)
+                       : message;
             std::fprintf(stderr, "%s\n", line.toUtf8().constData());
         };
-        const auto onPost = [&sales](TImporter *sender, TImpZone *zone) {
+        PostedRecordJsonWriter json;
+        std::string line;
+        const auto onPost = [&sales, &json, &line](TImporter *sender, TImpZone *zone) {
             if (zone->fLevel != sales.sales)
                 return;
-            const std::string_view json = PostedRecordJsonView(*sender, *zone);
-            std::fwrite(json.data(), 1, json.size(), stdout);
-            std::fputc('\n', stdout);
+            line.clear();
+            json.appendRecord(*sender, *zone, line);
+            line += '\n';
+            std::fwrite(line.data(), 1, line.size(), stdout);
         };
         running = true;
         const impProcessResultStatus result =
@@ -149,7 +153,7 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         // A workbook that cannot be read stops the run with an error where a
         // text file ends it with a status: the same failure, the same exit.
-        if (running && imp.status_lastresult == prsFileLoadError) {
+        if (running && imp.Status().status_lastresult() == prsFileLoadError) {
             std::fprintf(stderr, "Erreur de lecture du fichier : %s\n", e.message().toUtf8().constData());
             return 1;
         }
