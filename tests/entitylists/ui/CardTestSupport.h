@@ -13,10 +13,11 @@ namespace zelmo::test
 {
 
 // The program's schema in a scratch database, with what a card works with:
-// the query helpers and the shared lookups, read after `setup` ran.
+// the query helpers (reporting to the interaction the test installed before)
+// and the shared lookups, read after `setup` ran.
 struct CardDatabase {
     SchemaConnection db;
-    QueryHelpers helpers{db.connection};
+    QueryHelpers helpers{db.connection, userInteraction()};
     GlobalTables lookups{db.connection};
     entitylists::CardContext context{&db.connection, &helpers, &lookups};
 

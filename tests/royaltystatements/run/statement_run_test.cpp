@@ -253,6 +253,20 @@ TEST_F(StatementRunTest, SolidarityLevyWarningIsShownOnceAndTheRunGoesOn)
     EXPECT_EQ(interaction.messages, QStringList{StatementRun::kSolidarityWarning});
 }
 
+// The run's start time is the session clock's, not the wall clock's.
+TEST_F(StatementRunTest, TheStartTimeComesFromTheSessionsClock)
+{
+    Clock fixed;
+    fixed.setFixed(QDateTime(QDate(2024, 4, 2), QTime(10, 30)));
+    StatementRun timed(
+        *conn, *helpers,
+        StatementRunSession{QStringLiteral("testeur"), pgUser(), QStringLiteral("public"), &fixed});
+    QSignalSpy spy(&timed, &StatementRun::runFinished);
+    ASSERT_EQ(timed.start(q1()), StatementRun::StartResult::Started);
+    EXPECT_EQ(timed.startTime(), QDateTime(QDate(2024, 4, 2), QTime(10, 30)));
+    EXPECT_TRUE(finish(spy).first);
+}
+
 TEST_F(StatementRunTest, TwoRunsAtOnceOneWinsAndTheTablesHoldItsResults)
 {
     db::Connection secondMain(conn->settings());
