@@ -1,8 +1,10 @@
 #include "appcore/core/UserInteraction.h"
 #include "appcore/data/Dataset.h"
+#include "entitylists/SaleCardData.h"
 #include "entitylists/ui/TFFicheAD.h"
 #include "entitylists/ui/TFFicheVente.h"
 #include "tests/entitylists/ui/CardTestSupport.h"
+#include "tests/support/NamedChild.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/RecordingInteraction.h"
 
@@ -51,13 +53,13 @@ TEST(SaleCard, ExactlyOneReleaseOrTitle)
             ui.defaultAnswer = Answer::Yes;
             test::CardDatabase db(QString::fromUtf8(kSale));
             auto card = test::openCard<TFFicheVente>(db, 1);
-            card->qVEN->setFieldValue(QStringLiteral("idsupport"), c.idsupport);
-            card->qVEN->setFieldValue(QStringLiteral("idtitre"), c.idtitre);
-            card->qVEN->setFieldValue(QStringLiteral("qte"), Variant(9));
+            card->data().qVEN->setFieldValue(QStringLiteral("idsupport"), c.idsupport);
+            card->data().qVEN->setFieldValue(QStringLiteral("idtitre"), c.idtitre);
+            card->data().qVEN->setFieldValue(QStringLiteral("qte"), Variant(9));
             if (byQuestion)
                 card->close();
             else
-                card->BValider->click();
+                test::namedChild<QPushButton>(card, "BValider")->click();
             EXPECT_EQ(card->isVisible(), !c.valid);
             EXPECT_EQ(db.count(QStringLiteral("SELECT qte FROM ventes WHERE idvente=1")), c.valid ? 9 : 3);
             EXPECT_EQ(ui.messages,
