@@ -32,8 +32,11 @@ GridPage addGridPage(QTabWidget *tabs, const QString &caption, const QString &gr
     p.layout->addWidget(p.grid, 1);
     if (withNavigator) {
         p.navigator = new ui::GridNavigator(p.page);
-        // "vCanaux" is navigated by "navCanaux".
-        p.navigator->setObjectName(QStringLiteral("nav") + gridName.mid(1));
+        // "vCanaux" is navigated by "navCanaux", "tvContrats" by "navContrats".
+        int stem = 1;
+        while (stem < gridName.size() && !gridName.at(stem).isUpper())
+            ++stem;
+        p.navigator->setObjectName(QStringLiteral("nav") + gridName.mid(stem));
         p.layout->addWidget(p.navigator);
     }
     tabs->addTab(p.page, caption);
