@@ -1,5 +1,6 @@
 #include "appcore/core/UserInteraction.h"
 #include "appcore/data/Dataset.h"
+#include "entitylists/ArtistCardData.h"
 #include "entitylists/SaleCardData.h"
 #include "entitylists/ui/TFFicheAD.h"
 #include "entitylists/ui/TFFicheVente.h"
@@ -75,16 +76,17 @@ TEST(ArtistCard, ANewArtistIsSavedAndAskedAbout)
     test::CardDatabase db;
     auto card = test::openCard<TFFicheAD>(db, -1);
     card->startNewRecord();
-    card->ENom->setText(QStringLiteral("Dubois"));
-    emit card->ENom->textEdited(card->ENom->text());
-    card->commands.BSaveNoClose->click();
+    test::namedChild<QLineEdit>(card, "ENom")->setText(QStringLiteral("Dubois"));
+    emit test::namedChild<QLineEdit>(card, "ENom")
+        ->textEdited(test::namedChild<QLineEdit>(card, "ENom")->text());
+    test::namedChild<QPushButton>(card, "BSaveNoClose")->click();
     EXPECT_TRUE(card->isVisible());
     EXPECT_EQ(db.column(QStringLiteral(
                   "SELECT concat_ws(':', nom, ensommeil, date_saisie IS NOT NULL) FROM artists")),
               QStringList{"Dubois:f:t"});
 
     // A pending change asks the card's question; No discards it.
-    card->qAd->setFieldValue(QStringLiteral("prenom"), Variant(QStringLiteral("Camille")));
+    card->data().qAd->setFieldValue(QStringLiteral("prenom"), Variant(QStringLiteral("Camille")));
     ui.answers = {Answer::No};
     card->close();
     EXPECT_EQ(ui.questions,
