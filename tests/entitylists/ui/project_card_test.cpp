@@ -6,6 +6,7 @@
 #include "entitylists/ui/TFFicheProjet.h"
 #include "entitylists/ui/TFFicheTitre.h"
 #include "tests/entitylists/ui/CardTestSupport.h"
+#include "tests/support/NamedChild.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/RecordingInteraction.h"
 
@@ -135,7 +136,7 @@ TEST(ProjectCard, ASavedNameReachesOpenCards)
     EXPECT_EQ(card->windowTitle(), QStringLiteral("Projet Nouveau projet"));
     card->commands.BSaveNoClose->click();
     EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(QLatin1Char('|')).toStdString();
-    EXPECT_GE(title->CBProjet->findText(QStringLiteral("Nouveau projet")), 0);
+    EXPECT_GE(test::namedChild<QComboBox>(title, "CBProjet")->findText(QStringLiteral("Nouveau projet")), 0);
     EXPECT_EQ(db.count(QStringLiteral(
                   "SELECT count(*) FROM projets WHERE nom='Nouveau projet' AND created IS NOT NULL")),
               1);
