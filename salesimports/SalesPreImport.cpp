@@ -120,8 +120,11 @@ void PrepareTmpDb(db::Connection &connection, const QString &ownerRole)
         }
     }
     try {
+        // Without the indexes of `ventes`: nothing looks a pre-imported line up
+        // by them, and keeping them up to date doubled the cost of the load.
         connection.execText(QStringLiteral("DROP TABLE IF EXISTS tmpventes; "
-                                           "CREATE TEMP TABLE tmpventes (LIKE ventes INCLUDING ALL); "
+                                           "CREATE TEMP TABLE tmpventes (LIKE ventes INCLUDING ALL "
+                                           "EXCLUDING INDEXES); "
                                            "ALTER TABLE tmpventes DROP idvente; "
                                            "ALTER TABLE tmpventes ADD idvente SERIAL PRIMARY KEY; "));
         transaction.commit();
@@ -490,8 +493,10 @@ void SalesPreImport::OnImporterPost(TImporter *sender, TImpZone *zone)
     m_currentLine = imp.currligne;
     SalesLineSpool::Row row(salesLineColumns().size(), Variant::null());
     row[size_t(salescol::linenumber)] = Variant(imp.currligne);
-    OnImporterLog(sender, QStringLiteral("POST/sales : %1 #%2").arg(zone->fname, QString::number(serial)),
-                  true);
+    // A debug line per sales line: formatted only when the log keeps it.
+    if (m_settings->debugMessages)
+        OnImporterLog(sender, QStringLiteral("POST/sales : %1 #%2").arg(zone->fname, QString::number(serial)),
+                      true);
 
     for (const TImpZoneField *f : zone->fFields) {
         if (!f->fFieldDef)

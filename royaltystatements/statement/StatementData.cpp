@@ -305,7 +305,7 @@ void loadContracts(db::Connection &c, StatementData &d, const StatementRequest &
     const db::ResultSet proj =
         c.exec(QStringLiteral(
                    "SELECT p.idcontrat, coalesce(p.id, 0), coalesce(p.nom, ''), coalesce(p.interprete, ''),"
-                   " coalesce(p.totalventes, 0)::numeric"
+                   " coalesce(p.totalventes, 0)::numeric, coalesce(p.titles, '')"
                    " FROM tmpprojets p WHERE p.idcontrat IN (%1) ORDER BY p.idcontrat, p.nom %2, p.id")
                    .arg(QString::fromLatin1(kRunContracts),
                         d.config.reverseProjects ? QStringLiteral("DESC") : QStringLiteral("ASC")),
@@ -317,8 +317,8 @@ void loadContracts(db::Connection &c, StatementData &d, const StatementRequest &
             continue;
         StatementContract &k = d.contracts[*it];
         projectIndex.insert({k.idcontrat, integer(proj, i, 1)}, {*it, k.projects.size()});
-        k.projects.push_back(
-            StatementProject{integer(proj, i, 1), proj.text(i, 2), proj.text(i, 3), money(proj, i, 4), {}});
+        k.projects.push_back(StatementProject{
+            integer(proj, i, 1), proj.text(i, 2), proj.text(i, 3), proj.text(i, 5), money(proj, i, 4), {}});
     }
 
     const bool compact = q.mode == QStringLiteral("Compact");
