@@ -42,6 +42,11 @@ qint64 ContractCardData::contractKey() const
     return qContrats->isOpen() ? qContrats->currentKey() : -1;
 }
 
+bool ContractCardData::mayDeleteFocusedTier() const
+{
+    return qPaliers->currentRow() < 0 || !qPaliers->fieldValue(QStringLiteral("isdefault")).toBool();
+}
+
 QList<Dataset *> ContractCardData::written() const
 {
     return {qContrats,         fCAN,    qCast, fEQ, qTitreContrat, qLienContratCategorie, qProvisions,

@@ -37,6 +37,8 @@ public:
     // its details.
     void postEdits();
     void cancelEdits();
+    // The default tier stays: false while it is the focused one.
+    bool mayDeleteFocusedTier() const;
     // Set once the contract is inserted, cleared by its first save.
     bool isCreation() const { return m_creation; }
 

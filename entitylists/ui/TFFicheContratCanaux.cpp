@@ -100,8 +100,7 @@ void TFFicheContrat::buildChannelGrids()
                                    GridNavigator::Cancel, GridNavigator::Refresh});
     // The default tier stays: its delete is refused without a word.
     navPaliers->setHandler([this](int index, bool &done) {
-        if (index == GridNavigator::Delete && m_data->qPaliers->currentRow() >= 0 &&
-            m_data->qPaliers->fieldValue(QStringLiteral("isdefault")).toBool())
+        if (index == GridNavigator::Delete && !m_data->mayDeleteFocusedTier())
             done = true;
     });
 

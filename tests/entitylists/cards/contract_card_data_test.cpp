@@ -72,13 +72,21 @@ TEST_F(ContractCardDataTest, ANewContractIsWrittenWithItsDefaultTier)
     // The tier list follows the new contract.
     ASSERT_EQ(data.qPaliers->rowCount(), 1);
     EXPECT_EQ(data.qPaliers->value(0, QStringLiteral("name")).toString(), QStringLiteral("Default"));
+    data.qPaliers->setCurrentRow(0);
+    EXPECT_FALSE(data.mayDeleteFocusedTier()) << "the default tier stays";
+    data.qPaliers->insert();
+    data.qPaliers->setFieldValue(QStringLiteral("name"), Variant(QStringLiteral("Export")));
+    data.postEdits();
+    ASSERT_EQ(data.qPaliers->rowCount(), 2);
+    data.qPaliers->setCurrentRow(1);
+    EXPECT_TRUE(data.mayDeleteFocusedTier());
 
     data.qContrats->edit();
     data.qContrats->setFieldValue(QStringLiteral("territoire"), Variant(QStringLiteral("Monde")));
     data.postEdits();
-    EXPECT_EQ(
-        column("SELECT count(*) FROM paliers p JOIN contrats c USING (idcontrat) WHERE c.numero='C-NEW'"),
-        QStringList({"1"}));
+    EXPECT_EQ(column("SELECT p.name || ':' || p.isdefault FROM paliers p JOIN contrats c USING (idcontrat) "
+                     "WHERE c.numero='C-NEW' ORDER BY p.idpalier"),
+              QStringList({"Default:true", "Export:false"}));
 }
 
 // An existing contract opened on the card is no creation: its save adds no tier.
