@@ -233,10 +233,7 @@ void ImportBelieveSpreadsheet(CatalogueImport &import, const QString &path)
 {
     FirstSheet sheet(path);
     ColumnSlots columns = workbookSlots();
-    for (int c = 0; c <= sheet.lastColumn(); ++c)
-        columns.offer(sheet.text(0, c), c);
-    if (!columns.complete())
-        throw FileRefused(columns.missingMessage(QStringLiteral("\n")));
+    sheet.readHeader(columns, QStringLiteral("\n"));
 
     import.PrepareCatalogueImport(kBelieve);
     // Rows below the header are numbered from 1, as the lines are.

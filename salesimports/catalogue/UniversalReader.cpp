@@ -55,10 +55,7 @@ void ImportUniversalSpreadsheet(CatalogueImport &import, const QString &path)
 {
     FirstSheet sheet(path);
     ColumnSlots columns = universalSlots();
-    for (int c = 0; c <= sheet.lastColumn(); ++c)
-        columns.offer(sheet.text(0, c), c);
-    if (!columns.complete())
-        throw FileRefused(columns.missingMessage(QStringLiteral(",")));
+    sheet.readHeader(columns, QStringLiteral(","));
 
     import.PrepareCatalogueImport(kUniversal);
     importCatalogueLines(import, sheet.lastRow(), 1, [&](int row, CatalogueLine &line) {
