@@ -1,4 +1,4 @@
-#include "royaltystatements/reports/PayeeCardReport.h"
+#include "royaltystatements/printouts/PayeeCardReport.h"
 
 #include "appcore/core/DateTimeValue.h"
 #include "appcore/core/Money.h"
