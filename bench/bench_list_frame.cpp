@@ -8,7 +8,8 @@
 // statement, never in the client. Last, the titles catalogue's own fields:
 // 40 000 titles with every computed field (counts of contracts, active
 // contracts and releases, has-sales over 1 000 000 sales lines, project
-// name) against the same titles with plain columns only.
+// name) against the same titles with plain columns only, then the three
+// counts alone and the has-sales flag alone, to show where the time goes.
 //
 //   bench_list_frame [conninfo]   (default: the ZELMO_TEST_PG* server, or libpq's PG* variables)
 //   goals: open <= 2 x fetch; filter change and group-by <= 1 x fetch;
@@ -94,11 +95,15 @@ CREATE SCHEMA zelmo_bench_lfc;
 SET search_path TO zelmo_bench_lfc;
 CREATE TABLE listtemplates (idlisttemplate integer PRIMARY KEY, name varchar(50), maintable varchar(100));
 CREATE TABLE ltfields (idlisttemplate integer, fieldname varchar(100));
-INSERT INTO listtemplates VALUES (1, 'Calculés', 'titres'), (2, 'Colonnes', 'titres');
+INSERT INTO listtemplates VALUES (1, 'Calculés', 'titres'), (2, 'Colonnes', 'titres'), (3, 'Comptes', 'titres'),
+    (4, 'Ventes', 'titres');
 INSERT INTO ltfields SELECT 1, f FROM unnest(ARRAY['idtitre', 'nom', 'interprete', 'nbcontrats',
     'nbcontratsactifs', 'nbsupports', 'hasventes', 'nomprojet']) f;
 INSERT INTO ltfields SELECT 2, f FROM unnest(ARRAY['idtitre', 'nom', 'interprete', 'isrc', 'version',
     'label', 'idprojet', 'date_saisie']) f;
+INSERT INTO ltfields SELECT 3, f FROM unnest(ARRAY['idtitre', 'nom', 'interprete', 'nbcontrats',
+    'nbcontratsactifs', 'nbsupports']) f;
+INSERT INTO ltfields SELECT 4, f FROM unnest(ARRAY['idtitre', 'nom', 'interprete', 'hasventes']) f;
 CREATE TABLE projets AS SELECT g AS idprojet, 'Projet ' || g AS nom FROM generate_series(1, 2000) g;
 ALTER TABLE projets ADD PRIMARY KEY (idprojet);
 CREATE TABLE titres AS SELECT g AS idtitre, 'Titre n° ' || g AS nom, 'Interprète ' || g % 500 AS interprete,
@@ -281,6 +286,11 @@ int main(int argc, char **argv)
                                       TSmartListHelper_Titres::AddFieldCallback, kCatalogueTitles);
     const ListRun plain = openList(titlesFrame, 2, slh_titres::BuildSLTable(), QStringLiteral("t"),
                                    TSmartListHelper_Titres::AddFieldCallback, kCatalogueTitles);
+    // Where the time goes: the three counts alone, the has-sales flag alone.
+    const ListRun counts = openList(titlesFrame, 3, slh_titres::BuildSLTable(), QStringLiteral("t"),
+                                    TSmartListHelper_Titres::AddFieldCallback, kCatalogueTitles);
+    const ListRun hasSales = openList(titlesFrame, 4, slh_titres::BuildSLTable(), QStringLiteral("t"),
+                                      TSmartListHelper_Titres::AddFieldCallback, kCatalogueTitles);
     exec(conn, QStringLiteral("DROP SCHEMA zelmo_bench_lfc CASCADE"));
     PQfinish(conn);
 
@@ -298,5 +308,8 @@ int main(int argc, char **argv)
     std::printf("titles catalogue: %d titles, %d sales lines, plain columns %.1f ms, every computed field "
                 "%.1f ms, ratio %.2f (goal <= 2)\n",
                 kCatalogueTitles, kSales, plain.openMs, computed.openMs, computed.openMs / plain.openMs);
+    std::printf("  of which: the three counts alone %.1f ms (ratio %.2f), the has-sales flag alone %.1f ms "
+                "(ratio %.2f)\n",
+                counts.openMs, counts.openMs / plain.openMs, hasSales.openMs, hasSales.openMs / plain.openMs);
     return 0;
 }

@@ -58,10 +58,9 @@ void TSmartListHelper_Supports::AddFieldCallback(TSLStatementBuilder &Sender, QS
              "mynbcontratsrattaches AS (   SELECT ca.idsupport, COUNT(*) AS nbcontratsrattaches   FROM "
              "castings ca   JOIN contrats c USING(idcontrat)   JOIN myselect ms ON ms.idsupport=ca.idsupport "
              "  WHERE c.isactive   GROUP BY ca.idsupport )"},
-            {"hasventes", "mhv.hasventes AS hasventes",
-             "LEFT JOIN myhasventes mhv ON mhv.idsupport=s.idsupport",
-             "myhasventes AS (   select s.idsupport AS idsupport, exists (select 1 from ventes v where "
-             "v.idsupport=s.idsupport) AS HasVentes from supports s )"},
+            // Asked of each listed release alone, as the titles' flag is.
+            {"hasventes", "EXISTS (SELECT 1 FROM ventes v WHERE v.idsupport=s.idsupport) AS hasventes",
+             nullptr, nullptr},
             {"catsup", "cs.categories AS catsup", "LEFT JOIN mycatsup cs ON cs.idsupport=s.idsupport",
              "mycatsup AS (   SELECT idsupport,STRING_AGG(libelle,',')::VARCHAR(200) AS categories   FROM "
              "lienssupportscategories lsc   LEFT JOIN categoriessupports cs ON "

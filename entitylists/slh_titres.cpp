@@ -33,9 +33,10 @@ void TSmartListHelper_Titres::AddFieldCallback(TSLStatementBuilder &Sender, QStr
             {"nbsupports", "ns.nbsupports", "LEFT JOIN mynbsupports ns ON ns.idtitre=t.idtitre",
              "mynbsupports AS (   SELECT ts.idtitre, COUNT(*) AS nbsupports   FROM titresupport ts   JOIN "
              "myselect ms ON ms.idtitre=ts.idtitre   GROUP BY ts.idtitre )"},
-            {"hasventes", "mhv.hasventes AS hasventes", "LEFT JOIN myhasventes mhv ON mhv.idtitre=t.idtitre",
-             "myhasventes AS (   select t.idtitre, exists (select 1 from ventes v where v.idtitre=t.idtitre) "
-             "AS HasVentes from titres t )"},
+            // Asked of each listed title alone: one probe of the sales' title index per row, never a
+            // pass over every title of the table.
+            {"hasventes", "EXISTS (SELECT 1 FROM ventes v WHERE v.idtitre=t.idtitre) AS hasventes", nullptr,
+             nullptr},
             {"nomprojet", "np.nom AS nomprojet", "LEFT JOIN projets np ON np.idprojet=t.idprojet", nullptr},
         });
 }

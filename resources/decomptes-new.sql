@@ -148,6 +148,28 @@ AS $body$
                      ELSE trim_scale(round(n * 100 / d, 4))::text || '/100' END, 20)
 $body$;
 
+-- The run's payees or contracts for the progress page, "Contrat C1" or
+-- "Contrats C1, C2, C3": the names that fit in about a hundred characters,
+-- then how many others there are.
+CREATE OR REPLACE FUNCTION decomptesnamelist(singular text, plural text, names text[])
+RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE
+AS $body$
+    WITH n AS (
+        SELECT u.x, u.i, sum(length(u.x) + 2) OVER (ORDER BY u.i) AS upto
+        FROM unnest(coalesce(names, '{}')) WITH ORDINALITY AS u(x, i)
+    ),
+    shown AS (SELECT string_agg(n.x, ', ' ORDER BY n.i) AS txt, count(*) AS k FROM n WHERE n.upto <= 102 OR n.i = 1)
+    SELECT CASE coalesce(cardinality(names), 0)
+               WHEN 0 THEN ''
+               WHEN 1 THEN singular || ' ' || names[1]
+               ELSE plural || ' ' || s.txt
+                    || CASE WHEN s.k = cardinality(names) - 1 THEN ' et 1 autre'
+                            WHEN s.k < cardinality(names) THEN ' et ' || (cardinality(names) - s.k) || ' autres'
+                            ELSE '' END END
+    FROM shown s
+$body$;
+
 CREATE OR REPLACE FUNCTION calculdecomptes(p_payees integer[], p_contracts integer[], p_force boolean,
                                            p_datemin date, p_datemax date)
 RETURNS void
@@ -271,6 +293,16 @@ BEGIN
     firstday := (SELECT min(d0) FROM _dc_ctr);
     PERFORM decomptesnotice('maxctr: ' || (SELECT count(*) FROM _dc_ctr));
     PERFORM decomptesnotice('maxbenef: ' || (SELECT count(DISTINCT idbeneficiaire) FROM _dc_scope));
+    -- Every phase works on all of them at once: the payee and contract
+    -- labels name the whole run, once its scope is known.
+    IF NOT cfg.silent AND NOT cfg.noprogress THEN
+        PERFORM decomptesnotice('benef: ' || decomptesnamelist('Bénéficiaire', 'Bénéficiaires',
+            (SELECT array_agg(coalesce(b.nom, p.idbeneficiaire::text) ORDER BY p.idbeneficiaire)
+             FROM (SELECT DISTINCT x AS idbeneficiaire FROM unnest(p_payees) x) p
+             LEFT JOIN beneficiaires b ON b.idbeneficiaire = p.idbeneficiaire)));
+        PERFORM decomptesnotice('ctr: ' || decomptesnamelist('Contrat', 'Contrats',
+            (SELECT array_agg(coalesce(c.numero, c.idcontrat::text) ORDER BY c.idcontrat) FROM _dc_ctr c)));
+    END IF;
 
     -- Every link of the contracts, ticked payee or not: the shares split
     -- each contract's royalties over all its payees.
@@ -1070,11 +1102,34 @@ BEGIN
     ORDER BY p.idbeneficiaire;
     PERFORM decomptesnotice('progressbenef: ' || (SELECT count(DISTINCT idbeneficiaire) FROM _dc_scope));
 
+    -- A contract that holds only some of a project's titles names them under
+    -- the project, as a release's lines name the titles of a release held in
+    -- part: by name, ", "-joined, cut to the width of the releases' list.
     INSERT INTO tmpprojets (id, idcontrat, nom, interprete, totalventes, titles)
-    SELECT t.idprojet, t.idcontrat, coalesce(pr.nom, '(sans projet)'), pr.interprete, coalesce(st.qte, 0), NULL::text
+    WITH held AS (
+        SELECT DISTINCT tc.idcontrat, ti.idprojet, ti.idtitre, ti.nom
+        FROM titrecontrat tc
+        JOIN titres ti ON ti.idtitre = tc.idtitre
+        WHERE tc.idcontrat IN (SELECT idcontrat FROM _dc_ctr) AND ti.idprojet IS NOT NULL
+    ),
+    projecttitles AS (
+        SELECT ti.idprojet, count(*) AS n
+        FROM titres ti
+        WHERE ti.idprojet IN (SELECT idprojet FROM held)
+        GROUP BY ti.idprojet
+    ),
+    parttitles AS (
+        SELECT h.idcontrat, h.idprojet, left(string_agg(h.nom, ', ' ORDER BY h.nom, h.idtitre), 200) AS titles
+        FROM held h
+        JOIN projecttitles p ON p.idprojet = h.idprojet
+        GROUP BY h.idcontrat, h.idprojet, p.n
+        HAVING count(*) < p.n
+    )
+    SELECT t.idprojet, t.idcontrat, coalesce(pr.nom, '(sans projet)'), pr.interprete, coalesce(st.qte, 0), pt.titles
     FROM (SELECT DISTINCT idcontrat, idprojet FROM _dc_t) t
     LEFT JOIN projets pr ON pr.idprojet = t.idprojet
     LEFT JOIN _dc_start st ON st.idprojet = t.idprojet AND st.idcontrat = t.idcontrat
+    LEFT JOIN parttitles pt ON pt.idprojet = t.idprojet AND pt.idcontrat = t.idcontrat
     ORDER BY t.idcontrat, t.idprojet;
 
     PERFORM decomptesnotice('maxprj: ' || (SELECT count(*) FROM tmpprojets));

@@ -94,19 +94,20 @@ MatchingImport readMatchingImport(db::Connection &connection, int idImport)
 qint64 MatchReleasesAuto(db::Connection &connection, const MatchingImport &import)
 {
     qint64 linked = 0;
-    // 1. UPC, under any provider when the distributor's UPCs are universal.
+    // In this order: a line linked by one step keeps its release in the next ones.
+    // UPC, under any provider when the distributor's UPCs are universal.
     linked += runStep(connection, import, "idsupport",
                       releaseCandidates(QStringLiteral("c.codetype='UPC' AND c.code=w.upc AND (:universal OR "
                                                        "c.provider=:sig)"),
                                         filled("upc")));
-    // 2. REF, from the line's reference or a first code of type REF, any provider.
+    // REF, from the line's reference or a first code of type REF, any provider.
     linked += runStep(
         connection, import, "idsupport",
         releaseCandidates(QStringLiteral("c.codetype='REF' AND c.code=w.ref"), QStringLiteral("TRUE")) +
             QStringLiteral(" UNION ALL ") +
             releaseCandidates(QStringLiteral("c.codetype='REF' AND c.code=w.rcode1"),
                               QStringLiteral("w.rcode1type='REF'")));
-    // 3. and 4. The distributor's own first and second codes.
+    // The distributor's own first and second codes.
     linked += runStep(connection, import, "idsupport",
                       releaseCandidates(QStringLiteral("c.codetype=w.rcode1type AND c.code=w.rcode1 AND "
                                                        "c.provider=:sig"),
@@ -115,7 +116,7 @@ qint64 MatchReleasesAuto(db::Connection &connection, const MatchingImport &impor
                       releaseCandidates(QStringLiteral("c.codetype=w.rcode2type AND c.code=w.rcode2 AND "
                                                        "c.provider=:sig"),
                                         filled("rcode2")));
-    // 5. Title and artists, for lines without any code.
+    // Title and artists, for lines without any code.
     linked += runStep(
         connection, import, "idsupport",
         releaseCandidates(
@@ -129,7 +130,8 @@ qint64 MatchReleasesAuto(db::Connection &connection, const MatchingImport &impor
 qint64 MatchTitlesAuto(db::Connection &connection, const MatchingImport &import)
 {
     qint64 linked = 0;
-    // 1. ISRC.
+    // In this order: a line linked by one step keeps its title in the next ones.
+    // ISRC first.
     if (import.ISRCIsUnique) {
         // Any ISRC code, or the ISRC at the end of a UPC+ISRC code, whoever registered it.
         linked +=
@@ -150,12 +152,12 @@ qint64 MatchTitlesAuto(db::Connection &connection, const MatchingImport &import)
                         titleCandidates(QStringLiteral("c.codetype='UPC+ISRC' AND c.code=w.upc||'+'||w.isrc"),
                                         filled("isrc")));
     }
-    // 2. The distributor's own title code.
+    // The distributor's own title code.
     linked += runStep(connection, import, "idtitre",
                       titleCandidates(QStringLiteral("c.codetype=w.tcode1type AND c.code=w.tcode1 AND "
                                                      "c.provider=:sig"),
                                       filled("tcode1")));
-    // 3. Title and artists, for lines without ISRC or title code.
+    // Title and artists, for lines without ISRC or title code.
     linked += runStep(
         connection, import, "idtitre",
         titleCandidates(QStringLiteral("c.title=w.title AND COALESCE(c.artist,'')=COALESCE(w.artists,'') "

@@ -5,13 +5,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -28,6 +26,28 @@ template <typename T> void append(std::string &out, T value)
     char bytes[sizeof(T)];
     std::memcpy(bytes, &value, sizeof(T));
     out.append(bytes, sizeof(T));
+}
+
+// Copies the made workbook to the save file; throws at the first read or
+// write that fails.
+void copyWholeFile(QFile &from, QIODevice &to, const QString &fileName)
+{
+    if (!from.open(QIODevice::ReadOnly))
+        throw std::runtime_error("Cannot read the workbook made for " + fileName.toStdString() + ": " +
+                                 from.errorString().toStdString());
+    constexpr qint64 chunkSize = 1 << 20;
+    QByteArray chunk(chunkSize, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = from.read(chunk.data(), chunkSize);
+        if (read < 0)
+            throw std::runtime_error("Cannot read the workbook made for " + fileName.toStdString() + ": " +
+                                     from.errorString().toStdString());
+        if (read == 0)
+            return;
+        if (to.write(chunk.constData(), read) != read)
+            throw std::runtime_error("Cannot write workbook " + fileName.toStdString() + ": " +
+                                     to.errorString().toStdString());
+    }
 }
 
 template <typename T> T take(const char *&p)
@@ -224,14 +244,19 @@ void WorkbookBuffer::clear()
     m_looks.assign(1, Look{});
 }
 
-void WorkbookBuffer::save(const QString &fileName) const
+void WorkbookBuffer::save(const QString &fileName, const SaveFileOpener &open) const
 {
-    // Written beside the target under a temporary name and moved over it at
-    // the end, so a failed save leaves any earlier file intact.
-    const QFileInfo target(fileName);
-    QTemporaryFile temp(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-    if (!temp.open())
+    // The target is replaced only when the whole workbook reached its save
+    // file, so a failed save leaves any earlier file intact. The library
+    // writes to a named file only: the workbook is made in a private
+    // temporary file first, then copied to the save file.
+    const std::unique_ptr<QSaveFile> output = open(fileName);
+    if (!output->open(QIODevice::WriteOnly))
         throw std::runtime_error("Cannot create " + fileName.toStdString() + ": " +
+                                 output->errorString().toStdString());
+    QTemporaryFile temp(QDir(QDir::tempPath()).filePath(QStringLiteral("zelmo-workbook.XXXXXX")));
+    if (!temp.open())
+        throw std::runtime_error("Cannot create a temporary file for " + fileName.toStdString() + ": " +
                                  temp.errorString().toStdString());
     const QByteArray tempName = QFile::encodeName(temp.fileName());
     temp.close();
@@ -367,22 +392,13 @@ void WorkbookBuffer::save(const QString &fileName) const
     }
 
     const lxw_error closed = workbook_close(owner.release());
-    if (closed != LXW_NO_ERROR) {
-        QFile::remove(temp.fileName());
+    if (closed != LXW_NO_ERROR)
         throw std::runtime_error("Cannot write workbook " + fileName.toStdString() + ": " +
                                  lxw_strerror(closed));
-    }
-    // A private temporary file is owner-only; the export gets the target's
-    // permissions, or the usual ones for a new document.
-    QFile::setPermissions(temp.fileName(), target.exists() ? QFile::permissions(fileName)
-                                                           : QFile::ReadOwner | QFile::WriteOwner |
-                                                                 QFile::ReadGroup | QFile::ReadOther);
-    if (std::rename(tempName.constData(), QFile::encodeName(fileName).constData()) != 0) {
-        const std::string reason = std::strerror(errno);
-        QFile::remove(temp.fileName());
-        throw std::runtime_error("Cannot write workbook " + fileName.toStdString() + ": " + reason);
-    }
-    temp.setAutoRemove(false);
+    copyWholeFile(temp, *output, fileName);
+    if (!output->commit())
+        throw std::runtime_error("Cannot write workbook " + fileName.toStdString() + ": " +
+                                 output->errorString().toStdString());
 }
 
 } // namespace zelmo

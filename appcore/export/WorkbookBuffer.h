@@ -1,5 +1,7 @@
 #pragma once
 
+#include "appcore/core/SaveFileOpener.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -62,7 +64,8 @@ public:
 
     // Writes the workbook to `fileName`, replacing the file only once the
     // whole workbook was written. Throws std::runtime_error on failure.
-    void save(const QString &fileName) const;
+    // `open` gives the file the bytes go to.
+    void save(const QString &fileName, const SaveFileOpener &open = openSaveFile) const;
 
 private:
     enum class Kind : std::uint8_t { RowEnd, Text, Number, Boolean, DateTime, SheetEnd, Style, Formula };

@@ -151,7 +151,7 @@ TFListTemplatesEditor::TFListTemplatesEditor(QWidget *AOwner, db::Connection &pg
     layout->addWidget(m_splitter);
     resize(700, 500);
 
-    // 1-2. Caption, then the catalogue's fields.
+    // Caption, then the catalogue's fields.
     updateCaption();
     fillFields();
     m_tvFields->setSource(m_vtFields);
@@ -170,10 +170,10 @@ TFListTemplatesEditor::TFListTemplatesEditor(QWidget *AOwner, db::Connection &pg
                                                                              : ui::TextStyle::None;
     });
 
-    // 3. The templates grid only when asked for.
+    // The templates grid only when asked for.
     m_templatesPanel->setVisible(m_ShowList);
 
-    // 4. The templates, on the one asked for (else the first).
+    // The templates, on the one asked for (else the first).
     connect(m_qTemplates, &Dataset::currentRowChanged, this, [this](int) { templateSelected(); });
     connect(m_qTemplates, &RowSource::sourceReset, this, [this] { templateSelected(); });
     connect(m_qTemplates, &RowSource::rowsRemoved, this, [this](int, int) { templateSelected(); });
@@ -186,7 +186,8 @@ TFListTemplatesEditor::TFListTemplatesEditor(QWidget *AOwner, db::Connection &pg
     } catch (const db::DbError &e) {
         userInteraction().showMessage(e.message(), MessageKind::Error);
     }
-    // 5-6.
+    // The caption again, now with the template opened, and that template's
+    // fields ticked; from here on a tick is saved.
     updateCaption();
     m_CanUpdateLTFields = true;
     templateSelected();

@@ -150,7 +150,8 @@ private:
     void checkInstanciated() const;
     void buildMenus();
     void updateOpenState();
-    // Builder steps 1-10 on a query; false when the template has no fields.
+    // Builds the list's statement from the template's fields and opens it on
+    // `query`; false (with a warning) when the template has no fields.
     bool BuildAndOpenQuery(db::Query &query, int idListTemplate, const QString &maintable,
                            const QString &primaryKey, const TAddFieldCallback &addField,
                            const TAddFilterCallback &addFilter, const QString &alias, bool distinct,

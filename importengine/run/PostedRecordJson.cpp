@@ -302,38 +302,55 @@ QString ZoneIdentifier(const TImporter &imp, const TImpZone &zone)
         .arg(zone.fname);
 }
 
-QByteArray PostedRecordJson(const TImporter &imp, const TImpZone &zone)
-{
-    const std::string_view json = PostedRecordJsonView(imp, zone);
-    return QByteArray(json.data(), static_cast<qsizetype>(json.size()));
-}
-
-std::string_view PostedRecordJsonView(const TImporter &imp, const TImpZone &zone)
-{
+// What the writer keeps between records: the head of the last zone's
+// records, each field's key by its place in the zone, and the record's bytes.
+struct PostedRecordJsonWriter::Cache {
     // The zone's name and identifier only change with the file, sheet,
     // sub-sheet or zone: the record's head is written once for them.
-    static QString lastId;
-    static const TImpZone *lastZone = nullptr;
-    static int lastFile = -1, lastSub = -1;
-    static QString lastTab, lastName;
-    static Out head;
-    if (lastZone != &zone || lastName != zone.fname || lastFile != imp.RunState->currFilenumber ||
-        lastSub != imp.RunState->SubSheetIndex || lastTab != imp.status_tabname) {
-        lastId = ZoneIdentifier(imp, zone);
-        lastZone = &zone;
-        lastName = zone.fname;
-        lastFile = imp.RunState->currFilenumber;
-        lastSub = imp.RunState->SubSheetIndex;
-        lastTab = imp.status_tabname;
+    QString zoneName;
+    int file = -1;
+    int subSheet = -1;
+    QString tabName;
+    Out head;
+    std::vector<std::pair<QString, Out>> keys;
+    Out record;
+
+    void write(const TImporter &imp, const TImpZone &zone);
+};
+
+PostedRecordJsonWriter::PostedRecordJsonWriter() : m_cache(std::make_unique<Cache>())
+{
+}
+
+PostedRecordJsonWriter::~PostedRecordJsonWriter() = default;
+
+QByteArray PostedRecordJsonWriter::record(const TImporter &imp, const TImpZone &zone)
+{
+    m_cache->write(imp, zone);
+    return QByteArray(m_cache->record.data(), static_cast<qsizetype>(m_cache->record.size()));
+}
+
+void PostedRecordJsonWriter::appendRecord(const TImporter &imp, const TImpZone &zone, std::string &out)
+{
+    m_cache->write(imp, zone);
+    out.append(m_cache->record.data(), m_cache->record.size());
+}
+
+void PostedRecordJsonWriter::Cache::write(const TImporter &imp, const TImpZone &zone)
+{
+    if (head.empty() || zoneName != zone.fname || file != imp.RunState->currFilenumber ||
+        subSheet != imp.RunState->SubSheetIndex || tabName != imp.status_tabname) {
+        zoneName = zone.fname;
+        file = imp.RunState->currFilenumber;
+        subSheet = imp.RunState->SubSheetIndex;
+        tabName = imp.status_tabname;
         head = "{\"_zone\":";
         appendJsonString(head, zone.fname);
         head += ",\"_zoneid\":";
-        appendJsonString(head, lastId);
+        appendJsonString(head, ZoneIdentifier(imp, zone));
         head += ",\"_serial\":";
     }
-    // Each field's key, written once and kept by the field's place in the zone.
-    thread_local std::vector<std::pair<QString, Out>> keys;
-    thread_local Out out;
+    Out &out = record;
     out = head;
     appendNumber(out, zone.fLevel ? zone.fLevel->Serial : 0);
     out += ",\"_line\":";
@@ -364,7 +381,6 @@ std::string_view PostedRecordJsonView(const TImporter &imp, const TImpZone &zone
         appendJsonString(out, f->fCodeType);
     }
     out += '}';
-    return {out.data(), out.size()};
 }
 
 } // namespace zelmo::importengine

@@ -57,7 +57,7 @@ void closeRow(db::Connection &db, int idCalculation, int idbenef, int idsoc, Pay
         return p;
     };
 
-    // 2. and 3.
+    // Whom the log is about, and what the payee's settlement depends on.
     const db::ResultSet names =
         db.exec(QStringLiteral("SELECT (SELECT nom FROM beneficiaires WHERE idbeneficiaire = :b),"
                                " (SELECT nom FROM societes WHERE idsociete = :s)"),
@@ -70,7 +70,7 @@ void closeRow(db::Connection &db, int idCalculation, int idbenef, int idsoc, Pay
     const SettlementInputs inputs = SettlementInputs::load(db, idbenef, idsoc);
     log(QStringLiteral("  Bénef %1 (%2)").arg(inputs.payeeName).arg(idbenef));
 
-    // 4. The total to pay: positive sums of the contract groups.
+    // The total to pay: positive sums of the contract groups.
     const Money totalToPay =
         db.selectValue(QStringLiteral("SELECT coalesce(sum(g.s), 0)::numeric FROM ("
                                       " SELECT sum(coalesce(solde, 0)) AS s FROM tmpbenef"
@@ -80,12 +80,13 @@ void closeRow(db::Connection &db, int idCalculation, int idbenef, int idsoc, Pay
             .toMoney();
     const SettlementTaxes taxes = SettlementTaxes::compute(totalToPay, inputs.payee, inputs.rates);
 
-    // 5.
+    // Closing the same day again replaces the balances written the first time.
     db.exec(QStringLiteral("DELETE FROM benefcontrats WHERE idbeneficiaire = :b AND datecloture = :d AND ") +
                 kPayeeContracts,
             withDate(bs));
 
-    // 6.
+    // Each contract's balance carried to the next period (or paid), and the
+    // contract's last closing moved to this one.
     const db::ResultSet rows = db.exec(
         QStringLiteral(
             "SELECT idcontrat, coalesce(solde, 0)::numeric, coalesce(nsolde, 0)::numeric FROM tmpbenef"
@@ -114,7 +115,7 @@ void closeRow(db::Connection &db, int idCalculation, int idbenef, int idsoc, Pay
                 {{QStringLiteral("c"), idcontrat}, {QStringLiteral("d"), closingDate}});
     }
 
-    // 7. Provisions made at this closing, and the one it releases.
+    // Provisions made at this closing, and the one it releases.
     db.exec(QStringLiteral("DELETE FROM provisions WHERE datecloture = :d AND ") + kPayeeContracts,
             withDate(bs));
     const db::ResultSet provisions =
@@ -137,7 +138,7 @@ void closeRow(db::Connection &db, int idCalculation, int idbenef, int idsoc, Pay
                 kPayeeContracts + QStringLiteral(")"),
             withDate(bs));
 
-    // 8. Project quantities: the quantity carried from the latest closing
+    // Project quantities: the quantity carried from the latest closing
     // before the run's period, plus the run's counted quantities, once per
     // (project, contract) whatever the castings or equivalences repeat.
     db.exec(QStringLiteral("DELETE FROM ventesprojets WHERE datecloture = :d AND ") + kPayeeContracts,
@@ -181,7 +182,7 @@ QStringList SharedContractsLeftOpen(db::Connection &c, int idbenef, int idsoc, c
     for (int p : closedPayees)
         closed << QString::number(p);
     // The contracts whose date the closing moves are those of the payee's
-    // rows of the run with the company (step 6).
+    // rows of the run with the company (the balances closeRow carries).
     const db::ResultSet rs = c.exec(
         QStringLiteral(
             "SELECT coalesce(k.numero, k.idcontrat::text),"

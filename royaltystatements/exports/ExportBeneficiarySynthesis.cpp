@@ -92,24 +92,44 @@ const Heading kHeadings[] = {
 
 enum Col { A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S };
 
-double round2(double v)
+// The payee's part of a contract amount as the sheet's ROUND(amount*share,2)
+// computes it: the product in floating point, then cents half away from zero.
+// The cached value must be what the sheet shows once it recalculates, so this
+// mirrors the spreadsheet rather than the half-to-even rounding used elsewhere.
+Money SheetRoundedShare(Money contractAmount, double payeeShare)
 {
-    return std::round(v * 100) / 100;
+    const double cents = std::round(contractAmount.toDouble() * payeeShare * 100);
+    return Money::fromRaw(static_cast<std::int64_t>(cents) * (Money::Scale / 100));
 }
 
 } // namespace
 
+SynthesisAmounts &SynthesisAmounts::operator+=(const SynthesisAmounts &o)
+{
+    payeeRoyalties += o.payeeRoyalties;
+    paymentsMade += o.paymentsMade;
+    previousBalance += o.previousBalance;
+    carriedForward += o.carriedForward;
+    toPay += o.toPay;
+    return *this;
+}
+
 void AddSynthesisSubtotalRow(WorkbookBuffer &workbook, const QString &company, const QString &payee,
-                             int firstRow, int lastRow, const double (&sums)[5])
+                             int firstRow, int lastRow, const SynthesisAmounts &totals)
 {
     const int accounting = workbook.style(QString::fromUtf8(kAccounting), true);
     workbook.addText(A, company);
     workbook.addText(B, payee);
-    const char letters[] = "OPQRS";
-    for (int i = 0; i < 5; ++i)
-        workbook.addFormula(
-            O + i, QStringLiteral("SUM(%1%2:%1%3)").arg(QLatin1Char(letters[i])).arg(firstRow).arg(lastRow),
-            sums[i], accounting);
+    const auto addSum = [&](int column, Money total) {
+        const QLatin1Char letter(static_cast<char>('A' + column));
+        workbook.addFormula(column, QStringLiteral("SUM(%1%2:%1%3)").arg(letter).arg(firstRow).arg(lastRow),
+                            total.toDouble(), accounting);
+    };
+    addSum(O, totals.payeeRoyalties);
+    addSum(P, totals.paymentsMade);
+    addSum(Q, totals.previousBalance);
+    addSum(R, totals.carriedForward);
+    addSum(S, totals.toPay);
     workbook.setRowBold();
     workbook.endRow();
 }
@@ -142,62 +162,71 @@ QString ExportBeneficiarySynthesis(db::Connection &c, int idCalculation, const Q
     const int percent = wb.style(QStringLiteral(R"(0.00" "%)"));
     const int accounting = wb.style(QString::fromUtf8(kAccounting));
     const auto col = [&](const char *name) { return rs.columnIndex(QString::fromLatin1(name)); };
-    const int cNomsoc = col("nomsoc"), cArtist = col("artistname"), cNumero = col("numcontrat"),
-              cNom = col("nombenef"), cDroits = col("droitscontrat"), cPpr = col("pprcontrat"),
-              cReint = col("reintegrationcontrat"), cPart = col("partbenef"), cId = col("idbenef"),
-              cContrat = col("idcontrat"), cSolde = col("soldeanterieur"), cNsolde = col("nsolde"),
-              cMvts = col("mvts");
+    const int cCompany = col("nomsoc"), cArtist = col("artistname"), cContractNumber = col("numcontrat"),
+              cPayeeName = col("nombenef"), cContractGross = col("droitscontrat"),
+              cContractReserve = col("pprcontrat"), cContractRelease = col("reintegrationcontrat"),
+              cPayeeShare = col("partbenef"), cPayeeId = col("idbenef"), cContractId = col("idcontrat"),
+              cPreviousBalance = col("soldeanterieur"), cNewBalance = col("nsolde"),
+              cPaymentsMade = col("mvts");
 
     int groupKey = 0;
     QString groupCompany;
     QString groupPayee;
     int groupFirst = 0;
-    double sums[5] = {};
+    SynthesisAmounts groupTotals;
     for (int r = 0; r < rs.rowCount(); ++r) {
-        const int key = rs.value(r, cId).toInt();
+        const int key = rs.value(r, cPayeeId).toInt();
         if (r > 0 && key != groupKey) {
-            AddSynthesisSubtotalRow(wb, groupCompany, groupPayee, groupFirst, wb.rowCount(), sums);
+            AddSynthesisSubtotalRow(wb, groupCompany, groupPayee, groupFirst, wb.rowCount(), groupTotals);
         }
         if (r == 0 || key != groupKey) {
             groupKey = key;
-            groupCompany = rs.text(r, cNomsoc);
-            groupPayee = rs.text(r, cNom);
+            groupCompany = rs.text(r, cCompany);
+            groupPayee = rs.text(r, cPayeeName);
             groupFirst = wb.rowCount() + 1;
-            std::fill(std::begin(sums), std::end(sums), 0.0);
+            groupTotals = SynthesisAmounts();
         }
         const int n = wb.rowCount() + 1; // the row's number as the sheet shows it
-        const double h = rs.value(r, cDroits).toDouble();
-        const double i = -rs.value(r, cPpr).toDouble();
-        const double j = rs.value(r, cReint).toDouble();
-        const double k = rs.value(r, cPart).toDouble() / 100;
-        const double l = round2(h * k), m = round2(i * k), nn = round2(j * k);
-        const double nsolde = rs.value(r, cNsolde).toDouble();
-        const double values[5] = {l + m + nn, rs.value(r, cMvts).toDouble(), rs.value(r, cSolde).toDouble(),
-                                  nsolde < 0 ? nsolde : 0.0, nsolde >= 0 ? nsolde : 0.0};
-        wb.addText(A, rs.text(r, cNomsoc));
+        const Money contractGross = rs.value(r, cContractGross).toMoney();
+        // The reserve for returns is held back, so the sheet shows it negative.
+        const Money contractReserve = -rs.value(r, cContractReserve).toMoney();
+        const Money contractRelease = rs.value(r, cContractRelease).toMoney();
+        // A ratio, not an amount: the sheet multiplies by it as written.
+        const double payeeShare = rs.value(r, cPayeeShare).toDouble() / 100;
+        const Money payeeGross = SheetRoundedShare(contractGross, payeeShare);
+        const Money payeeReserve = SheetRoundedShare(contractReserve, payeeShare);
+        const Money payeeRelease = SheetRoundedShare(contractRelease, payeeShare);
+        const Money newBalance = rs.value(r, cNewBalance).toMoney();
+        SynthesisAmounts amounts;
+        amounts.payeeRoyalties = payeeGross + payeeReserve + payeeRelease;
+        amounts.paymentsMade = rs.value(r, cPaymentsMade).toMoney();
+        amounts.previousBalance = rs.value(r, cPreviousBalance).toMoney();
+        amounts.carriedForward = newBalance < Money() ? newBalance : Money();
+        amounts.toPay = newBalance >= Money() ? newBalance : Money();
+
+        wb.addText(A, rs.text(r, cCompany));
         wb.addText(C, rs.text(r, cArtist));
-        wb.addNumber(D, rs.value(r, cId).toInt());
-        wb.addText(E, rs.text(r, cNom));
-        wb.addText(F, rs.text(r, cNumero));
-        wb.addNumber(G, rs.value(r, cContrat).toInt());
-        wb.addNumber(H, h);
-        wb.addNumber(I, i);
-        wb.addNumber(J, j);
-        wb.addNumber(K, k, percent);
-        wb.addFormula(L, QStringLiteral("ROUND(H%1*K%1,2)").arg(n), l, accounting);
-        wb.addFormula(M, QStringLiteral("ROUND(I%1*K%1,2)").arg(n), m, accounting);
-        wb.addFormula(N, QStringLiteral("ROUND(J%1*K%1,2)").arg(n), nn, accounting);
-        wb.addFormula(O, QStringLiteral("L%1+M%1+N%1").arg(n), values[0], accounting);
-        wb.addNumber(P, values[1], accounting);
-        wb.addNumber(Q, values[2], accounting);
-        wb.addNumber(R, values[3], accounting);
-        wb.addNumber(S, values[4], accounting);
+        wb.addNumber(D, rs.value(r, cPayeeId).toInt());
+        wb.addText(E, rs.text(r, cPayeeName));
+        wb.addText(F, rs.text(r, cContractNumber));
+        wb.addNumber(G, rs.value(r, cContractId).toInt());
+        wb.addNumber(H, contractGross.toDouble());
+        wb.addNumber(I, contractReserve.toDouble());
+        wb.addNumber(J, contractRelease.toDouble());
+        wb.addNumber(K, payeeShare, percent);
+        wb.addFormula(L, QStringLiteral("ROUND(H%1*K%1,2)").arg(n), payeeGross.toDouble(), accounting);
+        wb.addFormula(M, QStringLiteral("ROUND(I%1*K%1,2)").arg(n), payeeReserve.toDouble(), accounting);
+        wb.addFormula(N, QStringLiteral("ROUND(J%1*K%1,2)").arg(n), payeeRelease.toDouble(), accounting);
+        wb.addFormula(O, QStringLiteral("L%1+M%1+N%1").arg(n), amounts.payeeRoyalties.toDouble(), accounting);
+        wb.addNumber(P, amounts.paymentsMade.toDouble(), accounting);
+        wb.addNumber(Q, amounts.previousBalance.toDouble(), accounting);
+        wb.addNumber(R, amounts.carriedForward.toDouble(), accounting);
+        wb.addNumber(S, amounts.toPay.toDouble(), accounting);
         wb.endRow();
-        for (int v = 0; v < 5; ++v)
-            sums[v] += values[v];
+        groupTotals += amounts;
     }
     if (rs.rowCount() > 0)
-        AddSynthesisSubtotalRow(wb, groupCompany, groupPayee, groupFirst, wb.rowCount(), sums);
+        AddSynthesisSubtotalRow(wb, groupCompany, groupPayee, groupFirst, wb.rowCount(), groupTotals);
 
     wb.save(file);
     userInteraction().toast(QStringLiteral("État de synthèse"),

@@ -5,7 +5,6 @@
 
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -48,12 +47,13 @@ QPageLayout pageLayout(QPageLayout::Orientation orientation)
 
 } // namespace
 
-void writeReportPdf(const ReportDocument &document, const QString &path)
+void writeReportPdf(const ReportDocument &document, const QString &path, const SaveFileOpener &open)
 {
     ensureReportFonts();
     if (document.pages.empty())
         throw std::runtime_error("Le document n'a aucune page.");
-    QSaveFile file(path);
+    const std::unique_ptr<QSaveFile> output = open(path);
+    QSaveFile &file = *output;
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error(QStringLiteral("Impossible d'écrire le fichier %1 : %2")
                                      .arg(path, file.errorString())

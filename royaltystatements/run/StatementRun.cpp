@@ -121,7 +121,7 @@ StatementRun::StartResult StatementRun::start(const StatementRunRequest &request
     m_idCalculation = 0;
     m_calculationError.clear();
     try {
-        // 1. A run without an end: someone else may be computing.
+        // A run without an end: someone else may be computing.
         const db::ResultSet last =
             m_main.exec(QStringLiteral("SELECT idcalculation, username, started, stopped FROM calculations"
                                        " ORDER BY idcalculation DESC LIMIT 1"));
@@ -135,7 +135,7 @@ StatementRun::StartResult StatementRun::start(const StatementRunRequest &request
                 return StartResult::Declined;
             takenOver = last.value(0, 0).toInt();
         }
-        // 2.
+        // The progress page shows from here on.
         emit runStarting();
         // The run's lock before anything is written: the whole run, castings
         // rebuild included, is one transaction of the private connection, so
@@ -146,7 +146,7 @@ StatementRun::StartResult StatementRun::start(const StatementRunRequest &request
             m_main.exec(
                 QStringLiteral("UPDATE calculations SET interrupt_username = :u WHERE idcalculation = :id"),
                 {{QStringLiteral("u"), m_session.userName}, {QStringLiteral("id"), takenOver}});
-        // 3.
+        // The run's own row, whose key the work tables are stamped with.
         m_idCalculation =
             m_main
                 .selectValue(QStringLiteral("INSERT INTO calculations (username, params)"
@@ -155,10 +155,10 @@ StatementRun::StartResult StatementRun::start(const StatementRunRequest &request
                               {QStringLiteral("params"), paramsText(request)}})
                 .toInt();
         rowWritten = true;
-        // 4.
+        // The private connection's session values, the run's key among them.
         prepareConnection();
         db::Connection &thread = m_worker->connection();
-        // 5. The old engine: its payees go through tmplistebenefs, in the
+        // The old engine: its payees go through tmplistebenefs, in the
         // transaction of the call, so a failed run leaves the previous results.
         if (!request.newEngine) {
             thread.exec(QStringLiteral("SELECT preparedb();"));
@@ -166,15 +166,15 @@ StatementRun::StartResult StatementRun::start(const StatementRunRequest &request
                 thread.exec(QStringLiteral("INSERT INTO tmplistebenefs (idbeneficiaire) VALUES (:id)"),
                             {{QStringLiteral("id"), id}});
         }
-        // 6.
+        // Castings as the catalogue now stands.
         emit statusChanged(kRecalculCastings);
         QueryHelpers threadHelpers(thread);
         RecalculCastings(threadHelpers);
-        // 7.
+        // Channels whose reserve and campaign flags were never set count as off.
         emit statusChanged(kNormalisation);
         thread.exec(QStringLiteral("UPDATE canauxvente SET gererreserves=FALSE WHERE gererreserves IS NULL"));
         thread.exec(QStringLiteral("UPDATE canauxvente SET gerercpubs=FALSE WHERE gerercpubs IS NULL"));
-        // 8.
+        // Warn when the solidarity levy is set beside the social charges it replaces.
         const db::ResultSet rates =
             m_main.exec(QStringLiteral("SELECT decpreluniquesolidarite > 0"
                                        " AND (coalesce(decprelsoc, 0) > 0 OR coalesce(deccapssolidarite, 0) "
@@ -182,7 +182,7 @@ StatementRun::StartResult StatementRun::start(const StatementRunRequest &request
                                        " FROM config ORDER BY idconfig LIMIT 1"));
         if (rates.rowCount() == 1 && rates.text(0, 0) == QStringLiteral("t"))
             userInteraction().showMessage(kSolidarityWarning, MessageKind::Warning);
-        // 9.
+        // The engine's call and its parameters.
         const QString datemin =
             request.fromLastClosing ? QStringLiteral("1900-01-01") : dateText(request.periodStart);
         QString sql;
@@ -198,7 +198,7 @@ StatementRun::StartResult StatementRun::start(const StatementRunRequest &request
         params.push_back({QStringLiteral("forcedatedebut"), request.anyPeriod});
         params.push_back({QStringLiteral("datemin"), datemin});
         params.push_back({QStringLiteral("datemax"), dateText(request.periodEnd)});
-        // 10. and 11.
+        // The statement runs on the worker; its notices and end come back as signals.
         emit statusChanged(kCalculEnCours);
         m_startTime = QDateTime::currentDateTime();
         m_finalResult = 0;

@@ -86,7 +86,7 @@ public:
     static const QString kSolidarityWarning;
 
 signals:
-    // The progress page is to be shown (start step 2).
+    // The progress page is to be shown: the run has passed its question and starts.
     void runStarting();
     // `LStatus`.
     void statusChanged(const QString &status);

@@ -346,7 +346,8 @@ void loadContracts(db::Connection &c, StatementData &d, const StatementRequest &
     const db::ResultSet proj = c.exec(
         QStringLiteral(
             "SELECT p.idcontrat, coalesce(p.id, 0) AS id, coalesce(p.nom, '') AS nom,"
-            " coalesce(p.interprete, '') AS interprete, coalesce(p.totalventes, 0)::numeric AS totalventes"
+            " coalesce(p.interprete, '') AS interprete, coalesce(p.totalventes, 0)::numeric AS totalventes,"
+            " coalesce(p.titles, '') AS titles"
             " FROM tmpprojets p WHERE p.idcontrat IN (%1) ORDER BY p.idcontrat, p.nom %2, p.id")
             .arg(QString::fromLatin1(kRunContracts),
                  d.config.reverseProjects ? QStringLiteral("DESC") : QStringLiteral("ASC")),
@@ -354,7 +355,7 @@ void loadContracts(db::Connection &c, StatementData &d, const StatementRequest &
     QHash<QPair<int, int>, std::pair<size_t, size_t>> projectIndex;
     const Columns pc{proj};
     const int pIdcontrat = pc("idcontrat"), pId = pc("id"), pNom = pc("nom"), pInterprete = pc("interprete"),
-              pTotalventes = pc("totalventes");
+              pTotalventes = pc("totalventes"), pTitles = pc("titles");
     for (int i = 0; i < proj.rowCount(); ++i) {
         const auto it = contractIndex.constFind(integer(proj, i, pIdcontrat));
         if (it == contractIndex.cend())
@@ -362,8 +363,12 @@ void loadContracts(db::Connection &c, StatementData &d, const StatementRequest &
         StatementContract &k = d.contracts[*it];
         const int id = integer(proj, i, pId);
         projectIndex.insert({k.idcontrat, id}, {*it, k.projects.size()});
-        k.projects.push_back(StatementProject{
-            id, proj.text(i, pNom), proj.text(i, pInterprete), money(proj, i, pTotalventes), {}});
+        k.projects.push_back(StatementProject{id,
+                                              proj.text(i, pNom),
+                                              proj.text(i, pInterprete),
+                                              proj.text(i, pTitles),
+                                              money(proj, i, pTotalventes),
+                                              {}});
     }
 
     const bool compact = q.mode == QStringLiteral("Compact");

@@ -68,6 +68,7 @@ struct StatementSalesLine {
 struct StatementProject {
     int id = 0; // 0: lines without project
     QString nom, interprete;
+    QString titles;    // the project's titles the contract holds, when it holds only some
     Money totalventes; // the tier counter before the period
     std::vector<StatementSalesLine> lines;
 };

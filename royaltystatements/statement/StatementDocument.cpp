@@ -707,6 +707,13 @@ private:
                     ph.text(QRectF(w - 30, 0, 30, 5.5), QString::number(p.id), narrow(8), kRight);
                 ph.line(QPointF(0, 5.7), QPointF(w, 5.7));
                 ph.height = 6.5;
+                // A project the contract holds in part names its titles, as a release does.
+                if (!p.titles.isEmpty()) {
+                    ph.text(QRectF(6, 6.2, w - 6, 4),
+                            tr(QStringLiteral("Titles")) + QStringLiteral(" :") + p.titles,
+                            narrow(7, false, true));
+                    ph.height = 10.7;
+                }
                 layout.place(ph);
                 detailHeadings();
                 Money projectSum, projectRetours, projectSdrm;

@@ -45,6 +45,9 @@ StatementProgressPage::StatementProgressPage(QWidget *parent) : QWidget(parent)
     LStatus = namedLabel(QStringLiteral("LStatus"), QString(), this);
     lSubStatus = namedLabel(QStringLiteral("lSubStatus"), QString(), this);
     LTime = namedLabel(QStringLiteral("LTime"), QStringLiteral("00:00:00"), this);
+    // A run names all its payees and contracts: a long list wraps instead of widening the wizard.
+    LAd->setWordWrap(true);
+    LCtr->setWordWrap(true);
     QFont bold = LStatus->font();
     bold.setBold(true);
     LStatus->setFont(bold);

@@ -166,14 +166,14 @@ TEST_P(ProgramWindows, EveryRibbonWindowClosesWithItsFrame)
         QStringLiteral("aTaskScheduler"), QStringLiteral("aConsoleSQL"), QStringLiteral("aCheckTitleRatios"),
         QStringLiteral("aCheckTotalSalesByRetailer"), QStringLiteral("bSQLEditor")};
     int opened = 0;
-    for (const ui::MainActionSpec &spec : ui::mainActionSpecs()) {
-        const QString name = QString::fromLatin1(spec.name);
+    for (const ui::MainActionSpec &entry : ui::mainActionSpecs()) {
+        const QString name = QString::fromLatin1(entry.name);
         QAction *action = main->action(name);
-        const bool opens = (spec.kind == ui::MainActionKind::Window && ui::mainActionHandler(name)) ||
+        const bool opens = (entry.kind == ui::MainActionKind::Window && ui::mainActionHandler(name)) ||
                            ownWindows.contains(name);
         if (!opens || !action->isEnabled())
             continue;
-        SCOPED_TRACE(spec.name);
+        SCOPED_TRACE(entry.name);
         {
             ModalCloser closer;
             action->trigger();

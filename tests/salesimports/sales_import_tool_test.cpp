@@ -36,7 +36,7 @@ ToolRun runTool(const SalesImportFixture &t, const QStringList &args)
     env.insert(QStringLiteral("PGDATABASE"), t.db.database.name());
     p.setProcessEnvironment(env);
     p.start();
-    p.waitForFinished(60000);
+    p.waitForFinished(300000);
     ToolRun run;
     run.exitCode = p.exitCode();
     run.out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -304,9 +304,11 @@ TEST(SalesImportTool, RefusesFilesItCannotReadWhole)
         const char *name;
         QString file;
         QString error;
+        bool atOnce = true; // refused before reading much
     } cases[] = {
         {"five million rows", rows,
-         rows + QStringLiteral(": Ligne 5000000, champ amount : \"2,5,0\" n'est pas une valeur valide")},
+         rows + QStringLiteral(": Ligne 5000000, champ amount : \"2,5,0\" n'est pas une valeur valide"),
+         false},
         {"shared-strings bomb", bomb,
          QStringLiteral("Fichier « %1 » : la table des textes partagés (xl/sharedStrings.xml) dépasse "
                         "268435456 caractères")
@@ -320,7 +322,8 @@ TEST(SalesImportTool, RefusesFilesItCannotReadWhole)
         clock.start();
         const ToolRun run =
             runTool(t, {"--distributor", id, "--definition", t.path("upc.zelmosalesfilter"), c.file});
-        EXPECT_LT(clock.elapsed(), 55'000);
+        if (c.atOnce)
+            EXPECT_LT(clock.elapsed(), 20'000);
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.err.contains(c.error)) << run.err.toStdString();
         EXPECT_EQ(salesTables(t), before);

@@ -25,7 +25,7 @@
 
 #include <cstdio>
 #include <exception>
-#include <string_view>
+#include <string>
 
 using namespace zelmo::importengine;
 
@@ -133,12 +133,15 @@ int main(int argc, char **argv)
                 sender ? QStringLiteral("%1: %2").arg(sender->currligne + 1).arg(message) : message;
             std::fprintf(stderr, "%s\n", line.toUtf8().constData());
         };
-        const auto onPost = [&sales](TImporter *sender, TImpZone *zone) {
+        PostedRecordJsonWriter json;
+        std::string line;
+        const auto onPost = [&sales, &json, &line](TImporter *sender, TImpZone *zone) {
             if (zone->fLevel != sales.sales)
                 return;
-            const std::string_view json = PostedRecordJsonView(*sender, *zone);
-            std::fwrite(json.data(), 1, json.size(), stdout);
-            std::fputc('\n', stdout);
+            line.clear();
+            json.appendRecord(*sender, *zone, line);
+            line += '\n';
+            std::fwrite(line.data(), 1, line.size(), stdout);
         };
         running = true;
         const impProcessResultStatus result =

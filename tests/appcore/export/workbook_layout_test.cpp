@@ -1,7 +1,10 @@
 #include "appcore/export/WorkbookBuffer.h"
+#include "tests/support/FailingSaveFile.h"
 #include "tests/support/WorkbookReadBack.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -82,4 +85,28 @@ TEST(WorkbookLayout, UnknownStyleIsRefused)
 {
     WorkbookBuffer wb;
     EXPECT_THROW(wb.addNumber(0, 1, 7), std::logic_error);
+}
+
+// A disk that fills up part way, at the first byte, inside the workbook or
+// near its end: the save throws and the earlier file stays as it was,
+// with nothing left beside it. With room enough the same opener saves it.
+TEST(WorkbookLayout, AFailedWriteLeavesTheEarlierFile)
+{
+    QTemporaryDir dir;
+    WorkbookBuffer wb;
+    for (int r = 0; r < 2000; ++r) {
+        wb.addText(0, QStringLiteral("Ligne %1").arg(r));
+        wb.addNumber(1, r * 1.25);
+        wb.endRow();
+    }
+    const QString whole = dir.filePath(QStringLiteral("whole.xlsx"));
+    wb.save(whole);
+    const qint64 size = QFileInfo(whole).size();
+    ASSERT_GT(size, 4096);
+
+    const QString file = dir.filePath(QStringLiteral("kept.xlsx"));
+    test::expectFailedSavesKeepTheFile(file, "old workbook", size,
+                                       [&](const SaveFileOpener &open) { wb.save(file, open); });
+    wb.save(file, test::FailingSaveFile::opener(size + 4096));
+    EXPECT_EQ(test::readWorkbookBack(file), test::readWorkbookBack(whole));
 }

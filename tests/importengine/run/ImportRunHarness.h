@@ -49,12 +49,12 @@ struct ImportRunHarness {
             },
             [this](TImporter *sender, TImpZone *zone) {
                 if (zone->fLevel == sales->sales) {
-                    records << QString::fromUtf8(PostedRecordJson(*sender, *zone));
+                    records << QString::fromUtf8(json.record(*sender, *zone));
                     rows.push_back({zone->fLevel->Serial, int(records.size() - 1), {}});
                     currentRow = int(rows.size() - 1);
                     storeRow(rows.back(), *zone);
                 } else {
-                    otherRecords << QString::fromUtf8(PostedRecordJson(*sender, *zone));
+                    otherRecords << QString::fromUtf8(json.record(*sender, *zone));
                 }
             },
             [this](TImporter *, TImpZone *zone, int serial) { return reload(*zone, serial); },
@@ -99,7 +99,7 @@ struct ImportRunHarness {
         storeRow(row, zone);
         // The new line keeps the record's "_zone" ... "_line" as first posted.
         static const QRegularExpression header(QStringLiteral("^\\{.*?\"_line\":-?\\d+"));
-        const QString fresh = QString::fromUtf8(PostedRecordJson(sender, zone));
+        const QString fresh = QString::fromUtf8(json.record(sender, zone));
         const QString original = records[row.record];
         records[row.record] =
             header.match(original).captured(0) + fresh.mid(header.match(fresh).capturedEnd());
@@ -118,6 +118,7 @@ struct ImportRunHarness {
 
     std::unique_ptr<TImporter> imp;
     std::unique_ptr<SalesRecordDeclaration> sales;
+    PostedRecordJsonWriter json;
     QStringList records;
     QStringList otherRecords;
     QStringList log;

@@ -139,3 +139,41 @@ TEST_F(SynthesisWorkbook, EmptyPrefixAndNoRowsGiveTheHeadingsOnly)
     ASSERT_EQ(sheets.size(), 1);
     EXPECT_EQ(sheets[0].toObject()[QStringLiteral("cells")].toObject().size(), 19);
 }
+
+// The payee's parts are what the sheet's ROUND computes once it recalculates:
+// a tie goes away from zero (0.10 at 25 % is 0.03, -0.10 is -0.03), a third
+// of a share is taken as the sheet holds it; the row's total is their exact sum.
+TEST_F(SynthesisWorkbook, PayeePartsRoundAsTheSheetDoes)
+{
+    conn->execText(QStringLiteral(
+        "INSERT INTO beneficiaires (idbeneficiaire, nom) VALUES (3, 'Y'), (4, 'Z');"
+        "INSERT INTO liencontratbenef (idcontrat, idbeneficiaire, proratan, proratad) VALUES (3, 3, 25, 100),"
+        " (3, 4, 1, 3);"
+        "UPDATE tmpctr SET brut = 0.10, retours = 0.10, ppr = 100.01 WHERE idcontrat = 3;"));
+    const QString file = ExportBeneficiarySynthesis(*conn, 7, startup.path());
+    sheet = test::readWorkbookBack(file)[QStringLiteral("sheets")].toArray()[0].toObject();
+    const auto rowOfPayee = [&](int id) {
+        for (int r = 2; r < 40; ++r) {
+            if (number(QStringLiteral("D%1").arg(r).toLatin1().constData()) == id)
+                return r;
+        }
+        return 0;
+    };
+    const auto at = [&](char column, int row) {
+        return number(QStringLiteral("%1%2").arg(QLatin1Char(column)).arg(row).toLatin1().constData());
+    };
+    const int quarter = rowOfPayee(3), third = rowOfPayee(4);
+    ASSERT_GT(quarter, 0);
+    ASSERT_GT(third, 0);
+    EXPECT_DOUBLE_EQ(at('K', quarter), 0.25);
+    EXPECT_DOUBLE_EQ(at('L', quarter), 0.03);
+    EXPECT_DOUBLE_EQ(at('M', quarter), -0.03);
+    EXPECT_DOUBLE_EQ(at('N', quarter), 25.0);
+    EXPECT_DOUBLE_EQ(at('O', quarter), 25.0);
+    EXPECT_NEAR(at('K', third), 1.0 / 3, 1e-12);
+    EXPECT_DOUBLE_EQ(at('L', third), 0.03);
+    EXPECT_DOUBLE_EQ(at('M', third), -0.03);
+    EXPECT_DOUBLE_EQ(at('N', third), 33.34);
+    EXPECT_DOUBLE_EQ(at('O', third), 33.34);
+    EXPECT_DOUBLE_EQ(at('O', third + 1), 33.34); // the payee's subtotal
+}

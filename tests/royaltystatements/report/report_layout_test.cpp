@@ -4,10 +4,12 @@
 #include "royaltystatements/report/ReportPdfExport.h"
 
 #include "tests/royaltystatements/support/PdfReadBack.h"
+#include "tests/support/FailingSaveFile.h"
 #include "tests/support/QStringPrinter.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -155,4 +157,22 @@ TEST(ReportLayoutTest, FailedWriteLeavesTheOldFile)
 
     EXPECT_THROW(writeReportPdf(sampleDocument(), dir.filePath(QStringLiteral("missing/x.pdf"))),
                  std::runtime_error);
+}
+
+// A disk that fills up part way through the PDF, at its first byte, inside
+// it or near its end: the export throws and the earlier file stays as it was.
+TEST(ReportLayoutTest, AWriteFailingPartWayLeavesTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString whole = dir.filePath(QStringLiteral("whole.pdf"));
+    writeReportPdf(sampleDocument(), whole);
+    const qint64 size = QFileInfo(whole).size();
+    ASSERT_GT(size, 1024);
+
+    const QString pdf = dir.filePath(QStringLiteral("kept.pdf"));
+    test::expectFailedSavesKeepTheFile(pdf, "old statement", size, [&](const SaveFileOpener &open) {
+        writeReportPdf(sampleDocument(), pdf, open);
+    });
+    writeReportPdf(sampleDocument(), pdf, test::FailingSaveFile::opener(size + 4096));
+    EXPECT_TRUE(test::pdfText(pdf).contains(QLatin1String("Contract C2 line 39")));
 }

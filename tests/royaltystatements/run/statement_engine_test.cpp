@@ -6,6 +6,7 @@
 #include "tests/royaltystatements/StatementFixture.h"
 #include "tests/support/QStringPrinter.h"
 
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -55,6 +56,73 @@ TEST_F(StatementEngine, FirstQuarterGivesTheFiguresWorkedOutByHand)
               QStringLiteral("1:73.06:-116.94 2:63.05:73.05"));
     EXPECT_EQ(value(QStringLiteral("SELECT totalventes FROM tmpprojets WHERE id = 1 AND idcontrat = 1")),
               QStringLiteral("900"));
+}
+
+TEST_F(StatementEngine, ProjectsHeldInPartNameTheirTitles)
+{
+    // C1 holds T1 to T5 of P1's eleven titles; C2 holds both titles of P2;
+    // C3's title has no project.
+    runQ1();
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT string_agg(idcontrat || ':' || coalesce(id::text, '-') || ':' || nom"
+                             " || ':' || coalesce(titles, '(null)'), '|' ORDER BY idcontrat, id)"
+                             " FROM tmpprojets")),
+        QStringLiteral("1:1:P1:T1, T2, T3, T4, T5|2:2:P2:(null)|3:-:(sans projet):(null)"));
+
+    // By name, each title once, whatever the links; a project held whole names none.
+    conn->execText(QStringLiteral("UPDATE titres SET nom = 'Aube' WHERE idtitre = 4;"
+                                  " INSERT INTO titrecontrat (idtitre, idcontrat, ratio) VALUES (4, 1, 50);"
+                                  " DELETE FROM titrecontrat WHERE idtitre = 14;"));
+    runQ1();
+    EXPECT_EQ(value(QStringLiteral("SELECT string_agg(idcontrat || ':' || coalesce(titles, '(null)'), '|'"
+                                   " ORDER BY idcontrat, id) FROM tmpprojets WHERE id IS NOT NULL")),
+              QStringLiteral("1:Aube, T1, T2, T3, T5|2:T13"));
+}
+
+TEST_F(StatementEngine, RunNamesItsPayeesAndContractsUnlessProgressIsSilenced)
+{
+    struct Case {
+        const char *config;
+        bool payeesAndContracts, statuses;
+    };
+    for (const Case &c : {Case{"false, false", true, true}, Case{"true, false", false, true},
+                          Case{"false, true", false, false}, Case{"true, true", false, false}}) {
+        SCOPED_TRACE(c.config);
+        conn->exec(
+            QStringLiteral("UPDATE config SET (debug_decomptes_noprogress, debug_decomptes_completelysilent)"
+                           " = (%1)")
+                .arg(QLatin1String(c.config)));
+        QStringList notices;
+        conn->setNoticeHandler([&notices](const db::Notice &n) { notices << n.message; });
+        runQ1();
+        conn->setNoticeHandler({});
+        const QStringList named = notices.filter(QRegularExpression(QStringLiteral("^(benef|ctr): ")));
+        if (c.payeesAndContracts)
+            EXPECT_EQ(named, QStringList({QStringLiteral("benef: Bénéficiaires A, B"),
+                                          QStringLiteral("ctr: Contrats C1, C2, C3")}));
+        else
+            EXPECT_TRUE(named.isEmpty()) << named.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(notices.filter(QRegularExpression(QStringLiteral("^status: "))).size() > 0, c.statuses);
+        if (!c.statuses)
+            EXPECT_TRUE(notices.isEmpty()) << notices.join(QLatin1Char('|')).toStdString();
+    }
+}
+
+TEST_F(StatementEngine, NameListsShowWhatFitsAndCountTheRest)
+{
+    EXPECT_EQ(value(QStringLiteral("SELECT decomptesnamelist('Contrat', 'Contrats', ARRAY['C1'])")),
+              QStringLiteral("Contrat C1"));
+    EXPECT_EQ(value(QStringLiteral("SELECT decomptesnamelist('Contrat', 'Contrats', '{}')")), QString());
+    // Fifty names of ten characters: eight fit in a hundred, with their separators.
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT decomptesnamelist('Contrat', 'Contrats',"
+                             " (SELECT array_agg('Contrat-' || lpad(g::text, 2, '0') ORDER BY g)"
+                             "  FROM generate_series(1, 50) g))")),
+        QStringLiteral("Contrats Contrat-01, Contrat-02, Contrat-03, Contrat-04, Contrat-05, Contrat-06,"
+                       " Contrat-07, Contrat-08 et 42 autres"));
+    // A name longer than the width alone still shows.
+    EXPECT_EQ(value(QStringLiteral("SELECT decomptesnamelist('B', 'Bs', ARRAY[repeat('x', 150), 'y'])")),
+              QStringLiteral("Bs ") + QString(150, QLatin1Char('x')) + QStringLiteral(" et 1 autre"));
 }
 
 TEST_F(StatementEngine, InvariantsHoldOnEveryContractAndGroup)

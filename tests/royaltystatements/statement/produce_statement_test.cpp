@@ -85,6 +85,8 @@ TEST_F(ProduceStatementTest, WritesEachPayeesStatementWithItsPages)
         EXPECT_TRUE(text.contains(QLatin1String("Royalty summary"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QLatin1String("Contract total")));
         EXPECT_TRUE(text.contains(QLatin1String("IncludedPeriods")));
+        // C1 holds five of P1's eleven titles: its project names them.
+        EXPECT_TRUE(text.contains(QLatin1String("Titles :T1, T2, T3, T4, T5"))) << text.toStdString();
         // The two charts of the summary page, as images of that page.
         const QStringList images =
             test::popplerOutput(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})

@@ -228,3 +228,23 @@ TEST(StatementDocumentTest, ClosingTextsAndHiddenDates)
     EXPECT_TRUE(t.contains(QStringLiteral("Regards")));
     EXPECT_TRUE(t.contains(QStringLiteral("15/04/2024")));
 }
+
+TEST(StatementDocumentTest, ProjectAndReleaseHeldInPartNameTheirTitles)
+{
+    StatementData d = sample();
+    d.contracts[0].projects[0].titles = QStringLiteral("Aube, T2");
+    d.contracts[0].projects[0].lines[0].titles = QStringLiteral("T2");
+    StatementProject whole;
+    whole.id = 2;
+    whole.nom = QStringLiteral("P2");
+    whole.lines = {line("S4", 1, "10", "1")};
+    d.contracts[0].projects.push_back(whole);
+    const report::ReportDocument doc = buildStatementDocument(d, request(), plain);
+    const QStringList t = allTexts(doc);
+    EXPECT_EQ(t.filter(QStringLiteral("Titles :")),
+              QStringList({QStringLiteral("Titles :Aube, T2"), QStringLiteral("Titles :T2")}));
+    // Under its project's heading, before the project's first release.
+    const qsizetype project = t.indexOf(QStringLiteral("Project : P1 - Artist"));
+    ASSERT_GE(project, 0);
+    EXPECT_EQ(t.indexOf(QStringLiteral("Titles :Aube, T2")), project + 1);
+}

@@ -68,6 +68,12 @@ TEST_F(StatementProgressPageRun, FollowsARealRunToItsEnd)
     request.periodStart = QDate(2024, 1, 1);
     request.periodEnd = QDate(2024, 3, 31);
     QSignalSpy spy(&run, &StatementRun::runFinished);
+    // What the labels show while the run goes on, read as each notice arrives.
+    QStringList shownWhileRunning;
+    QObject::connect(&run, &StatementRun::progress, &page, [&](const ProgressNotice &) {
+        if (run.isRunning())
+            shownWhileRunning << page.LAd->text() + QLatin1Char('|') + page.LCtr->text();
+    });
     ASSERT_EQ(run.start(request), StatementRun::StartResult::Started);
     EXPECT_EQ(page.LAd->text(), QStringLiteral("-"));
     EXPECT_TRUE(page.BInterrupt->isEnabled());
@@ -77,5 +83,8 @@ TEST_F(StatementProgressPageRun, FollowsARealRunToItsEnd)
     EXPECT_EQ(page.lSubStatus->text(), QStringLiteral("Calcul terminé"));
     EXPECT_EQ(page.pbCtr->format(), QStringLiteral("3 / 3"));
     EXPECT_EQ(page.ProgBar->format(), QStringLiteral("2 / 2"));
+    EXPECT_TRUE(shownWhileRunning.contains(QStringLiteral("Bénéficiaires A, B|Contrats C1, C2, C3")))
+        << shownWhileRunning.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(page.LCtr->text(), QStringLiteral("Contrats C1, C2, C3"));
     EXPECT_FALSE(page.BInterrupt->isEnabled());
 }
