@@ -9,7 +9,7 @@
 //     ZELMO_BENCH_DATA, and the shipped "digital-statement-csv" definition
 //   server: the ZELMO_TEST_PG* variables (scripts/with-test-pg.sh sets them)
 //   resources: ZELMO_RESOURCES_DIR, else the program folder beside this one
-//   goal: within 3 times the floor; about 5 s per million lines
+//   goal: within 2 times the floor (best of three runs each)
 //
 //   bench_sales_import --peak FILE DEFINITION prints only the peak memory of
 //   one import, in a process of its own (the parent compares two sizes).
@@ -198,7 +198,8 @@ int main(int argc, char **argv)
         std::printf("import           %.2f s (%.2f s per million lines)\n", best,
                     best * 1e6 / std::max<qint64>(lines, 1));
         std::printf("floor            %.2f s (engine %.2f s + COPY %.2f s)\n", floor, floorEngine, floorCopy);
-        std::printf("ratio            %.2f (goal: 3 or less)\n", best / floor);
+        std::printf("ratio            %.2f against the floor of %.2f s (goal: 2 or less)\n", best / floor,
+                    floor);
         const QString small = QFileInfo(file).dir().filePath(QStringLiteral("sales_100k.csv"));
         if (QFileInfo::exists(small) && small != file) {
             const long peakSmall = childPeak(small, definition);
@@ -207,7 +208,7 @@ int main(int argc, char **argv)
                         qPrintable(QFileInfo(small).fileName()), peakLarge / 1024,
                         qPrintable(QFileInfo(file).fileName()));
         }
-        return best / floor <= 3 ? 0 : 1;
+        return best / floor <= 2 ? 0 : 1;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;

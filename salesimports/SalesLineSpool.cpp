@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <stdexcept>
 
 namespace zelmo::salesimports
@@ -24,6 +23,47 @@ SalesLineSpool::~SalesLineSpool() = default;
 
 namespace
 {
+
+// A text with COPY's escapes, written straight into the buffer: `from`
+// holds ASCII characters or UTF-8 bytes.
+template <typename Char> void appendEscaped(QByteArray &out, const Char *from, qsizetype n)
+{
+    const qsizetype start = out.size();
+    out.resize(start + 2 * n);
+    char *to = out.data() + start;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = static_cast<char>(from[i]);
+        switch (c) {
+        case '\\':
+            *to++ = '\\';
+            *to++ = '\\';
+            break;
+        case '\t':
+            *to++ = '\\';
+            *to++ = 't';
+            break;
+        case '\n':
+            *to++ = '\\';
+            *to++ = 'n';
+            break;
+        case '\r':
+            *to++ = '\\';
+            *to++ = 'r';
+            break;
+        default:
+            *to++ = c;
+        }
+    }
+    out.resize(to - out.constData());
+}
+
+void appendDigits(char *to, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        to[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+}
 
 // The common values of a sales line written without the general binding's
 // temporary texts: a statement has millions of lines.
@@ -57,28 +97,28 @@ void appendValue(QByteArray &out, const Variant &value)
         if (!datetime::civilFromDays(static_cast<qint64>(std::floor(value.toDateTime())), &y, &m, &d) ||
             y < 1 || y > 9999)
             break;
-        const int n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", y, m, d);
-        out.append(buffer, n);
+        appendDigits(buffer, y, 4);
+        buffer[4] = '-';
+        appendDigits(buffer + 5, m, 2);
+        buffer[7] = '-';
+        appendDigits(buffer + 8, d, 2);
+        out.append(buffer, 10);
         return;
     }
     case Variant::Type::Text: {
         const QString *text = value.textIf();
         const char16_t *u = reinterpret_cast<const char16_t *>(text->constData());
         const qsizetype n = text->size();
-        for (qsizetype i = 0; i < n; ++i)
-            if (u[i] >= 0x80 || u[i] == '\\' || u[i] < 0x20)
-                break; // escapes and non-ASCII texts take the general way
-            else if (i + 1 == n) {
-                const qsizetype start = out.size();
-                out.resize(start + n);
-                char *to = out.data() + start;
-                for (qsizetype j = 0; j < n; ++j)
-                    to[j] = static_cast<char>(u[j]);
-                return;
-            }
-        if (n == 0)
-            return;
-        break;
+        qsizetype ascii = 0;
+        while (ascii < n && u[ascii] < 0x80)
+            ++ascii;
+        if (ascii == n) {
+            appendEscaped(out, u, n);
+        } else {
+            const QByteArray utf8 = text->toUtf8();
+            appendEscaped(out, utf8.constData(), utf8.size());
+        }
+        return;
     }
     default:
         break;

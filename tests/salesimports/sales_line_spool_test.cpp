@@ -75,3 +75,31 @@ TEST(SalesLineSpool, KeepsLinesBySerial)
     EXPECT_EQ(SalesLineSpool::decode(mine).size(), SalesLineSpool::decode(general).size());
     EXPECT_EQ(texts(SalesLineSpool::decode(mine)), texts(SalesLineSpool::decode(general)));
 }
+
+// The spool's own writing gives the database layer's bytes exactly, for the
+// texts (ASCII, accents, other scripts, characters beyond 16 bits, escapes,
+// control characters) and the dates from year 1 to 9999.
+TEST(SalesLineSpool, WritesTheDatabaseLayersBytes)
+{
+    std::vector<Variant> values = {
+        Variant(QString()),
+        Variant(QStringLiteral("Plain ASCII 42")),
+        Variant(QStringLiteral("Été à Paris, n°7")),
+        Variant(QStringLiteral("東京の夜 – Ночь")),
+        Variant(QStringLiteral("a\\b\tc\nd\re\\")),
+        Variant(QStringLiteral("\x01"
+                               "ctl\x1f"
+                               "del\x7f")),
+        Variant(QStringLiteral("note 🎵\té")),
+        Variant::null(),
+    };
+    for (const QDate &d : {QDate(1, 1, 1), QDate(1950, 1, 1), QDate(2024, 2, 29), QDate(9999, 12, 31)})
+        values.push_back(Variant::fromDate(datetime::fromDate(d)));
+    for (const Variant &v : values) {
+        QByteArray mine;
+        SalesLineSpool::encode(mine, {v});
+        QByteArray general;
+        db::appendCopyField(general, v);
+        EXPECT_EQ(mine, general + '\n') << v.toString().toStdString();
+    }
+}

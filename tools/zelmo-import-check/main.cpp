@@ -12,8 +12,8 @@
 #include "importengine/model/EImporterException.h"
 #include "importengine/model/TImporter.h"
 #include "importengine/run/PostedRecordJson.h"
+#include "importengine/run/RunDetailLines.h"
 #include "importengine/run/SalesRecordDeclaration.h"
-#include "importengine/run/TImporterRunState.h"
 #include "importengine/script/ImportScriptCompiler.h"
 #include "tools/common/CommandLineTool.h"
 
@@ -124,13 +124,14 @@ int main(int argc, char **argv)
         imp.ResetFileNames();
         for (const QString &file : args.mid(1))
             imp.AddFileName(file);
-        imp.RunState->debugLines = debug;
+        SetDetailLines(imp, debug);
 
         const auto onLog = [debug](TImporter *sender, const QString &message, bool isDebug, int) {
             if (isDebug && !debug)
                 return;
             const QString line =
-                sender ? QStringLiteral("%1: %2").arg(sender->currligne + 1).arg(message) : message;
+                sender ? QStringLiteral("%1: %2").arg(sender->Status().currligne() + 1).arg(message)
+                       : message;
             std::fprintf(stderr, "%s\n", line.toUtf8().constData());
         };
         PostedRecordJsonWriter json;
@@ -152,7 +153,7 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         // A workbook that cannot be read stops the run with an error where a
         // text file ends it with a status: the same failure, the same exit.
-        if (running && imp.status_lastresult == prsFileLoadError) {
+        if (running && imp.Status().status_lastresult() == prsFileLoadError) {
             return zelmo::tools::fail(QStringLiteral("Erreur de lecture du fichier : ") + e.message());
         }
         zelmo::tools::printFailure(e.message());
