@@ -1333,9 +1333,7 @@ void TFDecomptes::loadSettings()
 {
     auto settings = ui::openUserSettings();
     settings->beginGroup(kSettingsGroup);
-    const QRect placement = settings->value(QStringLiteral("Placement")).toRect();
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && placement.isValid())
-        sub->setGeometry(placement);
+    ui::restoreSubWindowPlacement(*this, *settings);
     auto text = [&](QLineEdit *e) {
         if (settings->contains(e->objectName()))
             e->setText(settings->value(e->objectName()).toString());
@@ -1364,8 +1362,7 @@ void TFDecomptes::saveSettings() const
 {
     auto settings = ui::openUserSettings();
     settings->beginGroup(kSettingsGroup);
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        settings->setValue(QStringLiteral("Placement"), sub->geometry());
+    ui::storeSubWindowPlacement(*this, *settings);
     for (const QLineEdit *e : {EPdfPath, ESousTitre, ESousTitreEn})
         settings->setValue(e->objectName(), e->text());
     for (const QDateEdit *e : {EDateMax, EDateMin})
