@@ -15,6 +15,7 @@
 #include "importengine/run/RunDetailLines.h"
 #include "importengine/run/SalesRecordDeclaration.h"
 #include "importengine/script/ImportScriptCompiler.h"
+#include "tools/common/CommandLineTool.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -36,8 +37,7 @@ const char UsageText[] =
 
 int usage()
 {
-    std::fputs(UsageText, stderr);
-    return 2;
+    return zelmo::tools::usage(UsageText);
 }
 
 // The engine's message boxes: the tool prints each error itself, once.
@@ -94,7 +94,7 @@ int main(int argc, char **argv)
             bool ok = false;
             maxLines = args.takeFirst().toInt(&ok);
             if (!ok || maxLines < 0) {
-                std::fputs("--max-lines: a number of lines is expected\n", stderr);
+                zelmo::tools::printFailure(QStringLiteral("--max-lines: a number of lines is expected"));
                 return usage();
             }
         } else {
@@ -117,7 +117,7 @@ int main(int argc, char **argv)
         SalesRecordDeclaration sales(imp);
         const QString refused = notADefinition(args.first());
         if (!refused.isEmpty()) {
-            std::fprintf(stderr, "%s\n", refused.toUtf8().constData());
+            zelmo::tools::printFailure(refused);
             return 2;
         }
         imp.LoadFilter(args.first());
@@ -154,16 +154,15 @@ int main(int argc, char **argv)
         // A workbook that cannot be read stops the run with an error where a
         // text file ends it with a status: the same failure, the same exit.
         if (running && imp.Status().status_lastresult() == prsFileLoadError) {
-            std::fprintf(stderr, "Erreur de lecture du fichier : %s\n", e.message().toUtf8().constData());
-            return 1;
+            return zelmo::tools::fail(QStringLiteral("Erreur de lecture du fichier : ") + e.message());
         }
-        std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
+        zelmo::tools::printFailure(e.message());
     } catch (const EConvertError &e) {
         std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
+        zelmo::tools::printFailure(e.message());
     } catch (const std::exception &e) {
         std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", e.what());
+        zelmo::tools::printFailure(QString::fromUtf8(e.what()));
     }
     return 2;
 }

@@ -1,8 +1,8 @@
 // The payee card over "Label Un", read from the laid-out pages and its PDF.
 #include "appcore/services/ReportOpeners.h"
+#include "royaltystatements/printouts/PayeeCardReport.h"
 #include "royaltystatements/report/ReportFonts.h"
 #include "royaltystatements/report/ReportPdfExport.h"
-#include "royaltystatements/reports/PayeeCardReport.h"
 #include "royaltystatements/ui/ReportPreview.h"
 #include "royaltystatements/ui/TFImprimeFicheBenef.h"
 
