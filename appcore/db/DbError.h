@@ -39,4 +39,25 @@ private:
     QString m_detail;
 };
 
+// What the user was doing when a statement failed; each has the French
+// sentence shown before the server's own text, which may well be English.
+enum class FailedAction {
+    Save,   // "Enregistrement impossible : "
+    Delete, // "Suppression impossible : "
+    Query,  // "La requête a échoué : "
+    Load,   // "Chargement impossible : "
+    Import, // "L'import a échoué : "
+    Other   // "L'opération a échoué : "
+};
+
+QString failureLead(FailedAction action);
+
+// `serverText` after the lead of `action`; a text that already starts with
+// that lead is returned as it is.
+QString failureMessage(FailedAction action, const QString &serverText);
+
+// The message to show for `e`: the lead and the text when it comes from the
+// server or the connection, our own texts (already French) as they are.
+QString failureMessage(FailedAction action, const std::exception &e);
+
 } // namespace zelmo::db

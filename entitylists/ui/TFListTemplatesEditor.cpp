@@ -184,7 +184,7 @@ TFListTemplatesEditor::TFListTemplatesEditor(QWidget *AOwner, db::Connection &pg
         if (row >= 0)
             m_qTemplates->setCurrentRow(row);
     } catch (const db::DbError &e) {
-        userInteraction().showMessage(e.message(), MessageKind::Error);
+        userInteraction().showMessage(db::failureMessage(db::FailedAction::Load, e), MessageKind::Error);
     }
     // The caption again, now with the template opened, and that template's
     // fields ticked; from here on a tick is saved.
@@ -277,7 +277,7 @@ void TFListTemplatesEditor::templateSelected()
                     }
             }
         } catch (const db::DbError &e) {
-            userInteraction().showMessage(e.message(), MessageKind::Error);
+            userInteraction().showMessage(db::failureMessage(db::FailedAction::Load, e), MessageKind::Error);
         }
     }
     for (int r = 0; r < m_vtFields->rowCount(); ++r)
@@ -316,7 +316,7 @@ bool TFListTemplatesEditor::writePresent(int row, bool present)
         q.execute();
         return true;
     } catch (const db::DbError &e) {
-        userInteraction().showMessage(e.message(), MessageKind::Error);
+        userInteraction().showMessage(db::failureMessage(db::FailedAction::Save, e), MessageKind::Error);
         return false;
     }
 }
@@ -333,7 +333,9 @@ void TFListTemplatesEditor::navigatorClick(int index, bool &done)
         else
             insertTemplate();
     } catch (const std::exception &e) {
-        userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+        const auto action =
+            index == ui::GridNavigator::Delete ? db::FailedAction::Delete : db::FailedAction::Save;
+        userInteraction().showMessage(db::failureMessage(action, e), MessageKind::Error);
     }
 }
 
@@ -418,7 +420,7 @@ void TFListTemplatesEditor::closeEvent(QCloseEvent *event)
             m_qTemplates->post();
         } catch (const std::exception &e) {
             // The name is kept on screen until it is corrected or cancelled.
-            userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+            userInteraction().showMessage(db::failureMessage(db::FailedAction::Save, e), MessageKind::Error);
             event->ignore();
             return;
         }

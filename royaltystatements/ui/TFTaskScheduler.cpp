@@ -158,7 +158,7 @@ TFTaskScheduler::TFTaskScheduler(db::Connection &connection, const QMap<QString,
     try {
         qTasks->open();
     } catch (const std::exception &e) {
-        userInteraction().showMessage(errorText(e), MessageKind::Error);
+        userInteraction().showMessage(db::failureMessage(db::FailedAction::Load, e), MessageKind::Error);
     }
     vTasks->setSource(qTasks);
     navigator->setDataset(qTasks);
@@ -237,7 +237,7 @@ void TFTaskScheduler::ClaimNextTask()
     try {
         task = m_queue->ClaimNextTask();
     } catch (const std::exception &e) {
-        stopOnError(errorText(e));
+        stopOnError(db::failureMessage(db::FailedAction::Other, e));
         return;
     }
     if (!task) {
@@ -246,7 +246,7 @@ void TFTaskScheduler::ClaimNextTask()
         try {
             waiting = BPlay->isChecked() && m_queue->hasWaitingTasks();
         } catch (const std::exception &e) {
-            stopOnError(errorText(e));
+            stopOnError(db::failureMessage(db::FailedAction::Other, e));
             return;
         }
         if (!waiting) {
@@ -318,7 +318,7 @@ void TFTaskScheduler::refreshList()
                 vTasks->focusSourceRow(row);
         }
     } catch (const std::exception &e) {
-        userInteraction().showMessage(errorText(e), MessageKind::Error);
+        userInteraction().showMessage(db::failureMessage(db::FailedAction::Load, e), MessageKind::Error);
     }
 }
 
@@ -356,7 +356,7 @@ void TFTaskScheduler::rescheduleFocusedTask()
             return;
         }
     } catch (const std::exception &e) {
-        userInteraction().showMessage(errorText(e), MessageKind::Error);
+        userInteraction().showMessage(db::failureMessage(db::FailedAction::Save, e), MessageKind::Error);
         return;
     }
     refreshList();
@@ -385,7 +385,7 @@ void TFTaskScheduler::fillEditor()
         editorError->show();
         return;
     } catch (const std::exception &e) {
-        editorError->setText(errorText(e));
+        editorError->setText(db::failureMessage(db::FailedAction::Load, e));
         editorError->show();
         return;
     }
@@ -439,7 +439,7 @@ void TFTaskScheduler::BSaveAttributesClick()
         }
         m_queue->saveAttributes(m_editorTask, writeTaskAttributes(attributes));
     } catch (const std::exception &e) {
-        userInteraction().showMessage(errorText(e), MessageKind::Error);
+        userInteraction().showMessage(db::failureMessage(db::FailedAction::Save, e), MessageKind::Error);
         return;
     }
     refreshList();

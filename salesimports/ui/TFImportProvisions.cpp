@@ -63,11 +63,9 @@ void TFImportProvisions::BImportClick()
     ProvisionsImportResult result;
     try {
         result = importProvisions(m_connection, EFilename->text());
-    } catch (const db::DbError &e) {
-        userInteraction().showMessage(e.message(), MessageKind::Error, kTitle);
-        return;
     } catch (const std::exception &e) {
-        userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Error, kTitle);
+        userInteraction().showMessage(db::failureMessage(db::FailedAction::Import, e), MessageKind::Error,
+                                      kTitle);
         return;
     }
     if (!result.missingColumns.isEmpty()) {

@@ -106,10 +106,9 @@ void TFTool_ImportRefFromUPC::bGoClick()
     bGo->setEnabled(false);
     try {
         importRefFromUpc(m_connection, eFileName->text(), feedback);
-    } catch (const db::DbError &e) {
-        userInteraction().showMessage(e.message(), MessageKind::Error, kTitle);
     } catch (const std::exception &e) {
-        userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Error, kTitle);
+        userInteraction().showMessage(db::failureMessage(db::FailedAction::Import, e), MessageKind::Error,
+                                      kTitle);
     }
     bGo->setEnabled(true);
 }

@@ -3,6 +3,7 @@
 #include "appcore/core/UserInteraction.h"
 #include "appcore/data/Dataset.h"
 #include "appcore/data/MemoryRowSource.h"
+#include "appcore/db/DbError.h"
 #include "appcore/settings/UserConfig.h"
 #include "appcore/startup/TDM.h"
 #include "appcore/ui/widgets/GridView.h"
@@ -266,7 +267,7 @@ void TFConfiguration::showPage(int index)
     try {
         openPage(index);
     } catch (const std::exception &e) {
-        userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+        userInteraction().showMessage(db::failureMessage(db::FailedAction::Load, e), MessageKind::Error);
     }
     m_pages->setCurrentIndex(index);
     m_nav->setCurrentRow(index);
@@ -368,7 +369,7 @@ void TFConfiguration::storeAlwaysSaved()
     try {
         m_taskScheduler->Save();
     } catch (const std::exception &e) {
-        userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+        userInteraction().showMessage(db::failureMessage(db::FailedAction::Save, e), MessageKind::Error);
     }
 }
 
@@ -383,7 +384,7 @@ void TFConfiguration::BOkClick()
             if (e.dataset->isEditing())
                 e.dataset->post();
     } catch (const std::exception &e) {
-        userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+        userInteraction().showMessage(db::failureMessage(db::FailedAction::Save, e), MessageKind::Error);
         return;
     }
     storeAlwaysSaved();

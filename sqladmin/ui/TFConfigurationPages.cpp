@@ -3,6 +3,7 @@
 #include "appcore/data/DisplayFormat.h"
 #include "appcore/data/LookupList.h"
 #include "appcore/data/MemoryRowSource.h"
+#include "appcore/db/DbError.h"
 #include "appcore/services/FilterList.h"
 #include "appcore/startup/TDM.h"
 #include "appcore/ui/widgets/DataEditors.h"
@@ -278,7 +279,8 @@ QWidget *TFConfiguration::buildDistributeurs()
                 try {
                     distributors->remove();
                 } catch (const std::exception &e) {
-                    userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+                    userInteraction().showMessage(db::failureMessage(db::FailedAction::Delete, e),
+                                                  MessageKind::Error);
                 }
             }
         }
@@ -325,7 +327,7 @@ void TFConfiguration::duplicateDistributor()
         distributors->refresh();
         refreshShared(QStringLiteral("qDistributeurs"));
     } catch (const std::exception &e) {
-        userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+        userInteraction().showMessage(db::failureMessage(db::FailedAction::Other, e), MessageKind::Error);
     }
 }
 
@@ -422,7 +424,7 @@ void TFConfiguration::importPriceCategories()
         // The rows posted before stay; the refused one is dropped.
         if (prices->isEditing())
             prices->cancel();
-        userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+        userInteraction().showMessage(db::failureMessage(db::FailedAction::Import, e), MessageKind::Error);
         return;
     }
     userInteraction().toast(QStringLiteral("Import terminé"),

@@ -171,6 +171,23 @@ TEST_F(ConfigurationWindow, ValiderPostsEverythingAndStoresTheValues)
     EXPECT_FALSE(w->isVisible());
 }
 
+TEST_F(ConfigurationWindow, ARowTheServerRefusesIsShownWithWhatFailed)
+{
+    auto w = open();
+    w->showPage(TFConfiguration::CategoriesPrix);
+    Dataset *prices = w->dataset(QStringLiteral("qCategoriesPrix"));
+    prices->insert();
+    prices->setFieldValue(QStringLiteral("nom"), Variant(QString(41, QLatin1Char('x'))));
+    prices->setFieldValue(QStringLiteral("prix"), Variant(4.99));
+    w->BOkClick();
+    // The server's own text follows a French sentence.
+    ASSERT_EQ(interaction.messages.size(), 1);
+    EXPECT_EQ(interaction.messages[0],
+              QStringLiteral("Enregistrement impossible : value too long for type character varying(40)"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM categoriesprix")), 0);
+    w->BAnnulerClick();
+}
+
 TEST_F(ConfigurationWindow, CloseQuestionsAndAnnuler)
 {
     auto w = open();

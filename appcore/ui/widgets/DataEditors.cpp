@@ -71,7 +71,7 @@ void DataEditors::write(const QString &field, const Variant &value)
         m_dataset->setFieldValue(field, value);
     } catch (const std::exception &e) {
         failed = true;
-        userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+        userInteraction().showMessage(db::failureMessage(db::FailedAction::Save, e), MessageKind::Error);
     }
     m_writing = false;
     // The value now stands in the row: editors that already show it are

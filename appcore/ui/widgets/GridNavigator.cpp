@@ -2,6 +2,7 @@
 
 #include "appcore/core/UserInteraction.h"
 #include "appcore/data/Dataset.h"
+#include "appcore/db/DbError.h"
 #include "appcore/ui/widgets/GridView.h"
 
 #include <QHBoxLayout>
@@ -170,7 +171,12 @@ void GridNavigator::click(int index)
         try {
             runStandard(index);
         } catch (const std::exception &e) {
-            userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+            // Moving, inserting or editing first posts the pending row.
+            const db::FailedAction action = index == Delete    ? db::FailedAction::Delete
+                                            : index == Refresh ? db::FailedAction::Load
+                                            : index == Cancel  ? db::FailedAction::Other
+                                                               : db::FailedAction::Save;
+            userInteraction().showMessage(db::failureMessage(action, e), MessageKind::Error);
         }
     }
     updateInfo();

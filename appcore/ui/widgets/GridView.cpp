@@ -2,6 +2,7 @@
 
 #include "appcore/core/UserInteraction.h"
 #include "appcore/data/Dataset.h"
+#include "appcore/db/DbError.h"
 #include "appcore/ui/widgets/GridItemDelegate.h"
 #include "appcore/ui/widgets/GroupByBox.h"
 #include "appcore/ui/widgets/HeaderFilterTags.h"
@@ -184,7 +185,7 @@ void GridView::followFocusedRow(int sourceRow)
         m_dataset->setCurrentRow(sourceRow);
     } catch (const std::exception &e) {
         // The pending row could not be posted: it stays current.
-        userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+        userInteraction().showMessage(db::failureMessage(db::FailedAction::Save, e), MessageKind::Error);
         QTimer::singleShot(0, this, [this] {
             if (m_dataset && m_dataset->currentRow() >= 0)
                 focusSourceRow(m_dataset->currentRow());

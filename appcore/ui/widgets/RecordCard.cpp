@@ -2,6 +2,7 @@
 
 #include "appcore/core/UserInteraction.h"
 #include "appcore/data/Dataset.h"
+#include "appcore/db/DbError.h"
 #include "appcore/ui/widgets/UserSettings.h"
 
 #include <QCloseEvent>
@@ -107,7 +108,7 @@ bool RecordCard::saveOne(ClosePart &part)
         part.save();
         return true;
     } catch (const std::exception &e) {
-        reportSaveError(QString::fromUtf8(e.what()));
+        reportSaveError(db::failureMessage(db::FailedAction::Save, e));
     }
     return false;
 }

@@ -180,6 +180,9 @@ TEST_F(ListTemplatesEditorTest, ARefusedNameStaysInEditAndClosingPostsAPendingNa
     editor->qTemplates().setFieldValue(QStringLiteral("name"), Variant(QString(60, QLatin1Char('x'))));
     editor->navigator()->click(ui::GridNavigator::Post);
     ASSERT_EQ(ui.messages.size(), 1);
+    // A French sentence says what failed; the server's own text follows it.
+    EXPECT_TRUE(ui.messages[0].startsWith(QStringLiteral("Enregistrement impossible : value too long")))
+        << ui.messages[0].toStdString();
     EXPECT_TRUE(editor->qTemplates().isEditing());
     editor->navigator()->click(ui::GridNavigator::Cancel);
     EXPECT_EQ(currentName(), QStringLiteral("mine"));
