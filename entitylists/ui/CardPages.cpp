@@ -2,6 +2,7 @@
 
 #include "appcore/core/UserInteraction.h"
 #include "appcore/data/Dataset.h"
+#include "appcore/db/DbError.h"
 #include "appcore/services/CardOpeners.h"
 #include "appcore/ui/widgets/GridNavigator.h"
 #include "appcore/ui/widgets/GridView.h"
@@ -89,7 +90,7 @@ bool runCardCommand(const std::function<void()> &command)
         command();
         return true;
     } catch (const std::exception &e) {
-        userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+        userInteraction().showMessage(db::failureMessage(db::FailedAction::Other, e), MessageKind::Error);
     }
     return false;
 }

@@ -253,7 +253,7 @@ EntityListWindow::DeleteOutcome EntityListWindow::deleteSelection(const QString 
         transaction.commit();
         return DeleteOutcome::Done;
     } catch (const std::exception &e) {
-        userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+        userInteraction().showMessage(db::failureMessage(db::FailedAction::Delete, e), MessageKind::Error);
         return DeleteOutcome::Failed;
     }
 }

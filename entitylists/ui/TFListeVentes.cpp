@@ -2,6 +2,7 @@
 
 #include "appcore/core/UserInteraction.h"
 #include "appcore/db/Connection.h"
+#include "appcore/db/DbError.h"
 #include "appcore/db/QueryHelpers.h"
 #include "appcore/services/CardOpeners.h"
 #include "appcore/ui/widgets/GridFilterModel.h"
@@ -163,7 +164,7 @@ void TFListeVentes::aMassModifyExecute()
     try {
         applyMassSaleChanges(*m_context.connection, dialog.rows(), keys);
     } catch (const std::exception &e) {
-        userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+        userInteraction().showMessage(db::failureMessage(db::FailedAction::Save, e), MessageKind::Error);
     }
 }
 

@@ -188,7 +188,7 @@ TEST_F(EntityLists, ARefusedReleaseDeleteShowsTheMessageAndDoesNotRefresh)
     EXPECT_EQ(ui.questions.last(),
               QStringLiteral("Supprimer ces supports ? Cette opération est irréversible !"));
     ASSERT_EQ(ui.messages.size(), 1);
-    EXPECT_TRUE(ui.messages[0].contains(QStringLiteral("vendu")));
+    EXPECT_EQ(ui.messages[0], QStringLiteral("Suppression impossible : vendu"));
     EXPECT_EQ(keys(*w), (QList<int>{1, 2})) << "not refreshed: the new release is not listed";
     EXPECT_EQ(db->count(QStringLiteral("SELECT count(*) FROM supports WHERE idsupport=1")), 1);
 }
