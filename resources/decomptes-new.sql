@@ -730,7 +730,7 @@ $body$;
 -- Phase "Lignes des décomptes": one statement line per tier reached (a
 -- sale crossing a limit is split, each part taking its units and its share
 -- of the amount by cumulative rounding, so the parts add up to the sale),
--- priced; then the campaigns' abatements.
+-- priced; then the campaigns' abatements (decomptescampaigns).
 -- Reads: _dc_w, _dc_t, titresupport, titres, titrecontrat (the titles of a
 -- release held in part); the configuration's SDRM and retail multipliers.
 -- Writes: tmpven and its key sequence.
