@@ -42,7 +42,7 @@ inline int runWorkbookBench(int argc, char **argv, const QString &defaultPath, c
     const int columns = source.CountLineColumns(0);
     qint64 cells = 0;
     qint64 chars = 0;
-    for (imp.currligne = 0; imp.currligne <= last; ++imp.currligne) {
+    for (imp.Status().ReportLine(0); imp.Status().currligne() <= last; imp.Status().NextLine()) {
         for (int c = 1; c <= columns; ++c) {
             const Variant v = source.GetStringAtPos(c, 0, 0, false);
             if (!v.isNull()) {

@@ -109,10 +109,10 @@ Timing readerAlone(const QString &path)
     TImporterSource source(imp);
     source.OpenSourceFile(path);
     const int last = source.LastLineIndex();
-    imp.currligne = 0;
+    imp.Status().ReportLine(0);
     const int columns = source.CountLineColumns(0);
     qint64 chars = 0;
-    for (imp.currligne = 0; imp.currligne <= last; ++imp.currligne) {
+    for (imp.Status().ReportLine(0); imp.Status().currligne() <= last; imp.Status().NextLine()) {
         for (int c = 1; c <= columns; ++c)
             chars += source.GetStringAtPos(c, 0, 0, false).toString().size();
     }
@@ -136,10 +136,10 @@ Timing typedReader(const QString &path, const QString &definition)
     TImporterSource source(imp);
     source.OpenSourceFile(path);
     const int last = source.LastLineIndex();
-    imp.RunState->FirstLineNumberAfterHeaders = 1;
+    imp.RunState().FirstLineNumberAfterHeaders = 1;
     qint64 values = 0;
     // Line 0 (the header) too: the stream engine reads its lines in order.
-    for (imp.currligne = 0; imp.currligne <= last; ++imp.currligne) {
+    for (imp.Status().ReportLine(0); imp.Status().currligne() <= last; imp.Status().NextLine()) {
         for (TImpZoneField *f : zone->fFields)
             values += source.ValueForZoneField(*f).isNull() ? 0 : 1;
     }

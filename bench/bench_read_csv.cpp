@@ -55,7 +55,7 @@ int main(int argc, char **argv)
     const int columns = source.CountLineColumns(0);
     qint64 fields = 0;
     qint64 chars = 0;
-    for (imp.currligne = 0; imp.currligne <= last; ++imp.currligne) {
+    for (imp.Status().ReportLine(0); imp.Status().currligne() <= last; imp.Status().NextLine()) {
         for (int c = 1; c <= columns; ++c) {
             chars += source.GetStringAtPos(c, 0, 0, false).toString().size();
             ++fields;

@@ -149,15 +149,17 @@ int main(int argc, char **argv)
         QApplication::processEvents();
 
         SalesSearchPanel &p = *w.searchPanel();
-        p.EDateMin->setDateTime(QDateTime(QDate(2024, 2, 1), QTime(0, 0)));
-        p.EDateMax->setDateTime(QDateTime(QDate(2024, 4, 30), QTime(23, 59, 59)));
-        SalesSearchPanel::selectKey(p.cbDistributeur, 3);
-        p.ETitre->setText(QStringLiteral("T12"));
+        p.findChild<QDateTimeEdit *>(QStringLiteral("EDateMin"))
+            ->setDateTime(QDateTime(QDate(2024, 2, 1), QTime(0, 0)));
+        p.findChild<QDateTimeEdit *>(QStringLiteral("EDateMax"))
+            ->setDateTime(QDateTime(QDate(2024, 4, 30), QTime(23, 59, 59)));
+        SalesSearchPanel::selectKey(p.findChild<QComboBox *>(QStringLiteral("cbDistributeur")), 3);
+        p.findChild<QLineEdit *>(QStringLiteral("ETitre"))->setText(QStringLiteral("T12"));
         const Timing first = timeSearch(w, conn);
 
         p.bResetSearchClick();
-        p.ETitre->clear();
-        SalesSearchPanel::selectKey(p.cbPays, group);
+        p.findChild<QLineEdit *>(QStringLiteral("ETitre"))->clear();
+        SalesSearchPanel::selectKey(p.findChild<QComboBox *>(QStringLiteral("cbPays")), group);
         const Timing second = timeSearch(w, conn);
 
         std::printf("sales lines: %d\n", lines);

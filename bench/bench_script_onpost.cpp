@@ -7,8 +7,8 @@
 //   bench_script_onpost [sales_1m.csv]   (default /tmp/sales-data/sales_1m.csv)
 #include "bench/SalesBenchDefinition.h"
 #include "importengine/model/TImporter.h"
+#include "importengine/run/RunDetailLines.h"
 #include "importengine/run/SalesRecordDeclaration.h"
-#include "importengine/run/TImporterRunState.h"
 #include "importengine/script/ImportScriptCompiler.h"
 
 #include <QCoreApplication>
@@ -73,7 +73,7 @@ RunFigures importOnce(const QString &definition, const QString &statement)
     const auto onPost = [&r](TImporter *, TImpZone *) { ++r.records; };
     // As a real import runs: the host keeps no per-field detail lines, so
     // the engine formats none, on both sides.
-    imp.RunState->debugLines = false;
+    SetDetailLines(imp, false);
     const qint64 start = cpuMs();
     imp.DoImport(false, 0, onLog, nullptr, onPost, nullptr, nullptr);
     r.ms = cpuMs() - start;

@@ -8,6 +8,7 @@
 #include "appcore/data/Dataset.h"
 #include "appcore/db/Connection.h"
 #include "bench/PgBenchConnection.h"
+#include "entitylists/TitleCardData.h"
 #include "entitylists/ui/TFFicheTitre.h"
 
 #include <QApplication>
@@ -100,10 +101,11 @@ int main(int argc, char **argv)
         QApplication::processEvents();
         QElapsedTimer t;
         t.start();
-        card.lgOnglets->setCurrentIndex(entitylists::TFFicheTitre::TabVentes);
+        card.findChild<QTabWidget *>(QStringLiteral("lgOnglets"))
+            ->setCurrentIndex(entitylists::TFFicheTitre::TabVentes);
         QApplication::processEvents(); // first paint, footer totals
         tabMs = std::min(tabMs, t.nsecsElapsed() / 1e6);
-        if (card.qVentes->rowCount() != kRows)
+        if (card.data().qVentes->rowCount() != kRows)
             return 3;
     }
 

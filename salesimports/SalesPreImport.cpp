@@ -239,7 +239,7 @@ impProcessResultStatus SalesPreImport::RunPreImport(const SalesPreImportSettings
         },
         [this](TImporter *sender, TImpZone *zone) { OnImporterResave(sender, zone); });
     if (result != prsOk) {
-        status(imp.status_action);
+        status(imp.Status().status_action());
         return result;
     }
     const std::vector<QString> &sha256 = hashes.wait();
@@ -283,7 +283,7 @@ void SalesPreImport::OnImporterLog(TImporter *sender, const QString &message, bo
         m_log << message;
         return;
     }
-    m_log << QStringLiteral("%1: %2").arg(QString::number(sender->currligne + 1), message);
+    m_log << QStringLiteral("%1: %2").arg(QString::number(sender->Status().currligne() + 1), message);
     if (!isDebug) {
         if (const int line = readErrorLine(message))
             m_lineErrors.push_back({m_currentFile, line, message});
@@ -308,12 +308,12 @@ void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType 
 {
     TImporter &imp = *sender;
     const QString currentFile =
-        imp.RunState->currFilenumber >= 0 && imp.RunState->currFilenumber < imp.FFilenames.size()
-            ? imp.FFilenames.at(imp.RunState->currFilenumber)
+        imp.Status().currFilenumber() >= 0 && imp.Status().currFilenumber() < imp.FFilenames.size()
+            ? imp.FFilenames.at(imp.Status().currFilenumber())
             : QString();
     switch (pet) {
     case petStatusupdate:
-        status(imp.status_action);
+        status(imp.Status().status_action());
         break;
     case petNewfile:
         m_currentFile = currentFile;
@@ -321,25 +321,25 @@ void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType 
         OnImporterLog(nullptr, QString(), false);
         OnImporterLog(nullptr, QStringLiteral("Fichier: \"%1\"").arg(currentFile), false);
         m_host.fileLabel(QStringLiteral("%1/%2 - %3")
-                             .arg(QString::number(imp.RunState->currFilenumber + 1),
+                             .arg(QString::number(imp.Status().currFilenumber() + 1),
                                   QString::number(imp.FFilenames.size()), currentFile));
         break;
     case petNewtab: {
         m_currentLine = 0;
-        m_lastLine = imp.MaxLigne;
-        m_host.progress(0, std::max(imp.MaxLigne, 0));
-        status(imp.status_action);
-        m_host.tabLabel(imp.status_tabname);
-        OnImporterLog(nullptr, QStringLiteral("Onglet: \"%1\"").arg(imp.status_tabname), false);
+        m_lastLine = imp.Status().MaxLigne();
+        m_host.progress(0, std::max(imp.Status().MaxLigne(), 0));
+        status(imp.Status().status_action());
+        m_host.tabLabel(imp.Status().status_tabname());
+        OnImporterLog(nullptr, QStringLiteral("Onglet: \"%1\"").arg(imp.Status().status_tabname()), false);
         m_amountTab = 0;
-        if (!imp.status_tabname.isEmpty()) {
+        if (!imp.Status().status_tabname().isEmpty()) {
             SalesImportTab tab;
             tab.idtab = ++m_idTabAutoInc;
             const SalesImportFile *file = fileRow(currentFile);
             tab.idFile = file ? file->idfile : -1;
-            tab.name = cutToWidth(imp.status_tabname, 64);
-            tab.filenumber = imp.RunState->currFilenumber;
-            tab.SubSheetIndex = imp.RunState->SubSheetIndex;
+            tab.name = cutToWidth(imp.Status().status_tabname(), 64);
+            tab.filenumber = imp.Status().currFilenumber();
+            tab.SubSheetIndex = imp.Status().SubSheetIndex();
             m_tabs.push_back(tab);
             m_currentTab = tab.idtab;
         } else {
@@ -348,7 +348,7 @@ void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType 
         break;
     }
     case petNewline:
-        m_currentLine = imp.currligne;
+        m_currentLine = imp.Status().currligne();
         break;
     case petHeadersFound:
         imp.DumpZones();
@@ -361,29 +361,30 @@ void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType 
     case petEndFile: {
         // A file none of whose sheets found its headers brought nothing: an
         // error of the batch, even when the other files were read.
-        const bool fileFailed = !m_fileHeadersFound && !imp.UserAbort && !imp.FatalError;
+        const bool fileFailed = !m_fileHeadersFound && !imp.Status().Stopping();
         if (fileFailed)
             m_lineErrors.push_back({currentFile, 0,
-                                    imp.status_lasterror.isEmpty() ? QStringLiteral("En-têtes non trouvés")
-                                                                   : imp.status_lasterror});
+                                    imp.Status().status_lasterror().isEmpty()
+                                        ? QStringLiteral("En-têtes non trouvés")
+                                        : imp.Status().status_lasterror()});
         if (SalesImportFile *file = fileRow(currentFile)) {
             file->Montant = m_amountFile;
-            file->nbLines = imp.currligne;
-            QString error = imp.status_lasterror;
+            file->nbLines = imp.Status().currligne();
+            QString error = imp.Status().status_lasterror();
             // The report names the first value of the file that could not be read.
             for (const SalesLineError &e : m_lineErrors)
                 if (error.isEmpty() && e.file == currentFile)
                     error = e.message;
             file->ErrorMessage = cutToWidth(error, 100);
             file->ActiveZones = cutToWidth(validZoneNames(imp).join(QStringLiteral(", ")), 200);
-            file->filenumber = imp.RunState->currFilenumber;
+            file->filenumber = imp.Status().currFilenumber();
         }
         OnImporterLog(nullptr, QString(), false);
         m_amountFile = 0;
         break;
     }
     case petEndTab: {
-        if (imp.status_lastresult != prsHeadersNotFound)
+        if (imp.Status().status_lastresult() != prsHeadersNotFound)
             m_fileHeadersFound = true;
         SalesImportTab *tab = nullptr;
         for (SalesImportTab &t : m_tabs)
@@ -396,18 +397,18 @@ void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType 
                 continue;
             }
             // Text files lose the lines of their invalid zones too.
-            const QString id = zoneIdOf(imp.RunState->currFilenumber, imp.status_tabname,
-                                        imp.RunState->SubSheetIndex, z->fname);
+            const QString id = zoneIdOf(imp.Status().currFilenumber(), imp.Status().status_tabname(),
+                                        imp.Status().SubSheetIndex(), z->fname);
             OnImporterLog(nullptr, QStringLiteral("  Zone à virer : ") + id, false);
             if (!m_zonesAVirer.contains(id))
                 m_zonesAVirer << id;
         }
         if (tab) {
-            tab->lasterror = cutToWidth(imp.status_lasterror, 20);
+            tab->lasterror = cutToWidth(imp.Status().status_lasterror(), 20);
             tab->activezones = cutToWidth(active.join(QStringLiteral(", ")), 20);
-            tab->filenumber = imp.RunState->currFilenumber;
+            tab->filenumber = imp.Status().currFilenumber();
             tab->amount = m_amountTab;
-            tab->SubSheetIndex = imp.RunState->SubSheetIndex;
+            tab->SubSheetIndex = imp.Status().SubSheetIndex();
         }
         OnImporterLog(nullptr, QString(), false);
         OnImporterLog(nullptr, QString(), false);
@@ -416,21 +417,21 @@ void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType 
     }
     m_host.processEvents();
     if (m_host.abortRequested())
-        imp.UserAbort = true;
+        imp.Status().AskToStop();
 }
 
 QString SalesPreImport::zoneIdentifier(TImporter &imp, TImpZone *zone)
 {
-    if (zone != m_lastZone || imp.RunState->currFilenumber != m_lastZoneFile ||
-        imp.RunState->SubSheetIndex != m_lastZoneSub || imp.status_tabname != m_lastZoneTab) {
+    if (zone != m_lastZone || imp.Status().currFilenumber() != m_lastZoneFile ||
+        imp.Status().SubSheetIndex() != m_lastZoneSub || imp.Status().status_tabname() != m_lastZoneTab) {
         m_lastZone = zone;
-        m_lastZoneFile = imp.RunState->currFilenumber;
-        m_lastZoneSub = imp.RunState->SubSheetIndex;
-        m_lastZoneTab = imp.status_tabname;
-        m_lastZoneId = zoneIdOf(imp.RunState->currFilenumber, imp.status_tabname, imp.RunState->SubSheetIndex,
-                                zone->fname);
+        m_lastZoneFile = imp.Status().currFilenumber();
+        m_lastZoneSub = imp.Status().SubSheetIndex();
+        m_lastZoneTab = imp.Status().status_tabname();
+        m_lastZoneId = zoneIdOf(imp.Status().currFilenumber(), imp.Status().status_tabname(),
+                                imp.Status().SubSheetIndex(), zone->fname);
         if (!m_zoneOwners.contains(m_lastZoneId))
-            m_zoneOwners.insert(m_lastZoneId, {imp.RunState->currFilenumber, m_currentTab});
+            m_zoneOwners.insert(m_lastZoneId, {imp.Status().currFilenumber(), m_currentTab});
     }
     return m_lastZoneId;
 }
@@ -490,9 +491,9 @@ void SalesPreImport::OnImporterPost(TImporter *sender, TImpZone *zone)
         return;
     TImporter &imp = *sender;
     const int serial = zone->fLevel->Serial;
-    m_currentLine = imp.currligne;
+    m_currentLine = imp.Status().currligne();
     SalesLineSpool::Row row(salesLineColumns().size(), Variant::null());
-    row[size_t(salescol::linenumber)] = Variant(imp.currligne);
+    row[size_t(salescol::linenumber)] = Variant(imp.Status().currligne());
     // A debug line per sales line: formatted only when the log keeps it.
     if (m_settings->debugMessages)
         OnImporterLog(sender, QStringLiteral("POST/sales : %1 #%2").arg(zone->fname, QString::number(serial)),
@@ -563,7 +564,7 @@ void SalesPreImport::OnImporterPost(TImporter *sender, TImpZone *zone)
     } else {
         OnImporterLog(sender, QStringLiteral("POST/abort : ids=%1 idt=%2").arg(serial).arg(m_currentTab),
                       false);
-        imp.UserAbort = true;
+        imp.Status().AskToStop();
     }
 }
 

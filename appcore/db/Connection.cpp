@@ -360,6 +360,20 @@ int Connection::serverVersion() const
     return m_conn ? PQserverVersion(m_conn) : 0;
 }
 
+QString Connection::serverVersionText() const
+{
+    if (!isOpen())
+        return QString();
+    const char *version = PQparameterStatus(m_conn, "server_version");
+    // Packagers append their build ("15.4 (Debian 15.4-1)"): the number is what matters.
+    return version ? QString::fromUtf8(version).section(QLatin1Char(' '), 0, 0) : QString();
+}
+
+bool Connection::usesTls() const
+{
+    return isOpen() && PQsslInUse(m_conn) == 1;
+}
+
 pg_conn *Connection::requireHandle() const
 {
     if (!m_conn)

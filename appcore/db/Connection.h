@@ -91,6 +91,11 @@ public:
 
     // The server version as a number (150004 for 15.4); 0 when closed.
     int serverVersion() const;
+    // The same as the server writes it ("15.4"), without a packager's
+    // suffix; empty when closed.
+    QString serverVersionText() const;
+    // Whether the live session runs over TLS (not whether TLS was asked for).
+    bool usesTls() const;
     // libpq handle, for the layer's own classes (Query, CopyIn).
     pg_conn *handle() const { return m_conn; }
     // Throws DbError(Connection) unless connected.

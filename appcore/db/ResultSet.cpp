@@ -113,12 +113,17 @@ Variant ResultSet::value(int row, int column) const
                        std::string_view(PQgetvalue(r, row, column), PQgetlength(r, row, column)));
 }
 
+int ResultSet::requireColumn(const QString &name) const
+{
+    const int index = columnIndex(name);
+    if (index < 0)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("Colonne '%1' introuvable").arg(name));
+    return index;
+}
+
 Variant ResultSet::value(int row, const QString &column) const
 {
-    const int index = columnIndex(column);
-    if (index < 0)
-        throw DbError(DbError::Kind::Usage, QStringLiteral("Colonne '%1' introuvable").arg(column));
-    return value(row, index);
+    return value(row, requireColumn(column));
 }
 
 QString ResultSet::text(int row, int column) const

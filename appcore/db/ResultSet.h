@@ -38,6 +38,10 @@ public:
     QStringList columnNames() const;
     // Index of a column by name, compared without case; -1 when absent.
     int columnIndex(const QString &name) const;
+    // The same, for a column the statement must return: throws
+    // DbError(Usage) when absent. Readers look their columns up once per
+    // result and then read every row by index.
+    int requireColumn(const QString &name) const;
     Variant::Type columnType(int column) const;
     unsigned int columnTypeOid(int column) const;
     // Table and column a result column comes straight from (0 / 0 otherwise).

@@ -32,6 +32,11 @@ GridPage addGridPage(QTabWidget *tabs, const QString &caption, const QString &gr
     p.layout->addWidget(p.grid, 1);
     if (withNavigator) {
         p.navigator = new ui::GridNavigator(p.page);
+        // "vCanaux" is navigated by "navCanaux", "tvContrats" by "navContrats".
+        int stem = 1;
+        while (stem < gridName.size() && !gridName.at(stem).isUpper())
+            ++stem;
+        p.navigator->setObjectName(QStringLiteral("nav") + gridName.mid(stem));
         p.layout->addWidget(p.navigator);
     }
     tabs->addTab(p.page, caption);
@@ -43,14 +48,6 @@ QLineEdit *namedLineEdit(const char *name, QWidget *parent)
     auto *e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
     return e;
-}
-
-Dataset *namedDataset(db::Connection &connection, QObject *parent, const char *name, const QString &sql)
-{
-    auto *ds = new Dataset(connection, parent);
-    ds->setObjectName(QLatin1String(name));
-    ds->setSql(sql);
-    return ds;
 }
 
 void translateCardTexts(TranslatedTexts *texts, const QString &prefix, QWidget *root, QTabWidget *tabs,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appcore/core/Variant.h"
+#include "entitylists/CardDatasets.h"
 
 #include <QString>
 #include <QStringList>
@@ -43,9 +44,6 @@ GridPage addGridPage(QTabWidget *tabs, const QString &caption, const QString &gr
 
 // A text editor with its object name.
 QLineEdit *namedLineEdit(const char *name, QWidget *parent);
-
-// A dataset over `sql` with its object name.
-Dataset *namedDataset(db::Connection &connection, QObject *parent, const char *name, const QString &sql);
 
 // Binds the captions of a card to the interface language, under `prefix`
 // ("@TFFicheTitre.") and the widget's name: every named button, check box

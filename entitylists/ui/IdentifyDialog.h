@@ -46,10 +46,6 @@ public:
     qint64 focusedKey() const;
 
     ui::GridView *grid() const { return m_grid; }
-    QPushButton *BCreate;
-    QPushButton *BSkip;
-    QPushButton *BOk;
-    QPushButton *BCancel;
 
 protected:
     IdentifyDialog(db::Connection &connection, const QString &formName, const QString &caption,
@@ -64,6 +60,10 @@ protected:
     QGroupBox *m_group = nullptr;
     QFormLayout *m_facts = nullptr;
     QWidget *m_buttons = nullptr;
+    QPushButton *BCreate = nullptr;
+    QPushButton *BSkip = nullptr;
+    QPushButton *BOk = nullptr;
+    QPushButton *BCancel = nullptr;
 
 private:
     QString m_sql;

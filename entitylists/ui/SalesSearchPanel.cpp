@@ -195,6 +195,7 @@ SalesSearchPanel::SalesSearchPanel(db::Connection &connection, const GlobalTable
     buttons->addWidget(bSearch);
     form->addRow(QString(), buttons);
     connect(bResetSearch, &QPushButton::clicked, this, [this] { bResetSearchClick(); });
+    connect(bSearch, &QPushButton::clicked, this, &SalesSearchPanel::searchRequested);
 }
 
 void SalesSearchPanel::openLists()

@@ -47,6 +47,11 @@ public:
     static void selectKey(QComboBox *combo, int key);
     static int selectedKey(const QComboBox *combo);
 
+signals:
+    // "Search" was clicked.
+    void searchRequested();
+
+private:
     QComboBox *lcbImports = nullptr;
     QDateTimeEdit *EDateMin = nullptr;
     QDateTimeEdit *EDateMax = nullptr;
@@ -70,7 +75,6 @@ public:
     QPushButton *bResetSearch = nullptr;
     QPushButton *bSearch = nullptr;
 
-private:
     db::Connection &m_connection;
 };
 

@@ -115,4 +115,25 @@ void TFAskIdentifieSupport::cxButton1Click()
     filterOn(QStringLiteral("codeean"), EEAN->text());
 }
 
+void TFAskIdentifieSupport::showLine(const QString &number, const ReleaseLineFacts &line,
+                                     const QString &label)
+{
+    ENumLigne->setText(number);
+    ETitre->setText(line.title);
+    EArtistes->setText(line.artists);
+    ELabel->setText(label);
+    ECodeType->setText(line.codeType);
+    ECode->setText(line.code);
+    EEAN->setText(line.ean);
+}
+
+void TFAskIdentifieSupport::okWithoutRowSkips()
+{
+    for (QPushButton *ok : {BOk, BOkDocument})
+        connect(ok, &QPushButton::clicked, this, [this] {
+            if (isVisible() && focusedKey() < 0)
+                done(Ignore);
+        });
+}
+
 } // namespace zelmo::entitylists

@@ -38,6 +38,16 @@ public:
     // "Ok" then only sets Resultat (and documents the release).
     bool RegistersCodes = true;
 
+    // Shows the sales line being identified: its number ("12/40"), its
+    // facts and its label.
+    void showLine(const QString &number, const ReleaseLineFacts &line, const QString &label);
+    // "Ok" and "Ok + Documenter" with no focused row answer Ignore ("Passer").
+    void okWithoutRowSkips();
+
+protected:
+    void setupColumns() override;
+
+private:
     QLineEdit *ETitre;
     QLineEdit *EArtistes;
     QLineEdit *ELabel;
@@ -47,11 +57,6 @@ public:
     QLineEdit *ENumLigne;
     QPushButton *BUpc;
     QPushButton *BOkDocument;
-
-protected:
-    void setupColumns() override;
-
-private:
     CodeCaches &m_codes;
 };
 

@@ -4,12 +4,15 @@
 #include "appcore/ui/widgets/GridView.h"
 #include "entitylists/ui/CardPages.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 
 namespace zelmo::entitylists
 {
@@ -78,6 +81,23 @@ void TFAskIdentifieTitre::setupColumns()
 void TFAskIdentifieTitre::BISRCClick()
 {
     filterOn(QStringLiteral("isrc"), LISRC->text());
+}
+
+void TFAskIdentifieTitre::showLine(const QString &number, const LineFacts &line, bool soundcloud)
+{
+    LNumLigne->setText(number);
+    LTitre->setText(line.title);
+    LArtistes->setText(line.artists);
+    LRelease->setText(line.releaseTitle);
+    lLabel->setText(line.label);
+    LISRC->setText(line.isrc);
+    LUpc->setText(line.upc);
+    LCodeType->setText(line.codeType);
+    Ecode->setText(line.code);
+    QAction *mark = Ecode->addAction(QApplication::style()->standardIcon(QStyle::SP_ArrowRight),
+                                     QLineEdit::TrailingPosition);
+    mark->setToolTip(QStringLiteral("Voir sur Soundcloud"));
+    mark->setVisible(soundcloud);
 }
 
 } // namespace zelmo::entitylists

@@ -22,6 +22,25 @@ public:
     // The "ISRC" button: the list filtered on the line's ISRC.
     void BISRCClick();
 
+    // What the dialog shows of the sales line being identified.
+    struct LineFacts {
+        QString title;
+        QString artists;
+        QString releaseTitle;
+        QString label;
+        QString isrc;
+        QString upc;
+        QString codeType;
+        QString code;
+    };
+    // Shows the line: its number ("12/40") and facts; `soundcloud` adds the
+    // "Voir sur Soundcloud" mark to its code.
+    void showLine(const QString &number, const LineFacts &line, bool soundcloud);
+
+protected:
+    void setupColumns() override;
+
+private:
     QLabel *LTitre;
     QLabel *LArtistes;
     QLabel *LRelease;
@@ -32,9 +51,6 @@ public:
     QLineEdit *Ecode;
     QLabel *LNumLigne;
     QPushButton *BISRC;
-
-protected:
-    void setupColumns() override;
 };
 
 } // namespace zelmo::entitylists

@@ -6,7 +6,7 @@
 #include "appcore/ui/widgets/GridColumnSetup.h"
 #include "appcore/ui/widgets/GridNavigator.h"
 #include "appcore/ui/widgets/GridView.h"
-#include "entitylists/DroppedLinks.h"
+#include "entitylists/CampaignsData.h"
 #include "entitylists/ui/CardPages.h"
 #include "entitylists/ui/WindowPlacement.h"
 
@@ -14,8 +14,6 @@
 #include <QHBoxLayout>
 #include <QSplitter>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace zelmo::entitylists
 {
@@ -30,28 +28,19 @@ namespace
 const QString kDragARelease = QStringLiteral("Vous devez faire glisser un support ici");
 const QString kDragATitle = QStringLiteral("Vous devez faire glisser un titre ici");
 
-QGroupBox *gridBox(const QString &caption, const char *gridName, GridView *&grid, GridNavigator *&nav,
+// A grid "v<stem>" and its navigator "nav<stem>".
+QGroupBox *gridBox(const QString &caption, const char *stem, GridView *&grid, GridNavigator *&nav,
                    QWidget *parent)
 {
     auto *box = new QGroupBox(caption, parent);
     auto *layout = new QVBoxLayout(box);
     grid = new GridView(box);
-    grid->setObjectName(QString::fromLatin1(gridName));
+    grid->setObjectName(QStringLiteral("v") + QLatin1String(stem));
     nav = new GridNavigator(box);
+    nav->setObjectName(QStringLiteral("nav") + QLatin1String(stem));
     layout->addWidget(grid, 1);
     layout->addWidget(nav);
     return box;
-}
-
-// A campaign's start and end keep their day only.
-void keepDayOnly(Dataset &ds, const QString &field)
-{
-    const Variant v = ds.fieldValue(field);
-    if (v.isEmptyOrNull())
-        return;
-    const double days = v.toDateTime();
-    if (days != std::floor(days))
-        ds.setFieldValue(field, Variant::fromDateTime(std::floor(days)));
 }
 
 } // namespace
@@ -61,85 +50,57 @@ TFCampagnesPubs::TFCampagnesPubs(const CardContext &context, QWidget *parent)
 {
     setObjectName(QStringLiteral("FCampagnesPubs"));
     setWindowTitle(QStringLiteral("Campagnes publicitaires"));
-    db::Connection &c = *context.connection;
-
-    fCP = namedDataset(
-        c, this, "fCP",
-        QStringLiteral("SELECT idcpub, libelle, prixnet, prixtarif, datedebut, datefin FROM cpubs "
-                       "ORDER BY idcpub"));
-    fCP->setUpdateTable(QStringLiteral("cpubs"), QStringLiteral("idcpub"));
-    fCP->setKeySequence(QStringLiteral("cpubs_id_seq"));
-    fCP->beforePost = [](Dataset &ds) {
-        keepDayOnly(ds, QStringLiteral("datedebut"));
-        keepDayOnly(ds, QStringLiteral("datefin"));
-    };
-
-    qPubsSupp = namedDataset(
-        c, this, "qPubsSupp",
-        QStringLiteral(
-            "SELECT ps.idpubssupp, ps.idsupport, s.nom, s.ref, COALESCE(p.nom,'')::VARCHAR(50) AS nomprojet "
-            "FROM pubssupp ps JOIN supports s ON s.idsupport=ps.idsupport "
-            "LEFT JOIN projets p ON p.idprojet=s.idprojet WHERE ps.idcpub = :idcpub ORDER BY ps.idpubssupp"));
-    qPubsSupp->setUpdateTable(QStringLiteral("pubssupp"), QStringLiteral("idpubssupp"));
-    qPubsSupp->setMaster(fCP, QStringLiteral("idcpub"), QStringLiteral("idcpub"));
-
-    qPubsTitles = namedDataset(
-        c, this, "qPubsTitles",
-        QStringLiteral("SELECT pt.idpubstitles, pt.idtitre, t.nom, t.interprete FROM pubstitles pt "
-                       "JOIN titres t USING (idtitre) WHERE pt.idcpub = :idcpub "
-                       "ORDER BY pt.idpubstitles"));
-    qPubsTitles->setUpdateTable(QStringLiteral("pubstitles"), QStringLiteral("idpubstitles"));
-    qPubsTitles->setMaster(fCP, QStringLiteral("idcpub"), QStringLiteral("idcpub"));
+    m_data = new CampaignsData(*context.connection, this);
 
     auto *layout = new QVBoxLayout(this);
     auto *splitter = new QSplitter(Qt::Vertical, this);
     layout->addWidget(splitter);
     splitter->addWidget(
-        gridBox(QStringLiteral("Campagnes"), "vCampagnes", vCampagnes, navCampagnes, splitter));
+        gridBox(QStringLiteral("Campagnes"), "Campagnes", vCampagnes, navCampagnes, splitter));
     auto *links = new QWidget(splitter);
     auto *linksLayout = new QHBoxLayout(links);
     linksLayout->setContentsMargins(0, 0, 0, 0);
-    linksLayout->addWidget(gridBox(QStringLiteral("Supports"), "vSupports", vSupports, navSupports, links));
-    linksLayout->addWidget(gridBox(QStringLiteral("Titres"), "vTitres", vTitres, navTitres, links));
+    linksLayout->addWidget(gridBox(QStringLiteral("Supports"), "Supports", vSupports, navSupports, links));
+    linksLayout->addWidget(gridBox(QStringLiteral("Titres"), "Titres", vTitres, navTitres, links));
     splitter->addWidget(links);
 
-    vCampagnes->setSource(fCP);
+    vCampagnes->setSource(m_data->fCP);
     (new ui::GridColumnSetup(vCampagnes))
         ->setColumns({Col{QStringLiteral("datedebut"), QStringLiteral("datedebut")},
                       Col{QStringLiteral("datefin"), QStringLiteral("datefin")},
                       Col{QStringLiteral("libelle"), QStringLiteral("Libellé")},
                       Col{QStringLiteral("prixnet"), QStringLiteral("Prix net")},
                       Col{QStringLiteral("prixtarif"), QStringLiteral("Prix tarif")}});
-    navCampagnes->setDataset(fCP);
+    navCampagnes->setDataset(m_data->fCP);
     navCampagnes->setGrid(vCampagnes);
     navCampagnes->setVisibleButtons({GridNavigator::Insert, GridNavigator::Delete, GridNavigator::Post,
                                      GridNavigator::Cancel, GridNavigator::Refresh});
 
-    vSupports->setSource(qPubsSupp);
+    vSupports->setSource(m_data->qPubsSupp);
     vSupports->setReadOnly(true);
     vSupports->setMultiSelect(true);
     (new ui::GridColumnSetup(vSupports))
         ->setColumns({Col{QStringLiteral("nom"), QStringLiteral("nom")},
                       Col{QStringLiteral("ref"), QStringLiteral("ref")},
                       Col{QStringLiteral("nomprojet"), QStringLiteral("nomprojet")}});
-    vTitres->setSource(qPubsTitles);
+    vTitres->setSource(m_data->qPubsTitles);
     vTitres->setReadOnly(true);
     vTitres->setMultiSelect(true);
     (new ui::GridColumnSetup(vTitres))
         ->setColumns({Col{QStringLiteral("nom"), QStringLiteral("nom")},
                       Col{QStringLiteral("interprete"), QStringLiteral("interprete")}});
-    for (auto [nav, grid, ds] :
-         {std::tuple{navSupports, vSupports, qPubsSupp}, std::tuple{navTitres, vTitres, qPubsTitles}}) {
+    for (auto [nav, grid, ds] : {std::tuple{navSupports, vSupports, m_data->qPubsSupp},
+                                 std::tuple{navTitres, vTitres, m_data->qPubsTitles}}) {
         nav->setDataset(ds);
         nav->setGrid(grid);
         nav->setVisibleButtons({GridNavigator::Delete, GridNavigator::Refresh});
     }
 
     connect(vSupports, &GridView::cellDoubleClicked, this, [this](int row, int) {
-        openCardOf(QStringLiteral("idsupport"), qPubsSupp->value(row, QStringLiteral("idsupport")));
+        openCardOf(QStringLiteral("idsupport"), m_data->qPubsSupp->value(row, QStringLiteral("idsupport")));
     });
     connect(vTitres, &GridView::cellDoubleClicked, this, [this](int row, int) {
-        openCardOf(QStringLiteral("idtitre"), qPubsTitles->value(row, QStringLiteral("idtitre")));
+        openCardOf(QStringLiteral("idtitre"), m_data->qPubsTitles->value(row, QStringLiteral("idtitre")));
     });
     ui::installDropHandler(
         vSupports, [this](const ui::DraggedRows &rows, const ui::DropContext &) { vSupportsDragDrop(rows); });
@@ -147,11 +108,7 @@ TFCampagnesPubs::TFCampagnesPubs(const CardContext &context, QWidget *parent)
         vTitres, [this](const ui::DraggedRows &rows, const ui::DropContext &) { vTitresDragDrop(rows); });
 
     keepWindowPlacement(this, QStringLiteral("FCampagnesPubs"));
-    runCardCommand([this] {
-        fCP->open();
-        qPubsSupp->open();
-        qPubsTitles->open();
-    });
+    runCardCommand([this] { m_data->open(); });
 }
 
 bool TFCampagnesPubs::acceptsRows(const ui::DraggedRows &rows) const
@@ -173,7 +130,7 @@ void TFCampagnesPubs::vSupportsDragDrop(const ui::DraggedRows &rows)
         userInteraction().showMessage(kDragARelease);
         return;
     }
-    linkToCampaign(rows, QStringLiteral("idsupport"), QStringLiteral("pubssupp"), qPubsSupp, vSupports);
+    linkOnGrid(vSupports, [&] { m_data->linkReleases(rows.keys(QStringLiteral("idsupport"))); });
 }
 
 void TFCampagnesPubs::vTitresDragDrop(const ui::DraggedRows &rows)
@@ -182,33 +139,14 @@ void TFCampagnesPubs::vTitresDragDrop(const ui::DraggedRows &rows)
         userInteraction().showMessage(kDragATitle);
         return;
     }
-    linkToCampaign(rows, QStringLiteral("idtitre"), QStringLiteral("pubstitles"), qPubsTitles, vTitres);
+    linkOnGrid(vTitres, [&] { m_data->linkTitles(rows.keys(QStringLiteral("idtitre"))); });
 }
 
-int TFCampagnesPubs::linkToCampaign(const ui::DraggedRows &rows, const QString &keyColumn,
-                                    const QString &table, Dataset *links, ui::GridView *grid)
+void TFCampagnesPubs::linkOnGrid(ui::GridView *grid, const std::function<void()> &link)
 {
-    // A campaign not saved yet has no key to link to.
-    if (!fCP->isOpen() || fCP->currentRow() < 0 || fCP->state() == DatasetState::Insert)
-        return 0;
-    const qint64 idcpub = fCP->currentKey();
-    QVector<LinkRow> linkRows;
-    for (qint64 key : rows.keys(keyColumn))
-        linkRows.append({{QStringLiteral("idcpub"), Variant(idcpub)}, {keyColumn, Variant(key)}});
     grid->setUpdatesEnabled(false);
-    int inserted = 0;
-    runCardCommand([&] {
-        inserted = linkDroppedRows(
-            *m_context.connection,
-            {QStringLiteral("SELECT 1 FROM %1 WHERE idcpub=:idcpub AND %2=:%2").arg(table, keyColumn),
-             QStringLiteral("INSERT INTO %1 (idcpub,%2) VALUES (:idcpub,:%2)").arg(table, keyColumn),
-             {}},
-            linkRows);
-        if (inserted > 0)
-            links->refresh();
-    });
+    runCardCommand(link);
     grid->setUpdatesEnabled(true);
-    return inserted;
 }
 
 } // namespace zelmo::entitylists

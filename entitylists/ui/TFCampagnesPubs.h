@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 namespace zelmo
 {
 class Dataset;
@@ -17,6 +19,8 @@ class GridView;
 
 namespace zelmo::entitylists
 {
+
+class CampaignsData;
 
 // The advertising campaigns and, for the current one, the releases and
 // titles it promotes, linked by dropping rows of any grid carrying
@@ -33,23 +37,23 @@ public:
     void vSupportsDragDrop(const ui::DraggedRows &rows);
     void vTitresDragDrop(const ui::DraggedRows &rows);
 
-    Dataset *fCP;
-    Dataset *qPubsSupp;
-    Dataset *qPubsTitles;
-    ui::GridView *vCampagnes;
-    ui::GridView *vSupports;
-    ui::GridView *vTitres;
-    ui::GridNavigator *navCampagnes;
-    ui::GridNavigator *navSupports;
-    ui::GridNavigator *navTitres;
+    // The campaigns and their links; tests reach the grids by their object
+    // names.
+    CampaignsData &data() const { return *m_data; }
 
 private:
-    // Links the dropped keys of `keyColumn` to the current campaign; returns
-    // the links added.
-    int linkToCampaign(const ui::DraggedRows &rows, const QString &keyColumn, const QString &table,
-                       Dataset *links, ui::GridView *grid);
+    ui::GridView *vCampagnes = nullptr;
+    ui::GridView *vSupports = nullptr;
+    ui::GridView *vTitres = nullptr;
+    ui::GridNavigator *navCampagnes = nullptr;
+    ui::GridNavigator *navSupports = nullptr;
+    ui::GridNavigator *navTitres = nullptr;
+
+    // Runs a link command with `grid` frozen; an error is shown.
+    void linkOnGrid(ui::GridView *grid, const std::function<void()> &link);
 
     CardContext m_context;
+    CampaignsData *m_data = nullptr;
 };
 
 } // namespace zelmo::entitylists

@@ -2,6 +2,7 @@
 
 #include "appcore/data/Dataset.h"
 #include "appcore/ui/widgets/DataEditors.h"
+#include "entitylists/ArtistCardData.h"
 #include "entitylists/ui/CardPages.h"
 
 #include <QCheckBox>
@@ -21,12 +22,7 @@ TFFicheAD::TFFicheAD(const CardContext &context, qint64 AIdAd, QWidget *parent)
     : RecordCard(QStringLiteral("FFicheAD"), AIdAd, parent)
 {
     setWindowTitle(QStringLiteral("Fiche artiste"));
-    qAd = new Dataset(*context.connection, this);
-    qAd->setObjectName(QStringLiteral("qAd"));
-    qAd->setSql(QStringLiteral("SELECT * FROM artists WHERE idad=:idad"));
-    qAd->setUpdateTable(QStringLiteral("artists"), QStringLiteral("idad"));
-    qAd->setKeySequence(QStringLiteral("ad_id_seq"));
-    qAd->setDefaultValue(QStringLiteral("ensommeil"), Variant(false));
+    m_data = new ArtistCardData(*context.connection, this);
 
     auto *main = new QVBoxLayout(this);
     lgOnglets = new QTabWidget(this);
@@ -70,9 +66,9 @@ TFFicheAD::TFFicheAD(const CardContext &context, qint64 AIdAd, QWidget *parent)
     auto *foot = new QHBoxLayout;
     foot->addStretch(1);
     main->addLayout(foot);
-    commands = addCardCommands(this, foot, {qAd});
+    m_commands = addCardCommands(this, foot, {m_data->qAd});
 
-    auto *editors = new ui::DataEditors(qAd, this);
+    auto *editors = new ui::DataEditors(m_data->qAd, this);
     editors->bindText(ENom, QStringLiteral("nom"));
     editors->bindText(EPrenom, QStringLiteral("prenom"));
     editors->bindCheck(CBEnSommeil, QStringLiteral("ensommeil"));
@@ -85,13 +81,12 @@ TFFicheAD::TFFicheAD(const CardContext &context, qint64 AIdAd, QWidget *parent)
     editors->bindMemo(MNotes, QStringLiteral("notes"));
     editors->bindDate(EDerniereCloture, QStringLiteral("datedernierecloture"));
 
-    setMainDataset(qAd, ENom);
+    setMainDataset(m_data->qAd, ENom);
     addDataset(
-        qAd,
+        m_data->qAd,
         QStringLiteral("Voulez-vous enregistrer les modifications apportées à cette fiche ayant droit ?"),
         [this] { lgOnglets->setCurrentIndex(0); });
-    qAd->setParam(QStringLiteral("idad"), Variant(AIdAd));
-    runCardCommand([this] { qAd->open(); });
+    runCardCommand([this, AIdAd] { m_data->open(AIdAd); });
 }
 
 } // namespace zelmo::entitylists

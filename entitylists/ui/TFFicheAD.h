@@ -17,6 +17,8 @@ class Dataset;
 namespace zelmo::entitylists
 {
 
+class ArtistCardData;
+
 // The record card of an artist or other rights holder. Made with `idad`, or
 // -1 for a new one (then startNewRecord()).
 class TFFicheAD : public ui::RecordCard
@@ -25,7 +27,11 @@ class TFFicheAD : public ui::RecordCard
 public:
     TFFicheAD(const CardContext &context, qint64 AIdAd, QWidget *parent = nullptr);
 
-    Dataset *qAd;
+    // The artist's data; tests reach the widgets by their object names.
+    ArtistCardData &data() const { return *m_data; }
+
+private:
+    ArtistCardData *m_data = nullptr;
     QLineEdit *ENom;
     QLineEdit *EPrenom;
     QCheckBox *CBEnSommeil;
@@ -38,7 +44,7 @@ public:
     QPlainTextEdit *MNotes;
     QLineEdit *EDerniereCloture;
     QTabWidget *lgOnglets;
-    CardCommands commands;
+    CardCommands m_commands;
 };
 
 } // namespace zelmo::entitylists

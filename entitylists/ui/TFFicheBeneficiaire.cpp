@@ -12,7 +12,7 @@
 #include "appcore/ui/widgets/GridNavigator.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "appcore/ui/widgets/WaitCursor.h"
-#include "entitylists/CloneContrat.h"
+#include "entitylists/PayeeCardData.h"
 #include "entitylists/ui/CardPages.h"
 
 #include <QCheckBox>
@@ -59,76 +59,25 @@ TFFicheBeneficiaire::TFFicheBeneficiaire(const CardContext &context, qint64 AIdB
     buildContracts();
     buildBalances();
     buildMovements();
-    setMainDataset(qBenef, ENom);
+    setMainDataset(m_data->qBenef, ENom);
     addDataset(
-        fMVTS, QStringLiteral("Voulez-vous enregistrer ce mouvement financier ?"),
+        m_data->fMVTS, QStringLiteral("Voulez-vous enregistrer ce mouvement financier ?"),
         [this] { reveal(TabMouvements); }, false);
     addDataset(
-        TBenefContrats, QStringLiteral("Voulez-vous enregistrer ce solde ?"), [this] { reveal(TabSoldes); },
-        false);
+        m_data->TBenefContrats, QStringLiteral("Voulez-vous enregistrer ce solde ?"),
+        [this] { reveal(TabSoldes); }, false);
     addDataset(
-        qBenef, QStringLiteral("Voulez-vous enregistrer ce bénéficiaire ?"),
+        m_data->qBenef, QStringLiteral("Voulez-vous enregistrer ce bénéficiaire ?"),
         [this] { reveal(TabCoordonnees); }, false);
     addDataset(
-        qLienContratBenef, QStringLiteral("Voulez-vous enregistrer ce lien contrat/bénéficiaire ?"),
+        m_data->qLienContratBenef, QStringLiteral("Voulez-vous enregistrer ce lien contrat/bénéficiaire ?"),
         [this] { reveal(TabContrats); }, false);
-    qBenef->setParam(QStringLiteral("idbeneficiaire"), Variant(AIdBeneficiaire));
-    runCardCommand([this] {
-        qBenef->open();
-        qArtists->setResult(m_context.connection->exec(QStringLiteral(
-            "SELECT idad, nom, prenom, concat_ws(' ', nom, prenom) AS nomprenom FROM artists ORDER BY nom")));
-    });
+    runCardCommand([this, AIdBeneficiaire] { m_data->open(AIdBeneficiaire); });
 }
 
 void TFFicheBeneficiaire::buildDatasets()
 {
-    db::Connection &c = *m_context.connection;
-    const QString key = QStringLiteral("idbeneficiaire");
-    qBenef =
-        namedDataset(c, this, "qBenef",
-                     QStringLiteral("SELECT * FROM beneficiaires WHERE idbeneficiaire = :idbeneficiaire"));
-    qBenef->setUpdateTable(QStringLiteral("beneficiaires"), key);
-    qBenef->setKeySequence(QStringLiteral("beneficiaires_id_seq"));
-
-    qArtists = new ResultRowSource(this);
-    qContrats = new ResultRowSource(this);
-    ql_contrats = new ResultRowSource(this);
-
-    qLienContratBenef = namedDataset(
-        c, this, "qLienContratBenef",
-        QStringLiteral(
-            "SELECT '...'::text AS ouvrir, lcb.idliencontratbenef, lcb.idcontrat, lcb.idbeneficiaire, "
-            "lcb.proratan, lcb.proratad, "
-            "lcb.sortorder, c.lettrage, c.isactive FROM liencontratbenef lcb "
-            "JOIN contrats c ON c.idcontrat=lcb.idcontrat WHERE lcb.idbeneficiaire = :idbeneficiaire "
-            "ORDER BY lcb.sortorder, c.numero"));
-    qLienContratBenef->setUpdateTable(QStringLiteral("liencontratbenef"),
-                                      QStringLiteral("idliencontratbenef"));
-    qLienContratBenef->setKeySequence(QStringLiteral("liencontratbenef_idliencontratbenef_seq"));
-    qLienContratBenef->setFieldReadOnly(QStringLiteral("ouvrir"), true);
-    qLienContratBenef->setFieldReadOnly(QStringLiteral("lettrage"), true);
-    qLienContratBenef->setFieldReadOnly(QStringLiteral("isactive"), true);
-    qLienContratBenef->setFieldRequired(QStringLiteral("idcontrat"), true);
-    qLienContratBenef->setFieldRequired(key, true);
-    qLienContratBenef->setMaster(qBenef, key, key);
-
-    TBenefContrats =
-        namedDataset(c, this, "TBenefContrats",
-                     QStringLiteral("SELECT idsoldebenef, idbeneficiaire, idcontrat, solde, datecloture "
-                                    "FROM benefcontrats WHERE idbeneficiaire = :idbeneficiaire "
-                                    "ORDER BY datecloture, idsoldebenef"));
-    TBenefContrats->setUpdateTable(QStringLiteral("benefcontrats"), QStringLiteral("idsoldebenef"));
-    TBenefContrats->setKeySequence(QStringLiteral("benefcontrats_idsoldebenef_seq"));
-    TBenefContrats->setMaster(qBenef, key, key);
-
-    fMVTS = namedDataset(
-        c, this, "fMVTS",
-        QStringLiteral("SELECT idmvtfin, idbeneficiaire, montant, tva, isnet, idcontrat, dateope, "
-                       "dateetat, libelle FROM mvtsfin WHERE idbeneficiaire = :idbeneficiaire "
-                       "ORDER BY dateope, idmvtfin"));
-    fMVTS->setUpdateTable(QStringLiteral("mvtsfin"), QStringLiteral("idmvtfin"));
-    fMVTS->setKeySequence(QStringLiteral("mvtsfin_id_seq"));
-    fMVTS->setMaster(qBenef, key, key);
+    m_data = new PayeeCardData(*m_context.connection, this);
 }
 
 void TFFicheBeneficiaire::buildForm()
@@ -223,15 +172,16 @@ void TFFicheBeneficiaire::buildForm()
     LIdBeneficiaire->setObjectName(QStringLiteral("LIdBeneficiaire"));
     foot->addWidget(LIdBeneficiaire);
     foot->addStretch(1);
-    commands = addCardCommands(this, foot, {qBenef, fMVTS, TBenefContrats, qLienContratBenef});
+    m_commands = addCardCommands(
+        this, foot, {m_data->qBenef, m_data->fMVTS, m_data->TBenefContrats, m_data->qLienContratBenef});
 
-    auto *ed = new ui::DataEditors(qBenef, this);
+    auto *ed = new ui::DataEditors(m_data->qBenef, this);
     ed->bindText(ENom, QStringLiteral("nom"));
     for (int i = 0; i < 5; ++i)
         ed->bindText(EAdr[i], QStringLiteral("adr%1").arg(i + 1));
     ed->bindText(EEmail, QStringLiteral("email"));
     ed->bindText(EPseudo, QStringLiteral("pseudo"));
-    ed->bindLookup(CBArtiste, QStringLiteral("idad"), qArtists, QStringLiteral("idad"),
+    ed->bindLookup(CBArtiste, QStringLiteral("idad"), m_data->qArtists, QStringLiteral("idad"),
                    QStringLiteral("nomprenom"));
     ed->bindNumber(EProrataN, QStringLiteral("proratan"), QStringLiteral("# ##0.00"));
     ed->bindNumber(EProrataD, QStringLiteral("proratad"), QStringLiteral("# ##0.00"));
@@ -257,12 +207,13 @@ void TFFicheBeneficiaire::buildContracts()
         addGridPage(lgOnglets, QStringLiteral("Contrats"), QStringLiteral("tvContrats"), true);
     tvContrats = page.grid;
     navContrats = page.navigator;
-    tvContrats->setSource(qLienContratBenef);
+    tvContrats->setSource(m_data->qLienContratBenef);
     tvContrats->setMultiSelect(true);
     tvContrats->setEditorWheelNeedsCtrl(true);
     ui::GridModel *model = tvContrats->gridModel();
-    model->setLookup(QStringLiteral("idcontrat"), new LookupList(qContrats, QStringLiteral("idcontrat"),
-                                                                 {QStringLiteral("numero")}, this));
+    model->setLookup(
+        QStringLiteral("idcontrat"),
+        new LookupList(m_data->qContrats, QStringLiteral("idcontrat"), {QStringLiteral("numero")}, this));
     model->setLookupMatchesAnywhere(QStringLiteral("idcontrat"), true);
     model->setHint(QStringLiteral("sortorder"), QStringLiteral("Ordre de tri"));
     (new ui::GridColumnSetup(tvContrats))
@@ -273,20 +224,15 @@ void TFFicheBeneficiaire::buildContracts()
                       Col{QStringLiteral("proratad"), QStringLiteral("Prorata D")},
                       Col{QStringLiteral("sortorder"), QStringLiteral("Tri"), 40},
                       Col{QStringLiteral("isactive"), QStringLiteral("Actif")}});
-    // The "Tri" column holds two characters on this card.
-    qLienContratBenef->beforePost = [](Dataset &ds) {
-        if (ds.fieldValue(QStringLiteral("sortorder")).toString().size() > 2)
-            throw std::runtime_error("Tri : deux caractères au plus");
-    };
     // The button column opens the row's contract card.
     model->setHint(QStringLiteral("ouvrir"), QStringLiteral("Ouvrir la fiche contrat"));
     connect(tvContrats->view(), &QTreeView::clicked, this, [this](const QModelIndex &index) {
         const int row = tvContrats->focusedSourceRow();
         if (row >= 0 && tvContrats->gridModel()->fieldName(index.column()) == QLatin1String("ouvrir"))
             openCardOf(QStringLiteral("idcontrat"),
-                       qLienContratBenef->value(row, QStringLiteral("idcontrat")));
+                       m_data->qLienContratBenef->value(row, QStringLiteral("idcontrat")));
     });
-    navContrats->setDataset(qLienContratBenef);
+    navContrats->setDataset(m_data->qLienContratBenef);
     navContrats->setGrid(tvContrats);
     navContrats->setVisibleButtons({GridNavigator::Insert, GridNavigator::Delete, GridNavigator::Post,
                                     GridNavigator::Cancel, GridNavigator::Refresh});
@@ -294,9 +240,9 @@ void TFFicheBeneficiaire::buildContracts()
     bDupliquerContrat = navContrats->addCustomButton(QStringLiteral("Dupliquer ce contrat"));
     navContrats->setHandler([this](int index, bool &done) {
         // A link goes without a question.
-        if (index == GridNavigator::Delete && qLienContratBenef->currentRow() >= 0) {
+        if (index == GridNavigator::Delete && m_data->qLienContratBenef->currentRow() >= 0) {
             done = true;
-            runCardCommand([this] { qLienContratBenef->remove(); });
+            runCardCommand([this] { m_data->qLienContratBenef->remove(); });
         } else if (index == bDupliquerContrat) {
             done = true;
             aCloneContractExecute();
@@ -304,25 +250,9 @@ void TFFicheBeneficiaire::buildContracts()
     });
 }
 
-void TFFicheBeneficiaire::reloadContractList()
-{
-    qContrats->setResult(m_context.connection->exec(
-        QStringLiteral("SELECT idcontrat, numero, lettrage, isactive FROM contrats ORDER BY numero")));
-}
-
 void TFFicheBeneficiaire::aCloneContractExecute()
 {
-    const int row = qLienContratBenef->currentRow();
-    if (row < 0)
-        return;
-    const Variant idcontrat = qLienContratBenef->value(row, QStringLiteral("idcontrat"));
-    if (idcontrat.isNull())
-        return;
-    // The copy shows its own failure; the lists stay as they were.
-    if (!CloneContrat(*m_context.connection, idcontrat.toInt()))
-        return;
-    reloadContractList();
-    qLienContratBenef->refresh();
+    m_data->cloneFocusedContract();
 }
 
 void TFFicheBeneficiaire::buildBalances()
@@ -341,11 +271,11 @@ void TFFicheBeneficiaire::buildBalances()
     layout->addWidget(tvSoldes, 1);
     lgOnglets->addTab(page, QStringLiteral("Soldes"));
 
-    tvSoldes->setSource(TBenefContrats);
+    tvSoldes->setSource(m_data->TBenefContrats);
     tvSoldes->setEditorWheelNeedsCtrl(true);
     tvSoldes->gridModel()->setLookup(
         QStringLiteral("idcontrat"),
-        new LookupList(ql_contrats, QStringLiteral("idcontrat"), {QStringLiteral("numero")}, this));
+        new LookupList(m_data->ql_contrats, QStringLiteral("idcontrat"), {QStringLiteral("numero")}, this));
     tvSoldes->gridModel()->setDisplayFormat(QStringLiteral("solde"), QStringLiteral("# ##0.00"));
     auto *columns = new ui::GridColumnSetup(tvSoldes);
     columns->setColumns({Col{QStringLiteral("idcontrat"), QStringLiteral("Contrat")},
@@ -373,11 +303,11 @@ void TFFicheBeneficiaire::buildMovements()
     layout->addWidget(tvMvts, 1);
     lgOnglets->addTab(page, QStringLiteral("Mouvements financiers"));
 
-    tvMvts->setSource(fMVTS);
+    tvMvts->setSource(m_data->fMVTS);
     tvMvts->setEditorWheelNeedsCtrl(true);
     tvMvts->gridModel()->setLookup(
         QStringLiteral("idcontrat"),
-        new LookupList(ql_contrats, QStringLiteral("idcontrat"), {QStringLiteral("numero")}, this));
+        new LookupList(m_data->ql_contrats, QStringLiteral("idcontrat"), {QStringLiteral("numero")}, this));
     tvMvts->gridModel()->setDisplayFormat(QStringLiteral("montant"), QStringLiteral("# ##0.00"));
     auto *columns = new ui::GridColumnSetup(tvMvts);
     columns->setColumns({Col{QStringLiteral("dateope"), QStringLiteral("Date opération")},
@@ -393,8 +323,8 @@ void TFFicheBeneficiaire::buildMovements()
     QTreeView *view = tvMvts->view();
     connect(view, &QTreeView::collapsed, view, [view](const QModelIndex &index) { view->expand(index); });
     auto expand = [view] { view->expandAll(); };
-    connect(fMVTS, &RowSource::sourceReset, view, expand, Qt::QueuedConnection);
-    connect(fMVTS, &RowSource::rowsInserted, view, expand, Qt::QueuedConnection);
+    connect(m_data->fMVTS, &RowSource::sourceReset, view, expand, Qt::QueuedConnection);
+    connect(m_data->fMVTS, &RowSource::rowsInserted, view, expand, Qt::QueuedConnection);
     connect(BAddMvt, &QPushButton::clicked, this, &TFFicheBeneficiaire::aAddMvtExecute);
     connect(BDeleteMvt, &QPushButton::clicked, this, &TFFicheBeneficiaire::aDeleteMvtExecute);
     connect(BDuplicateMvt, &QPushButton::clicked, this, &TFFicheBeneficiaire::aDuplicateMvtExecute);
@@ -405,34 +335,26 @@ void TFFicheBeneficiaire::reveal(int tab)
     lgOnglets->setCurrentIndex(tab);
 }
 
-void TFFicheBeneficiaire::reloadPayeeContracts()
-{
-    ql_contrats->setResult(m_context.connection->exec(
-        QStringLiteral("SELECT c.idcontrat, c.numero FROM contrats c JOIN liencontratbenef l ON "
-                       "l.idcontrat=c.idcontrat WHERE l.idbeneficiaire = :idbeneficiaire ORDER BY c.numero"),
-        {{QStringLiteral("idbeneficiaire"), Variant(qBenef->currentRow() < 0 ? -1 : qBenef->currentKey())}}));
-}
-
 void TFFicheBeneficiaire::tabChosen(int index)
 {
     ui::WaitCursor wait;
     runCardCommand([&] {
         switch (index) {
         case TabMouvements:
-            reloadPayeeContracts();
-            if (!fMVTS->isOpen())
-                fMVTS->open();
+            m_data->readPayeeContracts();
+            if (!m_data->fMVTS->isOpen())
+                m_data->fMVTS->open();
             tvMvts->view()->expandAll();
             break;
         case TabContrats:
-            reloadContractList();
-            if (!qLienContratBenef->isOpen())
-                qLienContratBenef->open();
+            m_data->readContractList();
+            if (!m_data->qLienContratBenef->isOpen())
+                m_data->qLienContratBenef->open();
             break;
         case TabSoldes:
-            reloadPayeeContracts();
-            if (!TBenefContrats->isOpen())
-                TBenefContrats->open();
+            m_data->readPayeeContracts();
+            if (!m_data->TBenefContrats->isOpen())
+                m_data->TBenefContrats->open();
             break;
         default:
             break;
@@ -445,56 +367,45 @@ void TFFicheBeneficiaire::tabChosen(int index)
 void TFFicheBeneficiaire::aAddSoldeExecute()
 {
     runCardCommand([this] {
-        if (!TBenefContrats->isOpen())
-            TBenefContrats->open();
-        TBenefContrats->insert();
+        if (!m_data->TBenefContrats->isOpen())
+            m_data->TBenefContrats->open();
+        m_data->TBenefContrats->insert();
     });
     tvSoldes->setFocus();
 }
 
 void TFFicheBeneficiaire::aDeleteSoldeExecute()
 {
-    if (TBenefContrats->currentRow() < 0)
+    if (m_data->TBenefContrats->currentRow() < 0)
         return;
     if (userInteraction().ask(QStringLiteral("Supprimer ce solde ?"), Buttons::YesNo) == Answer::Yes)
-        runCardCommand([this] { TBenefContrats->remove(); });
+        runCardCommand([this] { m_data->TBenefContrats->remove(); });
 }
 
 void TFFicheBeneficiaire::aAddMvtExecute()
 {
     runCardCommand([this] {
-        if (!fMVTS->isOpen())
-            fMVTS->open();
-        fMVTS->insert();
+        if (!m_data->fMVTS->isOpen())
+            m_data->fMVTS->open();
+        m_data->fMVTS->insert();
     });
     tvMvts->setFocus();
 }
 
 void TFFicheBeneficiaire::aDeleteMvtExecute()
 {
-    if (fMVTS->currentRow() < 0)
+    if (m_data->fMVTS->currentRow() < 0)
         return;
     if (userInteraction().ask(QStringLiteral("Supprimer ce mouvement financier ?"), Buttons::YesNo) ==
         Answer::Yes)
-        runCardCommand([this] { fMVTS->remove(); });
+        runCardCommand([this] { m_data->fMVTS->remove(); });
 }
 
 void TFFicheBeneficiaire::aDuplicateMvtExecute()
 {
-    if (!fMVTS->isOpen() || fMVTS->rowCount() == 0 || fMVTS->currentRow() < 0)
+    if (!m_data->fMVTS->isOpen() || m_data->fMVTS->rowCount() == 0 || m_data->fMVTS->currentRow() < 0)
         return;
-    runCardCommand([this] {
-        // The copy is made of the movement as saved.
-        if (fMVTS->isEditing())
-            fMVTS->post();
-        m_context.connection->exec(
-            QStringLiteral(
-                "INSERT INTO mvtsfin (idbeneficiaire,dateope,dateetat,libelle,montant,tva,isnet,idcontrat) "
-                "SELECT idbeneficiaire,dateope,dateetat,libelle,montant,tva,isnet,idcontrat FROM mvtsfin "
-                "WHERE idmvtfin=:idmvtfin"),
-            {{QStringLiteral("idmvtfin"), Variant(fMVTS->currentKey())}});
-        fMVTS->refresh();
-    });
+    runCardCommand([this] { m_data->duplicateFocusedMovement(); });
 }
 
 } // namespace zelmo::entitylists

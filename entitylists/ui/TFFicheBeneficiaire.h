@@ -27,6 +27,8 @@ class GridView;
 namespace zelmo::entitylists
 {
 
+class PayeeCardData;
+
 // The record card of a payee: its details, its contracts and shares, its
 // balances per contract and closing, and its financial movements. Made with
 // `idbeneficiaire`, or -1: the payees list then only focuses the name
@@ -47,14 +49,14 @@ public:
     // payee links, so it shows in the list.
     void aCloneContractExecute();
 
-    Dataset *qBenef;
-    ResultRowSource *qArtists;
-    Dataset *qLienContratBenef;
-    ResultRowSource *qContrats;
-    ResultRowSource *ql_contrats;
-    Dataset *TBenefContrats;
-    Dataset *fMVTS;
+    // The payee's data and copies; tests reach the widgets by their object
+    // names.
+    PayeeCardData &data() const { return *m_data; }
+    int bDupliquerContrat = -1; // navigator button index of "Dupliquer ce contrat"
 
+    enum Tab { TabCoordonnees = 0, TabContrats = 1, TabSoldes = 2, TabMouvements = 3 };
+
+private:
     QLineEdit *ENom;
     QLabel *LIdBeneficiaire;
     QTabWidget *lgOnglets;
@@ -77,7 +79,6 @@ public:
     QLineEdit *EObjet;
     ui::GridView *tvContrats;
     ui::GridNavigator *navContrats;
-    int bDupliquerContrat = -1; // navigator button index of "Dupliquer ce contrat"
     ui::GridView *tvSoldes;
     QPushButton *BAddSolde;
     QPushButton *BDeleteSolde;
@@ -85,11 +86,8 @@ public:
     QPushButton *BAddMvt;
     QPushButton *BDeleteMvt;
     QPushButton *BDuplicateMvt;
-    CardCommands commands;
+    CardCommands m_commands;
 
-    enum Tab { TabCoordonnees = 0, TabContrats = 1, TabSoldes = 2, TabMouvements = 3 };
-
-private:
     void buildDatasets();
     void buildForm();
     void buildContracts();
@@ -97,10 +95,9 @@ private:
     void buildMovements();
     void tabChosen(int index);
     void reveal(int tab);
-    void reloadPayeeContracts();
-    void reloadContractList();
 
     CardContext m_context;
+    PayeeCardData *m_data = nullptr;
 };
 
 } // namespace zelmo::entitylists

@@ -13,6 +13,7 @@
 #include "appcore/ui/widgets/GridNavigator.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "appcore/ui/widgets/WaitCursor.h"
+#include "entitylists/ContractCardData.h"
 #include "entitylists/ContractLinks.h"
 #include "entitylists/ui/CardPages.h"
 
@@ -76,21 +77,15 @@ TFFicheContrat::TFFicheContrat(const CardContext &context, qint64 AIdContrat, QW
 {
     setWindowTitle(QStringLiteral("Contrat"));
     buildDatasets();
-    buildChannelDatasets();
     buildForm();
     buildGrids();
     buildChannelGrids();
     bindTexts();
-    setMainDataset(qContrats, ENumero);
+    setMainDataset(m_data->qContrats, ENumero);
     registerCloseQuestions();
 
-    qContrats->setParam(kIdContrat, Variant(AIdContrat));
-    IsCreation = false;
-    for (Dataset *ds : {qContrats, qSocietes, qNaturesContrats, qLienContratBenef, qBeneficiaires, qPaliers})
-        ds->open();
+    m_data->open(AIdContrat);
     LCOnglets->setCurrentIndex(TabGeneral);
-    qContratsParents->open();
-    qArtists->open();
     contractStateChanged();
     updateCaption();
 }
@@ -99,128 +94,23 @@ TFFicheContrat::~TFFicheContrat() = default;
 
 qint64 TFFicheContrat::contractKey() const
 {
-    return qContrats->isOpen() ? qContrats->currentKey() : -1;
+    return m_data->contractKey();
 }
 
 void TFFicheContrat::buildDatasets()
 {
-    db::Connection &c = *m_context.connection;
-    // A detail of the contract: its parameter and its new rows follow the
-    // contract's key.
-    auto detail = [this, &c](const char *name, const QString &sql, const QString &table, const QString &key,
-                             const QString &sequence) {
-        Dataset *ds = namedDataset(c, this, name, sql);
-        ds->setUpdateTable(table, key);
-        if (!sequence.isEmpty())
-            ds->setKeySequence(sequence);
-        ds->setMaster(qContrats, kIdContrat, kIdContrat);
-        return ds;
-    };
-
-    qContrats = namedDataset(c, this, "qContrats",
-                             QStringLiteral("SELECT * FROM contrats WHERE idcontrat = :idcontrat"));
-    qContrats->setUpdateTable(QStringLiteral("contrats"), kIdContrat);
-    qContrats->setKeySequence(QStringLiteral("contrats_id_seq"));
-    qContrats->setDefaultValue(QStringLiteral("baseredevance"), Variant(100.0));
-    qContrats->setDefaultValue(QStringLiteral("isactive"), Variant(true));
-    qContrats->setDefaultValue(QStringLiteral("equivstream"), Variant(0.0));
-    qContrats->setDefaultValue(QStringLiteral("nbmoisreintegrationreserves"), Variant(6));
-    qContrats->setDefaultValue(QStringLiteral("tauxcotisationsdrmfr"), Variant(0.0));
-    qContrats->setDefaultValue(QStringLiteral("tauxcotisationsdrmetr"), Variant(0.0));
-    qContrats->setFieldReadOnly(QStringLiteral("datedernierecloture"), true);
-    // A new contract and its default tier are written together.
-    qContrats->onWrite = [this](Dataset &ds) {
-        if (IsCreation)
-            createDefaultTier(ds.connection(), ds.currentKey());
-    };
-    qContrats->afterPost = [this](Dataset &) {
-        if (!IsCreation)
-            return;
-        IsCreation = false;
-        qPaliers->openOrRefresh();
-    };
-    connect(qContrats, &Dataset::stateChanged, this, &TFFicheContrat::contractStateChanged);
-    connect(qContrats, &RowSource::rowChanged, this, &TFFicheContrat::updateCaption);
-    connect(qContrats, &RowSource::sourceReset, this, &TFFicheContrat::updateCaption);
-
-    qSocietes = namedDataset(c, this, "qSocietes",
-                             QStringLiteral("SELECT idsociete, nom FROM societes ORDER BY nom"));
-    qNaturesContrats = namedDataset(c, this, "qNaturesContrats",
-                                    QStringLiteral("SELECT idnaturecontrat, libelle "
-                                                   "FROM naturescontrats ORDER BY libelle"));
-    qContratsParents = namedDataset(c, this, "qContratsParents",
-                                    QStringLiteral("SELECT c.idcontrat, c.numero, a.nom FROM contrats c "
-                                                   "LEFT JOIN artists a ON a.idad=c.idad ORDER BY c.numero"));
-    qArtists =
-        namedDataset(c, this, "qArtists", QStringLiteral("SELECT idad, nom FROM artists ORDER BY nom"));
-
-    qLienContratBenef =
-        detail("qLienContratBenef",
-               QStringLiteral("SELECT idliencontratbenef, idbeneficiaire, proratan, proratad, "
-                              "idcontrat FROM liencontratbenef WHERE idcontrat = :idcontrat"),
-               QStringLiteral("liencontratbenef"), QStringLiteral("idliencontratbenef"),
-               QStringLiteral("liencontratbenef_idliencontratbenef_seq"));
-    qLienContratBenef->setFieldRequired(QStringLiteral("idbeneficiaire"), true);
-    qLienContratBenef->setFieldRequired(kIdContrat, true);
-    qBeneficiaires =
-        namedDataset(c, this, "qBeneficiaires",
-                     QStringLiteral("SELECT b.idbeneficiaire, b.nom, a.nom AS nomad FROM beneficiaires b "
-                                    "LEFT JOIN artists a ON a.idad=b.idad ORDER BY b.nom"));
-
-    qLienContratCategorie =
-        detail("qLienContratCategorie",
-               QStringLiteral("SELECT id, idcontrat, idcategoriesupport, idtypedistributeur, abattement "
-                              "FROM lienscontratscategories WHERE idcontrat = :idcontrat"),
-               QStringLiteral("lienscontratscategories"), QStringLiteral("id"),
-               QStringLiteral("lienscontratscategories_id_seq"));
-    qLienContratCategorie->setFieldRequired(QStringLiteral("idcategoriesupport"), true);
-
-    fEQ = detail("fEQ",
-                 QStringLiteral("SELECT idequivalence, idcontrat, idtypesupport, coeff FROM equivalences "
-                                "WHERE idcontrat = :idcontrat"),
-                 QStringLiteral("equivalences"), QStringLiteral("idequivalence"), QString());
-
-    qProvisions = detail("qProvisions",
-                         QStringLiteral("SELECT idprov, idcontrat, datecloture, montant, dateliberation "
-                                        "FROM provisions WHERE idcontrat = :idcontrat ORDER BY datecloture"),
-                         QStringLiteral("provisions"), QStringLiteral("idprov"),
-                         QStringLiteral("provisions_idprov_seq"));
-
-    // The release's columns and its count of track rows are shown only.
-    qCast =
-        detail("qCast",
-               QStringLiteral("WITH nb AS (SELECT idsupport, count(*) AS nbtitresrattaches FROM titresupport "
-                              "GROUP BY idsupport) "
-                              "SELECT ca.idcasting, ca.idcontrat, ca.idsupport, ca.proratan, ca.proratad, "
-                              "s.nbtitres, s.iscompil, nb.nbtitresrattaches, s.ref, s.interprete "
-                              "FROM castings ca LEFT JOIN supports s ON s.idsupport=ca.idsupport "
-                              "LEFT JOIN nb ON nb.idsupport=ca.idsupport WHERE ca.idcontrat = :idcontrat"),
-               QStringLiteral("castings"), QStringLiteral("idcasting"), QStringLiteral("castings_id_seq"));
+    m_data = new ContractCardData(*m_context.connection, this);
+    connect(m_data->qContrats, &Dataset::stateChanged, this, &TFFicheContrat::contractStateChanged);
+    connect(m_data->qContrats, &RowSource::rowChanged, this, &TFFicheContrat::updateCaption);
+    connect(m_data->qContrats, &RowSource::sourceReset, this, &TFFicheContrat::updateCaption);
     // The release's reference and performer come from a join: shown once
     // the casting is stored.
-    qCast->afterPost = [this](Dataset &) {
+    m_data->qCast->afterPost = [this](Dataset &) {
         QTimer::singleShot(0, this, [this] {
-            if (qCast->isOpen() && !qCast->isEditing())
-                runCardCommand([this] { qCast->refresh(); });
+            if (m_data->qCast->isOpen() && !m_data->qCast->isEditing())
+                runCardCommand([this] { m_data->qCast->refresh(); });
         });
     };
-    qSup = namedDataset(c, this, "qSup",
-                        QStringLiteral("SELECT s.idsupport, s.nom, s.ref, s.iscoffret, "
-                                       "coalesce(p.nom,'') AS nomprojet, ts.nom AS typesupport, s.interprete "
-                                       "FROM supports s LEFT JOIN projets p ON p.idprojet=s.idprojet "
-                                       "LEFT JOIN typessupports ts ON ts.idtypesupport=s.idtypesupport "
-                                       "ORDER BY s.nom"));
-
-    qTitreContrat = detail("qTitreContrat",
-                           QStringLiteral("SELECT tc.idtitre, tc.idcontrat, tc.ratio, tc.idtitrecontrat, "
-                                          "t.version, t.isrc, t.interprete FROM titrecontrat tc "
-                                          "LEFT JOIN titres t ON t.idtitre=tc.idtitre "
-                                          "WHERE tc.idcontrat = :idcontrat"),
-                           QStringLiteral("titrecontrat"), QStringLiteral("idtitrecontrat"),
-                           QStringLiteral("titrecontrat_id_seq"));
-    qTitreContrat->setFieldReadOnly(QStringLiteral("idtitre"), true);
-    qTitres =
-        namedDataset(c, this, "qTitres", QStringLiteral("SELECT idtitre, nom FROM titres ORDER BY nom"));
 
     m_releaseTypes = sharedLookup(m_context, QStringLiteral("qTypesSupports"), this);
     m_categories = sharedLookup(m_context, QStringLiteral("qCategoriesSupports"), this);
@@ -232,16 +122,16 @@ void TFFicheContrat::registerCloseQuestions()
 {
     setCloseQuestions(CloseQuestions::PerPart);
     auto show = [this](int tab) { return [this, tab] { LCOnglets->setCurrentIndex(tab); }; };
-    addDataset(qContrats, text("Ask_SaveChangesToThisContract"), show(TabGeneral));
-    addDataset(fCAN, text("Ask_SaveChangesToSalesChannels"), show(TabCanaux));
-    addDataset(qCast, text("Ask_SaveChangesToCastings"), show(TabSupports));
-    addDataset(fEQ, text("Ask_SaveChangesToEquivalences"), show(TabEquivalences));
-    addDataset(qTitreContrat, text("Ask_SaveChangesToTitles"), show(TabTitres));
-    addDataset(qLienContratCategorie, text("Ask_SaveChangesToComplements"), show(TabComplements));
-    addDataset(qProvisions, text("Ask_SaveChangesToProvisions"), show(TabProvisions));
-    addDataset(qLienContratBenef, s("Voulez-vous enregistrer ce lien contrat/bénéficiaire ?"),
+    addDataset(m_data->qContrats, text("Ask_SaveChangesToThisContract"), show(TabGeneral));
+    addDataset(m_data->fCAN, text("Ask_SaveChangesToSalesChannels"), show(TabCanaux));
+    addDataset(m_data->qCast, text("Ask_SaveChangesToCastings"), show(TabSupports));
+    addDataset(m_data->fEQ, text("Ask_SaveChangesToEquivalences"), show(TabEquivalences));
+    addDataset(m_data->qTitreContrat, text("Ask_SaveChangesToTitles"), show(TabTitres));
+    addDataset(m_data->qLienContratCategorie, text("Ask_SaveChangesToComplements"), show(TabComplements));
+    addDataset(m_data->qProvisions, text("Ask_SaveChangesToProvisions"), show(TabProvisions));
+    addDataset(m_data->qLienContratBenef, s("Voulez-vous enregistrer ce lien contrat/bénéficiaire ?"),
                show(TabGeneral), false);
-    addDataset(qPaliers, s("Voulez-vous enregistrer ces paliers ?"), show(TabGeneral), false);
+    addDataset(m_data->qPaliers, s("Voulez-vous enregistrer ces paliers ?"), show(TabGeneral), false);
 }
 
 // ---- the window
@@ -261,7 +151,7 @@ void TFFicheContrat::buildForm()
     LCOnglets = new QTabWidget(this);
     LCOnglets->setObjectName(QStringLiteral("LCOnglets"));
     main->addWidget(LCOnglets, 1);
-    m_editors = new ui::DataEditors(qContrats, this);
+    m_editors = new ui::DataEditors(m_data->qContrats, this);
     m_editors->bindText(ENumero, QStringLiteral("numero"));
 
     LCOnglets->addTab(buildGeneralTab(), s("Généralités"));
@@ -273,7 +163,8 @@ void TFFicheContrat::buildForm()
     newChannel->setFlat(true);
     newChannel->setStyleSheet(QStringLiteral("text-align: left; color: gray;"));
     channels.layout->insertWidget(0, newChannel);
-    connect(newChannel, &QPushButton::clicked, this, [this] { runCardCommand([this] { fCAN->insert(); }); });
+    connect(newChannel, &QPushButton::clicked, this,
+            [this] { runCardCommand([this] { m_data->fCAN->insert(); }); });
     LCOnglets->addTab(buildComplementsTab(), s("Compléments/Notes"));
     LCOnglets->addTab(buildCampaignsTab(), s("Campagnes pub."));
     LCOnglets->addTab(buildEquivalencesTab(), s("Equivalences"));
@@ -356,8 +247,8 @@ QWidget *TFFicheContrat::buildGeneralTab()
     const QString pct3 = QStringLiteral("0.000 %");
 
     CBSociete = combo("CBSociete");
-    m_editors->bindLookup(CBSociete, QStringLiteral("idsociete"), qSocietes, QStringLiteral("idsociete"),
-                          QStringLiteral("nom"));
+    m_editors->bindLookup(CBSociete, QStringLiteral("idsociete"), m_data->qSocietes,
+                          QStringLiteral("idsociete"), QStringLiteral("nom"));
     form->addRow(s("Société"), CBSociete);
     ELettrage = namedLineEdit("ELettrage", general);
     ELettrage->setMaxLength(1);
@@ -370,11 +261,11 @@ QWidget *TFFicheContrat::buildGeneralTab()
     m_editors->bindCheck(CBActif, QStringLiteral("isactive"));
     form->addRow(QString(), CBActif);
     CBContratParent = combo("CBContratParent");
-    m_editors->bindLookup(CBContratParent, QStringLiteral("idcontratparent"), qContratsParents, kIdContrat,
-                          QStringLiteral("numero"));
+    m_editors->bindLookup(CBContratParent, QStringLiteral("idcontratparent"), m_data->qContratsParents,
+                          kIdContrat, QStringLiteral("numero"));
     form->addRow(s("Contrat parent"), CBContratParent);
     CBArtiste = combo("CBArtiste");
-    m_editors->bindLookup(CBArtiste, QStringLiteral("idad"), qArtists, QStringLiteral("idad"),
+    m_editors->bindLookup(CBArtiste, QStringLiteral("idad"), m_data->qArtists, QStringLiteral("idad"),
                           QStringLiteral("nom"));
     form->addRow(s("Artiste"), CBArtiste);
     QLineEdit *territoire = namedLineEdit("ETerritoire", general);
@@ -386,7 +277,7 @@ QWidget *TFFicheContrat::buildGeneralTab()
     dates->addWidget(date("EDateFin", "datefin"));
     form->addRow(s("Date début"), dates);
     CBNature = combo("CBNature");
-    m_editors->bindLookup(CBNature, QStringLiteral("idnaturecontrat"), qNaturesContrats,
+    m_editors->bindLookup(CBNature, QStringLiteral("idnaturecontrat"), m_data->qNaturesContrats,
                           QStringLiteral("idnaturecontrat"), QStringLiteral("libelle"), 20);
     form->addRow(s("Nature"), CBNature);
     auto *payments = new QHBoxLayout;
@@ -442,6 +333,7 @@ QWidget *TFFicheContrat::buildGeneralTab()
     vBeneficiaires = new GridView(payees);
     vBeneficiaires->setObjectName(QStringLiteral("vBeneficiaires"));
     navBeneficiaires = new GridNavigator(payees);
+    navBeneficiaires->setObjectName(QStringLiteral("navBeneficiaires"));
     payeesLayout->addWidget(vBeneficiaires, 1);
     payeesLayout->addWidget(navBeneficiaires);
     right->addWidget(payees, 1);
@@ -460,6 +352,7 @@ QWidget *TFFicheContrat::buildComplementsTab()
     vCategories = new GridView(categories);
     vCategories->setObjectName(QStringLiteral("vCategories"));
     navCategories = new GridNavigator(categories);
+    navCategories->setObjectName(QStringLiteral("navCategories"));
     categoriesLayout->addWidget(vCategories, 1);
     categoriesLayout->addWidget(navCategories);
     auto *notes = new QGroupBox(s("Notes (jamais imprimées)"), splitter);
@@ -557,18 +450,19 @@ void TFFicheContrat::buildGrids()
         g->setEditorWheelNeedsCtrl(true);
 
     // Payees and their shares; a link without both shares shows in the error style.
-    vBeneficiaires->setSource(qLienContratBenef);
+    vBeneficiaires->setSource(m_data->qLienContratBenef);
     vBeneficiaires->setMultiSelect(true);
     ui::GridModel *payees = vBeneficiaires->gridModel();
     payees->setLookup(QStringLiteral("idbeneficiaire"),
-                      new LookupList(qBeneficiaires, QStringLiteral("idbeneficiaire"),
+                      new LookupList(m_data->qBeneficiaires, QStringLiteral("idbeneficiaire"),
                                      {QStringLiteral("nom"), QStringLiteral("nomad")}, this));
     payees->setLookupMatchesAnywhere(QStringLiteral("idbeneficiaire"), true);
     payees->setDisplayFormat(QStringLiteral("proratan"), QStringLiteral(",0.00"));
     payees->setDisplayFormat(QStringLiteral("proratad"), QStringLiteral(",0.00"));
     payees->setStyleRule([this](int row, int) {
-        const bool missing = qLienContratBenef->value(row, QStringLiteral("proratan")).isEmptyOrNull() ||
-                             qLienContratBenef->value(row, QStringLiteral("proratad")).isEmptyOrNull();
+        const bool missing =
+            m_data->qLienContratBenef->value(row, QStringLiteral("proratan")).isEmptyOrNull() ||
+            m_data->qLienContratBenef->value(row, QStringLiteral("proratad")).isEmptyOrNull();
         return missing ? ui::TextStyle::GridError : ui::TextStyle::None;
     });
     auto *payeeColumns = new GridColumnSetup(vBeneficiaires);
@@ -577,7 +471,7 @@ void TFFicheContrat::buildGrids()
                               Col{QStringLiteral("proratad"), s("Prorata D")}});
     payeeColumns->setFooter(QStringLiteral("proratan"), SummaryKind::Sum);
     payeeColumns->setFooter(QStringLiteral("proratad"), SummaryKind::Sum);
-    navBeneficiaires->setDataset(qLienContratBenef);
+    navBeneficiaires->setDataset(m_data->qLienContratBenef);
     navBeneficiaires->setGrid(vBeneficiaires);
     navBeneficiaires->setVisibleButtons({GridNavigator::Insert, GridNavigator::Delete, GridNavigator::Post,
                                          GridNavigator::Cancel, GridNavigator::Refresh});
@@ -586,8 +480,8 @@ void TFFicheContrat::buildGrids()
         if (index == GridNavigator::Refresh) {
             done = true;
             runCardCommand([this] {
-                qLienContratBenef->openOrRefresh();
-                qBeneficiaires->openOrRefresh();
+                m_data->qLienContratBenef->openOrRefresh();
+                m_data->qBeneficiaires->openOrRefresh();
             });
         } else if (index == bEqualShares) {
             done = true;
@@ -596,7 +490,7 @@ void TFFicheContrat::buildGrids()
     });
 
     // Abatements by release category: removed without a question.
-    vCategories->setSource(qLienContratCategorie);
+    vCategories->setSource(m_data->qLienContratCategorie);
     vCategories->gridModel()->setLookup(QStringLiteral("idcategoriesupport"),
                                         new LookupList(m_categories, QStringLiteral("id_categoriesupport"),
                                                        {QStringLiteral("libelle")}, this));
@@ -609,18 +503,18 @@ void TFFicheContrat::buildGrids()
         ->setColumns({Col{QStringLiteral("idcategoriesupport"), s("Catégorie de support"), 180},
                       Col{QStringLiteral("idtypedistributeur"), s("Type distributeur"), 160},
                       Col{QStringLiteral("abattement"), s("Abattement")}});
-    navCategories->setDataset(qLienContratCategorie);
+    navCategories->setDataset(m_data->qLienContratCategorie);
     navCategories->setGrid(vCategories);
     navCategories->setVisibleButtons(
         {GridNavigator::Insert, GridNavigator::Delete, GridNavigator::Post, GridNavigator::Cancel});
     navCategories->setHandler([this](int index, bool &done) {
-        if (index == GridNavigator::Delete && qLienContratCategorie->currentRow() >= 0) {
+        if (index == GridNavigator::Delete && m_data->qLienContratCategorie->currentRow() >= 0) {
             done = true;
-            runCardCommand([this] { qLienContratCategorie->remove(); });
+            runCardCommand([this] { m_data->qLienContratCategorie->remove(); });
         }
     });
 
-    vEquivalences->setSource(fEQ);
+    vEquivalences->setSource(m_data->fEQ);
     vEquivalences->gridModel()->setLookup(
         QStringLiteral("idtypesupport"),
         new LookupList(m_releaseTypes, QStringLiteral("idtypesupport"), {QStringLiteral("nom")}, this));
@@ -629,23 +523,23 @@ void TFFicheContrat::buildGrids()
         ->setColumns({Col{QStringLiteral("idtypesupport"), s("Type de support"), 180},
                       Col{QStringLiteral("coeff"), s("Coefficient")}});
 
-    vProvisions->setSource(qProvisions);
+    vProvisions->setSource(m_data->qProvisions);
     vProvisions->gridModel()->setDisplayFormat(QStringLiteral("montant"), DisplayFormat::Euros);
     (new GridColumnSetup(vProvisions))
         ->setColumns({Col{QStringLiteral("datecloture"), s("Date constitution")},
                       Col{QStringLiteral("dateliberation"), s("Date libération")},
                       Col{QStringLiteral("montant"), s("Montant")}});
-    navProvisions->setDataset(qProvisions);
+    navProvisions->setDataset(m_data->qProvisions);
     navProvisions->setGrid(vProvisions);
     navProvisions->setVisibleButtons(
         {GridNavigator::Insert, GridNavigator::Delete, GridNavigator::Post, GridNavigator::Cancel});
 
     // Castings: the release chosen by name; its reference, performer and
     // counts are shown only.
-    VSupports->setSource(qCast);
+    VSupports->setSource(m_data->qCast);
     ui::GridModel *castings = VSupports->gridModel();
     castings->setLookup(QStringLiteral("idsupport"),
-                        new LookupList(qSup, QStringLiteral("idsupport"),
+                        new LookupList(m_data->qSup, QStringLiteral("idsupport"),
                                        {QStringLiteral("nom"), QStringLiteral("ref"),
                                         QStringLiteral("nomprojet"), QStringLiteral("typesupport")},
                                        this));
@@ -661,17 +555,17 @@ void TFFicheContrat::buildGrids()
                       Col{QStringLiteral("nbtitresrattaches"), s("Nb titres rattachés")},
                       Col{QStringLiteral("iscompil"), s("Compil ?")}});
     connect(VSupports, &GridView::cellDoubleClicked, this, [this](int row, int) {
-        const Variant idsupport = qCast->value(row, QStringLiteral("idsupport"));
+        const Variant idsupport = m_data->qCast->value(row, QStringLiteral("idsupport"));
         if (!idsupport.isEmptyOrNull() && idsupport.toInt64() >= 1)
             openCardOf(QStringLiteral("idsupport"), idsupport);
     });
 
     // Titles with their ratio; a double click opens the title's card.
-    vTitres->setSource(qTitreContrat);
+    vTitres->setSource(m_data->qTitreContrat);
     vTitres->setMultiSelect(true);
     vTitres->gridModel()->setLookup(
         QStringLiteral("idtitre"),
-        new LookupList(qTitres, QStringLiteral("idtitre"), {QStringLiteral("nom")}, this));
+        new LookupList(m_data->qTitres, QStringLiteral("idtitre"), {QStringLiteral("nom")}, this));
     vTitres->gridModel()->setDisplayFormat(QStringLiteral("ratio"), DisplayFormat::Percents);
     auto *titleColumns = new GridColumnSetup(vTitres);
     titleColumns->setColumns(
@@ -680,7 +574,7 @@ void TFFicheContrat::buildGrids()
          Col{QStringLiteral("ratio"), s("Ratio (%)")}});
     titleColumns->setFooter(QStringLiteral("ratio"), SummaryKind::Sum);
     titleColumns->setSort(QStringLiteral("idtitre"));
-    navTitres->setDataset(qTitreContrat);
+    navTitres->setDataset(m_data->qTitreContrat);
     navTitres->setGrid(vTitres);
     navTitres->setVisibleButtons(
         {GridNavigator::Delete, GridNavigator::Post, GridNavigator::Cancel, GridNavigator::Refresh});
@@ -694,7 +588,8 @@ void TFFicheContrat::buildGrids()
     connect(vTitres, &GridView::cellDoubleClicked, this, [this](int row, int column) {
         if (vTitres->gridModel()->fieldName(column).compare(QStringLiteral("ratio"), Qt::CaseInsensitive) !=
             0)
-            openCardOf(QStringLiteral("idtitre"), qTitreContrat->value(row, QStringLiteral("idtitre")));
+            openCardOf(QStringLiteral("idtitre"),
+                       m_data->qTitreContrat->value(row, QStringLiteral("idtitre")));
     });
 
     for (QWidget *w : {static_cast<QWidget *>(vBeneficiaires), static_cast<QWidget *>(VSupports),
@@ -724,18 +619,16 @@ void TFFicheContrat::bindTexts()
 
 void TFFicheContrat::updateCaption()
 {
-    if (qContrats->isOpen() && qContrats->currentRow() >= 0 &&
-        !qContrats->fieldValue(QStringLiteral("numero")).isEmptyOrNull())
+    if (m_data->qContrats->isOpen() && m_data->qContrats->currentRow() >= 0 &&
+        !m_data->qContrats->fieldValue(QStringLiteral("numero")).isEmptyOrNull())
         setWindowTitle(QStringLiteral("Contrat ") +
-                       qContrats->fieldValue(QStringLiteral("numero")).toString());
+                       m_data->qContrats->fieldValue(QStringLiteral("numero")).toString());
 }
 
 // While the contract is new only its general tab can be used.
 void TFFicheContrat::contractStateChanged()
 {
-    const bool inserting = qContrats->state() == DatasetState::Insert;
-    if (inserting)
-        IsCreation = true;
+    const bool inserting = m_data->qContrats->state() == DatasetState::Insert;
     for (int tab = TabGeneral + 1; tab < LCOnglets->count(); ++tab)
         LCOnglets->setTabEnabled(tab, !inserting);
     vBeneficiaires->setEnabled(!inserting);
@@ -755,7 +648,7 @@ void TFFicheContrat::contractStateChanged()
 
 void TFFicheContrat::tabChosen(int index)
 {
-    if (index != TabGeneral && qContrats->state() == DatasetState::Insert) {
+    if (index != TabGeneral && m_data->qContrats->state() == DatasetState::Insert) {
         QSignalBlocker quiet(LCOnglets);
         LCOnglets->setCurrentIndex(m_lastTab);
         userInteraction().showMessage(text("Err_YouMustFirstSaveTheContract"));
@@ -766,30 +659,30 @@ void TFFicheContrat::tabChosen(int index)
     runCardCommand([&] {
         switch (index) {
         case TabCanaux:
-            openIfClosed(qBasePrix);
-            openIfClosed(qPays);
-            if (!fCAN->isOpen()) {
-                fCAN->open();
+            openIfClosed(m_data->qBasePrix);
+            openIfClosed(m_data->qPays);
+            if (!m_data->fCAN->isOpen()) {
+                m_data->fCAN->open();
                 // The grid starts on its first columns, whatever cell holds the focus.
                 vCanaux->view()->horizontalScrollBar()->setValue(0);
             }
             break;
         case TabSupports:
-            openIfClosed(qSup);
-            openIfClosed(qCast);
+            openIfClosed(m_data->qSup);
+            openIfClosed(m_data->qCast);
             break;
         case TabEquivalences:
-            openIfClosed(fEQ);
+            openIfClosed(m_data->fEQ);
             break;
         case TabTitres:
-            openIfClosed(qTitres);
-            openIfClosed(qTitreContrat);
+            openIfClosed(m_data->qTitres);
+            openIfClosed(m_data->qTitreContrat);
             break;
         case TabComplements:
-            openIfClosed(qLienContratCategorie);
+            openIfClosed(m_data->qLienContratCategorie);
             break;
         case TabProvisions:
-            openIfClosed(qProvisions);
+            openIfClosed(m_data->qProvisions);
             break;
         default:
             break;
@@ -801,11 +694,7 @@ void TFFicheContrat::tabChosen(int index)
 
 void TFFicheContrat::saveAll()
 {
-    for (Dataset *ds : {qContrats, fCAN, qCast, fEQ, qTitreContrat, qLienContratCategorie, qProvisions,
-                        qLienContratBenef, qPaliers}) {
-        if (ds->isEditing())
-            ds->post();
-    }
+    m_data->postEdits();
 }
 
 void TFFicheContrat::aSaveExecute()
@@ -821,11 +710,7 @@ void TFFicheContrat::aValiderExecute()
 
 void TFFicheContrat::aAnnulerExecute()
 {
-    for (Dataset *ds : {qContrats, fCAN, qCast, fEQ, qTitreContrat, qLienContratCategorie, qProvisions,
-                        qLienContratBenef, qPaliers}) {
-        if (ds->isEditing())
-            ds->cancel();
-    }
+    m_data->cancelEdits();
     close();
 }
 
@@ -836,10 +721,10 @@ void TFFicheContrat::aEqualSharesExecute()
     if (contractKey() < 0)
         return;
     runCardCommand([this] {
-        if (qLienContratBenef->isEditing())
-            qLienContratBenef->post();
+        if (m_data->qLienContratBenef->isEditing())
+            m_data->qLienContratBenef->post();
         shareContractEqually(*m_context.connection, contractKey());
-        qLienContratBenef->openOrRefresh();
+        m_data->qLienContratBenef->openOrRefresh();
     });
 }
 
@@ -848,55 +733,55 @@ void TFFicheContrat::aFullRatioExecute()
     if (contractKey() < 0)
         return;
     runCardCommand([this] {
-        if (qTitreContrat->isEditing())
-            qTitreContrat->post();
+        if (m_data->qTitreContrat->isEditing())
+            m_data->qTitreContrat->post();
         giveFullRatioToEmptyTitles(*m_context.connection, contractKey());
-        qTitreContrat->openOrRefresh();
+        m_data->qTitreContrat->openOrRefresh();
     });
 }
 
 void TFFicheContrat::aAjouterEquivalenceExecute()
 {
     runCardCommand([this] {
-        openIfClosed(fEQ);
-        fEQ->insert();
+        openIfClosed(m_data->fEQ);
+        m_data->fEQ->insert();
         vEquivalences->setFocus();
     });
 }
 
 void TFFicheContrat::aSupprimerEquivalenceExecute()
 {
-    if (!fEQ->isOpen() || fEQ->currentRow() < 0)
+    if (!m_data->fEQ->isOpen() || m_data->fEQ->currentRow() < 0)
         return;
     if (userInteraction().ask(text("Ask_DeleteThisEquivalence"), Buttons::YesNo) != Answer::Yes)
         return;
-    runCardCommand([this] { fEQ->remove(); });
+    runCardCommand([this] { m_data->fEQ->remove(); });
 }
 
 void TFFicheContrat::aRattacherSupportExecute()
 {
     runCardCommand([this] {
-        openIfClosed(qSup);
-        openIfClosed(qCast);
-        qCast->insert();
+        openIfClosed(m_data->qSup);
+        openIfClosed(m_data->qCast);
+        m_data->qCast->insert();
         VSupports->setFocus();
     });
 }
 
 void TFFicheContrat::aDetacherSupportExecute()
 {
-    if (!qCast->isOpen() || qCast->currentRow() < 0)
+    if (!m_data->qCast->isOpen() || m_data->qCast->currentRow() < 0)
         return;
     if (userInteraction().ask(text("Ask_DetachThisRelease"), Buttons::YesNo) != Answer::Yes)
         return;
-    runCardCommand([this] { qCast->remove(); });
+    runCardCommand([this] { m_data->qCast->remove(); });
 }
 
 // ---- drops
 
 bool TFFicheContrat::acceptsRows(const ui::DraggedRows &rows) const
 {
-    if (qContrats->state() == DatasetState::Insert || contractKey() < 0)
+    if (m_data->qContrats->state() == DatasetState::Insert || contractKey() < 0)
         return false;
     return !rows.firstColumnOf({QStringLiteral("idbeneficiaire"), QStringLiteral("idcanalvente"),
                                 QStringLiteral("idtitre"), QStringLiteral("idsupport")})
@@ -911,7 +796,7 @@ void TFFicheContrat::dropRows(const ui::DraggedRows &rows)
 
 void TFFicheContrat::dropRows(const ui::DraggedRows &rows, Qt::KeyboardModifiers modifiers)
 {
-    if (qContrats->state() == DatasetState::Insert || contractKey() < 0)
+    if (m_data->qContrats->state() == DatasetState::Insert || contractKey() < 0)
         return;
     const QString kind = rows.firstColumnOf({QStringLiteral("idsupport"), QStringLiteral("idbeneficiaire"),
                                              QStringLiteral("idcanalvente"), QStringLiteral("idtitre")});
@@ -931,8 +816,8 @@ void TFFicheContrat::dropReleases(const ui::DraggedRows &rows)
     runCardCommand([&] {
         const int inserted = castReleasesOnContract(*m_context.connection, contractKey(),
                                                     rows.keys(QStringLiteral("idsupport")));
-        if (inserted > 0 && qCast->isOpen())
-            qCast->refresh();
+        if (inserted > 0 && m_data->qCast->isOpen())
+            m_data->qCast->refresh();
     });
     VSupports->setUpdatesEnabled(true);
 }
@@ -944,7 +829,7 @@ void TFFicheContrat::dropPayees(const ui::DraggedRows &rows)
         const int inserted = linkPayeesToContract(*m_context.connection, contractKey(),
                                                   rows.keys(QStringLiteral("idbeneficiaire")));
         if (inserted > 0)
-            qLienContratBenef->openOrRefresh();
+            m_data->qLienContratBenef->openOrRefresh();
     });
     vBeneficiaires->setUpdatesEnabled(true);
 }
@@ -971,10 +856,10 @@ void TFFicheContrat::dropTitles(const ui::DraggedRows &rows)
             userInteraction().showMessage(QString::fromUtf8(e.what()));
             return;
         }
-        if (qTitreContrat->isOpen())
-            qTitreContrat->refresh();
-        if (qCast->isOpen())
-            qCast->refresh();
+        if (m_data->qTitreContrat->isOpen())
+            m_data->qTitreContrat->refresh();
+        if (m_data->qCast->isOpen())
+            m_data->qCast->refresh();
     });
     vTitres->setUpdatesEnabled(true);
 }

@@ -34,6 +34,8 @@ class GridView;
 namespace zelmo::entitylists
 {
 
+class ContractCardData;
+
 // The record card of one contract: its own columns (rates, reserves,
 // advertising campaigns, equivalences), its payees and their shares, its
 // abatements by release category, its equivalence coefficients, its
@@ -68,27 +70,28 @@ public:
     void aDetacherSupportExecute();
     void aDupliquerCanalExecute();
 
-    Dataset *qContrats;
-    Dataset *qSocietes;
-    Dataset *qNaturesContrats;
-    Dataset *qContratsParents;
-    Dataset *qArtists;
-    Dataset *qLienContratBenef;
-    Dataset *qBeneficiaires;
-    Dataset *qLienContratCategorie;
-    Dataset *fEQ;
-    Dataset *qProvisions;
-    Dataset *qCast;
-    Dataset *qSup;
-    Dataset *qTitreContrat;
-    Dataset *qTitres;
-    Dataset *fCAN;
-    Dataset *qBasePrix;
-    Dataset *qPays;
-    Dataset *qPaliers;
-    // Set while the contract is being created, cleared by its first save.
-    bool IsCreation = false;
+    // The contract's data, rules and write hooks; tests reach the widgets
+    // by their object names.
+    ContractCardData &data() const { return *m_data; }
 
+    int bEqualShares = -1; // custom button of the payees' navigator
+    int bFullRatio = -1;   // custom button of the titles' navigator
+    int bDupliquer = -1;   // custom button of the channels' navigator
+
+    enum Tab {
+        TabGeneral = 0,
+        TabCanaux = 1,
+        TabComplements = 2,
+        TabCampagnes = 3,
+        TabEquivalences = 4,
+        TabProvisions = 5,
+        TabSupports = 6,
+        TabTitres = 7
+    };
+    // The price base whose coefficient is a plain amount, not a percentage.
+    static constexpr int kPriceBaseAmount = 4;
+
+private:
     QLineEdit *ENumero;
     QTabWidget *LCOnglets;
     QComboBox *CBSociete;
@@ -127,26 +130,8 @@ public:
     QAction *aSupprimerEquivalence;
     QAction *aRattacherSupport;
     QAction *aDetacherSupport;
-    int bEqualShares = -1; // custom button of the payees' navigator
-    int bFullRatio = -1;   // custom button of the titles' navigator
-    int bDupliquer = -1;   // custom button of the channels' navigator
 
-    enum Tab {
-        TabGeneral = 0,
-        TabCanaux = 1,
-        TabComplements = 2,
-        TabCampagnes = 3,
-        TabEquivalences = 4,
-        TabProvisions = 5,
-        TabSupports = 6,
-        TabTitres = 7
-    };
-    // The price base whose coefficient is a plain amount, not a percentage.
-    static constexpr int kPriceBaseAmount = 4;
-
-private:
     void buildDatasets();
-    void buildChannelDatasets();
     void buildForm();
     QWidget *buildGeneralTab();
     QWidget *buildTiersGroup(QWidget *parent);
@@ -169,13 +154,13 @@ private:
     void installCardDrops(QWidget *widget);
 
     CardContext m_context;
+    ContractCardData *m_data = nullptr;
     ui::DataEditors *m_editors = nullptr;
     ui::DataEditors *m_tierEditors = nullptr;
     ResultRowSource *m_releaseTypes = nullptr;
     ResultRowSource *m_categories = nullptr;
     ResultRowSource *m_distributorTypes = nullptr;
     ResultRowSource *m_distributors = nullptr;
-    MemoryRowSource *m_quantitySigns = nullptr;
     TranslatedTexts *m_texts = nullptr;
     int m_lastTab = TabGeneral;
 };

@@ -11,6 +11,7 @@
 #include "appcore/ui/widgets/GridColumnSetup.h"
 #include "appcore/ui/widgets/GridNavigator.h"
 #include "appcore/ui/widgets/GridView.h"
+#include "entitylists/ContractCardData.h"
 #include "entitylists/ContractLinks.h"
 #include "entitylists/ui/CardPages.h"
 #include "entitylists/ui/TFFicheContrat.h"
@@ -43,57 +44,6 @@ const QString kRate3 = QStringLiteral("##0.00# %");
 
 } // namespace
 
-void TFFicheContrat::buildChannelDatasets()
-{
-    db::Connection &c = *m_context.connection;
-    const QString idcontrat = QStringLiteral("idcontrat");
-
-    fCAN = namedDataset(c, this, "fCAN",
-                        QStringLiteral("SELECT * FROM canauxvente WHERE idcontrat = :idcontrat"));
-    fCAN->setUpdateTable(QStringLiteral("canauxvente"), QStringLiteral("idcanalvente"));
-    fCAN->setKeySequence(QStringLiteral("canauxvente_id_seq"));
-    fCAN->setMaster(qContrats, idcontrat, idcontrat);
-    fCAN->setFieldRequired(QStringLiteral("baseredevance"), true);
-    fCAN->setDefaultValue(QStringLiteral("baseredevance"), Variant(100.0));
-    fCAN->setDefaultValue(QStringLiteral("signedesquantites"), Variant(0));
-    for (const char *flag :
-         {"gerersupports", "gerertitres", "gererstream", "beneficierpaliers", "franchirpaliers"})
-        fCAN->setDefaultValue(QLatin1String(flag), Variant(true));
-    fCAN->afterInsert = [](Dataset &ds) {
-        ds.setFieldValue(QStringLiteral("gerersupports"), Variant(true));
-        ds.setFieldValue(QStringLiteral("gerertitres"), Variant(true));
-    };
-
-    qPaliers = namedDataset(c, this, "qPaliers",
-                            QStringLiteral("SELECT * FROM paliers WHERE idcontrat = :idcontrat "
-                                           "ORDER BY isdefault DESC, idpalier"));
-    qPaliers->setUpdateTable(QStringLiteral("paliers"), QStringLiteral("idpalier"));
-    qPaliers->setMaster(qContrats, idcontrat, idcontrat);
-    qPaliers->setFieldRequired(idcontrat, true);
-    qPaliers->setFieldRequired(QStringLiteral("isdefault"), true);
-    qPaliers->setDefaultValue(QStringLiteral("isdefault"), Variant(false));
-
-    qBasePrix = namedDataset(c, this, "qBasePrix",
-                             QStringLiteral("SELECT idbaseprix, libelle FROM baseprix ORDER BY idbaseprix"));
-
-    // Countries and country groups share one list of keys.
-    qPays = namedDataset(
-        c, this, "qPays",
-        QStringLiteral(
-            "SELECT idpays, pays FROM ("
-            "SELECT idpays, CAST(left(pays,60) AS varchar(60)) AS pays, upper(pays) AS tri FROM pays "
-            "UNION ALL SELECT idgroupedepays, CAST(left(nom || ' (Groupe)',60) AS varchar(60)), upper(nom) "
-            "FROM groupesdepays) p ORDER BY tri"));
-
-    m_quantitySigns =
-        new MemoryRowSource({FieldDef{QStringLiteral("signedesquantites"), Variant::Type::Integer},
-                             FieldDef{QStringLiteral("libelle"), Variant::Type::Text}},
-                            this);
-    m_quantitySigns->setRows({{Variant(0), Variant(s("Toutes"))},
-                              {Variant(-1), Variant(s("Retours seulemnt"))},
-                              {Variant(1), Variant(s("Ventes seulement"))}});
-}
-
 QWidget *TFFicheContrat::buildTiersGroup(QWidget *parent)
 {
     auto *group = new QGroupBox(s("Paliers"), parent);
@@ -103,11 +53,12 @@ QWidget *TFFicheContrat::buildTiersGroup(QWidget *parent)
     vPaliers = new GridView(group);
     vPaliers->setObjectName(QStringLiteral("vPaliers"));
     navPaliers = new GridNavigator(group);
+    navPaliers->setObjectName(QStringLiteral("navPaliers"));
     list->addWidget(vPaliers, 1);
     list->addWidget(navPaliers);
     layout->addLayout(list, 1);
 
-    m_tierEditors = new ui::DataEditors(qPaliers, this);
+    m_tierEditors = new ui::DataEditors(m_data->qPaliers, this);
     auto *table = new QGridLayout;
     table->addWidget(new QLabel(s("Taux"), group), 0, 1);
     table->addWidget(new QLabel(s("Limites"), group), 0, 2);
@@ -139,39 +90,38 @@ QWidget *TFFicheContrat::buildTiersGroup(QWidget *parent)
 
 void TFFicheContrat::buildChannelGrids()
 {
-    vPaliers->setSource(qPaliers);
+    vPaliers->setSource(m_data->qPaliers);
     vPaliers->setMultiSelect(true);
     vPaliers->view()->setHeaderHidden(true);
     (new GridColumnSetup(vPaliers))->setColumns({Col{QStringLiteral("name"), s("Paliers")}});
-    navPaliers->setDataset(qPaliers);
+    navPaliers->setDataset(m_data->qPaliers);
     navPaliers->setGrid(vPaliers);
     navPaliers->setVisibleButtons({GridNavigator::Insert, GridNavigator::Delete, GridNavigator::Post,
                                    GridNavigator::Cancel, GridNavigator::Refresh});
     // The default tier stays: its delete is refused without a word.
     navPaliers->setHandler([this](int index, bool &done) {
-        if (index == GridNavigator::Delete && qPaliers->currentRow() >= 0 &&
-            qPaliers->fieldValue(QStringLiteral("isdefault")).toBool())
+        if (index == GridNavigator::Delete && !m_data->mayDeleteFocusedTier())
             done = true;
     });
 
     vCanaux->setEditorWheelNeedsCtrl(true);
-    vCanaux->setSource(fCAN);
+    vCanaux->setSource(m_data->fCAN);
     vCanaux->setMultiSelect(true);
     ui::GridModel *m = vCanaux->gridModel();
     m->setLookup(
         QStringLiteral("iddistributeur"),
         new LookupList(m_distributors, QStringLiteral("iddistributeur"), {QStringLiteral("nom")}, this));
     m->setLookup(QStringLiteral("idpays"),
-                 new LookupList(qPays, QStringLiteral("idpays"), {QStringLiteral("pays")}, this));
+                 new LookupList(m_data->qPays, QStringLiteral("idpays"), {QStringLiteral("pays")}, this));
     m->setLookup(QStringLiteral("idtypedistributeur"),
                  new LookupList(m_distributorTypes, QStringLiteral("idtypedistributeur"),
                                 {QStringLiteral("libelle")}, this));
-    m->setLookup(QStringLiteral("idbaseprix"),
-                 new LookupList(qBasePrix, QStringLiteral("idbaseprix"), {QStringLiteral("libelle")}, this));
-    m->setLookup(QStringLiteral("idpalier"),
-                 new LookupList(qPaliers, QStringLiteral("idpalier"), {QStringLiteral("name")}, this));
+    m->setLookup(QStringLiteral("idbaseprix"), new LookupList(m_data->qBasePrix, QStringLiteral("idbaseprix"),
+                                                              {QStringLiteral("libelle")}, this));
+    m->setLookup(QStringLiteral("idpalier"), new LookupList(m_data->qPaliers, QStringLiteral("idpalier"),
+                                                            {QStringLiteral("name")}, this));
     m->setLookup(QStringLiteral("signedesquantites"),
-                 new LookupList(m_quantitySigns, QStringLiteral("signedesquantites"),
+                 new LookupList(m_data->quantitySigns, QStringLiteral("signedesquantites"),
                                 {QStringLiteral("libelle")}, this));
     m->setDisplayFormat(QStringLiteral("coeffdenominateur"), kRate3);
     m->setDisplayFormat(QStringLiteral("baseredevance"), QStringLiteral("0.00 %"));
@@ -181,7 +131,7 @@ void TFFicheContrat::buildChannelGrids()
     m->setCellTextRule(
         QStringLiteral("coeff"),
         [this, rate, amount](int row, const Variant &v) -> std::optional<ui::GridModel::CellText> {
-            const Variant base = fCAN->value(row, QStringLiteral("idbaseprix"));
+            const Variant base = m_data->fCAN->value(row, QStringLiteral("idbaseprix"));
             const bool plain = !base.isEmptyOrNull() && base.toInt() == kPriceBaseAmount;
             return ui::GridModel::CellText{(plain ? amount : rate).format(v), QColor()};
         });
@@ -219,7 +169,7 @@ void TFFicheContrat::buildChannelGrids()
          Col{QStringLiteral("tauxppdmaxi"), s("Taux PPD Max")},
          Col{QStringLiteral("libelle"), s("Libellé")}});
     columns->setSort(QStringLiteral("idpays"));
-    navCanaux->setDataset(fCAN);
+    navCanaux->setDataset(m_data->fCAN);
     navCanaux->setGrid(vCanaux);
     navCanaux->setVisibleButtons(
         {GridNavigator::Insert, GridNavigator::Delete, GridNavigator::Post, GridNavigator::Cancel});
@@ -227,12 +177,12 @@ void TFFicheContrat::buildChannelGrids()
     navCanaux->setHandler([this](int index, bool &done) {
         if (index == GridNavigator::Delete) {
             done = true;
-            if (fCAN->currentRow() < 0 ||
+            if (m_data->fCAN->currentRow() < 0 ||
                 userInteraction().ask(
                     resourceString(QStringLiteral("FicheContrat"), QStringLiteral("Ask_DeleteThisChannel")),
                     Buttons::YesNo) != Answer::Yes)
                 return;
-            runCardCommand([this] { fCAN->remove(); });
+            runCardCommand([this] { m_data->fCAN->remove(); });
         } else if (index == bDupliquer) {
             done = true;
             aDupliquerCanalExecute();
@@ -244,13 +194,13 @@ void TFFicheContrat::buildChannelGrids()
 
 void TFFicheContrat::aDupliquerCanalExecute()
 {
-    if (!fCAN->isOpen() || fCAN->currentRow() < 0)
+    if (!m_data->fCAN->isOpen() || m_data->fCAN->currentRow() < 0)
         return;
     runCardCommand([this] {
-        if (fCAN->isEditing())
-            fCAN->post();
-        duplicateChannel(*m_context.connection, fCAN->currentKey());
-        fCAN->refresh();
+        if (m_data->fCAN->isEditing())
+            m_data->fCAN->post();
+        duplicateChannel(*m_context.connection, m_data->fCAN->currentKey());
+        m_data->fCAN->refresh();
     });
 }
 
@@ -272,8 +222,8 @@ void TFFicheContrat::dropChannels(const ui::DraggedRows &rows, Qt::KeyboardModif
     vCanaux->setUpdatesEnabled(false);
     // A failing copy ends the drop; the copies made before it stay.
     runCardCommand([&] { copyChannelsToContract(*m_context.connection, contractKey(), channels, copied); });
-    if (copied > 0 && fCAN->isOpen())
-        runCardCommand([this] { fCAN->refresh(); });
+    if (copied > 0 && m_data->fCAN->isOpen())
+        runCardCommand([this] { m_data->fCAN->refresh(); });
     vCanaux->setUpdatesEnabled(true);
 }
 

@@ -12,6 +12,7 @@
 #include "appcore/ui/widgets/GridModel.h"
 #include "appcore/ui/widgets/GridNavigator.h"
 #include "appcore/ui/widgets/GridView.h"
+#include "entitylists/ProjectCardData.h"
 #include "entitylists/ui/CardPages.h"
 
 #include <QCheckBox>
@@ -53,59 +54,28 @@ TFFicheProjet::TFFicheProjet(const CardContext &context, qint64 AIdProjet, QWidg
     buildDatasets();
     buildForm();
     buildGrids();
-    setMainDataset(qProjets, ENom);
-    addDataset(qVentesProjets,
+    setMainDataset(m_data->qProjets, ENom);
+    addDataset(m_data->qVentesProjets,
                QStringLiteral("Voulez-vous enregistrer les modifications apportées à ces ventes projet ?"),
                [this] { lgOnglets->setCurrentIndex(TabVentes); });
-    addDataset(qProjets, QStringLiteral("Voulez-vous enregistrer les modifications apportées à ce projet ?"),
+    addDataset(m_data->qProjets,
+               QStringLiteral("Voulez-vous enregistrer les modifications apportées à ce projet ?"),
                [this] { lgOnglets->setCurrentIndex(TabGeneral); });
-    qProjets->setParam(QStringLiteral("idprojet"), Variant(AIdProjet));
-    runCardCommand([this] { qProjets->open(); });
+    runCardCommand([this, AIdProjet] { m_data->open(AIdProjet); });
     updateCaption();
 }
 
 void TFFicheProjet::buildDatasets()
 {
-    db::Connection &c = *m_context.connection;
-    qProjets =
-        namedDataset(c, this, "qProjets", QStringLiteral("SELECT * FROM projets WHERE idprojet = :idprojet"));
-    qProjets->setUpdateTable(QStringLiteral("projets"), QStringLiteral("idprojet"));
-    qProjets->setKeySequence(QStringLiteral("albums_id_seq"));
+    m_data = new ProjectCardData(*m_context.connection, this);
     // The other windows' project lists follow each save.
-    qProjets->afterPost = [this](Dataset &) { refreshSharedLookup(m_context, QStringLiteral("qProjets")); };
-    connect(qProjets, &RowSource::rowChanged, this, [this] { updateCaption(); });
-    connect(qProjets, &RowSource::sourceReset, this, [this] { updateCaption(); });
-    connect(qProjets, &Dataset::currentRowChanged, this, [this] { updateCaption(); });
+    connect(m_data, &ProjectCardData::projectStored, this,
+            [this] { refreshSharedLookup(m_context, QStringLiteral("qProjets")); });
+    connect(m_data->qProjets, &RowSource::rowChanged, this, [this] { updateCaption(); });
+    connect(m_data->qProjets, &RowSource::sourceReset, this, [this] { updateCaption(); });
+    connect(m_data->qProjets, &Dataset::currentRowChanged, this, [this] { updateCaption(); });
 
-    TGenresMusicaux = new ResultRowSource(this);
-    runCardCommand([&] {
-        TGenresMusicaux->setResult(c.exec(QStringLiteral("SELECT * FROM genresmusicaux ORDER BY libelle")));
-    });
-
-    qSUP =
-        namedDataset(c, this, "qSUP",
-                     QStringLiteral("SELECT s.idsupport, s.ref, s.nom, ts.nom AS typesupport FROM supports s "
-                                    "LEFT JOIN typessupports ts ON ts.idtypesupport=s.idtypesupport "
-                                    "WHERE s.idprojet = :idprojet ORDER BY s.nom"));
-    qSUP->setMaster(qProjets, QStringLiteral("idprojet"), QStringLiteral("idprojet"));
-
-    qTitres = namedDataset(c, this, "qTitres",
-                           QStringLiteral("SELECT t.idtitre, t.nom, t.interprete FROM titres t WHERE "
-                                          "t.idprojet = :idprojet ORDER BY t.nom"));
-    qTitres->setMaster(qProjets, QStringLiteral("idprojet"), QStringLiteral("idprojet"));
-
-    qVentesProjets = namedDataset(
-        c, this, "qVentesProjets",
-        QStringLiteral("SELECT vp.*, (SELECT string_agg(b.nom, ', ' ORDER BY b.nom) FROM liencontratbenef l "
-                       "JOIN beneficiaires b ON b.idbeneficiaire=l.idbeneficiaire WHERE "
-                       "l.idcontrat=vp.idcontrat) AS nombenef "
-                       "FROM ventesprojets vp WHERE vp.idprojet = :idprojet ORDER BY vp.idvp"));
-    qVentesProjets->setUpdateTable(QStringLiteral("ventesprojets"), QStringLiteral("idvp"));
-    qVentesProjets->setKeySequence(QStringLiteral("ventesprojets_idvp_seq"));
-    qVentesProjets->setFieldReadOnly(QStringLiteral("nombenef"), true);
-    qVentesProjets->setMaster(qProjets, QStringLiteral("idprojet"), QStringLiteral("idprojet"));
-
-    qCTR = new ResultRowSource(this);
+    runCardCommand([this] { m_data->readGenres(); });
 }
 
 void TFFicheProjet::buildForm()
@@ -166,15 +136,15 @@ void TFFicheProjet::buildForm()
     auto *foot = new QHBoxLayout;
     foot->addStretch(1);
     main->addLayout(foot);
-    commands = addCardCommands(this, foot, {qProjets});
+    m_commands = addCardCommands(this, foot, {m_data->qProjets});
 
-    auto *editors = new ui::DataEditors(qProjets, this);
+    auto *editors = new ui::DataEditors(m_data->qProjets, this);
     editors->bindText(ENom, QStringLiteral("nom"));
     editors->bindCheck(CBGererPaliers, QStringLiteral("gererpaliers"));
     editors->bindText(ERef, QStringLiteral("ref"));
     editors->bindText(EInterprete, QStringLiteral("interprete"));
     editors->bindText(ELabel, QStringLiteral("label"));
-    editors->bindLookup(CBGenre, QStringLiteral("idgenremusical"), TGenresMusicaux,
+    editors->bindLookup(CBGenre, QStringLiteral("idgenremusical"), m_data->TGenresMusicaux,
                         QStringLiteral("idgenremusical"), QStringLiteral("libelle"), 20);
     editors->bindMemo(MNotes, QStringLiteral("notes"));
     editors->bindText(ETerritoires, QStringLiteral("territoires"));
@@ -184,14 +154,14 @@ void TFFicheProjet::buildForm()
 
 void TFFicheProjet::buildGrids()
 {
-    tvSupports->setSource(qSUP);
+    tvSupports->setSource(m_data->qSUP);
     tvSupports->setReadOnly(true);
     tvSupports->setMultiSelect(true);
     (new ui::GridColumnSetup(tvSupports))
         ->setColumns({Col{QStringLiteral("ref"), QStringLiteral("Référence")},
                       Col{QStringLiteral("nom"), QStringLiteral("Nom")},
                       Col{QStringLiteral("typesupport"), QStringLiteral("Type de support")}});
-    navSupports->setDataset(qSUP);
+    navSupports->setDataset(m_data->qSUP);
     navSupports->setGrid(tvSupports);
     navSupports->setVisibleButtons({GridNavigator::Delete});
     navSupports->setInfoVisible(true);
@@ -202,7 +172,7 @@ void TFFicheProjet::buildGrids()
         detachReleases(false);
     });
     connect(tvSupports, &GridView::cellDoubleClicked, this, [this](int row, int) {
-        openCardOf(QStringLiteral("idsupport"), qSUP->value(row, QStringLiteral("idsupport")));
+        openCardOf(QStringLiteral("idsupport"), m_data->qSUP->value(row, QStringLiteral("idsupport")));
     });
     ui::installDropHandler(
         tvSupports, [this](const ui::DraggedRows &rows, const ui::DropContext &) { dropReleases(rows); });
@@ -210,14 +180,14 @@ void TFFicheProjet::buildGrids()
         new QShortcut(QKeySequence::Delete, tvSupports, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(releaseKey, &QShortcut::activated, this, [this] { detachReleases(true); });
 
-    tvTitres->setSource(qTitres);
+    tvTitres->setSource(m_data->qTitres);
     tvTitres->setReadOnly(true);
     tvTitres->setMultiSelect(true);
     tvTitres->setDragEnabled(true);
     (new ui::GridColumnSetup(tvTitres))
         ->setColumns({Col{QStringLiteral("nom"), QStringLiteral("Nom")},
                       Col{QStringLiteral("interprete"), QStringLiteral("Interprete")}});
-    navTitres->setDataset(qTitres);
+    navTitres->setDataset(m_data->qTitres);
     navTitres->setGrid(tvTitres);
     navTitres->setVisibleButtons({GridNavigator::Delete});
     navTitres->setInfoVisible(true);
@@ -228,7 +198,7 @@ void TFFicheProjet::buildGrids()
         detachTitles();
     });
     connect(tvTitres, &GridView::cellDoubleClicked, this, [this](int row, int) {
-        openCardOf(QStringLiteral("idtitre"), qTitres->value(row, QStringLiteral("idtitre")));
+        openCardOf(QStringLiteral("idtitre"), m_data->qTitres->value(row, QStringLiteral("idtitre")));
     });
     ui::installDropHandler(
         tvTitres, [this](const ui::DraggedRows &rows, const ui::DropContext &) { dropTitles(rows); });
@@ -236,10 +206,10 @@ void TFFicheProjet::buildGrids()
         new QShortcut(QKeySequence::Delete, tvTitres, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(titleKey, &QShortcut::activated, this, [this] { detachTitles(); });
 
-    tvVentes->setSource(qVentesProjets);
+    tvVentes->setSource(m_data->qVentesProjets);
     tvVentes->setEditorWheelNeedsCtrl(true);
     tvVentes->gridModel()->setLookup(QStringLiteral("idcontrat"),
-                                     new LookupList(qCTR, QStringLiteral("idcontrat"),
+                                     new LookupList(m_data->qCTR, QStringLiteral("idcontrat"),
                                                     {QStringLiteral("numero"), QStringLiteral("nom")}, this));
     tvVentes->gridModel()->setLookupMatchesAnywhere(QStringLiteral("idcontrat"), true);
     (new ui::GridColumnSetup(tvVentes))
@@ -247,7 +217,7 @@ void TFFicheProjet::buildGrids()
                       Col{QStringLiteral("nombenef"), QStringLiteral("Bénéficiaire")},
                       Col{QStringLiteral("datecloture"), QStringLiteral("Date clôture")},
                       Col{QStringLiteral("qte"), QStringLiteral("Quantités")}});
-    navVentes->setDataset(qVentesProjets);
+    navVentes->setDataset(m_data->qVentesProjets);
     navVentes->setGrid(tvVentes);
     navVentes->setVisibleButtons({GridNavigator::Insert, GridNavigator::Delete, GridNavigator::Post,
                                   GridNavigator::Cancel, GridNavigator::Refresh});
@@ -255,24 +225,22 @@ void TFFicheProjet::buildGrids()
 
 void TFFicheProjet::updateCaption()
 {
-    if (qProjets->isOpen() && qProjets->currentRow() >= 0)
-        setWindowTitle(QStringLiteral("Projet ") + qProjets->fieldValue(QStringLiteral("nom")).toString());
+    if (m_data->qProjets->isOpen() && m_data->qProjets->currentRow() >= 0)
+        setWindowTitle(QStringLiteral("Projet ") +
+                       m_data->qProjets->fieldValue(QStringLiteral("nom")).toString());
 }
 
 void TFFicheProjet::tabChosen(int index)
 {
     runCardCommand([&] {
-        if (index == TabTitres && !qTitres->isOpen())
-            qTitres->open();
-        else if (index == TabSupports && !qSUP->isOpen())
-            qSUP->open();
+        if (index == TabTitres && !m_data->qTitres->isOpen())
+            m_data->qTitres->open();
+        else if (index == TabSupports && !m_data->qSUP->isOpen())
+            m_data->qSUP->open();
         else if (index == TabVentes) {
-            qCTR->setResult(m_context.connection->exec(QStringLiteral(
-                "SELECT c.idcontrat, c.numero, b.nom FROM contrats c JOIN liencontratbenef l ON "
-                "l.idcontrat=c.idcontrat "
-                "JOIN beneficiaires b ON b.idbeneficiaire=l.idbeneficiaire ORDER BY b.nom, c.numero")));
-            if (!qVentesProjets->isOpen())
-                qVentesProjets->open();
+            m_data->readContracts();
+            if (!m_data->qVentesProjets->isOpen())
+                m_data->qVentesProjets->open();
         }
     });
 }
@@ -280,9 +248,10 @@ void TFFicheProjet::tabChosen(int index)
 qint64 TFFicheProjet::savedKey()
 {
     // Releases and titles can only point to a project that is written.
-    if (qProjets->state() == DatasetState::Insert && !runCardCommand([this] { qProjets->post(); }))
+    if (m_data->qProjets->state() == DatasetState::Insert &&
+        !runCardCommand([this] { m_data->qProjets->post(); }))
         return -1;
-    return qProjets->currentRow() < 0 ? -1 : qProjets->currentKey();
+    return m_data->qProjets->currentRow() < 0 ? -1 : m_data->qProjets->currentKey();
 }
 
 // ---- drops
@@ -332,9 +301,9 @@ void TFFicheProjet::dropReleases(const ui::DraggedRows &rows)
     });
     runCardCommand([&] {
         if (attached > 0) {
-            qSUP->openOrRefresh();
+            m_data->qSUP->openOrRefresh();
             if (withTitles)
-                qTitres->openOrRefresh();
+                m_data->qTitres->openOrRefresh();
         }
     });
     tvSupports->setUpdatesEnabled(true);
@@ -363,7 +332,7 @@ void TFFicheProjet::dropTitles(const ui::DraggedRows &rows)
     });
     runCardCommand([&] {
         if (attached > 0)
-            qTitres->openOrRefresh();
+            m_data->qTitres->openOrRefresh();
     });
     tvTitres->setUpdatesEnabled(true);
 }
@@ -373,8 +342,8 @@ void TFFicheProjet::dropTitles(const ui::DraggedRows &rows)
 void TFFicheProjet::detachReleases(bool byKeyboard)
 {
     QList<int> rows = tvSupports->selectedSourceRows();
-    if (rows.isEmpty() && qSUP->currentRow() >= 0)
-        rows << qSUP->currentRow();
+    if (rows.isEmpty() && m_data->qSUP->currentRow() >= 0)
+        rows << m_data->qSUP->currentRow();
     if (rows.isEmpty())
         return;
     const QString question = byKeyboard
@@ -386,16 +355,16 @@ void TFFicheProjet::detachReleases(bool byKeyboard)
         for (int row : rows)
             m_context.connection->exec(
                 QStringLiteral("UPDATE supports SET idprojet=NULL WHERE idsupport=:idsupport"),
-                {{QStringLiteral("idsupport"), qSUP->value(row, QStringLiteral("idsupport"))}});
+                {{QStringLiteral("idsupport"), m_data->qSUP->value(row, QStringLiteral("idsupport"))}});
     });
-    runCardCommand([this] { qSUP->refresh(); });
+    runCardCommand([this] { m_data->qSUP->refresh(); });
 }
 
 void TFFicheProjet::detachTitles()
 {
     QList<int> rows = tvTitres->selectedSourceRows();
-    if (rows.isEmpty() && qTitres->currentRow() >= 0)
-        rows << qTitres->currentRow();
+    if (rows.isEmpty() && m_data->qTitres->currentRow() >= 0)
+        rows << m_data->qTitres->currentRow();
     int detached = 0;
     runCardCommand([&] {
         for (int row : rows) {
@@ -403,12 +372,12 @@ void TFFicheProjet::detachTitles()
                 continue;
             m_context.connection->exec(
                 QStringLiteral("UPDATE titres SET idprojet=NULL WHERE idtitre=:idtitre"),
-                {{QStringLiteral("idtitre"), qTitres->value(row, QStringLiteral("idtitre"))}});
+                {{QStringLiteral("idtitre"), m_data->qTitres->value(row, QStringLiteral("idtitre"))}});
             ++detached;
         }
     });
     if (detached > 0)
-        runCardCommand([this] { qTitres->refresh(); });
+        runCardCommand([this] { m_data->qTitres->refresh(); });
 }
 
 } // namespace zelmo::entitylists

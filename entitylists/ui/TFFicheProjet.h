@@ -25,6 +25,8 @@ class GridView;
 namespace zelmo::entitylists
 {
 
+class ProjectCardData;
+
 // The record card of a project: its columns, the releases and titles
 // attached to it (by dropping them on their grids; detaching only clears
 // their project) and its quantities per contract and closing. Each save
@@ -45,13 +47,12 @@ public:
     void detachReleases(bool byKeyboard);
     void detachTitles();
 
-    Dataset *qProjets;
-    ResultRowSource *TGenresMusicaux;
-    Dataset *qSUP;
-    Dataset *qTitres;
-    Dataset *qVentesProjets;
-    ResultRowSource *qCTR;
+    // The project's data; tests reach the widgets by their object names.
+    ProjectCardData &data() const { return *m_data; }
 
+    enum Tab { TabGeneral = 0, TabSupports = 1, TabTitres = 2, TabVentes = 3 };
+
+private:
     QLineEdit *ENom;
     QCheckBox *CBGererPaliers;
     QLineEdit *ERef;
@@ -69,11 +70,8 @@ public:
     ui::GridNavigator *navSupports;
     ui::GridNavigator *navTitres;
     ui::GridNavigator *navVentes;
-    CardCommands commands;
+    CardCommands m_commands;
 
-    enum Tab { TabGeneral = 0, TabSupports = 1, TabTitres = 2, TabVentes = 3 };
-
-private:
     void buildDatasets();
     void buildForm();
     void buildGrids();
@@ -83,6 +81,7 @@ private:
     qint64 savedKey();
 
     CardContext m_context;
+    ProjectCardData *m_data = nullptr;
 };
 
 } // namespace zelmo::entitylists

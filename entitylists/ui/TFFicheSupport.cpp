@@ -14,6 +14,7 @@
 #include "entitylists/CastingsReportData.h"
 #include "entitylists/DroppedLinks.h"
 #include "entitylists/RecordCodeStep.h"
+#include "entitylists/ReleaseCardData.h"
 #include "entitylists/ui/CardPages.h"
 #include "entitylists/ui/CastingsReportPrinter.h"
 
@@ -64,21 +65,14 @@ TFFicheSupport::TFFicheSupport(const CardContext &context, qint64 AIdSupport, QW
     buildForm();
     buildGrids();
     bindTexts();
-    setMainDataset(qSUP, ENom);
+    setMainDataset(m_data->qSUP, ENom);
     // One question for every dataset the card edits.
     setCloseQuestions(CloseQuestions::OneForAll, QStringLiteral("Enregistrer les modifications ?"));
-    for (Dataset *ds : {qSUP, qCAST, qTitresSupports, qLSC, qCodes, qCoffrets})
+    for (Dataset *ds : {m_data->qSUP, m_data->qCAST, m_data->qTitresSupports, m_data->qLSC, m_data->qCodes,
+                        m_data->qCoffrets})
         addDataset(ds, QString());
 
-    SaveUPC = kNoCodeYet;
-    qSUP->setParam(QStringLiteral("idsupport"), Variant(AIdSupport));
-    qSUP->open();
-    qluSUP->open();
-    qCAST->open();
-    qCTR->open();
-    qCoffrets->open();
-    qLSC->open();
-    qCategPrix->open();
+    m_data->open(AIdSupport);
     LCOnglets->setCurrentIndex(TabGeneral);
     afterReleaseLoaded();
     updateCaption();
@@ -88,131 +82,24 @@ TFFicheSupport::~TFFicheSupport() = default;
 
 qint64 TFFicheSupport::releaseKey() const
 {
-    return qSUP->isOpen() ? qSUP->currentKey() : -1;
+    return m_data->releaseKey();
 }
 
 void TFFicheSupport::buildDatasets()
 {
-    db::Connection &c = *m_context.connection;
-    const QString idsupport = QStringLiteral("idsupport");
-
-    qSUP =
-        namedDataset(c, this, "qSUP", QStringLiteral("SELECT * FROM supports WHERE idsupport = :idsupport"));
-    qSUP->setUpdateTable(QStringLiteral("supports"), idsupport);
-    qSUP->setKeySequence(QStringLiteral("supports_id_seq"));
-    qSUP->setDefaultValue(QStringLiteral("iscoffret"), Variant(false));
-    qSUP->setDefaultValue(QStringLiteral("iscompil"), Variant(false));
-    qSUP->setDefaultValue(QStringLiteral("declarsppf"), Variant(true));
-    qSUP->setDefaultValue(QStringLiteral("declarsdrm"), Variant(false));
-    qSUP->setDefaultValue(QStringLiteral("forcer_listetitres_decomptes"), Variant(false));
-    qSUP->beforeEdit = [this](Dataset &ds) { SaveUPC = ds.fieldValue(QStringLiteral("codeean")).toString(); };
-    // The UPC code row stands or falls with the release row.
-    qSUP->onWrite = [this](Dataset &ds) {
-        syncRecordCode(ds.connection(), QStringLiteral("UPC"), QStringLiteral("idsupport"), ds.currentKey(),
-                       SaveUPC, ds.fieldValue(QStringLiteral("codeean")).toString());
-    };
-    qSUP->afterPost = [this](Dataset &) {
-        SaveUPC = kNoCodeYet;
-        afterReleaseLoaded();
-    };
-    connect(qSUP, &RowSource::rowChanged, this, &TFFicheSupport::updateCaption);
-    connect(qSUP, &Dataset::currentRowChanged, this, &TFFicheSupport::updateCaption);
-    connect(qSUP, &RowSource::sourceReset, this, &TFFicheSupport::updateCaption);
-
-    qCAST = namedDataset(
-        c, this, "qCAST",
-        QStringLiteral("SELECT k.idcasting, k.idcontrat, k.idsupport, k.proratan, k.proratad, "
-                       "k.nbtitres, left(a.nom || coalesce(' ' || a.prenom, ''), 100) AS artiste "
-                       "FROM castings k LEFT JOIN contrats c ON c.idcontrat=k.idcontrat "
-                       "LEFT JOIN artists a ON a.idad=c.idad WHERE k.idsupport = :idsupport"));
-    qCAST->setUpdateTable(QStringLiteral("castings"), QStringLiteral("idcasting"));
-    qCAST->setKeySequence(QStringLiteral("castings_id_seq"));
-    qCAST->setFieldReadOnly(QStringLiteral("nbtitres"), true);
-    qCAST->setMaster(qSUP, idsupport, idsupport);
+    m_data = new ReleaseCardData(*m_context.connection, this);
+    connect(m_data, &ReleaseCardData::releaseStored, this, &TFFicheSupport::releaseActionsFollowKey);
+    connect(m_data->qSUP, &RowSource::rowChanged, this, &TFFicheSupport::updateCaption);
+    connect(m_data->qSUP, &Dataset::currentRowChanged, this, &TFFicheSupport::updateCaption);
+    connect(m_data->qSUP, &RowSource::sourceReset, this, &TFFicheSupport::updateCaption);
     // The artist of a contract chosen in the grid shows once the row is
     // stored (it comes from a join).
-    qCAST->afterPost = [this](Dataset &) {
+    m_data->qCAST->afterPost = [this](Dataset &) {
         QTimer::singleShot(0, this, [this] {
-            if (qCAST->isOpen() && !qCAST->isEditing())
-                runCardCommand([this] { qCAST->refresh(); });
+            if (m_data->qCAST->isOpen() && !m_data->qCAST->isEditing())
+                runCardCommand([this] { m_data->qCAST->refresh(); });
         });
     };
-
-    qCTR = namedDataset(c, this, "qCTR",
-                        QStringLiteral("SELECT c.idcontrat, c.numero, "
-                                       "left(a.nom || coalesce(' ' || a.prenom, ''), 100) AS artiste "
-                                       "FROM contrats c LEFT JOIN artists a ON a.idad=c.idad "
-                                       "ORDER BY artiste, c.numero"));
-
-    qTitresSupports = namedDataset(
-        c, this, "qTitresSupports",
-        QStringLiteral(
-            "WITH nb AS (SELECT idtitre, count(*) AS nbcontrats FROM titrecontrat GROUP BY idtitre) "
-            "SELECT ts.idtitresupport, t.nom, ts.dealamont, ts.idtitre, ts.idsupport, t.version, t.isrc, "
-            "t.interprete, nb.nbcontrats, t.upc FROM titresupport ts "
-            "JOIN titres t ON t.idtitre=ts.idtitre LEFT JOIN nb ON nb.idtitre=ts.idtitre "
-            "WHERE ts.idsupport = :idsupport ORDER BY t.nom"));
-    qTitresSupports->setUpdateTable(QStringLiteral("titresupport"), QStringLiteral("idtitresupport"));
-    qTitresSupports->setKeySequence(QStringLiteral("titresupport_idtitresupport_seq"));
-    qTitresSupports->setFieldReadOnly(QStringLiteral("idtitre"), true);
-    qTitresSupports->setFieldReadOnly(idsupport, true);
-    qTitresSupports->setMaster(qSUP, idsupport, idsupport);
-    qTitresSupports->setDisplayFormat(QStringLiteral("dealamont"), QStringLiteral(",0.00 %"));
-
-    qLSC = namedDataset(c, this, "qLSC",
-                        QStringLiteral("SELECT l.idliencategoriesupport, l.idsupport, l.idcategoriesupport "
-                                       "FROM lienssupportscategories l WHERE l.idsupport = :idsupport"));
-    qLSC->setUpdateTable(QStringLiteral("lienssupportscategories"), QStringLiteral("idliencategoriesupport"));
-    qLSC->setKeySequence(QStringLiteral("lienssupportscategories_id_seq"));
-    qLSC->setFieldRequired(QStringLiteral("idcategoriesupport"), true);
-    qLSC->setMaster(qSUP, idsupport, idsupport);
-
-    // The joined columns show the contained release; only coffrets' own are written.
-    qCoffrets = namedDataset(
-        c, this, "qCoffrets",
-        QStringLiteral("SELECT c.*, s.interprete, ts.nom AS typedesupport, s.ref FROM coffrets c "
-                       "LEFT JOIN supports s ON s.idsupport=c.idsupport "
-                       "LEFT JOIN typessupports ts ON ts.idtypesupport=s.idtypesupport "
-                       "WHERE c.idcoffret = :idsupport ORDER BY c.idcoffretserial"));
-    qCoffrets->setUpdateTable(QStringLiteral("coffrets"), QStringLiteral("idcoffretserial"));
-    qCoffrets->setFieldRequired(QStringLiteral("idcoffret"), true);
-    qCoffrets->setFieldRequired(idsupport, true);
-    qCoffrets->setMaster(qSUP, idsupport, idsupport, QStringLiteral("idcoffret"));
-
-    qluSUP = namedDataset(
-        c, this, "qluSUP",
-        QStringLiteral("SELECT s.idsupport, s.ref, s.nom, s.interprete, ts.nom AS typedesupport "
-                       "FROM supports s LEFT JOIN typessupports ts ON ts.idtypesupport=s.idtypesupport "
-                       "WHERE coalesce(s.iscoffret,false)=false ORDER BY s.nom"));
-
-    qCoffretsLies = namedDataset(c, this, "qCoffretsLies",
-                                 QStringLiteral("SELECT c.idcoffret, s.nom FROM coffrets c "
-                                                "JOIN supports s ON s.idsupport=c.idcoffret "
-                                                "WHERE c.idsupport = :idsupport"));
-    qCoffretsLies->setMaster(qSUP, idsupport, idsupport);
-
-    qCodes = namedDataset(c, this, "qCodes",
-                          QStringLiteral("SELECT idcode, codetype, code, provider, title, artist, idsupport "
-                                         "FROM codes WHERE idsupport = :idsupport"));
-    qCodes->setUpdateTable(QStringLiteral("codes"), QStringLiteral("idcode"));
-    qCodes->setKeySequence(QStringLiteral("codes_idcode_seq"));
-    qCodes->setMaster(qSUP, idsupport, idsupport);
-
-    qVentes = namedDataset(
-        c, this, "qVentes",
-        QStringLiteral("SELECT v.idvente, v.qte, v.source, v.datevente, v.montant, v.ppd, p.pays, "
-                       "di.nom AS distributeur, v.idsupport, v.idimport, v.date_saisie, v.issynchro, "
-                       "v.isstream, td.libelle AS typedistributeur, v.idcode, v.upc, v.title, v.artists "
-                       "FROM ventes v LEFT JOIN pays p ON p.idpays=v.idpays "
-                       "LEFT JOIN distributeurs di ON di.iddistributeur=v.iddistributeur "
-                       "LEFT JOIN typesdistributeurs td ON td.idtypedistributeur=v.idtypedistributeur "
-                       "WHERE v.idsupport = :idsupport"));
-    // Written only to delete a line (the grid is read only).
-    qVentes->setUpdateTable(QStringLiteral("ventes"), QStringLiteral("idvente"));
-    qVentes->setMaster(qSUP, idsupport, idsupport);
-
-    qCategPrix = namedDataset(c, this, "qCategPrix",
-                              QStringLiteral("SELECT idcatprix, nom FROM categoriesprix ORDER BY nom"));
 
     m_projects = sharedLookup(m_context, QStringLiteral("qProjets"), this);
     m_releaseTypes = sharedLookup(m_context, QStringLiteral("qTypesSupports"), this);
@@ -252,7 +139,7 @@ void TFFicheSupport::buildForm()
     boxSet.layout->insertWidget(1, BNouveauCoffret);
     connect(BNouveauCoffret, &QPushButton::clicked, this, [this] {
         runCardCommand([this] {
-            qCoffrets->insert();
+            m_data->qCoffrets->insert();
             const QModelIndex cell = vCoffrets->view()->currentIndex().siblingAtColumn(
                 vCoffrets->gridModel()->columnOf(QStringLiteral("idsupport")));
             if (cell.isValid())
@@ -304,7 +191,7 @@ void TFFicheSupport::buildForm()
     connect(BValider, &QPushButton::clicked, this, &TFFicheSupport::aValiderExecute);
     connect(Bannuler, &QPushButton::clicked, this, &TFFicheSupport::aAnnulerExecute);
 
-    m_editors = new ui::DataEditors(qSUP, this);
+    m_editors = new ui::DataEditors(m_data->qSUP, this);
     m_editors->bindText(ENom, QStringLiteral("nom"));
     m_editors->bindText(EInterprete, QStringLiteral("interprete"));
     m_editors->bindText(ELabel, QStringLiteral("label"));
@@ -323,8 +210,8 @@ void TFFicheSupport::buildForm()
     m_editors->bindCheck(CBTitresDecomptes, QStringLiteral("forcer_listetitres_decomptes"));
     m_editors->bindCheck(CBCompil, QStringLiteral("iscompil"));
     m_editors->bindText(EEditeurCompil, QStringLiteral("editeurcompil"));
-    m_editors->bindLookup(CBCategPrix, QStringLiteral("idcatprix"), qCategPrix, QStringLiteral("idcatprix"),
-                          QStringLiteral("nom"), 20);
+    m_editors->bindLookup(CBCategPrix, QStringLiteral("idcatprix"), m_data->qCategPrix,
+                          QStringLiteral("idcatprix"), QStringLiteral("nom"), 20);
     m_editors->bindCheck(CBIsCoffret, QStringLiteral("iscoffret"));
     m_editors->bindLabel(LIdSupport, QStringLiteral("idsupport"));
 }
@@ -406,6 +293,7 @@ QWidget *TFFicheSupport::buildGeneralTab()
     vCategories = new GridView(general);
     vCategories->setObjectName(QStringLiteral("vCategories"));
     navCategories = new GridNavigator(general);
+    navCategories->setObjectName(QStringLiteral("navCategories"));
     categories->addWidget(vCategories, 1);
     categories->addWidget(navCategories);
     top->addLayout(categories, 1);
@@ -445,27 +333,27 @@ void TFFicheSupport::buildGrids()
     for (GridView *g : {vCategories, vCastings, vCoffrets, VTitres, vCodes, VVentes, vCoffretsLies})
         g->setEditorWheelNeedsCtrl(true);
 
-    vCategories->setSource(qLSC);
+    vCategories->setSource(m_data->qLSC);
     vCategories->gridModel()->setLookup(QStringLiteral("idcategoriesupport"),
                                         new LookupList(m_categories, QStringLiteral("id_categoriesupport"),
                                                        {QStringLiteral("libelle")}, this));
     (new GridColumnSetup(vCategories))
         ->setColumns({Col{QStringLiteral("idcategoriesupport"), s("Catégories de supports")}});
-    navCategories->setDataset(qLSC);
+    navCategories->setDataset(m_data->qLSC);
     navCategories->setGrid(vCategories);
     navCategories->setVisibleButtons(
         {GridNavigator::Insert, GridNavigator::Delete, GridNavigator::Post, GridNavigator::Cancel});
     navCategories->setHandler([this](int index, bool &done) {
-        if (index == GridNavigator::Delete && qLSC->currentRow() >= 0) {
-            qLSC->remove();
+        if (index == GridNavigator::Delete && m_data->qLSC->currentRow() >= 0) {
+            m_data->qLSC->remove();
             done = true;
         }
     });
 
-    vCastings->setSource(qCAST);
+    vCastings->setSource(m_data->qCAST);
     vCastings->gridModel()->setLookup(
         QStringLiteral("idcontrat"),
-        new LookupList(qCTR, QStringLiteral("idcontrat"), {QStringLiteral("numero")}, this));
+        new LookupList(m_data->qCTR, QStringLiteral("idcontrat"), {QStringLiteral("numero")}, this));
     vCastings->gridModel()->setDisplayFormat(QStringLiteral("proratan"), QStringLiteral("##0.00"));
     vCastings->gridModel()->setDisplayFormat(QStringLiteral("proratad"), QStringLiteral("##0.00"));
     auto *castings = new GridColumnSetup(vCastings);
@@ -479,9 +367,9 @@ void TFFicheSupport::buildGrids()
     ui::installDropHandler(
         vCastings, [this](const ui::DraggedRows &rows, const ui::DropContext &) { dropContracts(rows); });
 
-    vCoffrets->setSource(qCoffrets);
+    vCoffrets->setSource(m_data->qCoffrets);
     vCoffrets->gridModel()->setLookup(QStringLiteral("idsupport"),
-                                      new LookupList(qluSUP, QStringLiteral("idsupport"),
+                                      new LookupList(m_data->qluSUP, QStringLiteral("idsupport"),
                                                      {QStringLiteral("nom"), QStringLiteral("ref")}, this));
     vCoffrets->gridModel()->setLookup(QStringLiteral("idtypedistributeur"),
                                       new LookupList(m_distributorTypes, QStringLiteral("idtypedistributeur"),
@@ -494,7 +382,7 @@ void TFFicheSupport::buildGrids()
                         Col{QStringLiteral("coeffcoffret"), s("Coeff. coffret")},
                         Col{QStringLiteral("idtypedistributeur"), s("Type distributeur")}});
     boxSet->setFooter(QStringLiteral("coeffcoffret"), SummaryKind::Sum);
-    navCoffrets->setDataset(qCoffrets);
+    navCoffrets->setDataset(m_data->qCoffrets);
     navCoffrets->setGrid(vCoffrets);
     navCoffrets->setVisibleButtons({GridNavigator::Insert, GridNavigator::Delete, GridNavigator::Post,
                                     GridNavigator::Cancel, GridNavigator::Refresh});
@@ -502,7 +390,7 @@ void TFFicheSupport::buildGrids()
         dropBoxSetReleases(rows);
     });
 
-    VTitres->setSource(qTitresSupports);
+    VTitres->setSource(m_data->qTitresSupports);
     VTitres->setMultiSelect(true);
     auto *tracks = new GridColumnSetup(VTitres);
     tracks->setColumns(
@@ -510,40 +398,41 @@ void TFFicheSupport::buildGrids()
          Col{QStringLiteral("version"), s("Version")}, Col{QStringLiteral("isrc"), s("ISRC")},
          Col{QStringLiteral("upc"), s("UPC")}, Col{QStringLiteral("nbcontrats"), s("Nb contrats")},
          Col{QStringLiteral("dealamont"), s("Deal amont")}});
-    navTitres->setDataset(qTitresSupports);
+    navTitres->setDataset(m_data->qTitresSupports);
     navTitres->setGrid(VTitres);
     navTitres->setVisibleButtons(
         {GridNavigator::Delete, GridNavigator::Post, GridNavigator::Cancel, GridNavigator::Refresh});
     // Removing a track goes without a question.
     navTitres->setHandler([this](int index, bool &done) {
-        if (index == GridNavigator::Delete && qTitresSupports->currentRow() >= 0) {
-            qTitresSupports->remove();
+        if (index == GridNavigator::Delete && m_data->qTitresSupports->currentRow() >= 0) {
+            m_data->qTitresSupports->remove();
             done = true;
         }
     });
     auto countTracks = [this] {
-        m_trackCount->setText(QString::number(qTitresSupports->rowCount()) + QStringLiteral(" Titres"));
+        m_trackCount->setText(QString::number(m_data->qTitresSupports->rowCount()) +
+                              QStringLiteral(" Titres"));
     };
-    connect(qTitresSupports, &RowSource::sourceReset, this, countTracks);
-    connect(qTitresSupports, &RowSource::rowsRemoved, this, countTracks);
-    connect(qTitresSupports, &RowSource::rowsInserted, this, countTracks);
+    connect(m_data->qTitresSupports, &RowSource::sourceReset, this, countTracks);
+    connect(m_data->qTitresSupports, &RowSource::rowsRemoved, this, countTracks);
+    connect(m_data->qTitresSupports, &RowSource::rowsInserted, this, countTracks);
     connect(VTitres, &GridView::cellDoubleClicked, this, [this](int row, int) {
-        openCardOf(QStringLiteral("idtitre"), qTitresSupports->value(row, QStringLiteral("idtitre")));
+        openCardOf(QStringLiteral("idtitre"), m_data->qTitresSupports->value(row, QStringLiteral("idtitre")));
     });
     ui::installDropHandler(
         VTitres, [this](const ui::DraggedRows &rows, const ui::DropContext &) { dropTitles(rows); });
 
-    vCodes->setSource(qCodes);
+    vCodes->setSource(m_data->qCodes);
     (new GridColumnSetup(vCodes))
         ->setColumns({Col{QStringLiteral("codetype"), s("CodeType")}, Col{QStringLiteral("code"), s("Code")},
                       Col{QStringLiteral("provider"), s("Provider")},
                       Col{QStringLiteral("title"), s("Title")}, Col{QStringLiteral("artist"), s("Artist")}});
-    navCodes->setDataset(qCodes);
+    navCodes->setDataset(m_data->qCodes);
     navCodes->setGrid(vCodes);
     navCodes->setVisibleButtons({GridNavigator::Insert, GridNavigator::Delete, GridNavigator::Post,
                                  GridNavigator::Cancel, GridNavigator::Refresh});
 
-    VVentes->setSource(qVentes);
+    VVentes->setSource(m_data->qVentes);
     VVentes->setReadOnly(true);
     VVentes->gridModel()->setDisplayFormat(QStringLiteral("qte"), QStringLiteral("0"));
     auto *sales = new GridColumnSetup(VVentes);
@@ -557,7 +446,7 @@ void TFFicheSupport::buildGrids()
     sales->setFooter(QStringLiteral("qte"), SummaryKind::Sum);
     sales->setFooter(QStringLiteral("montant"), SummaryKind::Sum);
     sales->setLayoutKey(kSalesLayoutKey);
-    navVentes->setDataset(qVentes);
+    navVentes->setDataset(m_data->qVentes);
     navVentes->setGrid(VVentes);
     navVentes->setVisibleButtons({GridNavigator::Delete, GridNavigator::Refresh});
     const int chooser = navVentes->addCustomButton(s("Montrer/cacher les colonnes"));
@@ -568,13 +457,14 @@ void TFFicheSupport::buildGrids()
         }
     });
     connect(VVentes, &GridView::cellDoubleClicked, this, [this](int row, int) {
-        openCardOf(QStringLiteral("idvente"), qVentes->value(row, QStringLiteral("idvente")));
+        openCardOf(QStringLiteral("idvente"), m_data->qVentes->value(row, QStringLiteral("idvente")));
     });
 
-    vCoffretsLies->setSource(qCoffretsLies);
+    vCoffretsLies->setSource(m_data->qCoffretsLies);
     vCoffretsLies->setReadOnly(true);
     connect(vCoffretsLies, &GridView::cellDoubleClicked, this, [this](int row, int) {
-        openCardOf(QStringLiteral("idsupport"), qCoffretsLies->value(row, QStringLiteral("idcoffret")));
+        openCardOf(QStringLiteral("idsupport"),
+                   m_data->qCoffretsLies->value(row, QStringLiteral("idcoffret")));
     });
 }
 
@@ -589,28 +479,22 @@ void TFFicheSupport::bindTexts()
 
 void TFFicheSupport::updateCaption()
 {
-    if (qSUP->isOpen() && qSUP->currentRow() >= 0)
-        setWindowTitle(QStringLiteral("Support ") + qSUP->fieldValue(QStringLiteral("nom")).toString());
+    if (m_data->qSUP->isOpen() && m_data->qSUP->currentRow() >= 0)
+        setWindowTitle(QStringLiteral("Support ") +
+                       m_data->qSUP->fieldValue(QStringLiteral("nom")).toString());
 }
 
-void TFFicheSupport::afterReleaseLoaded()
+void TFFicheSupport::releaseActionsFollowKey()
 {
     const bool withKey = releaseKey() > 0;
     for (QAction *a : {aRattacherContrat, aDetacherContrat, aRecalcParTitres})
         a->setEnabled(withKey);
-    if (qCAST->isOpen()) {
-        // Closing would drop a pending casting edit.
-        if (qCAST->isEditing())
-            qCAST->post();
-        qCAST->close();
-        qCAST->open();
-    }
-    if (qLSC->isOpen()) {
-        if (qLSC->isEditing())
-            qLSC->post();
-        qLSC->close();
-        qLSC->open();
-    }
+}
+
+void TFFicheSupport::afterReleaseLoaded()
+{
+    releaseActionsFollowKey();
+    m_data->reloadDetails();
 }
 
 void TFFicheSupport::tabChosen(int index)
@@ -618,19 +502,19 @@ void TFFicheSupport::tabChosen(int index)
     runCardCommand([&] {
         switch (index) {
         case TabTitres:
-            qTitresSupports->openOrRefresh();
+            m_data->qTitresSupports->openOrRefresh();
             break;
         case TabCodes:
-            if (!qCodes->isOpen())
-                qCodes->open();
+            if (!m_data->qCodes->isOpen())
+                m_data->qCodes->open();
             break;
         case TabVentes:
-            if (!qVentes->isOpen())
-                qVentes->open();
+            if (!m_data->qVentes->isOpen())
+                m_data->qVentes->open();
             break;
         case TabCoffretsLies:
-            if (!qCoffretsLies->isOpen())
-                qCoffretsLies->open();
+            if (!m_data->qCoffretsLies->isOpen())
+                m_data->qCoffretsLies->open();
             break;
         default:
             break;
@@ -657,10 +541,7 @@ void TFFicheSupport::chooseSalesColumns()
 
 void TFFicheSupport::saveAll()
 {
-    for (Dataset *ds : {qSUP, qCAST, qTitresSupports, qLSC, qCodes}) {
-        if (ds->isEditing())
-            ds->post();
-    }
+    m_data->postEdits();
 }
 
 void TFFicheSupport::aSaveExecute()
@@ -676,15 +557,15 @@ void TFFicheSupport::aValiderExecute()
 
 void TFFicheSupport::aAnnulerExecute()
 {
-    qSUP->cancel();
-    qCAST->cancel();
+    m_data->qSUP->cancel();
+    m_data->qCAST->cancel();
     close();
 }
 
 void TFFicheSupport::closeEvent(QCloseEvent *event)
 {
     RecordCard::closeEvent(event);
-    if (event->isAccepted() && qVentes->isOpen())
+    if (event->isAccepted() && m_data->qVentes->isOpen())
         VVentes->saveLayout(kSalesLayoutKey);
 }
 
@@ -693,43 +574,43 @@ void TFFicheSupport::closeEvent(QCloseEvent *event)
 void TFFicheSupport::aRattacherContratExecute()
 {
     runCardCommand([this] {
-        qCAST->insert();
-        qCAST->setFieldValue(QStringLiteral("idsupport"), Variant(releaseKey()));
+        m_data->qCAST->insert();
+        m_data->qCAST->setFieldValue(QStringLiteral("idsupport"), Variant(releaseKey()));
         vCastings->setFocus();
     });
 }
 
 void TFFicheSupport::aDetacherContratExecute()
 {
-    if (qCAST->currentRow() < 0)
+    if (m_data->qCAST->currentRow() < 0)
         return;
     if (userInteraction().ask(s("Voulez-vous détacher ce support du contrat ?"), Buttons::YesNo) !=
         Answer::Yes)
         return;
-    runCardCommand([this] { qCAST->remove(); });
+    runCardCommand([this] { m_data->qCAST->remove(); });
 }
 
 void TFFicheSupport::rebuildCastings()
 {
     RecalculCastings(*m_context.helpers, int(releaseKey()));
     emit castingsRebuilt();
-    qCAST->openOrRefresh();
+    m_data->qCAST->openOrRefresh();
 }
 
 void TFFicheSupport::aRecalcParTitresExecute()
 {
     runCardCommand([this] {
-        if (qCAST->isEditing())
-            qCAST->post();
+        if (m_data->qCAST->isEditing())
+            m_data->qCAST->post();
         rebuildCastings();
     });
 }
 
 void TFFicheSupport::aOuvrirContratExecute()
 {
-    if (!qCAST->isOpen() || qCAST->currentRow() < 0)
+    if (!m_data->qCAST->isOpen() || m_data->qCAST->currentRow() < 0)
         return;
-    openCardOf(QStringLiteral("idcontrat"), qCAST->fieldValue(QStringLiteral("idcontrat")));
+    openCardOf(QStringLiteral("idcontrat"), m_data->qCAST->fieldValue(QStringLiteral("idcontrat")));
 }
 
 void TFFicheSupport::aInfoCastingsExecute()
@@ -799,7 +680,7 @@ void TFFicheSupport::dropTitles(const ui::DraggedRows &rows)
             userInteraction().showMessage(QString::fromUtf8(e.what()));
             return;
         }
-        qTitresSupports->openOrRefresh();
+        m_data->qTitresSupports->openOrRefresh();
     });
     VTitres->setUpdatesEnabled(true);
 }
@@ -827,7 +708,7 @@ void TFFicheSupport::dropContracts(const ui::DraggedRows &rows)
              [](const Variant &) { return s("Le contrat est déjà présent sur ce support."); }},
             links);
         if (inserted > 0)
-            qCAST->openOrRefresh();
+            m_data->qCAST->openOrRefresh();
     });
     vCastings->setUpdatesEnabled(true);
 }
@@ -840,7 +721,7 @@ void TFFicheSupport::dropBoxSetReleases(const ui::DraggedRows &rows)
     vCoffrets->setUpdatesEnabled(false);
     runCardCommand([&] {
         addReleasesToBoxSet(*m_context.connection, idcoffret, rows.keys(QStringLiteral("idsupport")));
-        qCoffrets->openOrRefresh();
+        m_data->qCoffrets->openOrRefresh();
     });
     vCoffrets->setUpdatesEnabled(true);
 }

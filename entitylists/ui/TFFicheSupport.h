@@ -31,6 +31,8 @@ class GridView;
 namespace zelmo::entitylists
 {
 
+class ReleaseCardData;
+
 // The record card of one release: its columns and release categories, its
 // UPC kept in step with its "UPC" code row, its castings (contracts paying on
 // it, dropped on their grid, rebuilt from the titles' contracts), the
@@ -66,20 +68,30 @@ public:
     // The castings report written as a PDF file; false when it cannot be written.
     bool saveCastingsReportPdf(const QString &path);
 
-    Dataset *qSUP;
-    Dataset *qCAST;
-    Dataset *qCTR;
-    Dataset *qTitresSupports;
-    Dataset *qLSC;
-    Dataset *qCoffrets;
-    Dataset *qluSUP;
-    Dataset *qCoffretsLies;
-    Dataset *qCodes;
-    Dataset *qVentes;
-    Dataset *qCategPrix;
-    // `codeean` when the release last entered editing (kNoCodeYet before).
-    QString SaveUPC;
+    // The release's data, rules and write hooks; tests reach the widgets by
+    // their object names.
+    ReleaseCardData &data() const { return *m_data; }
 
+    enum Tab {
+        TabGeneral = 0,
+        TabCoffret = 1,
+        TabTitres = 2,
+        TabCodes = 3,
+        TabVentes = 4,
+        TabCoffretsLies = 5
+    };
+    // Registry key of the sales grid's layout.
+    static const QString kSalesLayoutKey;
+
+signals:
+    // The castings were rebuilt from the track listing (after a title drop
+    // or "Recalcul des castings").
+    void castingsRebuilt();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
     QLineEdit *ENom;
     QLineEdit *EInterprete;
     QLineEdit *ELabel;
@@ -122,26 +134,6 @@ public:
     QAction *aInfoCastings;
     QAction *aOuvrirContrat;
 
-    enum Tab {
-        TabGeneral = 0,
-        TabCoffret = 1,
-        TabTitres = 2,
-        TabCodes = 3,
-        TabVentes = 4,
-        TabCoffretsLies = 5
-    };
-    // Registry key of the sales grid's layout.
-    static const QString kSalesLayoutKey;
-
-signals:
-    // The castings were rebuilt from the track listing (after a title drop
-    // or "Recalcul des castings").
-    void castingsRebuilt();
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
-private:
     void buildDatasets();
     void buildForm();
     QWidget *buildGeneralTab();
@@ -151,12 +143,15 @@ private:
     void updateCaption();
     // What follows each load and save of the release row.
     void afterReleaseLoaded();
+    // The castings' commands need a stored release.
+    void releaseActionsFollowKey();
     void saveAll();
     void rebuildCastings();
     void chooseSalesColumns();
     qint64 releaseKey() const;
 
     CardContext m_context;
+    ReleaseCardData *m_data = nullptr;
     ui::DataEditors *m_editors = nullptr;
     ResultRowSource *m_projects = nullptr;
     ResultRowSource *m_releaseTypes = nullptr;

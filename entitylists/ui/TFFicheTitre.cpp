@@ -12,6 +12,7 @@
 #include "appcore/ui/widgets/GridView.h"
 #include "entitylists/DroppedLinks.h"
 #include "entitylists/RecordCodeStep.h"
+#include "entitylists/TitleCardData.h"
 #include "entitylists/ui/CardPages.h"
 
 #include <QAction>
@@ -57,20 +58,16 @@ TFFicheTitre::TFFicheTitre(const CardContext &context, qint64 AIdTitre, QWidget 
     buildForm();
     buildGrids();
     bindTexts();
-    setMainDataset(qTitres, ENom);
-    addDataset(qTitres, text("Ask_SaveTitleData"), [this] { ENom->setFocus(); });
-    addDataset(qTitreContrats, text("Ask_SaveContractData"));
-    addDataset(qCodes, QStringLiteral("Enregistrer les modifications ?"), [this] {
+    setMainDataset(m_data->qTitres, ENom);
+    addDataset(m_data->qTitres, text("Ask_SaveTitleData"), [this] { ENom->setFocus(); });
+    addDataset(m_data->qTitreContrats, text("Ask_SaveContractData"));
+    addDataset(m_data->qCodes, QStringLiteral("Enregistrer les modifications ?"), [this] {
         m_revealing = true;
         lgOnglets->setCurrentIndex(TabCodes);
         m_revealing = false;
     });
 
-    SaveIsrc = kNoCodeYet;
-    qTitres->setParam(QStringLiteral("idtitre"), Variant(AIdTitre));
-    qTitres->open();
-    qTitreContrats->open();
-    qCodes->open();
+    m_data->open(AIdTitre);
     updateCaption();
     updateContractsEnabled();
 }
@@ -79,77 +76,22 @@ TFFicheTitre::~TFFicheTitre() = default;
 
 qint64 TFFicheTitre::titleKey() const
 {
-    return qTitres->isOpen() ? qTitres->currentKey() : -1;
+    return m_data->titleKey();
 }
 
 void TFFicheTitre::buildDatasets()
 {
-    db::Connection &c = *m_context.connection;
-    qTitres =
-        namedDataset(c, this, "qTitres", QStringLiteral("SELECT * FROM titres WHERE idtitre = :idtitre"));
-    qTitres->setUpdateTable(QStringLiteral("titres"), QStringLiteral("idtitre"));
-    qTitres->beforeEdit = [this](Dataset &ds) {
-        SaveIsrc = ds.fieldValue(QStringLiteral("isrc")).toString();
-    };
-    // The ISRC code row stands or falls with the title row.
-    qTitres->onWrite = [this](Dataset &ds) {
-        syncRecordCode(ds.connection(), QStringLiteral("ISRC"), QStringLiteral("idtitre"), ds.currentKey(),
-                       SaveIsrc, ds.fieldValue(QStringLiteral("isrc")).toString());
-    };
-    qTitres->afterPost = [this](Dataset &) { SaveIsrc = kNoCodeYet; };
-    connect(qTitres, &Dataset::stateChanged, this, [this] { updateContractsEnabled(); });
-    connect(qTitres, &Dataset::currentRowChanged, this, [this] { updateCaption(); });
-    connect(qTitres, &RowSource::rowChanged, this, [this] {
+    m_data = new TitleCardData(*m_context.connection, this);
+    connect(m_data->qTitres, &Dataset::stateChanged, this, [this] { updateContractsEnabled(); });
+    connect(m_data->qTitres, &Dataset::currentRowChanged, this, [this] { updateCaption(); });
+    connect(m_data->qTitres, &RowSource::rowChanged, this, [this] {
         updateCaption();
         updateContractsEnabled();
     });
-    connect(qTitres, &RowSource::sourceReset, this, [this] {
+    connect(m_data->qTitres, &RowSource::sourceReset, this, [this] {
         updateCaption();
         updateContractsEnabled();
     });
-
-    qTitreContrats = namedDataset(
-        c, this, "qTitreContrats",
-        QStringLiteral(
-            "SELECT tc.idtitrecontrat, tc.idtitre, tc.idcontrat, tc.ratio, s.nom AS nomsociete, c.numero AS "
-            "nomcontrat, "
-            "(a.nom || CASE WHEN a.prenom IS NOT NULL THEN ' ' || a.prenom ELSE '' END)::varchar(200) AS "
-            "nomad, "
-            "a.idad "
-            "FROM titrecontrat tc LEFT JOIN titres t ON t.idtitre=tc.idtitre "
-            "LEFT JOIN contrats c ON c.idcontrat=tc.idcontrat LEFT JOIN societes s ON "
-            "s.idsociete=c.idsociete "
-            "LEFT JOIN artists a ON a.idad=c.idad WHERE tc.idtitre = :idtitre"));
-    qTitreContrats->setUpdateTable(QStringLiteral("titrecontrat"), QStringLiteral("idtitrecontrat"));
-    qTitreContrats->setKeySequence(QStringLiteral("titrecontrat_id_seq"));
-    qTitreContrats->setFieldReadOnly(QStringLiteral("idcontrat"), true);
-    qTitreContrats->setFieldReadOnly(QStringLiteral("idtitre"), true);
-    qTitreContrats->setFieldReadOnly(QStringLiteral("idtitrecontrat"), true);
-    qTitreContrats->setMaster(qTitres, QStringLiteral("idtitre"), QStringLiteral("idtitre"));
-
-    qVentes = namedDataset(
-        c, this, "qVentes",
-        QStringLiteral(
-            "SELECT v.idvente, v.qte, v.source, v.datevente, v.montant, v.ppd, p.pays, di.nom AS "
-            "distributeur, "
-            "v.iddistributeur, v.idpays, v.idimport, v.date_saisie, v.isstream, v.issynchro "
-            "FROM ventes v LEFT JOIN pays p ON p.idpays=v.idpays "
-            "LEFT JOIN distributeurs di ON di.iddistributeur=v.iddistributeur WHERE v.idtitre = :idtitre"));
-    qVentes->setMaster(qTitres, QStringLiteral("idtitre"), QStringLiteral("idtitre"));
-
-    qCodes = namedDataset(c, this, "qCodes", QStringLiteral("SELECT * FROM codes WHERE idtitre = :idtitre"));
-    qCodes->setUpdateTable(QStringLiteral("codes"), QStringLiteral("idcode"));
-    qCodes->setKeySequence(QStringLiteral("codes_idcode_seq"));
-    qCodes->setMaster(qTitres, QStringLiteral("idtitre"), QStringLiteral("idtitre"));
-
-    qTitreSupport = namedDataset(
-        c, this, "qTitreSupport",
-        QStringLiteral(
-            "SELECT s.ref, s.nom, s.interprete, tps.nom AS typesupp, s.idsupport FROM titresupport ts "
-            "JOIN supports s ON s.idsupport=ts.idsupport LEFT JOIN typessupports tps ON "
-            "tps.idtypesupport=s.idtypesupport "
-            "WHERE ts.idtitre = :idtitre"));
-    qTitreSupport->setMaster(qTitres, QStringLiteral("idtitre"), QStringLiteral("idtitre"));
 
     m_projects = sharedLookup(m_context, QStringLiteral("qProjets"), this);
 }
@@ -206,6 +148,7 @@ void TFFicheTitre::buildForm()
     tvContrats = new GridView(GContrats);
     tvContrats->setObjectName(QStringLiteral("tvContrats"));
     navContrats = new GridNavigator(GContrats);
+    navContrats->setObjectName(QStringLiteral("navContrats"));
     auto *contractsHelp = new QLabel(
         QStringLiteral(
             "Pour ajouter des Contrats à ce titre, faites-les glisser depuis la liste des Contrats."),
@@ -251,7 +194,7 @@ void TFFicheTitre::buildForm()
     connect(aRefresh, &QAction::triggered, this, &TFFicheTitre::aRefreshExecute);
     addAction(aRefresh);
 
-    m_editors = new ui::DataEditors(qTitres, this);
+    m_editors = new ui::DataEditors(m_data->qTitres, this);
     m_editors->bindText(ENom, QStringLiteral("nom"));
     m_editors->bindText(EVersion, QStringLiteral("version"));
     m_editors->bindText(EInterprete, QStringLiteral("interprete"));
@@ -266,7 +209,7 @@ void TFFicheTitre::buildForm()
     m_editors->bindMemo(MNotes, QStringLiteral("notes"));
     m_editors->bindLabel(LIdTitre, QStringLiteral("idtitre"));
     // An ISRC or UPC typed in part is refused before anything is written.
-    qTitres->beforePost = [this](Dataset &) { m_editors->checkPatterns(); };
+    m_data->qTitres->beforePost = [this](Dataset &) { m_editors->checkPatterns(); };
 }
 
 void TFFicheTitre::buildGrids()
@@ -275,7 +218,7 @@ void TFFicheTitre::buildGrids()
     for (GridView *g : {tvContrats, tvVentes, tvCodes, tvSupports})
         g->setEditorWheelNeedsCtrl(true);
 
-    tvContrats->setSource(qTitreContrats);
+    tvContrats->setSource(m_data->qTitreContrats);
     tvContrats->setMultiSelect(true);
     tvContrats->gridModel()->setDisplayFormat(QStringLiteral("ratio"), QStringLiteral("0.00 %"));
     auto *contracts = new GridColumnSetup(tvContrats);
@@ -285,15 +228,15 @@ void TFFicheTitre::buildGrids()
                            Col{QStringLiteral("ratio"), QStringLiteral("Ratio"), 80}});
     contracts->setFooter(QStringLiteral("ratio"), SummaryKind::Sum);
     contracts->setFooter(QStringLiteral("nomcontrat"), SummaryKind::Count);
-    navContrats->setDataset(qTitreContrats);
+    navContrats->setDataset(m_data->qTitreContrats);
     navContrats->setGrid(tvContrats);
     navContrats->setVisibleButtons(
         {GridNavigator::Delete, GridNavigator::Post, GridNavigator::Cancel, GridNavigator::Refresh});
     // A link goes without a question.
     navContrats->setHandler([this](int index, bool &done) {
-        if (index != GridNavigator::Delete || qTitreContrats->currentRow() < 0)
+        if (index != GridNavigator::Delete || m_data->qTitreContrats->currentRow() < 0)
             return;
-        qTitreContrats->remove();
+        m_data->qTitreContrats->remove();
         done = true;
     });
     connect(tvContrats, &GridView::cellDoubleClicked, this, &TFFicheTitre::contractDoubleClicked);
@@ -303,7 +246,7 @@ void TFFicheTitre::buildGrids()
     ui::installDropHandler(
         GContrats, [this](const ui::DraggedRows &rows, const ui::DropContext &) { dropContracts(rows); });
 
-    tvVentes->setSource(qVentes);
+    tvVentes->setSource(m_data->qVentes);
     tvVentes->setReadOnly(true);
     tvVentes->gridModel()->setDisplayFormat(QStringLiteral("qte"), QStringLiteral("0"));
     auto *sales = new GridColumnSetup(tvVentes);
@@ -323,10 +266,10 @@ void TFFicheTitre::buildGrids()
     sales->setGroupSummary(QStringLiteral("montant"), SummaryKind::Sum);
     sales->setGroupSummary(QStringLiteral("qte"), SummaryKind::Sum);
     connect(tvVentes, &GridView::cellDoubleClicked, this, [this](int row, int) {
-        openCardOf(QStringLiteral("idvente"), qVentes->value(row, QStringLiteral("idvente")));
+        openCardOf(QStringLiteral("idvente"), m_data->qVentes->value(row, QStringLiteral("idvente")));
     });
 
-    tvCodes->setSource(qCodes);
+    tvCodes->setSource(m_data->qCodes);
     auto *codes = new GridColumnSetup(tvCodes);
     codes->setColumns({Col{QStringLiteral("codetype"), QStringLiteral("Type de code")},
                        Col{QStringLiteral("code"), QStringLiteral("Code")},
@@ -336,7 +279,7 @@ void TFFicheTitre::buildGrids()
                        Col{QStringLiteral("idimport"), QStringLiteral("idimport")},
                        Col{QStringLiteral("created"), QStringLiteral("created")},
                        Col{QStringLiteral("creator"), QStringLiteral("creator")}});
-    navCodes->setDataset(qCodes);
+    navCodes->setDataset(m_data->qCodes);
     navCodes->setGrid(tvCodes);
     navCodes->setVisibleButtons(
         {GridNavigator::Insert, GridNavigator::Delete, GridNavigator::Post, GridNavigator::Cancel});
@@ -345,7 +288,7 @@ void TFFicheTitre::buildGrids()
     navCodes->setButtonHint(GridNavigator::Post, QStringLiteral("Enregistrer le code"));
     navCodes->setButtonHint(GridNavigator::Cancel, QStringLiteral("Annuler les modifications du code"));
 
-    tvSupports->setSource(qTitreSupport);
+    tvSupports->setSource(m_data->qTitreSupport);
     tvSupports->setReadOnly(true);
     auto *releases = new GridColumnSetup(tvSupports);
     releases->setColumns({Col{QStringLiteral("ref"), QStringLiteral("Ref")},
@@ -353,7 +296,8 @@ void TFFicheTitre::buildGrids()
                           Col{QStringLiteral("interprete"), QStringLiteral("Interprète")},
                           Col{QStringLiteral("typesupp"), QStringLiteral("Type supp")}});
     connect(tvSupports, &GridView::cellDoubleClicked, this, [this](int row, int) {
-        openCardOf(QStringLiteral("idsupport"), qTitreSupport->value(row, QStringLiteral("idsupport")));
+        openCardOf(QStringLiteral("idsupport"),
+                   m_data->qTitreSupport->value(row, QStringLiteral("idsupport")));
     });
     ui::installDropHandler(
         tvSupports, [this](const ui::DraggedRows &rows, const ui::DropContext &) { dropReleases(rows); });
@@ -369,8 +313,9 @@ void TFFicheTitre::bindTexts()
 
 void TFFicheTitre::updateCaption()
 {
-    if (qTitres->isOpen() && qTitres->currentRow() >= 0)
-        setWindowTitle(QStringLiteral("Titre ") + qTitres->fieldValue(QStringLiteral("nom")).toString());
+    if (m_data->qTitres->isOpen() && m_data->qTitres->currentRow() >= 0)
+        setWindowTitle(QStringLiteral("Titre ") +
+                       m_data->qTitres->fieldValue(QStringLiteral("nom")).toString());
 }
 
 void TFFicheTitre::updateContractsEnabled()
@@ -380,7 +325,7 @@ void TFFicheTitre::updateContractsEnabled()
 
 void TFFicheTitre::tabChosen(int index)
 {
-    if (!m_revealing && qTitres->isEditing()) {
+    if (!m_revealing && m_data->qTitres->isEditing()) {
         const QSignalBlocker block(lgOnglets);
         lgOnglets->setCurrentIndex(m_shownTab);
         userInteraction().showMessage(text("Err_MustSaveFirst"));
@@ -388,10 +333,10 @@ void TFFicheTitre::tabChosen(int index)
     }
     m_shownTab = index;
     runCardCommand([&] {
-        if (index == TabVentes && !qVentes->isOpen())
-            qVentes->open();
-        else if (index == TabSupports && !qTitreSupport->isOpen())
-            qTitreSupport->open();
+        if (index == TabVentes && !m_data->qVentes->isOpen())
+            m_data->qVentes->open();
+        else if (index == TabSupports && !m_data->qTitreSupport->isOpen())
+            m_data->qTitreSupport->open();
     });
 }
 
@@ -399,38 +344,33 @@ void TFFicheTitre::contractDoubleClicked(int row, int column)
 {
     const QString field = tvContrats->gridModel()->fieldName(column);
     if (field == QLatin1String("nomcontrat"))
-        openCardOf(QStringLiteral("idcontrat"), qTitreContrats->value(row, QStringLiteral("idcontrat")));
+        openCardOf(QStringLiteral("idcontrat"),
+                   m_data->qTitreContrats->value(row, QStringLiteral("idcontrat")));
     else if (field == QLatin1String("nomad"))
-        openCardOf(QStringLiteral("idad"), qTitreContrats->value(row, QStringLiteral("idad")));
+        openCardOf(QStringLiteral("idad"), m_data->qTitreContrats->value(row, QStringLiteral("idad")));
 }
 
 // ---- commands
 
 void TFFicheTitre::aValExecute()
 {
-    const bool saved = runCardCommand([this] {
-        for (Dataset *ds : {qTitres, qTitreSupport, qTitreContrats}) {
-            if (ds->isEditing())
-                ds->post();
-        }
-    });
+    const bool saved = runCardCommand([this] { m_data->postEdits(); });
     if (saved)
         close();
 }
 
 void TFFicheTitre::aCancelExecute()
 {
-    for (Dataset *ds : {qTitres, qTitreSupport, qTitreContrats})
-        ds->cancel();
+    m_data->cancelEdits();
     close();
 }
 
 void TFFicheTitre::aValNoCloseExecute()
 {
-    if (!qTitres->isEditing())
+    if (!m_data->qTitres->isEditing())
         return;
     runCardCommand([this] {
-        qTitres->post();
+        m_data->qTitres->post();
         aRefreshExecute();
     });
 }
@@ -438,10 +378,10 @@ void TFFicheTitre::aValNoCloseExecute()
 void TFFicheTitre::aRefreshExecute()
 {
     runCardCommand([this] {
-        if (qTitreContrats->isOpen())
-            qTitreContrats->refresh();
+        if (m_data->qTitreContrats->isOpen())
+            m_data->qTitreContrats->refresh();
         else
-            qTitreContrats->open();
+            m_data->qTitreContrats->open();
     });
 }
 
@@ -458,7 +398,7 @@ void TFFicheTitre::dropRows(const ui::DraggedRows &rows)
         dropContracts(rows);
     } else if (rows.hasColumn(QStringLiteral("idsupport"))) {
         // The releases tab is only reachable once the title is saved.
-        if (qTitres->isEditing() || titleKey() < 0)
+        if (m_data->qTitres->isEditing() || titleKey() < 0)
             userInteraction().showMessage(text("Err_MustSaveFirst"));
         else
             dropReleases(rows);
@@ -537,7 +477,7 @@ void TFFicheTitre::dropReleases(const ui::DraggedRows &rows)
              }},
             links);
         if (inserted > 0)
-            qTitreSupport->openOrRefresh();
+            m_data->qTitreSupport->openOrRefresh();
     });
     tvSupports->setUpdatesEnabled(true);
 }

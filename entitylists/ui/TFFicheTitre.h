@@ -31,6 +31,8 @@ class GridView;
 namespace zelmo::entitylists
 {
 
+class TitleCardData;
+
 // The record card of one title: its columns, its ISRC kept in step with its
 // "ISRC" code row, its contracts (linked by dropping contracts on their
 // grid, with their ratio), its sales lines, its outside codes and the
@@ -57,15 +59,13 @@ public:
     void aValNoCloseExecute();
     void aRefreshExecute();
 
-    // Datasets.
-    Dataset *qTitres;
-    Dataset *qTitreContrats;
-    Dataset *qVentes;
-    Dataset *qCodes;
-    Dataset *qTitreSupport;
-    // `isrc` when the title last entered editing (kNoCodeYet before).
-    QString SaveIsrc;
+    // The title's data, rules and write hooks; tests reach the widgets by
+    // their object names.
+    TitleCardData &data() const { return *m_data; }
 
+    enum Tab { TabGeneral = 0, TabVentes = 1, TabCodes = 2, TabSupports = 3 };
+
+private:
     // Editors, tabs, grids and buttons.
     QLineEdit *ENom;
     QLineEdit *EVersion;
@@ -92,9 +92,6 @@ public:
     QPushButton *BValiderSansFermer;
     QAction *aRefresh;
 
-    enum Tab { TabGeneral = 0, TabVentes = 1, TabCodes = 2, TabSupports = 3 };
-
-private:
     void buildForm();
     void buildDatasets();
     void buildGrids();
@@ -106,6 +103,7 @@ private:
     qint64 titleKey() const;
 
     CardContext m_context;
+    TitleCardData *m_data = nullptr;
     ui::DataEditors *m_editors = nullptr;
     ResultRowSource *m_projects = nullptr;
     TranslatedTexts *m_texts = nullptr;

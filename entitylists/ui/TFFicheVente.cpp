@@ -4,6 +4,7 @@
 #include "appcore/data/ResultRowSource.h"
 #include "appcore/db/Connection.h"
 #include "appcore/ui/widgets/DataEditors.h"
+#include "entitylists/SaleCardData.h"
 #include "entitylists/ui/CardPages.h"
 
 #include <QAbstractItemView>
@@ -18,8 +19,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-#include <stdexcept>
 
 namespace zelmo::entitylists
 {
@@ -70,11 +69,6 @@ const PropertyRow kImportRows[] = {
     {"idimport", nullptr, Edit::Shown},
 };
 
-bool missing(const Variant &v)
-{
-    return v.isEmptyOrNull() || v.toInt64() == -1;
-}
-
 // The drop-down lists match what is typed anywhere in their text.
 void filterOnContains(QComboBox *combo)
 {
@@ -87,41 +81,14 @@ void filterOnContains(QComboBox *combo)
 
 } // namespace
 
-void checkSalesLineTarget(const Variant &idsupport, const Variant &idtitre)
-{
-    if (missing(idsupport) == missing(idtitre))
-        throw std::runtime_error("Vous devez choisir un support OU un titre");
-}
-
 TFFicheVente::TFFicheVente(const CardContext &context, qint64 AIdVente, QWidget *parent)
     : RecordCard(QStringLiteral("FFicheVente"), AIdVente, parent)
 {
     setWindowTitle(QStringLiteral("Fiche vente"));
-    db::Connection &c = *context.connection;
-    qVEN = namedDataset(c, this, "qVEN", QStringLiteral("SELECT * FROM ventes WHERE idvente=:idvente"));
-    qVEN->setUpdateTable(QStringLiteral("ventes"), QStringLiteral("idvente"));
-    qVEN->setKeySequence(QStringLiteral("ventes_idvente_seq"));
-    qVEN->beforePost = [](Dataset &ds) {
-        checkSalesLineTarget(ds.fieldValue(QStringLiteral("idsupport")),
-                             ds.fieldValue(QStringLiteral("idtitre")));
-    };
-    qSupports = new ResultRowSource(this);
-    qTitres = new ResultRowSource(this);
-    runCardCommand([&] {
-        qSupports->setResult(c.exec(QStringLiteral(
-            "SELECT s.idsupport, s.nom, s.ref, s.iscoffret, COALESCE(p.nom,'') AS nomprojet, ts.nom AS "
-            "typesupport, "
-            "concat_ws(' | ', s.nom, s.ref, s.idsupport, NULLIF(COALESCE(p.nom,''),'')) AS libelle "
-            "FROM supports s LEFT JOIN projets p ON p.idprojet=s.idprojet "
-            "LEFT JOIN typessupports ts ON ts.idtypesupport=s.idtypesupport ORDER BY s.nom")));
-        qTitres->setResult(c.exec(QStringLiteral(
-            "SELECT t.idtitre, t.isrc, t.nom, t.interprete, t.version, COALESCE(p.nom,'') AS nomprojet, "
-            "concat_ws(' | ', t.nom, t.interprete, t.idtitre, t.version, t.isrc, "
-            "NULLIF(COALESCE(p.nom,''),'')) "
-            "AS libelle FROM titres t LEFT JOIN projets p ON p.idprojet=t.idprojet ORDER BY t.nom, t.isrc")));
-    });
+    m_data = new SaleCardData(*context.connection, this);
+    runCardCommand([this] { m_data->readLists(); });
 
-    auto *ed = new ui::DataEditors(qVEN, this);
+    auto *ed = new ui::DataEditors(m_data->qVEN, this);
     auto *main = new QVBoxLayout(this);
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -138,8 +105,8 @@ TFFicheVente::TFFicheVente(const CardContext &context, qint64 AIdVente, QWidget 
         int visibleRows;
         int width;
     } lookups[] = {
-        {"idsupport", qSupports, "idsupport", "libelle", 30, 500},
-        {"idtitre", qTitres, "idtitre", "libelle", 30, 600},
+        {"idsupport", m_data->qSupports, "idsupport", "libelle", 30, 500},
+        {"idtitre", m_data->qTitres, "idtitre", "libelle", 30, 600},
         {"idpays", sharedLookup(context, QStringLiteral("qPays"), this), "idpays", "pays", 20, 0},
         {"iddistributeur", sharedLookup(context, QStringLiteral("qDistributeurs"), this), "iddistributeur",
          "nom", 20, 0},
@@ -191,7 +158,7 @@ TFFicheVente::TFFicheVente(const CardContext &context, qint64 AIdVente, QWidget 
             }
             }
             editor->setObjectName(field);
-            editors.insert(field, editor);
+            m_editors.insert(field, editor);
             auto *caption = new QLabel(r.caption ? QString::fromUtf8(r.caption) : field, owner);
             caption->setFixedWidth(160);
             form->addRow(caption, editor);
@@ -217,23 +184,20 @@ TFFicheVente::TFFicheVente(const CardContext &context, qint64 AIdVente, QWidget 
     main->addLayout(foot);
     connect(BValider, &QPushButton::clicked, this, &TFFicheVente::BValiderClick);
     connect(BAnnuler, &QPushButton::clicked, this, [this] {
-        qVEN->cancel();
+        m_data->qVEN->cancel();
         close();
     });
 
-    setMainDataset(qVEN, editors.value(QStringLiteral("datevente")));
-    addDataset(qVEN, QStringLiteral("Voulez-vous enregistrer les modifications apportées à cette vente ?"));
-    qVEN->setParam(QStringLiteral("idvente"), Variant(AIdVente));
-    runCardCommand([this] { qVEN->open(); });
+    setMainDataset(m_data->qVEN, m_editors.value(QStringLiteral("datevente")));
+    addDataset(m_data->qVEN,
+               QStringLiteral("Voulez-vous enregistrer les modifications apportées à cette vente ?"));
+    runCardCommand([this, AIdVente] { m_data->open(AIdVente); });
     resize(700, 700);
 }
 
 void TFFicheVente::BValiderClick()
 {
-    const bool saved = runCardCommand([this] {
-        if (qVEN->isEditing())
-            qVEN->post();
-    });
+    const bool saved = runCardCommand([this] { m_data->postEdits(); });
     if (saved)
         close();
 }

@@ -5,7 +5,6 @@
 
 #include <QHash>
 
-class QComboBox;
 class QPushButton;
 
 namespace zelmo
@@ -17,6 +16,8 @@ class ResultRowSource;
 namespace zelmo::entitylists
 {
 
+class SaleCardData;
+
 // The record card of one sales line: its columns in rows, the ones read
 // from the distributor's statement under "Données de l'import". A line
 // points to exactly one release or one title: "Valider" and Yes to the
@@ -27,20 +28,18 @@ class TFFicheVente : public ui::RecordCard
 public:
     TFFicheVente(const CardContext &context, qint64 AIdVente, QWidget *parent = nullptr);
 
-    Dataset *qVEN;
-    ResultRowSource *qSupports;
-    ResultRowSource *qTitres;
-    QPushButton *BValider;
-    QPushButton *BAnnuler;
-    // The editor of each column shown, by column name.
-    QHash<QString, QWidget *> editors;
+    // The line's data and its release-or-title rule; tests reach the
+    // editors by their column names.
+    SaleCardData &data() const { return *m_data; }
 
     void BValiderClick();
-};
 
-// Refuses (std::runtime_error "Vous devez choisir un support OU un titre")
-// a sales line without exactly one of a release and a title (NULL and -1
-// count as missing).
-void checkSalesLineTarget(const Variant &idsupport, const Variant &idtitre);
+private:
+    SaleCardData *m_data = nullptr;
+    QPushButton *BValider = nullptr;
+    QPushButton *BAnnuler = nullptr;
+    // The editor of each column shown, by column name.
+    QHash<QString, QWidget *> m_editors;
+};
 
 } // namespace zelmo::entitylists

@@ -38,7 +38,7 @@ TFListeVentes::TFListeVentes(const CardContext &context, QWidget *parent)
     } catch (const std::exception &e) {
         userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
     }
-    connect(m_panel->bSearch, &QPushButton::clicked, this, [this] { aRefreshExecute(); });
+    connect(m_panel, &SalesSearchPanel::searchRequested, this, [this] { aRefreshExecute(); });
 
     // The frame moves from the window's layout to the second tab.
     layout()->removeWidget(m_frame);

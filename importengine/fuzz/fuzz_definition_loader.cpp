@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     imp.AddFieldDef(sales, QStringLiteral("saledate"), iftDate, &hostLink, 0);
     imp.AddFieldDef(sales, QStringLiteral("free"), iftBoolean, &hostLink, 0);
     zelmo::Variant currency;
-    imp.AddGlobalField(QStringLiteral("currency"), iftString, &currency, true);
+    imp.AddGlobalField(QStringLiteral("currency"), iftString, &currency);
 
     const QString xml = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     try {

@@ -33,28 +33,6 @@ void TImpGlobalField::InitValue()
     SetValue(initialValue(ftype));
 }
 
-TImpHostVariable TImpGlobalField::hostVariable(impFieldType type, void *link, bool isVariant)
-{
-    if (!link)
-        return {};
-    if (isVariant)
-        return static_cast<Variant *>(link);
-    switch (type) {
-    case iftString:
-        return static_cast<QString *>(link);
-    case iftInteger:
-        return static_cast<int *>(link);
-    case iftFloat:
-    case iftDate:
-        return static_cast<double *>(link);
-    case iftBoolean:
-        return static_cast<bool *>(link);
-    case iftNull:
-        break;
-    }
-    return {};
-}
-
 Variant TImpGlobalField::GetValue() const
 {
     struct Read {

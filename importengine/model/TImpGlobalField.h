@@ -25,10 +25,6 @@ public:
     TImpHostVariable fValue;
     bool IsVariant = false;
 
-    // The typed variable at `link` for a global of `type` (a Variant with
-    // `isVariant`), for hosts that declare it through an untyped address.
-    static TImpHostVariable hostVariable(impFieldType type, void *link, bool isVariant);
-
     // Puts the type's initial value in the host variable.
     void InitValue();
     // The host variable's value as a Variant (Null when there is no variable).

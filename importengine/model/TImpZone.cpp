@@ -143,7 +143,7 @@ void TImpZone::ComputeValidity()
         isvalid = true;
         return;
     }
-    const bool aborted = fImporter && (fImporter->RunState->AbortTab || fImporter->RunState->AbortFile);
+    const bool aborted = fImporter && (fImporter->RunState().AbortTab || fImporter->RunState().AbortFile);
     if (ZoneIsExcluded || aborted || fStart < 1 || (!fghregex.isEmpty() && !ghfound)) {
         isvalid = false;
         return;

@@ -10,10 +10,10 @@ namespace zelmo::importengine
 TImporter::TImporter() : m_scriptCompiler(defaultScriptCompiler())
 {
     // The current line is a global field every definition can read.
-    AddGlobalField(QStringLiteral("currentlinenumber"), iftInteger, &currligne, false);
-    currligne = -1;
+    AddGlobalField(QStringLiteral("currentlinenumber"), iftInteger, &m_status.m_currligne);
+    m_status.ReportLine(-1);
     Levels.Add(std::make_unique<TImpLevel>(QStringLiteral("none"), nullptr));
-    RunState = std::make_shared<TImporterRunState>(*this);
+    m_runState = std::make_unique<TImporterRunState>(*this);
 }
 
 TImporter::~TImporter() = default;
@@ -51,13 +51,6 @@ TImpFieldDef *TImporter::AddFieldDef(TImpLevel *level, const QString &name, impF
     TImpFieldDef *def = AddFieldDef(level, name, type, nullptr, maxLength);
     def->fFieldName = fieldName;
     return def;
-}
-
-TImpGlobalField *TImporter::AddGlobalField(const QString &name, impFieldType type, void *link, bool isVariant)
-{
-    TImpGlobalField *g = AddGlobalField(name, type, TImpGlobalField::hostVariable(type, link, isVariant));
-    g->IsVariant = isVariant;
-    return g;
 }
 
 TImpGlobalField *TImporter::AddGlobalField(const QString &name, impFieldType type, TImpHostVariable variable)

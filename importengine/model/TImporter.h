@@ -12,6 +12,7 @@
 #include "importengine/model/TImpTable.h"
 #include "importengine/model/TImpTransformer.h"
 #include "importengine/model/TImpZone.h"
+#include "importengine/model/TImporterRunStatus.h"
 
 #include <QChar>
 #include <QString>
@@ -63,10 +64,9 @@ public:
     }
     TImpFieldDef *AddFieldDef(TImpLevel *level, const QString &name, impFieldType type,
                               const QString &fieldName, int maxLength);
-    // The host variable at `link` is set to the type's initial value at once.
+    // `variable` is the host's own variable (a Variant or a typed one, see
+    // TImpHostVariable); it is set to the type's initial value at once.
     // Raises "Champ global %s dupliqué".
-    TImpGlobalField *AddGlobalField(const QString &name, impFieldType type, void *link, bool isVariant);
-    // The same with the host variable's own type (see TImpHostVariable).
     TImpGlobalField *AddGlobalField(const QString &name, impFieldType type, TImpHostVariable variable);
     // Reads an import definition (importengine/loader). Raises on every error.
     void LoadFilter(const QString &fileName);
@@ -97,7 +97,12 @@ public:
     // A log line through OnLog, when set.
     void Log(const QString &message, bool isDebug = false, int indent = 0);
 
-    // --- The model -------------------------------------------------------
+    // --- The definition ----------------------------------------------------
+    // The host's declarations (AddLevel, AddFieldDef, AddGlobalField) and what
+    // LoadFilter reads. A run reads the settings and leaves them as loaded
+    // (the reader keeps its own choice of engine and delimiter); it adds the
+    // globals "filename" and "tabname", and the zones, levels and fields hold
+    // the values of the record under way, which the host reads in its callbacks.
     TImpFieldDefList FieldDefs;
     TImpLevelList Levels;
     TImpGlobalFieldList GlobalFields;
@@ -117,30 +122,34 @@ public:
     bool FirstMatchingZoneOnly = false;
     TImpCompiledScript *OnBOFProg = nullptr;
     TImpCompiledScript *OnEOFProg = nullptr;
-    // The run's own state: where it stands in the files, sheets and lines,
-    // what it found and what scripts asked of it. The importer makes one; a
-    // host may replace it before DoImport (to turn detail lines off).
-    std::shared_ptr<TImporterRunState> RunState;
-    TImporterLogCallback OnLog;
-    TImporterProgressCallback OnProgress;
-    TImporterPostCallback OnPost;
-    TImporterReloadCallback OnReload;
-    TImporterResaveCallback OnResave;
-    QStringList FFilenames;
     TImpLookupTablesList LookupTables;
     TImpOptionList Options;
     impFileType FileType = ftExcel;
     TImpZoneList Zones;
     int MaxHeader = 20;
-    int MaxLigne = -100;
-    int currligne = -1;
-    QString status_action;
-    QString status_tabname;
-    impProcessResultStatus status_lastresult = prsOk;
-    QString status_lasterror;
-    bool UserAbort = false;
-    bool FatalError = false;
+
+    // --- The files and the callbacks ----------------------------------------
+    QStringList FFilenames;
+    // DoImport stores the first five; a host that lets scripts add codes sets
+    // OnAddCode.
+    TImporterLogCallback OnLog;
+    TImporterProgressCallback OnProgress;
+    TImporterPostCallback OnPost;
+    TImporterReloadCallback OnReload;
+    TImporterResaveCallback OnResave;
     TImporterAddCodeCallback OnAddCode;
+
+    // --- The run's status ------------------------------------------------
+    // The current line, the activity, the last result and the stop requests.
+    // A host reads them and asks the run to stop through AskToStop().
+    const TImporterRunStatus &Status() const { return m_status; }
+    TImporterRunStatus &Status() { return m_status; }
+    // The run's own state: where the reader stands in the files, sheets and
+    // lines, what it found and what scripts asked of it. The run and its
+    // script functions change it; hosts read Status() and turn detail lines
+    // off with SetDetailLines (run/RunDetailLines.h).
+    TImporterRunState &RunState() { return *m_runState; }
+    const TImporterRunState &RunState() const { return *m_runState; }
 
 private:
     TImpFieldDef *addFieldDef(TImpLevel *level, const QString &name, impFieldType type, TImpFieldLink link,
@@ -149,6 +158,8 @@ private:
     std::vector<std::unique_ptr<TImpCompiledScript>> m_scripts;
     std::shared_ptr<TImpScriptCompiler> m_scriptCompiler;
     UserInteraction *m_notifier = nullptr;
+    TImporterRunStatus m_status;
+    std::unique_ptr<TImporterRunState> m_runState;
 };
 
 } // namespace zelmo::importengine

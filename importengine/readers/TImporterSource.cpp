@@ -26,6 +26,13 @@ using readers::CellValue;
 
 TImporterSource::TImporterSource(TImporter &importer) : m_imp(importer)
 {
+    StartRun();
+}
+
+void TImporterSource::StartRun()
+{
+    m_engine = m_imp.Engine;
+    m_delim = m_imp.csvDelim;
 }
 
 TImporterSource::~TImporterSource() = default;
@@ -40,8 +47,7 @@ void TImporterSource::Close()
 
 void TImporterSource::fail(const QString &message)
 {
-    m_imp.status_lastresult = prsFileLoadError;
-    m_imp.status_lasterror = message;
+    m_imp.Status().SetResult(prsFileLoadError, message);
     throw EImporterException(message);
 }
 
@@ -50,17 +56,17 @@ void TImporterSource::OpenSourceFile(const QString &fileName)
     Close();
     m_transformers = std::make_unique<LineTransformers>(m_imp.Transformers);
     const QString ext = QStringLiteral(".") + QFileInfo(fileName).suffix().toUpper();
-    m_imp.RunState->RealFileType = m_imp.FileType;
+    m_imp.RunState().RealFileType = m_imp.FileType;
     if (m_imp.FileType != ftExcel) {
         if (ext == QLatin1String(".XLSX") || ext == QLatin1String(".XLS") || ext == QLatin1String(".XLTX")) {
-            m_imp.RunState->RealFileType = ftExcel;
-            m_imp.Engine = m_imp.xlsEngine;
+            m_imp.RunState().RealFileType = ftExcel;
+            m_engine = m_imp.xlsEngine;
         } else if (ext == QLatin1String(".ODS")) {
-            m_imp.RunState->RealFileType = ftExcel;
-            m_imp.Engine = eeCx;
+            m_imp.RunState().RealFileType = ftExcel;
+            m_engine = eeCx;
         }
     }
-    if (m_imp.RunState->RealFileType == ftExcel)
+    if (m_imp.RunState().RealFileType == ftExcel)
         openWorkbook(fileName);
     else
         openText(fileName);
@@ -74,30 +80,30 @@ void TImporterSource::openWorkbook(const QString &fileName)
         m_workbook = readers::openWorkbook(fileName);
     } catch (const readers::SourceReadError &e) {
         const QString message = QString::fromUtf8(e.what());
-        if (m_imp.Engine == eeAuto)
+        if (m_engine == eeAuto)
             fail(QStringLiteral(
                      "XLS readfile : no filter suitable : cx=%1, xlsrw=%2. \\nTry opening the file in "
                      "Excel and save it from there")
                      .arg(message, message));
         fail(message);
     }
-    if (m_imp.Engine == eeAuto) {
+    if (m_engine == eeAuto) {
         if (m_workbook->sheetCount() == 0) {
             m_workbook.reset();
             fail(QStringLiteral("File looks empty"));
         }
-        m_imp.Engine = eeCx;
-    } else if (m_imp.Engine != eeXlsRW && m_imp.Engine != eeCx) {
-        m_imp.Engine = eeCx;
+        m_engine = eeCx;
+    } else if (m_engine != eeXlsRW && m_engine != eeCx) {
+        m_engine = eeCx;
     }
-    m_imp.RunState->MaxSheetIndex = m_workbook->sheetCount() - 1;
+    m_imp.RunState().MaxSheetIndex = m_workbook->sheetCount() - 1;
 }
 
 void TImporterSource::openText(const QString &fileName)
 {
     const readers::TextEncoding encoding = readers::TextEncoding::fromDefinition(m_imp.Encoding);
     try {
-        switch (m_imp.Engine) {
+        switch (m_engine) {
         case eeMemoryMap:
             m_text = std::make_unique<readers::MemoryMapTextSource>(fileName);
             break;
@@ -105,7 +111,7 @@ void TImporterSource::openText(const QString &fileName)
             m_text = std::make_unique<readers::StreamTextSource>(fileName, encoding);
             break;
         default: {
-            m_imp.Engine = eeFileRead;
+            m_engine = eeFileRead;
             const auto repair = !m_imp.ReconcileLines     ? readers::LineRepair::None
                                 : m_imp.FileType == ftCSV ? readers::LineRepair::Csv
                                                           : readers::LineRepair::Fixed;
@@ -118,9 +124,9 @@ void TImporterSource::openText(const QString &fileName)
     } catch (const std::runtime_error &e) {
         fail(QString::fromUtf8(e.what()));
     }
-    if (m_imp.RunState->RealFileType == ftCSV && m_imp.csvDelim.isNull())
+    if (m_imp.RunState().RealFileType == ftCSV && m_delim.isNull())
         detectDelimiter();
-    m_imp.RunState->MaxSheetIndex = 0;
+    m_imp.RunState().MaxSheetIndex = 0;
 }
 
 void TImporterSource::detectDelimiter()
@@ -133,7 +139,7 @@ void TImporterSource::detectDelimiter()
         stream->rewind();
     if (found.isNull())
         return;
-    m_imp.csvDelim = found;
+    m_delim = found;
     m_imp.Log(QStringLiteral("Delim=auto => Delim sélectionné = %1").arg(found), true);
 }
 
@@ -157,7 +163,7 @@ QString TImporterSource::SheetName(int index) const
 int TImporterSource::LastLineIndex()
 {
     if (m_workbook)
-        return !m_sheet ? -1 : m_imp.Engine == eeXlsRW ? m_sheet->lastRow() : m_sheet->lastDataRow();
+        return !m_sheet ? -1 : m_engine == eeXlsRW ? m_sheet->lastRow() : m_sheet->lastDataRow();
     return m_text ? m_text->lineCount() - 1 : -1;
 }
 
@@ -173,8 +179,8 @@ QString TImporterSource::StreamGetLine(int lineNumber)
         return RawLine(lineNumber);
     try {
         QString line = stream->line(lineNumber);
-        m_imp.RunState->zsr_lastlinenumber = stream->lastLineNumber();
-        m_imp.RunState->zsr_lastline = line;
+        m_imp.RunState().zsr_lastlinenumber = stream->lastLineNumber();
+        m_imp.RunState().zsr_lastline = line;
         return line;
     } catch (const readers::SourceReadError &e) {
         // Handing out the line last read would fill the record with the wrong line.
@@ -186,41 +192,40 @@ void TImporterSource::ResetStream()
 {
     if (auto *stream = dynamic_cast<readers::StreamTextSource *>(m_text.get()))
         stream->rewind();
-    m_imp.RunState->zsr_lastlinenumber = -1;
-    m_imp.RunState->zsr_lastline.clear();
+    m_imp.RunState().zsr_lastlinenumber = -1;
+    m_imp.RunState().zsr_lastline.clear();
     m_cutLine = -1;
 }
 
 QString TImporterSource::ApplyTransformers(const QString &rawLine)
 {
-    const bool headerPhase = m_imp.RunState->FirstLineNumberAfterHeaders < 0;
+    const bool headerPhase = m_imp.RunState().FirstLineNumberAfterHeaders < 0;
     if (!m_transformers)
         m_transformers = std::make_unique<LineTransformers>(m_imp.Transformers);
     if (m_transformers->isEmpty()) {
-        m_imp.RunState->TransformerAction = itaNone;
+        m_imp.RunState().TransformerAction = itaNone;
         return rawLine;
     }
-    return m_transformers->apply(rawLine, headerPhase, m_imp.RunState->TransformerAction);
+    return m_transformers->apply(rawLine, headerPhase, m_imp.RunState().TransformerAction);
 }
 
 QString TImporterSource::transformedLine(int lineNumber)
 {
-    return ApplyTransformers(m_imp.Engine == eeStreamReader ? StreamGetLine(lineNumber)
-                                                            : RawLine(lineNumber));
+    return ApplyTransformers(m_engine == eeStreamReader ? StreamGetLine(lineNumber) : RawLine(lineNumber));
 }
 
 // Delimited text: each line is cut once, then its fields are read.
 QStringView TImporterSource::delimitedField(int line, int start)
 {
-    const bool headerPhase = m_imp.RunState->FirstLineNumberAfterHeaders < 0;
+    const bool headerPhase = m_imp.RunState().FirstLineNumberAfterHeaders < 0;
     if (line != m_cutLine || headerPhase != m_cutHeaderPhase) {
-        if (m_imp.Engine != eeStreamReader && m_transformers->isEmpty()) {
-            m_imp.RunState->TransformerAction = itaNone;
-            m_cutter.cut(m_text->lineView(line, m_lineScratch), m_imp.csvDelim, m_imp.strsep);
+        if (m_engine != eeStreamReader && m_transformers->isEmpty()) {
+            m_imp.RunState().TransformerAction = itaNone;
+            m_cutter.cut(m_text->lineView(line, m_lineScratch), m_delim, m_imp.strsep);
         } else {
             // The cut fields point into the line: it is kept until the next cut.
             m_lineScratch = transformedLine(line);
-            m_cutter.cut(m_lineScratch, m_imp.csvDelim, m_imp.strsep);
+            m_cutter.cut(m_lineScratch, m_delim, m_imp.strsep);
         }
         m_cutLine = line;
         m_cutHeaderPhase = headerPhase;
@@ -233,20 +238,21 @@ QStringView TImporterSource::delimitedField(int line, int start)
 // unquoting and no read log. (The line repair's marks never sit in those.)
 bool TImporterSource::plainDelimitedField(int start, QStringView &field)
 {
-    if (m_imp.RunState->RealFileType == ftExcel || m_imp.RunState->RealFileType == ftFix || !m_text ||
-        m_imp.currligne < 0 || m_imp.Unquote || (m_imp.Engine == eeFileRead && m_fieldReadLog && m_imp.OnLog))
+    if (m_imp.RunState().RealFileType == ftExcel || m_imp.RunState().RealFileType == ftFix || !m_text ||
+        m_imp.Status().currligne() < 0 || m_imp.Unquote ||
+        (m_engine == eeFileRead && m_fieldReadLog && m_imp.OnLog))
         return false;
-    field = delimitedField(m_imp.currligne, start);
+    field = delimitedField(m_imp.Status().currligne(), start);
     return true;
 }
 
 Variant TImporterSource::GetStringAtPos(int start, int length, int rowDelta, bool keepCrLf,
                                         const Variant &handedIn)
 {
-    const int line = m_imp.currligne + rowDelta;
+    const int line = m_imp.Status().currligne() + rowDelta;
     if (line < 0)
         return Variant::null();
-    if (m_imp.RunState->RealFileType == ftExcel) {
+    if (m_imp.RunState().RealFileType == ftExcel) {
         CellValue cell;
         if (!m_sheet || !m_sheet->cell(line, start - 1, cell))
             return Variant::null();
@@ -254,7 +260,7 @@ Variant TImporterSource::GetStringAtPos(int start, int length, int rowDelta, boo
     }
     if (!m_text)
         return handedIn;
-    if (m_imp.RunState->RealFileType == ftFix) {
+    if (m_imp.RunState().RealFileType == ftFix) {
         const QString text = transformedLine(line);
         const QString part =
             start >= 1 ? (length > 0 ? text.mid(start - 1, length) : text.mid(start - 1)) : QString();
@@ -263,7 +269,7 @@ Variant TImporterSource::GetStringAtPos(int start, int length, int rowDelta, boo
     QString value = delimitedField(line, start).toString();
     if (m_imp.Unquote)
         value = readers::UnquoteValue(value, true);
-    if (m_imp.Engine == eeFileRead) {
+    if (m_engine == eeFileRead) {
         if (m_imp.ReconcileLines && value.contains(QChar(1)))
             value.replace(QChar(1), keepCrLf ? QStringLiteral("\r\n") : QStringLiteral(" "));
         if (m_fieldReadLog && m_imp.OnLog)
@@ -349,7 +355,7 @@ Variant TImporterSource::typedFromCell(Typed kind, const CellValue &cell)
 Variant TImporterSource::typedRead(Typed kind, int start, int length)
 {
     m_lastReadError.clear();
-    if (m_imp.RunState->RealFileType != ftExcel) {
+    if (m_imp.RunState().RealFileType != ftExcel) {
         // Plain numbers and dates, nearly every one of a statement, are read
         // where they stand; the rest go through the text and its parsers.
         QStringView field;
@@ -367,8 +373,8 @@ Variant TImporterSource::typedRead(Typed kind, int start, int length)
         return typedFromText(kind, text.toString());
     }
     CellValue cell;
-    if (m_sheet && m_imp.currligne >= 0)
-        m_sheet->cell(m_imp.currligne, start - 1, cell);
+    if (m_sheet && m_imp.Status().currligne() >= 0)
+        m_sheet->cell(m_imp.Status().currligne(), start - 1, cell);
     return typedFromCell(kind, cell);
 }
 
@@ -436,21 +442,21 @@ Variant TImporterSource::ValueForZoneField(const TImpZoneField &field)
     }
     if (!m_lastReadError.isEmpty())
         m_imp.Log(QStringLiteral("Ligne %1, champ %2 : %3")
-                      .arg(m_imp.currligne + 1)
+                      .arg(m_imp.Status().currligne() + 1)
                       .arg(field.Name(), m_lastReadError));
     return value;
 }
 
 int TImporterSource::CountLineColumns(int lineNumber)
 {
-    if (m_imp.RunState->RealFileType == ftExcel)
+    if (m_imp.RunState().RealFileType == ftExcel)
         return m_sheet ? std::min(m_sheet->lastColumn() + 1, 1000) : 0;
     if (!m_text)
         return 0;
     const QString line = transformedLine(lineNumber);
-    if (m_imp.RunState->RealFileType == ftFix)
+    if (m_imp.RunState().RealFileType == ftFix)
         return static_cast<int>(line.size());
-    return readers::countDelimitedColumns(line, m_imp.csvDelim);
+    return readers::countDelimitedColumns(line, m_delim);
 }
 
 } // namespace zelmo::importengine

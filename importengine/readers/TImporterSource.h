@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appcore/core/Variant.h"
+#include "importengine/model/ImportEnums.h"
 #include "importengine/readers/CsvFieldCutter.h"
 #include "importengine/readers/FileReadTextSource.h"
 #include "importengine/readers/LineTransformers.h"
@@ -27,6 +28,14 @@ public:
     explicit TImporterSource(TImporter &importer);
     TImporter &importer() const { return m_imp; }
     ~TImporterSource();
+
+    // The engine and the delimiter this source reads with. They start as the
+    // definition's (at construction and at StartRun); a file's kind or its
+    // first lines may change them, and the change holds for the following
+    // files of the run, while the definition itself stays as loaded.
+    void StartRun();
+    impEngine engine() const { return m_engine; }
+    QChar delimiter() const { return m_delim; }
 
     // Opens the file with the engine that fits it; sets RealFileType, Engine,
     // MaxSheetIndex and, for a delimited text asking for detection, csvDelim.
@@ -81,6 +90,8 @@ private:
     void fail(const QString &message);
 
     TImporter &m_imp;
+    impEngine m_engine = eeFileRead;
+    QChar m_delim;
     std::unique_ptr<readers::Workbook> m_workbook;
     const readers::SheetStore *m_sheet = nullptr;
     std::unique_ptr<readers::TextSource> m_text;

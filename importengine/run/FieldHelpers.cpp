@@ -120,7 +120,7 @@ Variant evaluated(const Variant &v)
 void logMissingKey(TImporter &imp, const TImpZone *zone, const QString &table, const QString &key)
 {
     imp.Log(QStringLiteral("%1: Zone %2 : correspondance non trouvée dans \"%3\" pour la valeur \"%4\"")
-                .arg(imp.currligne)
+                .arg(imp.Status().currligne())
                 .arg(zone ? zone->fname : QString(), table, key));
 }
 
@@ -203,8 +203,8 @@ Variant codeHelper(TImporter &imp, const TImpHelper &h, TImpZone *zone, const Va
     const script::ScriptRunResult result = RunImportScript(context, h.OnHlpProg);
     if (!result.ok) {
         imp.Log(result.text());
-        if (!result.interrupted && imp.RunState && imp.RunState->scriptFailure.isEmpty())
-            imp.RunState->scriptFailure = result.text();
+        if (!result.interrupted && imp.RunState().scriptFailure.isEmpty())
+            imp.RunState().scriptFailure = result.text();
     }
     return context.helperValue;
 }

@@ -57,7 +57,7 @@ TImpZoneField *fieldNamed(const TImpZone *zone, const QString &name)
 int ImportRun::lineColumnCount(int &cache)
 {
     if (cache < 0)
-        cache = m_src.CountLineColumns(m_imp.currligne);
+        cache = m_src.CountLineColumns(m_imp.Status().currligne());
     return cache;
 }
 
@@ -65,7 +65,7 @@ void ImportRun::searchHeaders()
 {
     if (m_debug)
         m_imp.Log(QStringLiteral("SearchHeaders"), true);
-    m_imp.status_action = QStringLiteral("Recherche des en-têtes");
+    m_imp.Status().SetAction(QStringLiteral("Recherche des en-têtes"));
     if (m_imp.OnProgress)
         m_imp.OnProgress(&m_imp, petNewline);
     int columnCount = -1;

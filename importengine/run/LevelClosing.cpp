@@ -125,7 +125,7 @@ void ImportRun::postRecord(TImpZone *zone)
             m_imp.Log(QStringLiteral("Zone %1 : SaveRegex fail").arg(zone->fname), true);
         if (zone->fLevel)
             zone->fLevel->LastSerialPosted = zone->fLevel->Serial;
-        m_imp.RunState->SomeDataPosted = true;
+        m_imp.RunState().SomeDataPosted = true;
     }
     zone->CloseRecord(false);
     if (zone->fLevel)

@@ -16,8 +16,8 @@ void ImportRun::analyzeLine(TImpZone *zone)
     if (m_debug)
         m_imp.Log(QStringLiteral("AnalyzeLine(%1)").arg(zone->fname), true, 5);
     testZoneActive(zone);
-    if (m_imp.RunState->SubZoneFoundStopProcessingLine) {
-        m_imp.RunState->SubZoneFoundStopProcessingLine = false;
+    if (m_imp.RunState().SubZoneFoundStopProcessingLine) {
+        m_imp.RunState().SubZoneFoundStopProcessingLine = false;
         return;
     }
     if (zone->ZoneIsActive) {
@@ -29,13 +29,13 @@ void ImportRun::analyzeLine(TImpZone *zone)
             // The line a pass starts on after a switch is the switching line
             // itself: switching again there would read it for ever.
             if (isNoneLevel(zone) && zone->fZoneType == ztSheetSwitch &&
-                !(m_passStart >= 0 && m_imp.currligne == m_passStart + 1)) {
-                m_imp.RunState->SheetSwitchTriggered = true;
+                !(m_passStart >= 0 && m_imp.Status().currligne() == m_passStart + 1)) {
+                m_imp.RunState().SheetSwitchTriggered = true;
                 m_imp.Log(QStringLiteral("  SheetSwitch triggered on zone %1").arg(zone->fname));
             }
         }
         if ((!isNoneLevel(zone) || zone->fZoneType == ztTable || zone->fZoneType == ztNone) &&
-            !m_imp.UserAbort && !m_imp.FatalError)
+            !m_imp.Status().Stopping())
             fillZoneWithData(zone, false);
     }
     for (TImpZone *child : m_imp.Zones) {
@@ -82,8 +82,10 @@ bool ImportRun::conditionMet(TImpZone *zone, const TImpNewrecCondition &c)
         return false;
     case nrctEveryNthLine:
         // Without an interval the condition is never met.
-        return c.NthLineModulo > 0 && m_imp.RunState->FirstLineNumberAfterHeaders >= 0 &&
-               (m_imp.currligne - m_imp.RunState->FirstLineNumberAfterHeaders) % c.NthLineModulo == 0;
+        return c.NthLineModulo > 0 && m_imp.RunState().FirstLineNumberAfterHeaders >= 0 &&
+               (m_imp.Status().currligne() - m_imp.RunState().FirstLineNumberAfterHeaders) %
+                       c.NthLineModulo ==
+                   0;
     case nrctNotEmpty: {
         const TImpZoneField *f = c.fField;
         if (!f)

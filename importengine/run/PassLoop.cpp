@@ -35,32 +35,31 @@ QString ImportRun::validZoneNames() const
 void ImportRun::processTab(bool checkOnly)
 {
     if (m_debug) {
-        if (m_imp.RunState->RealFileType == ftExcel)
-            m_imp.Log(QStringLiteral("Processing tab \"%1\"").arg(m_imp.status_tabname), true);
+        if (m_imp.RunState().RealFileType == ftExcel)
+            m_imp.Log(QStringLiteral("Processing tab \"%1\"").arg(m_imp.Status().status_tabname()), true);
         else
             m_imp.Log(QStringLiteral("Processing file"), true);
     }
-    m_imp.RunState->AbortTab = false;
-    m_imp.status_lastresult = prsOk;
-    m_imp.status_lasterror.clear();
-    m_imp.RunState->SomeDataPosted = false;
-    m_imp.currligne = m_imp.RunState->StartAtLine;
-    m_passStart = m_imp.RunState->StartAtLine;
-    m_imp.RunState->StartAtLine = -1;
+    m_imp.RunState().AbortTab = false;
+    m_imp.Status().SetResult(prsOk, QString());
+    m_imp.RunState().SomeDataPosted = false;
+    m_imp.Status().ReportLine(m_imp.RunState().StartAtLine);
+    m_passStart = m_imp.RunState().StartAtLine;
+    m_imp.RunState().StartAtLine = -1;
     m_dataPhaseReached = false;
     progress(m_imp, petNewtab);
     resetZones(ireNewTab);
 
     // A sheet without lines (or a switch on its last line) reads nothing.
-    bool more = m_imp.MaxLigne >= 0 && m_imp.currligne < m_imp.MaxLigne;
+    bool more = m_imp.Status().MaxLigne() >= 0 && m_imp.Status().currligne() < m_imp.Status().MaxLigne();
     while (more) {
-        ++m_imp.currligne;
-        m_imp.RunState->TransformerAction = itaNone;
-        if (m_imp.RunState->RealFileType != ftExcel && !m_imp.Transformers.isEmpty())
-            m_src.ApplyTransformers(m_src.StreamGetLine(m_imp.currligne));
-        if (m_imp.RunState->TransformerAction != itaSkipLine) {
+        m_imp.Status().NextLine();
+        m_imp.RunState().TransformerAction = itaNone;
+        if (m_imp.RunState().RealFileType != ftExcel && !m_imp.Transformers.isEmpty())
+            m_src.ApplyTransformers(m_src.StreamGetLine(m_imp.Status().currligne()));
+        if (m_imp.RunState().TransformerAction != itaSkipLine) {
             updateZoneValidity();
-            if (m_imp.RunState->AllGlobalHeadersFound)
+            if (m_imp.RunState().AllGlobalHeadersFound)
                 readZonesOfLine();
             else {
                 searchHeaders();
@@ -68,22 +67,24 @@ void ImportRun::processTab(bool checkOnly)
                 enterDataPhase();
             }
         }
-        const bool headerPhase = !m_imp.RunState->AllGlobalHeadersFound;
-        if (m_imp.currligne >= m_imp.MaxLigne || (headerPhase && m_imp.currligne + 1 == m_imp.MaxHeader))
+        const bool headerPhase = !m_imp.RunState().AllGlobalHeadersFound;
+        if (m_imp.Status().currligne() >= m_imp.Status().MaxLigne() ||
+            (headerPhase && m_imp.Status().currligne() + 1 == m_imp.MaxHeader))
             break;
-        more = m_imp.RunState->StartAtLine < 0 && !m_imp.RunState->AbortTab && !m_imp.RunState->AbortFile &&
-               !m_imp.UserAbort && !m_imp.FatalError && !(checkOnly && m_dataPhaseReached);
+        more = m_imp.RunState().StartAtLine < 0 && !m_imp.RunState().AbortTab &&
+               !m_imp.RunState().AbortFile && !m_imp.Status().Stopping() &&
+               !(checkOnly && m_dataPhaseReached);
     }
 
     if (m_dataPhaseReached) {
-        m_imp.RunState->SomeheadersFound = true;
+        m_imp.RunState().SomeheadersFound = true;
         for (TImpZone *z : m_imp.Zones) {
             if (!z->fParent)
                 closeLevels(z->fLevel);
         }
     } else if (m_imp.OnLog) {
-        if (m_imp.RunState->RealFileType == ftExcel)
-            m_imp.Log(QStringLiteral("Onglet ") + m_imp.status_tabname + QStringLiteral(" - ") +
+        if (m_imp.RunState().RealFileType == ftExcel)
+            m_imp.Log(QStringLiteral("Onglet ") + m_imp.Status().status_tabname() + QStringLiteral(" - ") +
                       QStringLiteral("En-têtes non trouvés"));
         else
             m_imp.Log(QStringLiteral("En-têtes non trouvés"));
@@ -100,8 +101,8 @@ void ImportRun::processTab(bool checkOnly)
 
 void ImportRun::readZonesOfLine()
 {
-    if (m_imp.RunState->FirstLineNumberAfterHeaders < 0) {
-        m_imp.RunState->FirstLineNumberAfterHeaders = m_imp.currligne;
+    if (m_imp.RunState().FirstLineNumberAfterHeaders < 0) {
+        m_imp.RunState().FirstLineNumberAfterHeaders = m_imp.Status().currligne();
         m_dataPhaseReached = true;
         m_imp.Log(QStringLiteral("Headers found, valid zones : %1").arg(validZoneNames()));
     }
@@ -113,37 +114,36 @@ void ImportRun::readZonesOfLine()
         for (TImpZoneField *f : z->fFields)
             f->LastLineValue = f->Value;
     }
-    if (!m_imp.RunState->SheetSwitchTriggered)
+    if (!m_imp.RunState().SheetSwitchTriggered)
         return;
-    m_imp.Log(QStringLiteral("--- SheetSwitch %1 -------------------------").arg(m_imp.currligne));
+    m_imp.Log(QStringLiteral("--- SheetSwitch %1 -------------------------").arg(m_imp.Status().currligne()));
     for (TImpZone *z : m_imp.Zones) {
         if (!z->fParent)
             closeLevels(z->fLevel);
     }
     progress(m_imp, petEndTab);
     resetZones(ireNewTab);
-    ++m_imp.RunState->SubSheetIndex;
-    m_imp.RunState->StartAtLine = m_imp.currligne - 1;
-    m_imp.RunState->SheetSwitchTriggered = false;
+    m_imp.Status().NextSubSheet();
+    m_imp.RunState().StartAtLine = m_imp.Status().currligne() - 1;
+    m_imp.RunState().SheetSwitchTriggered = false;
 }
 
 void ImportRun::passStatus()
 {
-    if (m_imp.UserAbort) {
-        m_imp.status_lastresult = prsUserAbort;
-        m_imp.status_lasterror = QStringLiteral("Interruption utilisateur ligne %1").arg(m_imp.currligne + 1);
-    } else if (m_imp.FatalError) {
-        m_imp.status_lastresult = prsFatalError;
-        m_imp.status_lasterror = QStringLiteral("Erreur fatale");
+    if (m_imp.Status().UserAbort()) {
+        m_imp.Status().SetResult(
+            prsUserAbort,
+            QStringLiteral("Interruption utilisateur ligne %1").arg(m_imp.Status().currligne() + 1));
+    } else if (m_imp.Status().FatalError()) {
+        m_imp.Status().SetResult(prsFatalError, QStringLiteral("Erreur fatale"));
     } else if (!m_dataPhaseReached) {
-        m_imp.status_lastresult = prsHeadersNotFound;
-        m_imp.status_lasterror = QStringLiteral("En-têtes non trouvés");
-    } else if (!m_imp.RunState->SomeDataPosted) {
-        m_imp.status_lastresult = prsNothingImported;
-        if (m_imp.status_lasterror.isEmpty())
-            m_imp.status_lasterror = QStringLiteral("Rien n'a été importé");
+        m_imp.Status().SetResult(prsHeadersNotFound, QStringLiteral("En-têtes non trouvés"));
+    } else if (!m_imp.RunState().SomeDataPosted) {
+        m_imp.Status().SetResult(prsNothingImported);
+        if (m_imp.Status().status_lasterror().isEmpty())
+            m_imp.Status().SetLastError(QStringLiteral("Rien n'a été importé"));
     } else {
-        m_imp.status_lastresult = prsOk;
+        m_imp.Status().SetResult(prsOk);
     }
 }
 

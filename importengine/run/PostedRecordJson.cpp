@@ -296,9 +296,9 @@ bool isTypedCodeField(const QString &name)
 QString ZoneIdentifier(const TImporter &imp, const TImpZone &zone)
 {
     return QStringLiteral("%1|%2|%3|%4")
-        .arg(imp.RunState->currFilenumber)
-        .arg(imp.status_tabname)
-        .arg(imp.RunState->SubSheetIndex)
+        .arg(imp.Status().currFilenumber())
+        .arg(imp.Status().status_tabname())
+        .arg(imp.Status().SubSheetIndex())
         .arg(zone.fname);
 }
 
@@ -338,12 +338,12 @@ void PostedRecordJsonWriter::appendRecord(const TImporter &imp, const TImpZone &
 
 void PostedRecordJsonWriter::Cache::write(const TImporter &imp, const TImpZone &zone)
 {
-    if (head.empty() || zoneName != zone.fname || file != imp.RunState->currFilenumber ||
-        subSheet != imp.RunState->SubSheetIndex || tabName != imp.status_tabname) {
+    if (head.empty() || zoneName != zone.fname || file != imp.Status().currFilenumber() ||
+        subSheet != imp.Status().SubSheetIndex() || tabName != imp.Status().status_tabname()) {
         zoneName = zone.fname;
-        file = imp.RunState->currFilenumber;
-        subSheet = imp.RunState->SubSheetIndex;
-        tabName = imp.status_tabname;
+        file = imp.Status().currFilenumber();
+        subSheet = imp.Status().SubSheetIndex();
+        tabName = imp.Status().status_tabname();
         head = "{\"_zone\":";
         appendJsonString(head, zone.fname);
         head += ",\"_zoneid\":";
@@ -354,7 +354,7 @@ void PostedRecordJsonWriter::Cache::write(const TImporter &imp, const TImpZone &
     out = head;
     appendNumber(out, zone.fLevel ? zone.fLevel->Serial : 0);
     out += ",\"_line\":";
-    appendNumber(out, imp.currligne);
+    appendNumber(out, imp.Status().currligne());
     for (int i = 0; i < zone.fFields.Count(); ++i) {
         const TImpZoneField *f = zone.fFields.GetItem(i);
         if (f->Value.isEmptyOrNull() || !f->fFieldDef)

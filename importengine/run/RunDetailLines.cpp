@@ -8,9 +8,7 @@ namespace zelmo::importengine
 
 void SetDetailLines(TImporter &imp, bool enabled)
 {
-    if (!imp.RunState)
-        imp.RunState = std::make_shared<TImporterRunState>(imp);
-    imp.RunState->debugLines = enabled;
+    imp.RunState().debugLines = enabled;
 }
 
 } // namespace zelmo::importengine

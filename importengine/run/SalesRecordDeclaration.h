@@ -85,11 +85,11 @@ struct SalesRecordDeclaration {
             imp.AddFieldDef(sales, QStringLiteral("flt%1").arg(i), iftFloat, nullptr, 0);
         int g = 0;
         for (int i = 1; i <= 3; ++i)
-            imp.AddGlobalField(QStringLiteral("gstr%1").arg(i), iftString, &globals[g++], true);
+            imp.AddGlobalField(QStringLiteral("gstr%1").arg(i), iftString, &globals[g++]);
         for (int i = 1; i <= 3; ++i)
-            imp.AddGlobalField(QStringLiteral("gint%1").arg(i), iftInteger, &globals[g++], true);
+            imp.AddGlobalField(QStringLiteral("gint%1").arg(i), iftInteger, &globals[g++]);
         for (int i = 1; i <= 10; ++i)
-            imp.AddGlobalField(QStringLiteral("gflt%1").arg(i), iftFloat, &globals[g++], true);
+            imp.AddGlobalField(QStringLiteral("gflt%1").arg(i), iftFloat, &globals[g++]);
     }
 
     TImpLevel *sales = nullptr;

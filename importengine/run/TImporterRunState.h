@@ -36,10 +36,8 @@ struct TImporterRunState {
     int zsr_lastlinenumber = -1;
     QString zsr_lastline;
     int StartAtLine = 0;
-    int SubSheetIndex = 0;
     bool SomeheadersFound = false;
     bool SomeDataPosted = false;
-    int currFilenumber = 0;
 };
 
 } // namespace zelmo::importengine

@@ -62,7 +62,7 @@ bool ImportRun::fieldIsActive(TImpZoneField *f)
 {
     // A field bound to a sub-zone reads only the lines of that sub-zone.
     if (f->fSubZone) {
-        const bool inside = f->fSubZone == m_imp.RunState->CurrentSubZone;
+        const bool inside = f->fSubZone == m_imp.RunState().CurrentSubZone;
         if (m_debug && inside)
             m_imp.Log(QStringLiteral("Field %1.%2 : SubZone ok").arg(f->fZone->fname, f->Name()), true);
         return inside;
@@ -107,7 +107,7 @@ bool ImportRun::applyFailAction(TImpZone *zone, TImpZoneField *f, Variant &value
             zone->isopen = false;
             if (m_debug)
                 m_imp.Log(QStringLiteral("Ligne %1: CheckFail/IgnoreRec sur le champ %2 : Valeur=")
-                                  .arg(m_imp.currligne + 1)
+                                  .arg(m_imp.Status().currligne() + 1)
                                   .arg(f->Name()) +
                               QStringLiteral("\"%1\" Regex=%2").arg(valueText, f->fCheckRegex),
                           true);
@@ -132,7 +132,7 @@ bool ImportRun::applyFailAction(TImpZone *zone, TImpZoneField *f, Variant &value
     case faIgnoreZone:
         if (zone->isvalid) {
             m_imp.Log(QStringLiteral("Ligne %1: faIgnoreZone pour %2.%3 - Valeur = %4")
-                          .arg(m_imp.currligne + 1)
+                          .arg(m_imp.Status().currligne() + 1)
                           .arg(zone->fname, f->Name(), valueText));
             zone->CloseRecord(true);
             zone->isvalid = false;
@@ -150,30 +150,30 @@ bool ImportRun::applyFailAction(TImpZone *zone, TImpZoneField *f, Variant &value
             ignoreRecord();
             if (!wasIgnored && zone->isvalid) {
                 zone->isvalid = false;
-                m_imp.RunState->AbortTab = true;
+                m_imp.RunState().AbortTab = true;
                 m_imp.Log(QStringLiteral("Ligne %1: faIgnoreTab pour %2.%3 - Valeur = %4")
-                              .arg(m_imp.currligne + 1)
+                              .arg(m_imp.Status().currligne() + 1)
                               .arg(zone->fname, f->Name(), valueText));
             }
         }
         break;
     case faFatalError:
         if (!zone->IgnoreCurrentRec) {
-            m_imp.FatalError = true;
-            m_imp.RunState->AbortFile = true;
+            m_imp.Status().Fail();
+            m_imp.RunState().AbortFile = true;
         }
         break;
     case faAbortFile:
         if (!zone->IgnoreCurrentRec)
-            m_imp.RunState->AbortFile = true;
+            m_imp.RunState().AbortFile = true;
         break;
     }
     if (m_imp.OnLog && !f->fOnFailMessage.isEmpty()) {
         const QString message = failureMessage(f->fOnFailMessage, valueText);
         m_imp.Log(QStringLiteral("Ligne %1: Échec sur le champ %2 : %3")
-                      .arg(m_imp.currligne + 1)
+                      .arg(m_imp.Status().currligne() + 1)
                       .arg(f->Name(), message));
-        m_imp.status_lasterror = message;
+        m_imp.Status().SetLastError(message);
     }
     return dropped;
 }
@@ -182,7 +182,7 @@ void ImportRun::fillZoneWithData(TImpZone *zone, bool headerMode)
 {
     m_kept.clear();
     for (TImpZoneField *f : zone->fFields) {
-        if (m_imp.RunState->AbortTab || m_imp.RunState->AbortFile)
+        if (m_imp.RunState().AbortTab || m_imp.RunState().AbortFile)
             break;
         if (f->fStart < 1) {
             if (!f->forcedvalue.isEmptyOrNull())
@@ -206,7 +206,7 @@ void ImportRun::fillZoneWithData(TImpZone *zone, bool headerMode)
             continue;
         m_kept.emplace_back(f, std::move(value));
     }
-    if (m_imp.RunState->AbortTab || m_imp.RunState->AbortFile || !(zone->isvalid || headerMode))
+    if (m_imp.RunState().AbortTab || m_imp.RunState().AbortFile || !(zone->isvalid || headerMode))
         return;
     for (std::size_t i = 0; i < m_kept.size(); ++i)
         storeValue(zone, m_kept[i].first, std::move(m_kept[i].second), headerMode);

@@ -8,7 +8,7 @@ namespace zelmo::importengine
 
 void ImportRun::resetZones(impResetEvent ire)
 {
-    m_imp.RunState->SheetSwitchTriggered = false;
+    m_imp.RunState().SheetSwitchTriggered = false;
     for (TImpZone *z : m_imp.Zones) {
         z->ResetRunTimeData(ire);
         z->fStart = m_definedZoneStart.value(z, z->fStart);
@@ -18,10 +18,10 @@ void ImportRun::resetZones(impResetEvent ire)
     for (TImpLevel *l : m_imp.Levels)
         l->ResetRunTimeData(ire);
     m_removed.clear();
-    m_imp.RunState->CurrentSubZone = nullptr;
-    m_imp.RunState->SubZoneFoundStopProcessingLine = false;
-    m_imp.RunState->FirstLineNumberAfterHeaders = -1;
-    m_imp.RunState->AllGlobalHeadersFound = false;
+    m_imp.RunState().CurrentSubZone = nullptr;
+    m_imp.RunState().SubZoneFoundStopProcessingLine = false;
+    m_imp.RunState().FirstLineNumberAfterHeaders = -1;
+    m_imp.RunState().AllGlobalHeadersFound = false;
     if (ire == ireNewTab) {
         updateZoneValidity();
         enterDataPhase();
@@ -35,8 +35,8 @@ void ImportRun::updateZoneValidity()
         if (z->isvalid && z->fLevel)
             z->fLevel->AtLeastOneZoneOk = true;
     }
-    if (m_imp.currligne == -1 && m_anyFieldHeader) {
-        m_imp.RunState->AllGlobalHeadersFound = false;
+    if (m_imp.Status().currligne() == -1 && m_anyFieldHeader) {
+        m_imp.RunState().AllGlobalHeadersFound = false;
     } else {
         bool all = true;
         for (const TImpLevel *l : m_imp.Levels) {
@@ -45,9 +45,9 @@ void ImportRun::updateZoneValidity()
                 break;
             }
         }
-        m_imp.RunState->AllGlobalHeadersFound = all;
+        m_imp.RunState().AllGlobalHeadersFound = all;
     }
-    if (!m_imp.RunState->AllGlobalHeadersFound)
+    if (!m_imp.RunState().AllGlobalHeadersFound)
         return;
     if (m_imp.FirstMatchingZoneOnly) {
         // Zones of the level "none" only steer the reading (a sheet switch):
@@ -62,7 +62,7 @@ void ImportRun::updateZoneValidity()
                 seen = true;
         }
     }
-    if (m_imp.currligne >= 0) {
+    if (m_imp.Status().currligne() >= 0) {
         for (qsizetype i = m_imp.Zones.Count() - 1; i >= 0; --i) {
             TImpZone *z = m_imp.Zones.GetItem(static_cast<int>(i));
             if (!z->isvalid)
@@ -99,10 +99,10 @@ void ImportRun::removeZone(TImpZone *zone)
 
 void ImportRun::enterDataPhase()
 {
-    if (!m_imp.RunState->AllGlobalHeadersFound)
+    if (!m_imp.RunState().AllGlobalHeadersFound)
         return;
     m_dataPhaseReached = true;
-    m_imp.status_action = QStringLiteral("Lecture des données");
+    m_imp.Status().SetAction(QStringLiteral("Lecture des données"));
     if (m_imp.OnProgress)
         m_imp.OnProgress(&m_imp, petHeadersFound);
     for (TImpZone *z : m_imp.Zones) {
@@ -121,8 +121,8 @@ void ImportRun::detectSubZone()
 {
     for (TImpSubZone *sz : m_imp.SubZones) {
         if (MatchCellRegex(m_src, nullptr, sz->fRegex, sz->fCol, 0, 0, hwNone, nullptr)) {
-            m_imp.RunState->CurrentSubZone = sz;
-            m_imp.RunState->SubZoneFoundStopProcessingLine = sz->fSkipLine;
+            m_imp.RunState().CurrentSubZone = sz;
+            m_imp.RunState().SubZoneFoundStopProcessingLine = sz->fSkipLine;
             return;
         }
     }
@@ -134,7 +134,7 @@ void ImportRun::testZoneActive(TImpZone *zone)
     // A zone bound to a sub-zone reads only the lines of that sub-zone, and
     // there without its is-active test.
     if (zone->fSubZone) {
-        zone->ZoneIsActive = zone->fSubZone == m_imp.RunState->CurrentSubZone;
+        zone->ZoneIsActive = zone->fSubZone == m_imp.RunState().CurrentSubZone;
         return;
     }
     if (zone->fIsActiveRegex.isEmpty()) {

@@ -49,7 +49,7 @@ script::ScriptRunResult RunImportScript(ImportScriptContext &context, TImpCompil
         [imp] {
             if (imp->OnProgress)
                 imp->OnProgress(imp, petStatusupdate);
-            return imp->UserAbort;
+            return imp->Status().UserAbort();
         },
         16384, &context);
 }

@@ -68,7 +68,8 @@ void ScriptAbortThisLine(ImportScriptContext &ctx)
     if (!zone)
         return;
     const QString levelName = zone->fLevel ? zone->fLevel->fname : QString();
-    imp.Log(QStringLiteral("* %1.codeAbortThisLine (Line=%2)").arg(levelName).arg(imp.currligne), true, 0);
+    imp.Log(QStringLiteral("* %1.codeAbortThisLine (Line=%2)").arg(levelName).arg(imp.Status().currligne()),
+            true, 0);
     dropRecords(imp, zone, 0);
     // A dropped record gives its number back, as one dropped by a failed check does.
     if (zone->fLevel) {
@@ -81,16 +82,16 @@ void ScriptAbortWholeFile(ImportScriptContext &ctx, const QString &text)
 {
     TImporter &imp = ctx.importer;
     imp.Log(text, false, 0);
-    imp.status_lasterror = text;
-    imp.RunState->AbortFile = true;
+    imp.Status().SetLastError(text);
+    imp.RunState().AbortFile = true;
 }
 
 void ScriptFatal(ImportScriptContext &ctx, const QString &text)
 {
     TImporter &imp = ctx.importer;
     imp.Log(text, false, 0);
-    imp.RunState->AbortFile = true;
-    imp.FatalError = true;
+    imp.RunState().AbortFile = true;
+    imp.Status().Fail();
 }
 
 void ScriptAbortZone(ImportScriptContext &ctx)

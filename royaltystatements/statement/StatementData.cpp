@@ -41,6 +41,14 @@ QImage image(const db::ResultSet &rs, int r, int c)
     return QImage::fromData(QByteArray::fromBase64(rs.text(r, c).toLatin1()));
 }
 
+// Looks a result's columns up by name, so that a reordered SELECT still
+// reads each field from its own column. Each reader resolves its indexes
+// once, before its row loop.
+struct Columns {
+    const db::ResultSet &rs;
+    int operator()(const char *name) const { return rs.requireColumn(QLatin1String(name)); }
+};
+
 // The payee's contracts in the run for the company (linked inactive masters included).
 const char *const kRunContracts =
     "SELECT tc.idcontrat FROM tmpctr tc JOIN tmpbenef tb ON tb.idcontrat = tc.idcontrat"
@@ -48,48 +56,51 @@ const char *const kRunContracts =
 
 void loadPayeeAndCompany(db::Connection &c, StatementData &d, const StatementRequest &q)
 {
-    const db::ResultSet b = c.exec(
-        QStringLiteral(
-            "SELECT b.idbeneficiaire, coalesce(b.nom, ''), coalesce(a.nom, ''), b.adr1, b.adr2, b.adr3,"
-            " b.adr4, b.adr5, b.numsecu, b.numerocomptable, b.numtvaintracomm, b.objetdecompte,"
-            " coalesce(b.enanglais, false)"
-            " FROM tmplistebenefs lb JOIN beneficiaires b ON b.idbeneficiaire = lb.idbeneficiaire"
-            " LEFT JOIN artists a ON a.idad = b.idad"
-            " WHERE lb.idbeneficiaire = :b LIMIT 1"),
-        {{QStringLiteral("b"), q.idbeneficiaire}});
+    const db::ResultSet b =
+        c.exec(QStringLiteral(
+                   "SELECT b.idbeneficiaire, coalesce(b.nom, '') AS nom, coalesce(a.nom, '') AS nomartiste,"
+                   " b.adr1, b.adr2, b.adr3, b.adr4, b.adr5, b.numsecu, b.numerocomptable, b.numtvaintracomm,"
+                   " b.objetdecompte, coalesce(b.enanglais, false) AS enanglais"
+                   " FROM tmplistebenefs lb JOIN beneficiaires b ON b.idbeneficiaire = lb.idbeneficiaire"
+                   " LEFT JOIN artists a ON a.idad = b.idad"
+                   " WHERE lb.idbeneficiaire = :b LIMIT 1"),
+               {{QStringLiteral("b"), q.idbeneficiaire}});
     if (b.rowCount() == 0)
         throw std::runtime_error(
             QStringLiteral("Le bénéficiaire %1 ne fait pas partie du dernier calcul de décomptes.")
                 .arg(q.idbeneficiaire)
                 .toStdString());
+    const Columns bc{b};
     StatementPayee &p = d.payee;
-    p.idbeneficiaire = integer(b, 0, 0);
-    p.nom = b.text(0, 1);
-    p.nomartiste = b.text(0, 2);
+    p.idbeneficiaire = integer(b, 0, bc("idbeneficiaire"));
+    p.nom = b.text(0, bc("nom"));
+    p.nomartiste = b.text(0, bc("nomartiste"));
     for (int i = 0; i < 5; ++i)
-        p.adr[i] = b.text(0, 3 + i);
-    p.numsecu = b.text(0, 8);
-    p.numerocomptable = b.text(0, 9);
-    p.numtvaintracomm = b.text(0, 10);
-    p.objetdecompte = b.text(0, 11);
-    p.enanglais = flag(b, 0, 12);
+        p.adr[i] = b.text(0, b.requireColumn(QStringLiteral("adr%1").arg(i + 1)));
+    p.numsecu = b.text(0, bc("numsecu"));
+    p.numerocomptable = b.text(0, bc("numerocomptable"));
+    p.numtvaintracomm = b.text(0, bc("numtvaintracomm"));
+    p.objetdecompte = b.text(0, bc("objetdecompte"));
+    p.enanglais = flag(b, 0, bc("enanglais"));
 
-    const db::ResultSet s = c.exec(
-        QStringLiteral("SELECT idsociete, coalesce(nom, ''), adr1, adr2, cp, ville, encode(imgtop, 'base64'),"
-                       " encode(imgbottom, 'base64') FROM societes WHERE idsociete = :s"),
-        {{QStringLiteral("s"), q.idsociete}});
+    const db::ResultSet s =
+        c.exec(QStringLiteral("SELECT idsociete, coalesce(nom, '') AS nom, adr1, adr2, cp, ville,"
+                              " encode(imgtop, 'base64') AS imgtop, encode(imgbottom, 'base64') AS imgbottom"
+                              " FROM societes WHERE idsociete = :s"),
+               {{QStringLiteral("s"), q.idsociete}});
     if (s.rowCount() == 0)
         throw std::runtime_error(
             QStringLiteral("La société %1 n'existe pas.").arg(q.idsociete).toStdString());
+    const Columns sc{s};
     StatementCompany &co = d.company;
-    co.idsociete = integer(s, 0, 0);
-    co.nom = s.text(0, 1);
-    co.adr1 = s.text(0, 2);
-    co.adr2 = s.text(0, 3);
-    co.cp = s.text(0, 4);
-    co.ville = s.text(0, 5);
-    co.imgtop = image(s, 0, 6);
-    co.imgbottom = image(s, 0, 7);
+    co.idsociete = integer(s, 0, sc("idsociete"));
+    co.nom = s.text(0, sc("nom"));
+    co.adr1 = s.text(0, sc("adr1"));
+    co.adr2 = s.text(0, sc("adr2"));
+    co.cp = s.text(0, sc("cp"));
+    co.ville = s.text(0, sc("ville"));
+    co.imgtop = image(s, 0, sc("imgtop"));
+    co.imgbottom = image(s, 0, sc("imgbottom"));
 }
 
 void loadConfig(db::Connection &c, StatementData &d)
@@ -97,31 +108,35 @@ void loadConfig(db::Connection &c, StatementData &d)
     const db::ResultSet g = c.exec(QStringLiteral(
         "SELECT only2digits, hidepprsummary, hidedateonstatement, voirnetimposable, "
         "stmt_reverseorderforprojects,"
-        " coalesce(tauxgsdrm, 0)::numeric, coalesce(tauxpdetail, 0)::numeric, msgpolitesse, msgpolitesse_en,"
-        " idcategorieanalytique_stream, idcategorieanalytique_synchro,"
-        " coalesce(cotissalarialefretranger, 0)::numeric, coalesce(cotispatronalefretranger, 0)::numeric,"
+        " coalesce(tauxgsdrm, 0)::numeric AS tauxgsdrm, coalesce(tauxpdetail, 0)::numeric AS tauxpdetail,"
+        " msgpolitesse, msgpolitesse_en, idcategorieanalytique_stream, idcategorieanalytique_synchro,"
+        " coalesce(cotissalarialefretranger, 0)::numeric AS cotissalarialefretranger,"
+        " coalesce(cotispatronalefretranger, 0)::numeric AS cotispatronalefretranger,"
         " msgseuil, msgseuil_en, msgdecetrangers, msgdecetrangers_en, msgdecsocietes, msgdecsocietes_en,"
         " msgdecautres, msgdecautres_en FROM config ORDER BY idconfig LIMIT 1"));
     if (g.rowCount() == 0)
         return;
+    const Columns gc{g};
     StatementConfig &k = d.config;
-    k.only2digits = flag(g, 0, 0);
-    k.hidepprsummary = flag(g, 0, 1);
-    k.hidedateonstatement = flag(g, 0, 2);
-    k.voirnetimposable = flag(g, 0, 3);
-    k.reverseProjects = flag(g, 0, 4);
-    k.tauxgsdrm = money(g, 0, 5);
-    k.tauxpdetail = money(g, 0, 6);
-    k.msgpolitesse = g.text(0, 7);
-    k.msgpolitesseEn = g.text(0, 8);
-    k.idcategorieStream = integer(g, 0, 9);
-    k.idcategorieSynchro = integer(g, 0, 10);
+    k.only2digits = flag(g, 0, gc("only2digits"));
+    k.hidepprsummary = flag(g, 0, gc("hidepprsummary"));
+    k.hidedateonstatement = flag(g, 0, gc("hidedateonstatement"));
+    k.voirnetimposable = flag(g, 0, gc("voirnetimposable"));
+    k.reverseProjects = flag(g, 0, gc("stmt_reverseorderforprojects"));
+    k.tauxgsdrm = money(g, 0, gc("tauxgsdrm"));
+    k.tauxpdetail = money(g, 0, gc("tauxpdetail"));
+    k.msgpolitesse = g.text(0, gc("msgpolitesse"));
+    k.msgpolitesseEn = g.text(0, gc("msgpolitesse_en"));
+    k.idcategorieStream = integer(g, 0, gc("idcategorieanalytique_stream"));
+    k.idcategorieSynchro = integer(g, 0, gc("idcategorieanalytique_synchro"));
     SettlementComputationInput &in = d.settlementInput;
-    in.cotissalarialefretranger = money(g, 0, 11);
-    in.cotispatronalefretranger = money(g, 0, 12);
+    in.cotissalarialefretranger = money(g, 0, gc("cotissalarialefretranger"));
+    in.cotispatronalefretranger = money(g, 0, gc("cotispatronalefretranger"));
     in.voirnetimposable = k.voirnetimposable;
-    in.messages = {g.text(0, 13), g.text(0, 14), g.text(0, 15), g.text(0, 16),
-                   g.text(0, 17), g.text(0, 18), g.text(0, 19), g.text(0, 20)};
+    in.messages = {g.text(0, gc("msgseuil")),        g.text(0, gc("msgseuil_en")),
+                   g.text(0, gc("msgdecetrangers")), g.text(0, gc("msgdecetrangers_en")),
+                   g.text(0, gc("msgdecsocietes")),  g.text(0, gc("msgdecsocietes_en")),
+                   g.text(0, gc("msgdecautres")),    g.text(0, gc("msgdecautres_en"))};
 }
 
 // `frxBenef2`: a child row folds into its master only when the payee has the
@@ -135,14 +150,15 @@ void loadContractRows(db::Connection &c, StatementData &d, const StatementReques
             "   WHERE m.idcontrat = ct.idcontratparent) THEN ct.idcontratparent ELSE o.idcontrat END AS "
             "target"
             "  FROM own o LEFT JOIN contrats ct ON ct.idcontrat = o.idcontrat)"
-            " SELECT f.target, m.numctr, coalesce(m.lettrage, ''),"
-            "  sum(coalesce(f.soldepre, 0))::numeric, sum(coalesce(f.mvts, 0))::numeric,"
-            "  sum(coalesce(f.droits, 0))::numeric, coalesce(m.partn, 0)::numeric, coalesce(m.partd, "
-            "0)::numeric,"
-            "  sum(coalesce(f.benefshare, 0))::numeric, sum(coalesce(f.solde, 0))::numeric,"
-            "  sum(coalesce(f.nsolde, 0))::numeric, sum(coalesce(f.ret, 0))::numeric,"
-            "  sum(coalesce(f.res, 0))::numeric, sum(coalesce(f.sdrm, 0))::numeric,"
-            "  coalesce(f.retenuesource, 0)::numeric"
+            " SELECT f.target AS idcontrat, m.numctr, coalesce(m.lettrage, '') AS lettrage,"
+            "  sum(coalesce(f.soldepre, 0))::numeric AS soldepre, sum(coalesce(f.mvts, 0))::numeric AS mvts,"
+            "  sum(coalesce(f.droits, 0))::numeric AS droits, coalesce(m.partn, 0)::numeric AS partn,"
+            "  coalesce(m.partd, 0)::numeric AS partd,"
+            "  sum(coalesce(f.benefshare, 0))::numeric AS benefshare, sum(coalesce(f.solde, 0))::numeric AS "
+            "solde,"
+            "  sum(coalesce(f.nsolde, 0))::numeric AS nsolde, sum(coalesce(f.ret, 0))::numeric AS ret,"
+            "  sum(coalesce(f.res, 0))::numeric AS res, sum(coalesce(f.sdrm, 0))::numeric AS sdrm,"
+            "  coalesce(f.retenuesource, 0)::numeric AS retenuesource"
             " FROM mapped f JOIN own m ON m.idcontrat = f.target"
             " LEFT JOIN LATERAL (SELECT min(l.sortorder) AS sortorder FROM liencontratbenef l"
             "  WHERE l.idcontrat = f.target AND l.idbeneficiaire = :b) l ON true"
@@ -153,23 +169,29 @@ void loadContractRows(db::Connection &c, StatementData &d, const StatementReques
             "LAST,"
             "  m.numctr, f.target"),
         {{QStringLiteral("b"), q.idbeneficiaire}, {QStringLiteral("s"), q.idsociete}});
+    const Columns rc{r};
+    const int cIdcontrat = rc("idcontrat"), cNumctr = rc("numctr"), cLettrage = rc("lettrage"),
+              cSoldepre = rc("soldepre"), cMvts = rc("mvts"), cDroits = rc("droits"), cPartn = rc("partn"),
+              cPartd = rc("partd"), cBenefshare = rc("benefshare"), cSolde = rc("solde"),
+              cNsolde = rc("nsolde"), cRet = rc("ret"), cRes = rc("res"), cSdrm = rc("sdrm"),
+              cRetenuesource = rc("retenuesource");
     for (int i = 0; i < r.rowCount(); ++i) {
         StatementContractRow row;
-        row.idcontrat = integer(r, i, 0);
-        row.numctr = r.text(i, 1);
-        row.lettrage = r.text(i, 2);
-        row.soldepre = money(r, i, 3);
-        row.mvts = money(r, i, 4);
-        row.droits = money(r, i, 5);
-        row.partn = money(r, i, 6);
-        row.partd = money(r, i, 7);
-        row.benefshare = money(r, i, 8);
-        row.solde = money(r, i, 9);
-        row.nsolde = money(r, i, 10);
-        row.ret = money(r, i, 11);
-        row.res = money(r, i, 12);
-        row.sdrm = money(r, i, 13);
-        row.retenuesource = money(r, i, 14);
+        row.idcontrat = integer(r, i, cIdcontrat);
+        row.numctr = r.text(i, cNumctr);
+        row.lettrage = r.text(i, cLettrage);
+        row.soldepre = money(r, i, cSoldepre);
+        row.mvts = money(r, i, cMvts);
+        row.droits = money(r, i, cDroits);
+        row.partn = money(r, i, cPartn);
+        row.partd = money(r, i, cPartd);
+        row.benefshare = money(r, i, cBenefshare);
+        row.solde = money(r, i, cSolde);
+        row.nsolde = money(r, i, cNsolde);
+        row.ret = money(r, i, cRet);
+        row.res = money(r, i, cRes);
+        row.sdrm = money(r, i, cSdrm);
+        row.retenuesource = money(r, i, cRetenuesource);
         d.contractRows.push_back(row);
     }
 }
@@ -178,37 +200,46 @@ void loadContractRows(db::Connection &c, StatementData &d, const StatementReques
 // run to the run's end, so that closing another payee moves no window.
 void loadMovements(db::Connection &c, StatementData &d, const StatementRequest &q)
 {
-    const db::ResultSet r = c.exec(
-        QStringLiteral(
-            "SELECT coalesce(m.isnet, false), to_char(m.dateope, 'DD/MM/YYYY'), coalesce(ct.numero, ''),"
-            " coalesce(m.libelle, ''), coalesce(m.montant, 0)::numeric"
-            " FROM mvtsfin m JOIN tmpctr tc ON tc.idcontrat = m.idcontrat AND tc.idsociete = :s"
-            " JOIN contrats ct ON ct.idcontrat = m.idcontrat CROSS JOIN tmpcalcul k"
-            " WHERE m.idbeneficiaire = :b AND m.dateetat BETWEEN tc.datedebutdecompte AND k.datemax"
-            " ORDER BY m.dateope, m.idmvtfin"),
-        {{QStringLiteral("b"), q.idbeneficiaire}, {QStringLiteral("s"), q.idsociete}});
+    const db::ResultSet r =
+        c.exec(QStringLiteral(
+                   "SELECT coalesce(m.isnet, false) AS isnet, to_char(m.dateope, 'DD/MM/YYYY') AS dateope,"
+                   " coalesce(ct.numero, '') AS numero, coalesce(m.libelle, '') AS libelle,"
+                   " coalesce(m.montant, 0)::numeric AS montant"
+                   " FROM mvtsfin m JOIN tmpctr tc ON tc.idcontrat = m.idcontrat AND tc.idsociete = :s"
+                   " JOIN contrats ct ON ct.idcontrat = m.idcontrat CROSS JOIN tmpcalcul k"
+                   " WHERE m.idbeneficiaire = :b AND m.dateetat BETWEEN tc.datedebutdecompte AND k.datemax"
+                   " ORDER BY m.dateope, m.idmvtfin"),
+               {{QStringLiteral("b"), q.idbeneficiaire}, {QStringLiteral("s"), q.idsociete}});
+    const Columns rc{r};
+    const int cIsnet = rc("isnet"), cDateope = rc("dateope"), cNumero = rc("numero"),
+              cLibelle = rc("libelle"), cMontant = rc("montant");
     for (int i = 0; i < r.rowCount(); ++i) {
-        const StatementMovement m{r.text(i, 1), r.text(i, 2), r.text(i, 3), money(r, i, 4)};
-        (flag(r, i, 0) ? d.netMovements : d.payments).push_back(m);
+        const StatementMovement m{r.text(i, cDateope), r.text(i, cNumero), r.text(i, cLibelle),
+                                  money(r, i, cMontant)};
+        (flag(r, i, cIsnet) ? d.netMovements : d.payments).push_back(m);
     }
 }
 
+// Both line queries return the same named columns; the compact one leaves
+// NULL what it cannot sum.
 const char *const kDetailedLines =
-    " SELECT v.idcontrat, coalesce(v.idprojet, 0), coalesce(v.uniqueobjectid, ''), coalesce(v.provenance, "
-    "''),"
-    "  coalesce(v.typedistrib, ''), coalesce(v.taux, 0)::numeric, coalesce(v.isstream, false),"
-    "  coalesce(v.issynchro, false), coalesce(v.qte, 0), CASE WHEN v.qteiszero THEN 0 ELSE coalesce(v.qte, "
-    "0) END,"
-    "  coalesce(v.montant, 0)::numeric, coalesce(v.brutad, 0)::numeric, coalesce(v.retours, 0)::numeric,"
-    "  coalesce(v.pubindicator, false), coalesce(v.refsupport, ''), coalesce(v.typesupport, ''),"
-    "  coalesce(v.nomsupport, ''), to_char(v.dateorigin, 'MM/YYYY'), coalesce(v.pays, ''),"
-    "  coalesce(v.libellecanal, ''), v.prixu::numeric, coalesce(v.prorata, ''), coalesce(v.ajustsup, "
-    "0)::numeric,"
-    "  coalesce(v.debug, ''), coalesce(v.titles, ''), coalesce(v.qteaj, 0), v.idtmpven, coalesce(v.baseprix, "
-    "0),"
-    "  coalesce(v.qteinitiale, 0)::numeric, coalesce(v.numpalier, 0), coalesce(v.cumulventes, 0)::numeric,"
-    "  v.prix::numeric, coalesce(td.ignorequantities, false), coalesce(v.idtypedistributeur, 0),"
-    "  coalesce(v.qteiszero, false)"
+    " SELECT v.idcontrat, coalesce(v.idprojet, 0) AS idprojet, coalesce(v.uniqueobjectid, '') AS "
+    "uniqueobjectid,"
+    "  coalesce(v.provenance, '') AS provenance, coalesce(v.typedistrib, '') AS typedistrib,"
+    "  coalesce(v.taux, 0)::numeric AS taux, coalesce(v.isstream, false) AS isstream,"
+    "  coalesce(v.issynchro, false) AS issynchro, coalesce(v.qte, 0) AS qte,"
+    "  CASE WHEN v.qteiszero THEN 0 ELSE coalesce(v.qte, 0) END AS qtenotignored,"
+    "  coalesce(v.montant, 0)::numeric AS montant, coalesce(v.brutad, 0)::numeric AS brutad,"
+    "  coalesce(v.retours, 0)::numeric AS retours, coalesce(v.pubindicator, false) AS pubindicator,"
+    "  coalesce(v.refsupport, '') AS refsupport, coalesce(v.typesupport, '') AS typesupport,"
+    "  coalesce(v.nomsupport, '') AS nomsupport, to_char(v.dateorigin, 'MM/YYYY') AS dateorigin,"
+    "  coalesce(v.pays, '') AS pays, coalesce(v.libellecanal, '') AS libellecanal, v.prixu::numeric AS prixu,"
+    "  coalesce(v.prorata, '') AS prorata, coalesce(v.ajustsup, 0)::numeric AS ajustsup,"
+    "  coalesce(v.debug, '') AS debug, coalesce(v.titles, '') AS titles, coalesce(v.qteaj, 0) AS qteaj,"
+    "  v.idtmpven, coalesce(v.baseprix, 0) AS baseprix, coalesce(v.qteinitiale, 0)::numeric AS qteinitiale,"
+    "  coalesce(v.numpalier, 0) AS numpalier, coalesce(v.cumulventes, 0)::numeric AS cumulventes,"
+    "  v.prix::numeric AS prix, coalesce(td.ignorequantities, false) AS ignorequantities,"
+    "  coalesce(v.idtypedistributeur, 0) AS idtypedistributeur, coalesce(v.qteiszero, false) AS qteiszero"
     " FROM tmpven v LEFT JOIN typesdistributeurs td ON td.idtypedistributeur = v.idtypedistributeur"
     " WHERE v.idcontrat IN (%1) %2"
     " ORDER BY v.idcontrat, coalesce(v.idprojet, 0), v.uniqueobjectid, v.typedistrib, v.idtmpven";
@@ -216,11 +247,13 @@ const char *const kDetailedLines =
 const char *const kCompactLines =
     " SELECT g.idcontrat, g.idprojet, g.uniqueobjectid,"
     "  CASE WHEN g.issynchro THEN min(g.provenance) ELSE left(coalesce(g.dnom, '') || ' - ' ||"
-    "   string_agg(DISTINCT coalesce(g.pays, '??'), ','), 200) END,"
-    "  g.typedistrib, g.taux, g.isstream, g.issynchro, sum(g.qte),"
-    "  sum(CASE WHEN g.ignorequantities OR g.qteiszero THEN 0 ELSE g.qte END), sum(g.montant), sum(g.brutad),"
-    "  sum(g.retours), g.pubindicator, g.refsupport, g.typesupport, g.nomsupport, NULL, NULL, g.libellecanal,"
-    "  g.pu, g.prorata, g.ajustsup, NULL, g.titles, 0, NULL, g.baseprix, NULL, g.numpalier, NULL, g.fixed,"
+    "   string_agg(DISTINCT coalesce(g.pays, '??'), ','), 200) END AS provenance,"
+    "  g.typedistrib, g.taux, g.isstream, g.issynchro, sum(g.qte) AS qte,"
+    "  sum(CASE WHEN g.ignorequantities OR g.qteiszero THEN 0 ELSE g.qte END) AS qtenotignored,"
+    "  sum(g.montant) AS montant, sum(g.brutad) AS brutad, sum(g.retours) AS retours, g.pubindicator,"
+    "  g.refsupport, g.typesupport, g.nomsupport, NULL AS dateorigin, NULL AS pays, g.libellecanal,"
+    "  g.pu AS prixu, g.prorata, g.ajustsup, NULL AS debug, g.titles, 0 AS qteaj, NULL AS idtmpven,"
+    "  g.baseprix, NULL AS qteinitiale, g.numpalier, NULL AS cumulventes, g.fixed AS prix,"
     "  g.ignorequantities, g.idtypedistributeur, g.qteiszero"
     " FROM (SELECT v.idcontrat, coalesce(v.idprojet, 0) AS idprojet, coalesce(v.uniqueobjectid, '') AS "
     "uniqueobjectid,"
@@ -271,12 +304,14 @@ void loadContracts(db::Connection &c, StatementData &d, const StatementRequest &
     const db::Params params{{QStringLiteral("b"), q.idbeneficiaire}, {QStringLiteral("s"), q.idsociete}};
     const db::ResultSet ctr = c.exec(
         QStringLiteral(
-            "SELECT tc.idcontrat, coalesce(tc.nom, ''), coalesce(tc.memocontrat, ''),"
-            " coalesce(ct.libelleprovisions, ''), coalesce(tc.pctretours, 0)::numeric,"
-            " coalesce(tc.pctretourssupcourts, 0)::numeric, coalesce(tc.retours, 0)::numeric,"
-            " coalesce(tc.ppr, 0)::numeric, coalesce(tc.tauxsdrmfr, 0)::numeric, coalesce(tc.tauxsdrmetr, "
-            "0)::numeric,"
-            " coalesce(tc.baseredevance, 100)::numeric"
+            "SELECT tc.idcontrat, coalesce(tc.nom, '') AS nom, coalesce(tc.memocontrat, '') AS memocontrat,"
+            " coalesce(ct.libelleprovisions, '') AS libelleprovisions,"
+            " coalesce(tc.pctretours, 0)::numeric AS pctretours,"
+            " coalesce(tc.pctretourssupcourts, 0)::numeric AS pctretourssupcourts,"
+            " coalesce(tc.retours, 0)::numeric AS retours, coalesce(tc.ppr, 0)::numeric AS ppr,"
+            " coalesce(tc.tauxsdrmfr, 0)::numeric AS tauxsdrmfr, coalesce(tc.tauxsdrmetr, 0)::numeric AS "
+            "tauxsdrmetr,"
+            " coalesce(tc.baseredevance, 100)::numeric AS baseredevance"
             " FROM tmpctr tc JOIN contrats ct ON ct.idcontrat = tc.idcontrat"
             " JOIN LATERAL (SELECT min(l.sortorder) AS sortorder FROM liencontratbenef l"
             "  WHERE l.idcontrat = tc.idcontrat AND l.idbeneficiaire = :b HAVING count(*) > 0) l ON true"
@@ -285,84 +320,114 @@ void loadContracts(db::Connection &c, StatementData &d, const StatementRequest &
             " ORDER BY l.sortorder NULLS LAST, tc.nom, tc.idcontrat"),
         params);
     QHash<int, size_t> contractIndex;
+    const Columns cc{ctr};
+    const int kIdcontrat = cc("idcontrat"), kNom = cc("nom"), kMemocontrat = cc("memocontrat"),
+              kLibelleprovisions = cc("libelleprovisions"), kPctretours = cc("pctretours"),
+              kPctretourssupcourts = cc("pctretourssupcourts"), kRetours = cc("retours"), kPpr = cc("ppr"),
+              kTauxsdrmfr = cc("tauxsdrmfr"), kTauxsdrmetr = cc("tauxsdrmetr"),
+              kBaseredevance = cc("baseredevance");
     for (int i = 0; i < ctr.rowCount(); ++i) {
         StatementContract k;
-        k.idcontrat = integer(ctr, i, 0);
-        k.nom = ctr.text(i, 1);
-        k.memocontrat = ctr.text(i, 2);
-        k.libelleprovisions = ctr.text(i, 3);
-        k.pctretours = money(ctr, i, 4);
-        k.pctretourssupcourts = money(ctr, i, 5);
-        k.retours = money(ctr, i, 6);
-        k.ppr = money(ctr, i, 7);
-        k.tauxsdrmfr = money(ctr, i, 8);
-        k.tauxsdrmetr = money(ctr, i, 9);
-        k.baseredevance = money(ctr, i, 10);
+        k.idcontrat = integer(ctr, i, kIdcontrat);
+        k.nom = ctr.text(i, kNom);
+        k.memocontrat = ctr.text(i, kMemocontrat);
+        k.libelleprovisions = ctr.text(i, kLibelleprovisions);
+        k.pctretours = money(ctr, i, kPctretours);
+        k.pctretourssupcourts = money(ctr, i, kPctretourssupcourts);
+        k.retours = money(ctr, i, kRetours);
+        k.ppr = money(ctr, i, kPpr);
+        k.tauxsdrmfr = money(ctr, i, kTauxsdrmfr);
+        k.tauxsdrmetr = money(ctr, i, kTauxsdrmetr);
+        k.baseredevance = money(ctr, i, kBaseredevance);
         contractIndex.insert(k.idcontrat, d.contracts.size());
         d.contracts.push_back(k);
     }
 
-    const db::ResultSet proj =
-        c.exec(QStringLiteral(
-                   "SELECT p.idcontrat, coalesce(p.id, 0), coalesce(p.nom, ''), coalesce(p.interprete, ''),"
-                   " coalesce(p.totalventes, 0)::numeric, coalesce(p.titles, '')"
-                   " FROM tmpprojets p WHERE p.idcontrat IN (%1) ORDER BY p.idcontrat, p.nom %2, p.id")
-                   .arg(QString::fromLatin1(kRunContracts),
-                        d.config.reverseProjects ? QStringLiteral("DESC") : QStringLiteral("ASC")),
-               params);
+    const db::ResultSet proj = c.exec(
+        QStringLiteral(
+            "SELECT p.idcontrat, coalesce(p.id, 0) AS id, coalesce(p.nom, '') AS nom,"
+            " coalesce(p.interprete, '') AS interprete, coalesce(p.totalventes, 0)::numeric AS totalventes,"
+            " coalesce(p.titles, '') AS titles"
+            " FROM tmpprojets p WHERE p.idcontrat IN (%1) ORDER BY p.idcontrat, p.nom %2, p.id")
+            .arg(QString::fromLatin1(kRunContracts),
+                 d.config.reverseProjects ? QStringLiteral("DESC") : QStringLiteral("ASC")),
+        params);
     QHash<QPair<int, int>, std::pair<size_t, size_t>> projectIndex;
+    const Columns pc{proj};
+    const int pIdcontrat = pc("idcontrat"), pId = pc("id"), pNom = pc("nom"), pInterprete = pc("interprete"),
+              pTotalventes = pc("totalventes"), pTitles = pc("titles");
     for (int i = 0; i < proj.rowCount(); ++i) {
-        const auto it = contractIndex.constFind(integer(proj, i, 0));
+        const auto it = contractIndex.constFind(integer(proj, i, pIdcontrat));
         if (it == contractIndex.cend())
             continue;
         StatementContract &k = d.contracts[*it];
-        projectIndex.insert({k.idcontrat, integer(proj, i, 1)}, {*it, k.projects.size()});
-        k.projects.push_back(StatementProject{
-            integer(proj, i, 1), proj.text(i, 2), proj.text(i, 3), proj.text(i, 5), money(proj, i, 4), {}});
+        const int id = integer(proj, i, pId);
+        projectIndex.insert({k.idcontrat, id}, {*it, k.projects.size()});
+        k.projects.push_back(StatementProject{id,
+                                              proj.text(i, pNom),
+                                              proj.text(i, pInterprete),
+                                              proj.text(i, pTitles),
+                                              money(proj, i, pTotalventes),
+                                              {}});
     }
 
     const bool compact = q.mode == QStringLiteral("Compact");
     const db::ResultSet l = c.exec(QString::fromLatin1(compact ? kCompactLines : kDetailedLines)
                                        .arg(QString::fromLatin1(kRunContracts), lineFilter(q)),
                                    params);
+    const Columns lc{l};
+    const int cIdcontrat = lc("idcontrat"), cIdprojet = lc("idprojet"),
+              cUniqueobjectid = lc("uniqueobjectid"), cProvenance = lc("provenance"),
+              cTypedistrib = lc("typedistrib"), cTaux = lc("taux"), cIsstream = lc("isstream"),
+              cIssynchro = lc("issynchro"), cQte = lc("qte"), cQtenotignored = lc("qtenotignored"),
+              cMontant = lc("montant"), cBrutad = lc("brutad"), cRetours = lc("retours"),
+              cPubindicator = lc("pubindicator"), cRefsupport = lc("refsupport"),
+              cTypesupport = lc("typesupport"), cNomsupport = lc("nomsupport"),
+              cDateorigin = lc("dateorigin"), cPays = lc("pays"), cLibellecanal = lc("libellecanal"),
+              cPrixu = lc("prixu"), cProrata = lc("prorata"), cAjustsup = lc("ajustsup"),
+              cDebug = lc("debug"), cTitles = lc("titles"), cQteaj = lc("qteaj"), cIdtmpven = lc("idtmpven"),
+              cBaseprix = lc("baseprix"), cQteinitiale = lc("qteinitiale"), cNumpalier = lc("numpalier"),
+              cCumulventes = lc("cumulventes"), cPrix = lc("prix"),
+              cIgnorequantities = lc("ignorequantities"), cIdtypedistributeur = lc("idtypedistributeur"),
+              cQteiszero = lc("qteiszero");
     for (int i = 0; i < l.rowCount(); ++i) {
-        const auto it = projectIndex.constFind({integer(l, i, 0), integer(l, i, 1)});
+        const auto it = projectIndex.constFind({integer(l, i, cIdcontrat), integer(l, i, cIdprojet)});
         if (it == projectIndex.cend())
             continue;
         StatementSalesLine s;
-        s.uniqueobjectid = l.text(i, 2);
-        s.provenance = l.text(i, 3);
-        s.typedistrib = l.text(i, 4);
-        s.taux = money(l, i, 5);
-        s.isstream = flag(l, i, 6);
-        s.issynchro = flag(l, i, 7);
-        s.qte = l.value(i, 8).toDouble();
-        s.qtenotignored = l.value(i, 9).toDouble();
-        s.montant = money(l, i, 10);
-        s.brutad = money(l, i, 11);
-        s.retours = money(l, i, 12);
-        s.pubindicator = flag(l, i, 13);
-        s.refsupport = l.text(i, 14);
-        s.typesupport = l.text(i, 15);
-        s.nomsupport = l.text(i, 16);
-        s.dateorigin = l.text(i, 17);
-        s.pays = l.text(i, 18);
-        s.libellecanal = l.text(i, 19);
-        s.prixu = optMoney(l, i, 20);
-        s.prorata = l.text(i, 21);
-        s.ajustsup = money(l, i, 22);
-        s.debug = l.text(i, 23);
-        s.titles = l.text(i, 24);
-        s.qteaj = integer(l, i, 25);
-        s.idtmpven = integer(l, i, 26);
-        s.baseprix = integer(l, i, 27);
-        s.qteinitiale = money(l, i, 28);
-        s.numpalier = integer(l, i, 29);
-        s.cumulventes = money(l, i, 30);
-        s.prix = optMoney(l, i, 31);
-        s.ignorequantities = flag(l, i, 32);
-        s.idtypedistributeur = integer(l, i, 33);
-        s.qteiszero = flag(l, i, 34);
+        s.uniqueobjectid = l.text(i, cUniqueobjectid);
+        s.provenance = l.text(i, cProvenance);
+        s.typedistrib = l.text(i, cTypedistrib);
+        s.taux = money(l, i, cTaux);
+        s.isstream = flag(l, i, cIsstream);
+        s.issynchro = flag(l, i, cIssynchro);
+        s.qte = l.value(i, cQte).toDouble();
+        s.qtenotignored = l.value(i, cQtenotignored).toDouble();
+        s.montant = money(l, i, cMontant);
+        s.brutad = money(l, i, cBrutad);
+        s.retours = money(l, i, cRetours);
+        s.pubindicator = flag(l, i, cPubindicator);
+        s.refsupport = l.text(i, cRefsupport);
+        s.typesupport = l.text(i, cTypesupport);
+        s.nomsupport = l.text(i, cNomsupport);
+        s.dateorigin = l.text(i, cDateorigin);
+        s.pays = l.text(i, cPays);
+        s.libellecanal = l.text(i, cLibellecanal);
+        s.prixu = optMoney(l, i, cPrixu);
+        s.prorata = l.text(i, cProrata);
+        s.ajustsup = money(l, i, cAjustsup);
+        s.debug = l.text(i, cDebug);
+        s.titles = l.text(i, cTitles);
+        s.qteaj = integer(l, i, cQteaj);
+        s.idtmpven = integer(l, i, cIdtmpven);
+        s.baseprix = integer(l, i, cBaseprix);
+        s.qteinitiale = money(l, i, cQteinitiale);
+        s.numpalier = integer(l, i, cNumpalier);
+        s.cumulventes = money(l, i, cCumulventes);
+        s.prix = optMoney(l, i, cPrix);
+        s.ignorequantities = flag(l, i, cIgnorequantities);
+        s.idtypedistributeur = integer(l, i, cIdtypedistributeur);
+        s.qteiszero = flag(l, i, cQteiszero);
         d.contracts[it->first].projects[it->second].lines.push_back(std::move(s));
     }
 }
@@ -374,18 +439,20 @@ void loadSdrm(db::Connection &c, StatementData &d, const StatementRequest &q)
     const db::ResultSet r = c.exec(
         QStringLiteral(
             "SELECT v.uniqueobjectid,"
-            " greatest(0, coalesce(sum(CASE WHEN p.isfrench THEN coalesce(v.prixu * v.qte, v.montant) END), "
-            "0)),"
+            " greatest(0, coalesce(sum(CASE WHEN p.isfrench THEN coalesce(v.prixu * v.qte, v.montant) END),"
+            "  0)) AS fr,"
             " greatest(0, coalesce(sum(CASE WHEN NOT coalesce(p.isfrench, false)"
-            "  THEN coalesce(v.prixu * v.qte, v.montant) END), 0))"
+            "  THEN coalesce(v.prixu * v.qte, v.montant) END), 0)) AS etr"
             " FROM tmpven v JOIN ventes ve ON ve.idvente = v.id"
             " JOIN typesdistributeurs td ON td.idtypedistributeur = v.idtypedistributeur AND td.isphysical"
             " LEFT JOIN pays p ON p.idpays = ve.idpays"
             " WHERE ve.idsupport > 0 AND v.idcontrat IN (%1) GROUP BY v.uniqueobjectid")
             .arg(QString::fromLatin1(kRunContracts)),
         {{QStringLiteral("b"), q.idbeneficiaire}, {QStringLiteral("s"), q.idsociete}});
+    const Columns rc{r};
+    const int cUniqueobjectid = rc("uniqueobjectid"), cFr = rc("fr"), cEtr = rc("etr");
     for (int i = 0; i < r.rowCount(); ++i)
-        d.sdrm.insert(r.text(i, 0), StatementSdrmBase{money(r, i, 1), money(r, i, 2)});
+        d.sdrm.insert(r.text(i, cUniqueobjectid), StatementSdrmBase{money(r, i, cFr), money(r, i, cEtr)});
 }
 
 // Units and royalties per project and analytic category. The tier slices of
@@ -415,8 +482,8 @@ void loadCategories(db::Connection &c, StatementData &d, const StatementRequest 
                  [] {
                      QStringList cols;
                      for (int k = 0; k <= 4; ++k)
-                         cols << QStringLiteral("round(sum(CASE WHEN ca = %1 THEN q ELSE 0 END)),"
-                                                " sum(CASE WHEN ca = %1 THEN m ELSE 0 END)")
+                         cols << QStringLiteral("round(sum(CASE WHEN ca = %1 THEN q ELSE 0 END)) AS qte%1,"
+                                                " sum(CASE WHEN ca = %1 THEN m ELSE 0 END) AS montant%1")
                                      .arg(k);
                      return cols.join(QStringLiteral(", "));
                  }()),
@@ -424,12 +491,18 @@ void loadCategories(db::Connection &c, StatementData &d, const StatementRequest 
          {QStringLiteral("s"), q.idsociete},
          {QStringLiteral("cs"), d.config.idcategorieStream},
          {QStringLiteral("cy"), d.config.idcategorieSynchro}});
+    const int cProjet = r.requireColumn(QStringLiteral("projet"));
+    int cQte[5], cMontant[5];
+    for (int k = 0; k <= 4; ++k) {
+        cQte[k] = r.requireColumn(QStringLiteral("qte%1").arg(k));
+        cMontant[k] = r.requireColumn(QStringLiteral("montant%1").arg(k));
+    }
     for (int i = 0; i < r.rowCount(); ++i) {
         StatementCategoryRow row;
-        row.projet = r.text(i, 0);
+        row.projet = r.text(i, cProjet);
         for (int k = 0; k <= 4; ++k) {
-            row.qte[k] = static_cast<qint64>(r.value(i, 1 + 2 * k).toDouble());
-            row.montant[k] = money(r, i, 2 + 2 * k);
+            row.qte[k] = static_cast<qint64>(r.value(i, cQte[k]).toDouble());
+            row.montant[k] = money(r, i, cMontant[k]);
         }
         d.categories.push_back(row);
     }
@@ -438,12 +511,15 @@ void loadCategories(db::Connection &c, StatementData &d, const StatementRequest 
 void loadPeriods(db::Connection &c, StatementData &d)
 {
     const db::ResultSet r = c.exec(QStringLiteral(
-        "SELECT coalesce(d.nom, ''), left(string_agg(to_char(x.m, 'FMMM-YYYY'), ', ' ORDER BY x.m), 200)"
+        "SELECT coalesce(d.nom, '') AS distributeur,"
+        " left(string_agg(to_char(x.m, 'FMMM-YYYY'), ', ' ORDER BY x.m), 200) AS mois"
         " FROM (SELECT DISTINCT iddistributeur, date_trunc('month', dateorigin)::date AS m FROM tmpven"
         "  WHERE dateorigin IS NOT NULL) x LEFT JOIN distributeurs d ON d.iddistributeur = x.iddistributeur"
         " GROUP BY d.nom ORDER BY d.nom"));
+    const Columns rc{r};
+    const int cDistributeur = rc("distributeur"), cMois = rc("mois");
     for (int i = 0; i < r.rowCount(); ++i)
-        d.periods.push_back(StatementPeriodRow{r.text(i, 0), r.text(i, 1)});
+        d.periods.push_back(StatementPeriodRow{r.text(i, cDistributeur), r.text(i, cMois)});
 }
 
 } // namespace
@@ -457,14 +533,16 @@ StatementSdrmBase FilterSDRMByUOID(const QHash<QString, StatementSdrmBase> &base
 StatementData StatementData::load(db::Connection &c, const StatementRequest &q)
 {
     StatementData d;
-    const db::ResultSet run = c.exec(
-        QStringLiteral("SELECT datemin, datemax, coalesce(forcedatedebut, false) FROM tmpcalcul LIMIT 1"));
+    const db::ResultSet run =
+        c.exec(QStringLiteral("SELECT datemin, datemax, coalesce(forcedatedebut, false) AS forcedatedebut"
+                              " FROM tmpcalcul LIMIT 1"));
     if (run.rowCount() == 0)
         throw std::runtime_error(
             "Aucun calcul de décomptes n'est disponible : lancez le calcul avant de produire les décomptes.");
-    d.periodStart = QDate::fromString(run.text(0, 0), Qt::ISODate);
-    d.periodEnd = QDate::fromString(run.text(0, 1), Qt::ISODate);
-    d.forcedStart = flag(run, 0, 2);
+    const Columns rc{run};
+    d.periodStart = QDate::fromString(run.text(0, rc("datemin")), Qt::ISODate);
+    d.periodEnd = QDate::fromString(run.text(0, rc("datemax")), Qt::ISODate);
+    d.forcedStart = flag(run, 0, rc("forcedatedebut"));
 
     loadPayeeAndCompany(c, d, q);
     loadConfig(c, d);

@@ -311,6 +311,25 @@ TFDecomptes::TFDecomptes(StatementWizardContext context, QWidget *parent)
     pb2->setObjectName(QStringLiteral("pb2"));
     EFilter->setObjectName(QStringLiteral("EFilter"));
     pgProgress->setObjectName(QStringLiteral("pgProgress"));
+    pages->setObjectName(QStringLiteral("pages"));
+    lPageTitle->setObjectName(QStringLiteral("lPageTitle"));
+    infoPanel->setObjectName(QStringLiteral("infoPanel"));
+    lInfoLink->setObjectName(QStringLiteral("lInfoLink"));
+    BBack->setObjectName(QStringLiteral("BBack"));
+    BNext->setObjectName(QStringLiteral("BNext"));
+    BCancel->setObjectName(QStringLiteral("BCancel"));
+    BFinish->setObjectName(QStringLiteral("BFinish"));
+    vPreBenef->setObjectName(QStringLiteral("vPreBenef"));
+    BPreNone->setObjectName(QStringLiteral("BPreNone"));
+    BPreSelection->setObjectName(QStringLiteral("BPreSelection"));
+    BPreAll->setObjectName(QStringLiteral("BPreAll"));
+    VResume->setObjectName(QStringLiteral("VResume"));
+    BResumeNone->setObjectName(QStringLiteral("BResumeNone"));
+    BResumeAll->setObjectName(QStringLiteral("BResumeAll"));
+    BResumeSelection->setObjectName(QStringLiteral("BResumeSelection"));
+    BPdfPath->setObjectName(QStringLiteral("BPdfPath"));
+    vDebug->setObjectName(QStringLiteral("vDebug"));
+    vErrors->setObjectName(QStringLiteral("vErrors"));
 
     // The window's creation, in its order.
     if (m_context.makeRun) {
@@ -617,6 +636,29 @@ QWidget *TFDecomptes::buildErrors()
 }
 
 // ---- pages and buttons -------------------------------------------------
+
+QWidget *TFDecomptes::page(Page which) const
+{
+    switch (which) {
+    case Page::Welcome:
+        return pgWelcome;
+    case Page::Progress:
+        return pgProgress;
+    case Page::Summary:
+        return pgSummary;
+    case Page::Actions:
+        return pgActions;
+    case Page::Progress2:
+        return pgProgress2;
+    case Page::AllDone:
+        return pgAllDone;
+    case Page::Debug:
+        return pgDebug;
+    case Page::Errors:
+        return pgErrors;
+    }
+    return nullptr;
+}
 
 bool TFDecomptes::isPageVisible(QWidget *page) const
 {
@@ -1291,9 +1333,7 @@ void TFDecomptes::loadSettings()
 {
     auto settings = ui::openUserSettings();
     settings->beginGroup(kSettingsGroup);
-    const QRect placement = settings->value(QStringLiteral("Placement")).toRect();
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && placement.isValid())
-        sub->setGeometry(placement);
+    ui::restoreSubWindowPlacement(*this, *settings);
     auto text = [&](QLineEdit *e) {
         if (settings->contains(e->objectName()))
             e->setText(settings->value(e->objectName()).toString());
@@ -1322,8 +1362,7 @@ void TFDecomptes::saveSettings() const
 {
     auto settings = ui::openUserSettings();
     settings->beginGroup(kSettingsGroup);
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        settings->setValue(QStringLiteral("Placement"), sub->geometry());
+    ui::storeSubWindowPlacement(*this, *settings);
     for (const QLineEdit *e : {EPdfPath, ESousTitre, ESousTitreEn})
         settings->setValue(e->objectName(), e->text());
     for (const QDateEdit *e : {EDateMax, EDateMin})

@@ -66,6 +66,61 @@ public:
     explicit TFDecomptes(StatementWizardContext context, QWidget *parent = nullptr);
     ~TFDecomptes() override;
 
+    enum class Page { Welcome, Progress, Summary, Actions, Progress2, AllDone, Debug, Errors };
+
+    // The window's parts stay private: tests reach a page here, a widget by
+    // its object name (findChild), and the rows behind the grids below.
+    QWidget *page(Page which) const;
+    // The welcome page's payees, the summary's rows, the calculation's errors.
+    MemoryRowSource *payeeChoices() const { return qPreBenef; }
+    MemoryRowSource *summaryRows() const { return qBenef; }
+    ResultRowSource *errorRows() const { return qErrors; }
+
+    bool isPageVisible(QWidget *page) const;
+    QWidget *currentPage() const;
+
+    // The wizard's buttons: default navigation unless handled here.
+    void WizardButtonClick(WizardButton button);
+    // Tool buttons and info panel per page.
+    void WizardPageChanged();
+    // The results the work tables hold, on the summary page.
+    void OpenCalculationResults();
+    void ckExportExcelClick();
+
+    // Selection buttons of the welcome and summary grids.
+    void preBenefAll();
+    void preBenefNone();
+    void preBenefSelection();
+    void resumeAll();
+    void resumeNone();
+    void resumeSelection();
+    void setLastQuarter();
+    void setLastSemester();
+
+    // "Pay ?" buttons of a summary row: 0 "Non", 1 "Seuil", 2 "Payer".
+    void payButtonClick(int sourceRow, int button);
+    // "Aperçu" buttons of a summary row: 0 preview, 1 e-mail.
+    void previewButtonClick(int sourceRow, int button);
+    void summaryDoubleClick(int sourceRow);
+    void errorDoubleClick(int sourceRow);
+    void debugFilterChanged();
+    void showErrorsPage();
+    void showDebugPage();
+    void openPreFlightChecks();
+    void writeSynthesis();
+
+    // The statement options and the run the results come from.
+    StatementOptions statementOptions() const;
+    StatementRow summaryRow(int sourceRow) const;
+    bool isLoopRunning() const { return m_loopRunning; }
+    // The actions' steps; tests replace them.
+    BeneficiaryActionSteps actionSteps;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
     // Pages, in order.
     QWidget *pgWelcome = nullptr;
     StatementProgressPage *pgProgress = nullptr;
@@ -143,51 +198,6 @@ public:
     ResultRowSource *qDebugList = nullptr;
     ResultRowSource *qErrors = nullptr;
 
-    bool isPageVisible(QWidget *page) const;
-    QWidget *currentPage() const;
-
-    // The wizard's buttons: default navigation unless handled here.
-    void WizardButtonClick(WizardButton button);
-    // Tool buttons and info panel per page.
-    void WizardPageChanged();
-    // The results the work tables hold, on the summary page.
-    void OpenCalculationResults();
-    void ckExportExcelClick();
-
-    // Selection buttons of the welcome and summary grids.
-    void preBenefAll();
-    void preBenefNone();
-    void preBenefSelection();
-    void resumeAll();
-    void resumeNone();
-    void resumeSelection();
-    void setLastQuarter();
-    void setLastSemester();
-
-    // "Pay ?" buttons of a summary row: 0 "Non", 1 "Seuil", 2 "Payer".
-    void payButtonClick(int sourceRow, int button);
-    // "Aperçu" buttons of a summary row: 0 preview, 1 e-mail.
-    void previewButtonClick(int sourceRow, int button);
-    void summaryDoubleClick(int sourceRow);
-    void errorDoubleClick(int sourceRow);
-    void debugFilterChanged();
-    void showErrorsPage();
-    void showDebugPage();
-    void openPreFlightChecks();
-    void writeSynthesis();
-
-    // The statement options and the run the results come from.
-    StatementOptions statementOptions() const;
-    StatementRow summaryRow(int sourceRow) const;
-    bool isLoopRunning() const { return m_loopRunning; }
-    // The actions' steps; tests replace them.
-    BeneficiaryActionSteps actionSteps;
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-
-private:
     QWidget *buildWelcome();
     QWidget *buildSummary();
     QWidget *buildActions();

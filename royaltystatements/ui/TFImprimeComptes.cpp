@@ -1,6 +1,6 @@
 #include "royaltystatements/ui/TFImprimeComptes.h"
 
-#include "royaltystatements/reports/AccountsReport.h"
+#include "royaltystatements/printouts/AccountsReport.h"
 #include "royaltystatements/ui/ReportPreview.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "royaltystatements/ui/TFImprimeFicheBenef.h"
 
 #include "appcore/core/PathRoutines.h"
-#include "royaltystatements/reports/PayeeCardReport.h"
+#include "royaltystatements/printouts/PayeeCardReport.h"
 #include "royaltystatements/ui/ReportPreview.h"
 
 #include <QDateTime>

@@ -46,17 +46,19 @@ StatementEmailCompany StatementEmailCompany::load(db::Connection &c, int idsocie
     if (rs.rowCount() == 0)
         throw StatementEmailError(QStringLiteral("Société %1 introuvable").arg(idsociete));
     StatementEmailCompany s;
-    s.smtpport = rs.value(0, 0).toInt();
-    s.smtphost = rs.value(0, 1).toString();
-    s.smtpusername = rs.value(0, 2).toString();
-    s.smtppassword = rs.value(0, 3).toString();
-    s.smtpfromemailaddress = rs.value(0, 4).toString();
-    s.smtptemplatefr = rs.value(0, 5).toString();
-    s.smtptemplateen = rs.value(0, 6).toString();
-    s.smtpdebugemailaddress = rs.value(0, 7).toString();
-    s.smtpbccemailaddress = rs.value(0, 8).toString();
-    s.smtpattachmentfile = rs.value(0, 9).toString();
-    s.smtpattachmentfileen = rs.value(0, 10).toString();
+    // One row: each column is looked up by its name once.
+    const auto text = [&rs](const char *column) { return rs.value(0, QLatin1String(column)).toString(); };
+    s.smtpport = rs.value(0, QStringLiteral("smtpport")).toInt();
+    s.smtphost = text("smtphost");
+    s.smtpusername = text("smtpusername");
+    s.smtppassword = text("smtppassword");
+    s.smtpfromemailaddress = text("smtpfromemailaddress");
+    s.smtptemplatefr = text("smtptemplatefr");
+    s.smtptemplateen = text("smtptemplateen");
+    s.smtpdebugemailaddress = text("smtpdebugemailaddress");
+    s.smtpbccemailaddress = text("smtpbccemailaddress");
+    s.smtpattachmentfile = text("smtpattachmentfile");
+    s.smtpattachmentfileen = text("smtpattachmentfileen");
     return s;
 }
 

@@ -233,33 +233,16 @@ void ImportBelieveSpreadsheet(CatalogueImport &import, const QString &path)
 {
     FirstSheet sheet(path);
     ColumnSlots columns = workbookSlots();
-    for (int c = 0; c <= sheet.lastColumn(); ++c)
-        columns.offer(sheet.text(0, c), c);
-    if (!columns.complete())
-        throw FileRefused(columns.missingMessage(QStringLiteral("\n")));
+    sheet.readHeader(columns, QStringLiteral("\n"));
 
     import.PrepareCatalogueImport(kBelieve);
-    CatalogueFeedback &feedback = import.feedback();
-    const int lastRow = sheet.lastRow();
-    feedback.setProgressMaximum(lastRow);
-    for (int row = 1; row <= lastRow; ++row) {
-        if (import.Interrupt())
-            break;
-        if (row % 10 == 0) {
-            feedback.progress(row, QString::number(row));
-            feedback.pump();
-        }
-        CatalogueLine line;
+    // Rows below the header are numbered from 1, as the lines are.
+    importCatalogueLines(import, sheet.lastRow(), 10, [&](int row, CatalogueLine &line) {
         const auto text = [&](BelieveSlot s) { return sheet.text(row, columns.column(s)); };
-        try {
-            readCommonFields(line, columns, text);
-            line.trackCount = sheet.trackCount(row, columns.column(NumberOfTracks));
-            importCatalogueLine(import, kBelieve, line, false, line.displayUpc, line.displayUpc);
-        } catch (const std::exception &e) {
-            throw LineFailed(QString::fromUtf8(e.what()), line);
-        }
-    }
-    import.ShowCatalogueSummary();
+        readCommonFields(line, columns, text);
+        line.trackCount = sheet.trackCount(row, columns.column(NumberOfTracks));
+        importCatalogueLine(import, kBelieve, line, false, line.displayUpc, line.displayUpc);
+    });
 }
 
 void ImportBelieveText(CatalogueImport &import, const QString &path)
@@ -289,24 +272,14 @@ void ImportBelieveText(CatalogueImport &import, const QString &path)
     TextLineCutter cutter(splitLines(QString::fromUtf8(bytes)), columns);
     import.finishPreparing();
 
-    CatalogueFeedback &feedback = import.feedback();
-    feedback.setProgressMaximum(cutter.count());
-    for (int i = 0; i < cutter.count(); ++i) {
-        if (import.Interrupt())
-            break;
-        feedback.progress(i + 1, QString::number(i + 1));
-        feedback.pump();
-        const TextLine &row = cutter.line(i);
+    importCatalogueLines(import, cutter.count(), 1, [&](int n, CatalogueLine &line) {
+        const TextLine &row = cutter.line(n - 1);
+        line = row.line;
         if (!row.error.isEmpty())
-            throw LineFailed(row.error, row.line);
-        try {
-            importCatalogueLine(import, kBelieve, row.line, true, row.line.displayUpc, row.line.displayUpc);
-        } catch (const std::exception &e) {
-            throw LineFailed(QString::fromUtf8(e.what()), row.line);
-        }
-        cutter.release(i);
-    }
-    import.ShowCatalogueSummary();
+            throw LineFailed(row.error, line);
+        importCatalogueLine(import, kBelieve, line, true, line.displayUpc, line.displayUpc);
+        cutter.release(n - 1);
+    });
 }
 
 } // namespace zelmo::salesimports

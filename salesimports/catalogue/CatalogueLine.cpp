@@ -1,5 +1,6 @@
 #include "salesimports/catalogue/CatalogueLine.h"
 
+#include "salesimports/catalogue/CatalogueFeedback.h"
 #include "salesimports/catalogue/CatalogueImport.h"
 #include "salesimports/catalogue/CatalogueText.h"
 
@@ -24,6 +25,30 @@ QString lineMessage(const QString &error, const CatalogueLine &line)
 LineFailed::LineFailed(const QString &error, const CatalogueLine &line)
     : std::runtime_error(lineMessage(error, line).toStdString())
 {
+}
+
+void importCatalogueLines(CatalogueImport &import, int count, int progressEvery,
+                          const std::function<void(int n, CatalogueLine &line)> &importLine)
+{
+    CatalogueFeedback &feedback = import.feedback();
+    feedback.setProgressMaximum(count);
+    for (int n = 1; n <= count; ++n) {
+        if (import.Interrupt())
+            break;
+        if (n % progressEvery == 0) {
+            feedback.progress(n, QString::number(n));
+            feedback.pump();
+        }
+        CatalogueLine line;
+        try {
+            importLine(n, line);
+        } catch (const LineFailed &) {
+            throw;
+        } catch (const std::exception &e) {
+            throw LineFailed(QString::fromUtf8(e.what()), line);
+        }
+    }
+    import.ShowCatalogueSummary();
 }
 
 void importCatalogueLine(CatalogueImport &import, const QString &provider, const CatalogueLine &line,

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <stdexcept>
 
 namespace zelmo::salesimports
@@ -39,6 +40,14 @@ class LineFailed : public std::runtime_error
 public:
     LineFailed(const QString &error, const CatalogueLine &line);
 };
+
+// The loop of the line-by-line readers: lines 1 to `count`, each read and
+// imported by `importLine(n, line)`, until the user interrupts; the progress
+// is reported every `progressEvery` lines. An error in a line throws
+// LineFailed with the line as far as it was read (a LineFailed thrown by
+// `importLine` passes as it is). Ends with the catalogue's summary.
+void importCatalogueLines(CatalogueImport &import, int count, int progressEvery,
+                          const std::function<void(int n, CatalogueLine &line)> &importLine);
 
 // A track count read from a cell or field: -1 for an empty text; throws for
 // a text that is not an integer.

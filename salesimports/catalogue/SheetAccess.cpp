@@ -69,4 +69,12 @@ int FirstSheet::trackCount(int row, int column) const
     return trackCountFromText(value.kind == readers::CellValue::Kind::Text ? value.text : value.toText());
 }
 
+void FirstSheet::readHeader(ColumnSlots &columns, const QString &separator) const
+{
+    for (int c = 0; c <= lastColumn(); ++c)
+        columns.offer(text(0, c), c);
+    if (!columns.complete())
+        throw FileRefused(columns.missingMessage(separator));
+}
+
 } // namespace zelmo::salesimports

@@ -15,6 +15,8 @@ class Workbook;
 namespace zelmo::salesimports
 {
 
+class ColumnSlots;
+
 // The first sheet of a workbook, as the catalogue and titles imports read
 // it. Opening throws FileRefused with the reader's message.
 class FirstSheet
@@ -34,6 +36,11 @@ public:
     // A release's track count: the rounded number of a numeric cell, the
     // integer of a text cell, -1 for a blank cell or a column below 0.
     int trackCount(int row, int column) const;
+
+    // Offers the first row's cells to `columns` as their headers; throws
+    // FileRefused naming the missing columns (joined by `separator`) unless
+    // every required one was found.
+    void readHeader(ColumnSlots &columns, const QString &separator) const;
 
 private:
     std::unique_ptr<readers::Workbook> m_workbook;

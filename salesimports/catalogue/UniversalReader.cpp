@@ -55,44 +55,27 @@ void ImportUniversalSpreadsheet(CatalogueImport &import, const QString &path)
 {
     FirstSheet sheet(path);
     ColumnSlots columns = universalSlots();
-    for (int c = 0; c <= sheet.lastColumn(); ++c)
-        columns.offer(sheet.text(0, c), c);
-    if (!columns.complete())
-        throw FileRefused(columns.missingMessage(QStringLiteral(",")));
+    sheet.readHeader(columns, QStringLiteral(","));
 
     import.PrepareCatalogueImport(kUniversal);
-    CatalogueFeedback &feedback = import.feedback();
-    const int lastRow = sheet.lastRow();
-    feedback.setProgressMaximum(lastRow);
-    for (int row = 1; row <= lastRow; ++row) {
-        if (import.Interrupt())
-            break;
-        feedback.progress(row, QString::number(row));
-        feedback.pump();
+    importCatalogueLines(import, sheet.lastRow(), 1, [&](int row, CatalogueLine &line) {
         const auto text = [&](UniversalSlot s) { return sheet.text(row, columns.column(s)); };
-        CatalogueLine line;
-        try {
-            line.isrc = CleanIsrc(text(ISRC));
-            line.physicalIsrc = line.isrc;
-            line.upc = UnquoteField(text(UPC));
-            line.displayUpc = columns.column(DisplayUPC) >= 0 ? UnquoteField(text(DisplayUPC)) : line.upc;
-            // The 12-digit UPC, its lost leading zeros put back, is the release's own code.
-            const QString upc12 =
-                columns.column(DisplayUPC) >= 0 ? UnquoteField(text(DisplayUPC)) : QString();
-            if (!upc12.isEmpty())
-                line.releaseOwnCode = PadLeftTo(upc12, QLatin1Char('0'), 12);
-            line.releaseName = text(ReleaseTitle);
-            line.releaseArtist = text(ReleaseArtist).remove(QStringLiteral("Artist: "));
-            line.label = text(ReleaseLabel);
-            line.titleName = text(TrackTitle);
-            line.titleArtist = text(TrackArtist);
-            line.trackCount = sheet.trackCount(row, columns.column(NumberOfTracks));
-            importCatalogueLine(import, kUniversal, line, false, line.displayUpc, QString());
-        } catch (const std::exception &e) {
-            throw LineFailed(QString::fromUtf8(e.what()), line);
-        }
-    }
-    import.ShowCatalogueSummary();
+        line.isrc = CleanIsrc(text(ISRC));
+        line.physicalIsrc = line.isrc;
+        line.upc = UnquoteField(text(UPC));
+        line.displayUpc = columns.column(DisplayUPC) >= 0 ? UnquoteField(text(DisplayUPC)) : line.upc;
+        // The 12-digit UPC, its lost leading zeros put back, is the release's own code.
+        const QString upc12 = columns.column(DisplayUPC) >= 0 ? UnquoteField(text(DisplayUPC)) : QString();
+        if (!upc12.isEmpty())
+            line.releaseOwnCode = PadLeftTo(upc12, QLatin1Char('0'), 12);
+        line.releaseName = text(ReleaseTitle);
+        line.releaseArtist = text(ReleaseArtist).remove(QStringLiteral("Artist: "));
+        line.label = text(ReleaseLabel);
+        line.titleName = text(TrackTitle);
+        line.titleArtist = text(TrackArtist);
+        line.trackCount = sheet.trackCount(row, columns.column(NumberOfTracks));
+        importCatalogueLine(import, kUniversal, line, false, line.displayUpc, QString());
+    });
 }
 
 } // namespace zelmo::salesimports

@@ -8,12 +8,6 @@
 #include "entitylists/ui/TFAskIdentifieTitre.h"
 #include "salesimports/ui/MatchIdentification.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QStyle>
 #include <QTreeView>
 
 namespace zelmo::salesimports
@@ -71,19 +65,11 @@ IdentifyAnswer identifyRelease(db::Connection &connection, CodeCaches &codes, QW
     // The loop registers the group's codes itself, under the distributor's
     // signature and the import, so that they serve later imports and undo.
     dialog.RegistersCodes = false;
-    dialog.ENumLigne->setText(lineNumber(number, count));
-    dialog.ETitre->setText(group.releasetitle);
-    dialog.EArtistes->setText(group.releaseartists);
-    dialog.ELabel->setText(group.label);
-    dialog.ECodeType->setText(group.rcode1type);
-    dialog.ECode->setText(group.rcode1);
-    dialog.EEAN->setText(group.upc);
+    dialog.showLine(lineNumber(number, count),
+                    {group.releasetitle, group.releaseartists, group.upc, group.rcode1type, group.rcode1},
+                    group.label);
     // The dialog ignores "Ok" while no row is focused; here it means "Passer".
-    for (QPushButton *ok : {dialog.BOk, dialog.BOkDocument})
-        QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog] {
-            if (dialog.isVisible() && dialog.focusedKey() < 0)
-                dialog.done(entitylists::IdentifyDialog::Ignore);
-        });
+    dialog.okWithoutRowSkips();
     dialog.openList();
     focusByPrefix(dialog, group.releasetitle, 39);
     const int result = dialog.exec();
@@ -94,19 +80,10 @@ IdentifyAnswer identifyTitle(db::Connection &connection, QWidget *owner, const T
                              int count)
 {
     entitylists::TFAskIdentifieTitre dialog(connection, owner);
-    dialog.LNumLigne->setText(lineNumber(number, count));
-    dialog.LTitre->setText(group.title);
-    dialog.LArtistes->setText(group.artists);
-    dialog.LRelease->setText(group.releasetitle);
-    dialog.lLabel->setText(group.label);
-    dialog.LISRC->setText(group.isrc);
-    dialog.LUpc->setText(group.upc);
-    dialog.LCodeType->setText(group.tcode1type);
-    dialog.Ecode->setText(group.tcode1);
-    QAction *soundcloud = dialog.Ecode->addAction(QApplication::style()->standardIcon(QStyle::SP_ArrowRight),
-                                                  QLineEdit::TrailingPosition);
-    soundcloud->setToolTip(QStringLiteral("Voir sur Soundcloud"));
-    soundcloud->setVisible(showSoundcloudButton(group.tcode1type));
+    dialog.showLine(lineNumber(number, count),
+                    {group.title, group.artists, group.releasetitle, group.label, group.isrc, group.upc,
+                     group.tcode1type, group.tcode1},
+                    showSoundcloudButton(group.tcode1type));
     dialog.openList();
     focusByPrefix(dialog, group.title, 9);
     const int result = dialog.exec();

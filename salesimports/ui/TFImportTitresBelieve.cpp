@@ -10,7 +10,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -82,10 +81,7 @@ void TFImportTitresBelieve::showEvent(QShowEvent *event)
     m_placed = true;
     auto settings = ui::openUserSettings();
     settings->beginGroup(kSettingsGroup);
-    const QRect placement = settings->value(QStringLiteral("Placement")).toRect();
-    settings->endGroup();
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && placement.isValid())
-        sub->setGeometry(placement);
+    ui::restoreSubWindowPlacement(*this, *settings);
 }
 
 void TFImportTitresBelieve::saveSettings() const
@@ -93,8 +89,7 @@ void TFImportTitresBelieve::saveSettings() const
     auto settings = ui::openUserSettings();
     settings->beginGroup(kSettingsGroup);
     settings->setValue(QStringLiteral("eFileName"), eFileName->text());
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        settings->setValue(QStringLiteral("Placement"), sub->geometry());
+    ui::storeSubWindowPlacement(*this, *settings);
     settings->endGroup();
 }
 

@@ -13,7 +13,6 @@
 #include "appcore/ui/widgets/UserSettings.h"
 
 #include <QComboBox>
-#include <QMdiSubWindow>
 #include <QSettings>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -134,8 +133,7 @@ void TFRegles::closeEvent(QCloseEvent *event)
 {
     auto settings = ui::openUserSettings();
     settings->beginGroup(kSettingsGroup);
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        settings->setValue(QStringLiteral("Placement"), sub->geometry());
+    ui::storeSubWindowPlacement(*this, *settings);
     settings->endGroup();
     QWidget::closeEvent(event);
 }
@@ -163,10 +161,7 @@ void TFRegles::restorePlacement()
     m_placed = true;
     auto settings = ui::openUserSettings();
     settings->beginGroup(kSettingsGroup);
-    const QRect placement = settings->value(QStringLiteral("Placement")).toRect();
-    settings->endGroup();
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && placement.isValid())
-        sub->setGeometry(placement);
+    ui::restoreSubWindowPlacement(*this, *settings);
 }
 
 } // namespace zelmo::salesimports

@@ -23,7 +23,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -327,10 +326,7 @@ void TFVentesSPPF::showEvent(QShowEvent *event)
     m_placed = true;
     auto settings = ui::openUserSettings();
     settings->beginGroup(kSettingsGroup);
-    const QRect placement = settings->value(QStringLiteral("Placement")).toRect();
-    settings->endGroup();
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && placement.isValid())
-        sub->setGeometry(placement);
+    ui::restoreSubWindowPlacement(*this, *settings);
 }
 
 void TFVentesSPPF::saveSettings() const
@@ -339,8 +335,7 @@ void TFVentesSPPF::saveSettings() const
     settings->beginGroup(kSettingsGroup);
     settings->setValue(QStringLiteral("ESPPFSupports"), ESPPFSupports->text());
     settings->setValue(QStringLiteral("ESPPFTitres"), ESPPFTitres->text());
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        settings->setValue(QStringLiteral("Placement"), sub->geometry());
+    ui::storeSubWindowPlacement(*this, *settings);
     settings->endGroup();
 }
 

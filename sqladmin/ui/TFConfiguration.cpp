@@ -7,8 +7,8 @@
 #include "appcore/startup/TDM.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "appcore/ui/widgets/UserSettings.h"
+#include "sqladmin/ConfigurationData.h"
 #include "sqladmin/ConfigurationStore.h"
-#include "sqladmin/ReferenceDeletes.h"
 #include "sqladmin/ui/TfrmConfigSocietes.h"
 #include "sqladmin/ui/TfrmConfigTags.h"
 #include "sqladmin/ui/TfrmConfigTaskScheduler.h"
@@ -56,101 +56,17 @@ TFConfiguration::TFConfiguration(TDM &dm, QWidget *parent) : QWidget(parent), m_
     setAttribute(Qt::WA_DeleteOnClose);
     db::Connection &c = dm.PgConnection1();
 
-    // Datasets, with the shared lookup each one feeds.
-    Dataset *config = newDataset(QStringLiteral("qConfig"),
-                                 QStringLiteral("SELECT * FROM config ORDER BY idconfig LIMIT 1"),
-                                 QStringLiteral("config"), QStringLiteral("idconfig"));
-    config->beforePost = [](Dataset &ds) {
-        for (const char *base : {"decasscsgi", "decasscsgni", "decassrds", "decassprelsoc",
-                                 "decasscapssolidarite", "decasscapsrsa"}) {
-            const Variant v = ds.fieldValue(QString::fromLatin1(base));
-            if (!v.isNull() && (v.toDouble() < 1 || v.toDouble() > 100))
-                throw std::runtime_error("L'assiette doit être comprise entre 1 et 100");
-        }
-    };
-    config->afterPost = [this](Dataset &) {
+    // Datasets and their rules; the shared lists follow their writes.
+    m_data = new ConfigurationData(c, dm.values().DbOwner, this);
+    connect(m_data, &ConfigurationData::configStored, this, [this] {
         try {
             m_dm.globalTables().refreshConfig();
         } catch (const std::exception &) {
         }
-    };
-    Dataset *types = newDataset(
-        QStringLiteral("qTypesSupports"),
-        QStringLiteral("SELECT idtypesupport, nom, supportcourt, poids FROM typessupports ORDER BY nom"),
-        QStringLiteral("typessupports"), QStringLiteral("idtypesupport"),
-        QStringLiteral("typessupports_id_seq"));
-    types->afterPost =
-        types->afterDelete = [this](Dataset &) { refreshShared(QStringLiteral("qTypesSupports")); };
-    Dataset *categories = newDataset(
-        QStringLiteral("qCategoriesSupports"),
-        QStringLiteral("SELECT id_categoriesupport, libelle FROM categoriessupports ORDER BY libelle"),
-        QStringLiteral("categoriessupports"), QStringLiteral("id_categoriesupport"));
-    categories->afterPost =
-        categories->afterDelete = [this](Dataset &) { refreshShared(QStringLiteral("qCategoriesSupports")); };
-    Dataset *distributors = newDataset(QStringLiteral("qDistributeurs"),
-                                       QStringLiteral("SELECT * FROM distributeurs ORDER BY iddistributeur"),
-                                       QStringLiteral("distributeurs"), QStringLiteral("iddistributeur"),
-                                       QStringLiteral("distributeurs_iddistributeur_seq"));
-    distributors->setDefaultValue(QStringLiteral("modeleprovenance"), Variant(QStringLiteral("*")));
-    distributors->setDefaultValue(QStringLiteral("tauxagarder"), Variant(100.0));
-    distributors->afterPost =
-        distributors->afterDelete = [this](Dataset &) { refreshShared(QStringLiteral("qDistributeurs")); };
-    Dataset *groups =
-        newDataset(QStringLiteral("qGroupesDePays"),
-                   QStringLiteral("SELECT idgroupedepays, nom, nbpays FROM groupesdepays ORDER BY nom"),
-                   QStringLiteral("groupesdepays"), QStringLiteral("idgroupedepays"));
-    Dataset *groupCountries =
-        newDataset(QStringLiteral("qPaysInGdp"),
-                   QStringLiteral("SELECT idpaysingdp, idpays, idgroupedepays FROM paysingdp "
-                                  "WHERE idgroupedepays = :idgroupedepays ORDER BY idpaysingdp"),
-                   QStringLiteral("paysingdp"), QStringLiteral("idpaysingdp"));
-    groupCountries->setMaster(groups, QStringLiteral("idgroupedepays"), QStringLiteral("idgroupedepays"));
-    Dataset *prices =
-        newDataset(QStringLiteral("qCategoriesPrix"),
-                   QStringLiteral("SELECT idcatprix, nom, prix FROM categoriesprix ORDER BY idcatprix"),
-                   QStringLiteral("categoriesprix"), QStringLiteral("idcatprix"),
-                   QStringLiteral("categoriesprix_idcatprix_seq"));
-    Dataset *translations =
-        newDataset(QStringLiteral("qTranslations"),
-                   QStringLiteral("SELECT idtrad, language, context, token, translation FROM translations "
-                                  "ORDER BY language, context, token"),
-                   QStringLiteral("translations"), QStringLiteral("idtrad"));
-    translations->afterPost = [this](Dataset &) { refreshShared(QStringLiteral("qTranslations")); };
-    newDataset(QStringLiteral("qCurrencies"), QStringLiteral("SELECT * FROM currencyrates ORDER BY currency"),
-               QStringLiteral("currencyrates"), QStringLiteral("idcurrencyrate"));
-    Dataset *countries = newDataset(
-        QStringLiteral("qCountries"),
-        QStringLiteral("SELECT idpays, pays, code2l, highlightweight FROM pays ORDER BY priorite, idpays"),
-        QStringLiteral("pays"), QStringLiteral("idpays"));
-    countries->afterPost = [this](Dataset &) { refreshShared(QStringLiteral("qPays")); };
-    newDataset(QStringLiteral("qPermissions"), QStringLiteral("SELECT * FROM permissions ORDER BY username"),
-               QStringLiteral("permissions"), QStringLiteral("idpermission"),
-               QStringLiteral("permissions_idpermission_seq"));
-    Dataset *users = new Dataset(c, this);
-    users->setObjectName(QStringLiteral("qUsers"));
-    users->setSql(QStringLiteral("SELECT u.usename::varchar(63) AS usename FROM pg_user u "
-                                 "JOIN pg_auth_members m ON m.member = u.usesysid "
-                                 "JOIN pg_roles r ON r.oid = m.roleid WHERE r.rolname = :owner ORDER BY 1"));
-    users->setParam(QStringLiteral("owner"), Variant(dm.values().DbOwner));
-    Dataset *distributorTypes =
-        newDataset(QStringLiteral("qTypesDistributeurs"),
-                   QStringLiteral("SELECT * FROM typesdistributeurs ORDER BY libelle"),
-                   QStringLiteral("typesdistributeurs"), QStringLiteral("idtypedistributeur"));
-    distributorTypes->afterPost = [this](Dataset &) { refreshShared(QStringLiteral("qTypeDistributeur")); };
-    // A reference row that other rows use is never deleted from here.
-    const std::pair<Dataset *, sqladmin::ReferenceTable> guarded[] = {
-        {types, ReferenceTable::ReleaseTypes},
-        {categories, ReferenceTable::ReleaseCategories},
-        {distributors, ReferenceTable::Distributors},
-        {prices, ReferenceTable::PriceCategories},
-        {dataset(QStringLiteral("qCurrencies")), ReferenceTable::Currencies},
-        {countries, ReferenceTable::Countries},
-        {distributorTypes, ReferenceTable::DistributorTypes}};
-    for (const auto &[ds, table] : guarded)
-        guardReferenceDeletes(*ds, table);
-    Dataset *countryLookup = new Dataset(c, this);
-    countryLookup->setObjectName(QStringLiteral("qPaysLookup"));
-    countryLookup->setSql(QStringLiteral("SELECT idpays, pays FROM pays ORDER BY pays"));
+    });
+    connect(m_data, &ConfigurationData::lookupChanged, this, &TFConfiguration::refreshShared);
+    for (const ConfigurationData::Edited &e : m_data->edited())
+        m_datasets.push_back({e.dataset, e.name, QString(), General});
 
     // Frames.
     m_societes = new TfrmConfigSocietes(c, this);
@@ -233,14 +149,11 @@ TFConfiguration::TFConfiguration(TDM &dm, QWidget *parent) : QWidget(parent), m_
             [this](QListWidgetItem *item) { showPage(item->data(Qt::UserRole).toInt()); });
 
     // Creation: release types, companies and distributors open first.
-    types->open();
+    m_data->dataset(QStringLiteral("qTypesSupports"))->open();
     m_societes->OpenFrame();
-    distributors->open();
-    config->open();
-    categories->open();
-    translations->open();
-    distributorTypes->open();
-    countryLookup->open();
+    for (const char *name : {"qDistributeurs", "qConfig", "qCategoriesSupports", "qTranslations",
+                             "qTypesDistributeurs", "qPaysLookup"})
+        m_data->dataset(QLatin1String(name))->open();
 
     m_pages->addWidget(buildGeneral());
     m_pages->addWidget(m_societes);
@@ -282,7 +195,8 @@ TFConfiguration::TFConfiguration(TDM &dm, QWidget *parent) : QWidget(parent), m_
     grid(QStringLiteral("qPermissions"))
         .grid->gridModel()
         ->setLookup(QStringLiteral("username"),
-                    new LookupList(users, QStringLiteral("usename"), {QStringLiteral("usename")}, this));
+                    new LookupList(m_data->dataset(QStringLiteral("qUsers")), QStringLiteral("usename"),
+                                   {QStringLiteral("usename")}, this));
     m_pages->addWidget(permissions);
     m_pages->addWidget(
         gridPage(QStringLiteral("qTypesDistributeurs"),
@@ -310,19 +224,6 @@ TFConfiguration::TFConfiguration(TDM &dm, QWidget *parent) : QWidget(parent), m_
 }
 
 TFConfiguration::~TFConfiguration() = default;
-
-Dataset *TFConfiguration::newDataset(const QString &name, const QString &sql, const QString &table,
-                                     const QString &key, const QString &sequence)
-{
-    auto *ds = new Dataset(m_dm.PgConnection1(), this);
-    ds->setObjectName(name);
-    ds->setSql(sql);
-    ds->setUpdateTable(table, key);
-    if (!sequence.isEmpty())
-        ds->setKeySequence(sequence);
-    m_datasets.push_back({ds, name, QString(), General});
-    return ds;
-}
 
 Dataset *TFConfiguration::dataset(const QString &name) const
 {

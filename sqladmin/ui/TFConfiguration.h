@@ -23,6 +23,7 @@ class TDM;
 namespace zelmo::sqladmin
 {
 
+class ConfigurationData;
 class TfrmConfigSocietes;
 class TfrmConfigTags;
 class TfrmConfigTaskScheduler;
@@ -96,8 +97,6 @@ private:
         int page;
     };
 
-    Dataset *newDataset(const QString &name, const QString &sql, const QString &table, const QString &key,
-                        const QString &sequence = QString());
     void refreshShared(const QString &lookup);
     void openPage(int index);
     void storeAlwaysSaved();
@@ -112,6 +111,7 @@ private:
     std::vector<Edited> questionOrder() const;
 
     TDM &m_dm;
+    ConfigurationData *m_data = nullptr;
     std::vector<Edited> m_datasets;
     std::vector<std::pair<QString, ConfigGrid>> m_grids;
     QListWidget *m_nav;

@@ -6,8 +6,8 @@
 #include "appcore/ui/widgets/DataEditors.h"
 #include "appcore/ui/widgets/GridNavigator.h"
 #include "appcore/ui/widgets/GridView.h"
+#include "sqladmin/CompaniesData.h"
 #include "sqladmin/ConfigurationStore.h"
-#include "sqladmin/ReferenceDeletes.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -52,24 +52,9 @@ QString qtFilter(const QString &filter)
 } // namespace
 
 TfrmConfigSocietes::TfrmConfigSocietes(db::Connection &connection, QWidget *parent)
-    : QWidget(parent), m_connection(connection), m_companies(new Dataset(connection, this))
+    : QWidget(parent), m_data(new CompaniesData(connection, this)), m_companies(m_data->companies())
 {
     setObjectName(QStringLiteral("frmConfigSocietes"));
-    // The pictures are read apart: a list of companies need not carry them.
-    m_companies->setSql(QStringLiteral(
-        "SELECT idsociete, nom, logoh, logob, adr1, adr2, cp, ville, seuildereglementlocal, "
-        "seuildereglementetranger, seuilsurbrut, smtphost, smtpport, smtpusername, smtppassword, "
-        "smtpdebugemailaddress, smtpbccemailaddress, smtpfromemailaddress, smtpattachmentfile, "
-        "smtptemplatefr, "
-        "smtpattachmentfileen, smtptemplateen FROM societes ORDER BY nom"));
-    m_companies->setUpdateTable(QStringLiteral("societes"), QStringLiteral("idsociete"));
-    m_companies->setKeySequence(QStringLiteral("societes_id_seq"));
-    m_companies->beforePost = [this](Dataset &ds) {
-        if (ds.isFieldModified(QStringLiteral("smtppassword")))
-            ds.setFieldValue(QStringLiteral("smtppassword"),
-                             Variant(protectedPassword(
-                                 m_connection, ds.fieldValue(QStringLiteral("smtppassword")).toString())));
-    };
 
     auto *layout = new QHBoxLayout(this);
     auto *left = new QVBoxLayout;
@@ -78,7 +63,6 @@ TfrmConfigSocietes::TfrmConfigSocietes(db::Connection &connection, QWidget *pare
                             {QStringLiteral("nom"), QStringLiteral("Nom")}},
                            editButtons());
     confirmDelete(m_grid.navigator, m_companies, QStringLiteral("Supprimer cette société ?"));
-    guardReferenceDeletes(*m_companies, ReferenceTable::Companies);
     layout->addLayout(left, 1);
 
     auto *sheetHost = new QScrollArea(this);
@@ -171,20 +155,12 @@ void TfrmConfigSocietes::OpenFrame()
 
 void TfrmConfigSocietes::showPictures()
 {
-    const qint64 key = m_companies->isOpen() ? m_companies->currentKey() : -1;
     for (auto [label, column] : {std::pair{m_imgTop, QStringLiteral("imgtop")},
                                  std::pair{m_imgBottom, QStringLiteral("imgbottom")}}) {
         label->clear();
-        if (key < 0)
-            continue;
-        const QString hex =
-            m_connection
-                .selectValue(QStringLiteral("SELECT encode(%1, 'hex') FROM societes WHERE idsociete = :id")
-                                 .arg(column),
-                             {{QStringLiteral("id"), Variant(key)}})
-                .toString();
         QPixmap picture;
-        if (!hex.isEmpty() && picture.loadFromData(QByteArray::fromHex(hex.toLatin1())))
+        const QByteArray bytes = m_data->picture(column);
+        if (!bytes.isEmpty() && picture.loadFromData(bytes))
             label->setPixmap(picture.scaledToHeight(40));
     }
 }
@@ -202,14 +178,8 @@ void TfrmConfigSocietes::LoadCompanyPicture(const QString &column)
         throw std::runtime_error(in.errorString().toUtf8().toStdString());
     // The file's own bytes: the picture keeps its format.
     const QByteArray bytes = in.readAll();
-    if (m_companies->isEditing())
-        m_companies->post();
-    if (m_companies->currentKey() < 0)
+    if (!m_data->storePicture(column, bytes))
         return;
-    m_connection.exec(
-        QStringLiteral("UPDATE societes SET %1 = decode(:hex, 'hex') WHERE idsociete = :id").arg(column),
-        {{QStringLiteral("hex"), Variant(QString::fromLatin1(bytes.toHex()))},
-         {QStringLiteral("id"), Variant(m_companies->currentKey())}});
     showPictures();
 }
 

@@ -19,6 +19,8 @@ class Connection;
 namespace zelmo::sqladmin
 {
 
+class CompaniesData;
+
 // "Sociétés": the issuing companies, a list on the left and the focused
 // company's sheet on the right. The SMTP password is stored protected.
 class TfrmConfigSocietes : public QWidget
@@ -41,7 +43,7 @@ public:
 private:
     void showPictures();
 
-    db::Connection &m_connection;
+    CompaniesData *m_data;
     Dataset *m_companies;
     ConfigGrid m_grid;
     QLabel *m_imgTop;

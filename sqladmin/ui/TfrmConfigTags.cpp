@@ -6,8 +6,7 @@
 #include "appcore/ui/widgets/DropTarget.h"
 #include "appcore/ui/widgets/GridNavigator.h"
 #include "appcore/ui/widgets/GridView.h"
-#include "sqladmin/ConfigurationStore.h"
-#include "sqladmin/ReferenceDeletes.h"
+#include "sqladmin/TagsData.h"
 
 #include <QHBoxLayout>
 #include <QTreeView>
@@ -17,21 +16,10 @@ namespace zelmo::sqladmin
 {
 
 TfrmConfigTags::TfrmConfigTags(db::Connection &connection, QWidget *parent)
-    : QWidget(parent), m_connection(connection), m_tags(new Dataset(connection, this)),
-      m_links(new Dataset(connection, this))
+    : QWidget(parent), m_data(new TagsData(connection, this)), m_tags(m_data->tags()),
+      m_links(m_data->links())
 {
     setObjectName(QStringLiteral("frmConfigTags"));
-    m_tags->setSql(QStringLiteral("SELECT idtag, name FROM tags ORDER BY name"));
-    m_tags->setUpdateTable(QStringLiteral("tags"), QStringLiteral("idtag"));
-    m_links->setSql(QStringLiteral(
-        "SELECT l.idtaglink, l.idtag, l.idtitre, l.idsupport, COALESCE(s.nom, t.nom)::varchar(200) AS "
-        "assetname, "
-        "CASE WHEN l.idsupport IS NULL THEN 'T' ELSE 'S' END AS assettype FROM taglinks l "
-        "LEFT JOIN supports s ON s.idsupport = l.idsupport LEFT JOIN titres t ON t.idtitre = l.idtitre "
-        "WHERE l.idtag = :idtag ORDER BY 6, 5"));
-    guardReferenceDeletes(*m_tags, ReferenceTable::Tags);
-    m_links->setUpdateTable(QStringLiteral("taglinks"), QStringLiteral("idtaglink"));
-    m_links->setMaster(m_tags, QStringLiteral("idtag"), QStringLiteral("idtag"));
 
     auto *layout = new QHBoxLayout(this);
     auto *left = new QVBoxLayout;
@@ -71,12 +59,8 @@ void TfrmConfigTags::dropRows(const ui::DraggedRows &rows)
 {
     if (!accepts(rows))
         return;
-    if (m_tags->isEmpty()) {
-        userInteraction().showMessage(QStringLiteral("Vous devriez d'abord créer un tag..."));
-        return;
-    }
-    if (m_tags->state() == DatasetState::Insert || m_tags->currentKey() < 0) {
-        userInteraction().showMessage(QStringLiteral("Vous devez d'abord enregistrer le tag"));
+    if (const QString refusal = m_data->linkRefusal(); !refusal.isEmpty()) {
+        userInteraction().showMessage(refusal);
         return;
     }
     auto values = [&rows](const QString &column) {
@@ -86,20 +70,15 @@ void TfrmConfigTags::dropRows(const ui::DraggedRows &rows)
                 out << rows.value(r, column);
         return out;
     };
-    int ran = 0;
     m_linksGrid.grid->view()->setUpdatesEnabled(false);
     try {
-        ran = linkTagToRows(m_connection, m_tags->currentKey(), values(QStringLiteral("idtitre")),
-                            values(QStringLiteral("idsupport")));
+        m_data->link(values(QStringLiteral("idtitre")), values(QStringLiteral("idsupport")));
     } catch (const std::exception &e) {
         m_linksGrid.grid->view()->setUpdatesEnabled(true);
-        m_links->openOrRefresh();
         userInteraction().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
         return;
     }
     m_linksGrid.grid->view()->setUpdatesEnabled(true);
-    if (ran > 0)
-        m_links->openOrRefresh();
 }
 
 } // namespace zelmo::sqladmin

@@ -20,6 +20,8 @@ struct DraggedRows;
 namespace zelmo::sqladmin
 {
 
+class TagsData;
+
 // "Tags": the tags on the left, the titles and releases linked to the
 // focused tag on the right; rows of titles or releases dropped on the links
 // are linked to the tag.
@@ -39,7 +41,7 @@ public:
     void dropRows(const ui::DraggedRows &rows);
 
 private:
-    db::Connection &m_connection;
+    TagsData *m_data;
     Dataset *m_tags;
     Dataset *m_links;
     ConfigGrid m_tagsGrid;

@@ -12,9 +12,10 @@
 #include "importengine/model/EImporterException.h"
 #include "importengine/model/TImporter.h"
 #include "importengine/run/PostedRecordJson.h"
+#include "importengine/run/RunDetailLines.h"
 #include "importengine/run/SalesRecordDeclaration.h"
-#include "importengine/run/TImporterRunState.h"
 #include "importengine/script/ImportScriptCompiler.h"
+#include "tools/common/CommandLineTool.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -36,8 +37,7 @@ const char UsageText[] =
 
 int usage()
 {
-    std::fputs(UsageText, stderr);
-    return 2;
+    return zelmo::tools::usage(UsageText);
 }
 
 // The engine's message boxes: the tool prints each error itself, once.
@@ -94,7 +94,7 @@ int main(int argc, char **argv)
             bool ok = false;
             maxLines = args.takeFirst().toInt(&ok);
             if (!ok || maxLines < 0) {
-                std::fputs("--max-lines: a number of lines is expected\n", stderr);
+                zelmo::tools::printFailure(QStringLiteral("--max-lines: a number of lines is expected"));
                 return usage();
             }
         } else {
@@ -117,20 +117,21 @@ int main(int argc, char **argv)
         SalesRecordDeclaration sales(imp);
         const QString refused = notADefinition(args.first());
         if (!refused.isEmpty()) {
-            std::fprintf(stderr, "%s\n", refused.toUtf8().constData());
+            zelmo::tools::printFailure(refused);
             return 2;
         }
         imp.LoadFilter(args.first());
         imp.ResetFileNames();
         for (const QString &file : args.mid(1))
             imp.AddFileName(file);
-        imp.RunState->debugLines = debug;
+        SetDetailLines(imp, debug);
 
         const auto onLog = [debug](TImporter *sender, const QString &message, bool isDebug, int) {
             if (isDebug && !debug)
                 return;
             const QString line =
-                sender ? QStringLiteral("%1: %2").arg(sender->currligne + 1).arg(message) : message;
+                sender ? QStringLiteral("%1: %2").arg(sender->Status().currligne() + 1).arg(message)
+                       : message;
             std::fprintf(stderr, "%s\n", line.toUtf8().constData());
         };
         PostedRecordJsonWriter json;
@@ -152,17 +153,16 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         // A workbook that cannot be read stops the run with an error where a
         // text file ends it with a status: the same failure, the same exit.
-        if (running && imp.status_lastresult == prsFileLoadError) {
-            std::fprintf(stderr, "Erreur de lecture du fichier : %s\n", e.message().toUtf8().constData());
-            return 1;
+        if (running && imp.Status().status_lastresult() == prsFileLoadError) {
+            return zelmo::tools::fail(QStringLiteral("Erreur de lecture du fichier : ") + e.message());
         }
-        std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
+        zelmo::tools::printFailure(e.message());
     } catch (const EConvertError &e) {
         std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
+        zelmo::tools::printFailure(e.message());
     } catch (const std::exception &e) {
         std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", e.what());
+        zelmo::tools::printFailure(QString::fromUtf8(e.what()));
     }
     return 2;
 }

@@ -22,6 +22,7 @@
 #include "salesimports/SalesImportBatch.h"
 #include "salesimports/SalesImportError.h"
 #include "salesimports/SalesMatching.h"
+#include "tools/common/CommandLineTool.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -33,22 +34,15 @@
 #include <exception>
 
 using namespace zelmo;
+using tools::fail;
 
 namespace
 {
 
 int usage()
 {
-    std::fputs("usage: zelmo-sales-import --distributor ID --definition FILE [--date YYYY-MM-DD] [--merge] "
-               "[--match] FILE...\n",
-               stderr);
-    return 2;
-}
-
-int fail(const QString &message)
-{
-    std::fprintf(stderr, "%s\n", message.toUtf8().constData());
-    return 1;
+    return tools::usage("usage: zelmo-sales-import --distributor ID --definition FILE [--date YYYY-MM-DD] "
+                        "[--merge] [--match] FILE...\n");
 }
 
 } // namespace

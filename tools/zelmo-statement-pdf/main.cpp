@@ -16,31 +16,24 @@
 #include "appcore/startup/StartupValues.h"
 #include "royaltystatements/report/ReportPdfExport.h"
 #include "royaltystatements/statement/ProduceStatement.h"
+#include "tools/common/CommandLineTool.h"
 
 #include <QGuiApplication>
 #include <QStringList>
 
-#include <cstdio>
 #include <exception>
 
 using namespace zelmo;
 using namespace zelmo::royaltystatements;
+using tools::fail;
 
 namespace
 {
 
 int usage()
 {
-    std::fputs(
-        "usage: zelmo-statement-pdf --company ID --payee ID --out FILE [--mode compact|detail] [--english]\n",
-        stderr);
-    return 2;
-}
-
-int fail(const QString &message)
-{
-    std::fprintf(stderr, "%s\n", message.toUtf8().constData());
-    return 1;
+    return tools::usage("usage: zelmo-statement-pdf --company ID --payee ID --out FILE [--mode "
+                        "compact|detail] [--english]\n");
 }
 
 } // namespace

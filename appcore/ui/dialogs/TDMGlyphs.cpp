@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QStyle>
 
+#include <functional>
+
 namespace zelmo
 {
 
@@ -13,8 +15,9 @@ TDMGlyphs *DMGlyphs = nullptr;
 namespace
 {
 
-// A small key, drawn: the style has no password picture.
-QIcon keyIcon()
+// A picture the style lacks, drawn at 16 and 24 pixels by `draw`, which
+// works in sixteenths of the side (`u`).
+QIcon drawnIcon(const std::function<void(QPainter &p, qreal u)> &draw)
 {
     QIcon icon;
     for (int size : {16, 24}) {
@@ -22,29 +25,31 @@ QIcon keyIcon()
         pm.fill(Qt::transparent);
         QPainter p(&pm);
         p.setRenderHint(QPainter::Antialiasing);
-        const qreal u = size / 16.0;
+        draw(p, size / 16.0);
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
+// A small key: the style has no password picture.
+QIcon keyIcon()
+{
+    return drawnIcon([](QPainter &p, qreal u) {
         p.setPen(QPen(QColor(0xB8, 0x86, 0x0B), 1.6 * u));
         p.setBrush(QColor(0xFF, 0xD7, 0x00));
         p.drawEllipse(QRectF(1 * u, 4 * u, 7 * u, 7 * u));
         p.drawLine(QPointF(8 * u, 7.5 * u), QPointF(15 * u, 7.5 * u));
         p.drawLine(QPointF(13 * u, 7.5 * u), QPointF(13 * u, 11 * u));
         p.drawLine(QPointF(11 * u, 7.5 * u), QPointF(11 * u, 10 * u));
-        icon.addPixmap(pm);
-    }
-    return icon;
+    });
 }
 
-// A closed padlock, drawn: the style has none, and a character from an
-// emoji font shows as a box where that font is missing.
+// A closed padlock: the style has none, and a character from an emoji font
+// shows as a box where that font is missing.
 QIcon padlockIcon()
 {
-    QIcon icon;
-    for (int size : {16, 24}) {
-        QPixmap pm(size, size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal u = size / 16.0;
+    return drawnIcon([](QPainter &p, qreal u) {
         p.setPen(QPen(QColor(0x55, 0x55, 0x55), 1.8 * u));
         p.setBrush(Qt::NoBrush);
         p.drawArc(QRectF(4.5 * u, 1.5 * u, 7 * u, 9 * u), 0, 180 * 16);
@@ -57,9 +62,7 @@ QIcon padlockIcon()
         p.setBrush(QColor(0x5A, 0x45, 0x00));
         p.drawEllipse(QRectF(7 * u, 9.5 * u, 2 * u, 2 * u));
         p.drawRect(QRectF(7.6 * u, 10.5 * u, 0.8 * u, 2.8 * u));
-        icon.addPixmap(pm);
-    }
-    return icon;
+    });
 }
 
 } // namespace

@@ -94,10 +94,10 @@ void TFMain::showVersionAndConnection()
 {
     const StartupValues &v = m_dm.values();
     db::Connection &connection = m_dm.PgConnection1();
-    m_parts.bsPostgres->setText(m_dm.isConnected() ? serverVersionText(connection)
+    m_parts.bsPostgres->setText(m_dm.isConnected() ? connection.serverVersionText()
                                                    : QStringLiteral("Non connecté"));
     m_parts.bsPostgres->setToolTip(QStringLiteral("%1@%2").arg(v.DbUser, v.DbServer));
-    const bool tls = connectionUsesTls(connection);
+    const bool tls = connection.usesTls();
     m_parts.bsDB->setProperty("tls", tls);
     // The padlock says that the live session is encrypted.
     m_parts.bsDB->setText((tls ? QStringLiteral("\U0001F512 ") : QString()) + v.DbName.toUpper());

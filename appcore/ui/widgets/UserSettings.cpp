@@ -1,5 +1,8 @@
 #include "appcore/ui/widgets/UserSettings.h"
 
+#include <QMdiSubWindow>
+#include <QRect>
+
 namespace zelmo::ui
 {
 
@@ -20,6 +23,19 @@ QString settingsGroupForKey(const QString &registryKey)
     if (key.startsWith(root + u'/', Qt::CaseInsensitive))
         key.remove(0, root.size() + 1);
     return key;
+}
+
+void restoreSubWindowPlacement(QWidget &window, const QSettings &settings)
+{
+    const QRect placement = settings.value(QStringLiteral("Placement")).toRect();
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(window.parentWidget()); sub && placement.isValid())
+        sub->setGeometry(placement);
+}
+
+void storeSubWindowPlacement(const QWidget &window, QSettings &settings)
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(window.parentWidget()))
+        settings.setValue(QStringLiteral("Placement"), sub->geometry());
 }
 
 } // namespace zelmo::ui

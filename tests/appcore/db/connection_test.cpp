@@ -99,6 +99,22 @@ TEST(ConnectionTest, ServerErrorCarriesStateAndLeavesSessionUsable)
     EXPECT_EQ(sc.connection.selectValue(QStringLiteral("SELECT 41 + 1")).toInt(), 42);
 }
 
+// The status bar shows the server's version and whether the session is
+// encrypted; a closed connection has neither.
+TEST(ConnectionTest, ServerVersionTextAndTlsStateFollowTheSession)
+{
+    ZELMO_REQUIRE_PG();
+    ScratchConnection sc;
+    const QString version = sc.connection.serverVersionText();
+    EXPECT_FALSE(version.contains(QLatin1Char(' '))) << version.toStdString();
+    EXPECT_EQ(version.section(QLatin1Char('.'), 0, 0).toInt(), sc.connection.serverVersion() / 10000);
+    EXPECT_FALSE(sc.connection.usesTls());
+
+    Connection closed;
+    EXPECT_TRUE(closed.serverVersionText().isEmpty());
+    EXPECT_FALSE(closed.usesTls());
+}
+
 TEST(ConnectionTest, ExecTextRunsStatementsExactlyAsWritten)
 {
     ZELMO_REQUIRE_PG();

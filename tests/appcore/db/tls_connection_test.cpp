@@ -31,6 +31,7 @@ TEST(TlsConnectionTest, ClientCertificateWithEncryptedKey)
     c.connect();
     EXPECT_TRUE(
         c.selectValue(QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()")).toBool());
+    EXPECT_TRUE(c.usesTls());
 
     // A wrong or missing pass phrase is a connection error, never a prompt.
     for (const QString &phrase : {QStringLiteral("wrong"), QString()}) {

@@ -89,6 +89,8 @@ TEST(ValuesTest, TypedValuesComeBackWithTheirKinds)
     EXPECT_EQ(rs.value(0, "nullarr").type(), Variant::Type::Text);
     EXPECT_EQ(rs.columnType(rs.columnIndex("num6")), Variant::Type::Float);
     EXPECT_EQ(rs.columnIndex("NoSuchColumn"), -1);
+    EXPECT_EQ(rs.requireColumn("NUM6"), rs.columnIndex("num6"));
+    EXPECT_THROW(rs.requireColumn("NoSuchColumn"), DbError);
     EXPECT_THROW(rs.value(0, "NoSuchColumn"), DbError);
     EXPECT_THROW(rs.value(1, 0), DbError);
 }

@@ -3,6 +3,7 @@
 #include "appcore/ui/widgets/QtUserInteraction.h"
 #include "appcore/ui/widgets/Ribbon.h"
 #include "appcore/ui/widgets/ToastManager.h"
+#include "appcore/ui/widgets/UserSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,7 +13,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QSettings>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -184,6 +187,37 @@ TEST(MdiArea, AWindowOpensAtTwoThirdsOfTheAreaAtLeastAndWithinIt)
     big->setMinimumSize(2000, 2000);
     QMdiSubWindow *large = area.addWindow(big);
     EXPECT_LE(large->width(), room.width());
+}
+
+// A window's sub-window rectangle comes back where it was stored; nothing
+// stored, or a window outside an MDI area, changes nothing.
+TEST(MdiArea, ASubWindowPlacementIsStoredAndRestored)
+{
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("placement.ini")), QSettings::IniFormat);
+    MdiArea area;
+    area.resize(900, 600);
+    area.show();
+    auto *window = new QWidget;
+    QMdiSubWindow *sub = area.addWindow(window);
+    const QRect opened = sub->geometry();
+    restoreSubWindowPlacement(*window, settings);
+    EXPECT_EQ(sub->geometry(), opened);
+
+    const QRect placed(30, 40, 500, 300);
+    sub->setGeometry(placed);
+    storeSubWindowPlacement(*window, settings);
+    sub->setGeometry(0, 0, 600, 400);
+    restoreSubWindowPlacement(*window, settings);
+    EXPECT_EQ(sub->geometry(), placed);
+
+    QWidget alone;
+    alone.setGeometry(10, 10, 200, 100);
+    QSettings other(dir.filePath(QStringLiteral("alone.ini")), QSettings::IniFormat);
+    storeSubWindowPlacement(alone, other);
+    EXPECT_FALSE(other.contains(QStringLiteral("Placement")));
+    restoreSubWindowPlacement(alone, settings);
+    EXPECT_EQ(alone.geometry(), QRect(10, 10, 200, 100));
 }
 
 namespace

@@ -1,8 +1,11 @@
 #include "appcore/core/UserInteraction.h"
 #include "appcore/data/Dataset.h"
+#include "entitylists/ArtistCardData.h"
+#include "entitylists/SaleCardData.h"
 #include "entitylists/ui/TFFicheAD.h"
 #include "entitylists/ui/TFFicheVente.h"
 #include "tests/entitylists/ui/CardTestSupport.h"
+#include "tests/support/NamedChild.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/RecordingInteraction.h"
 
@@ -51,13 +54,13 @@ TEST(SaleCard, ExactlyOneReleaseOrTitle)
             ui.defaultAnswer = Answer::Yes;
             test::CardDatabase db(QString::fromUtf8(kSale));
             auto card = test::openCard<TFFicheVente>(db, 1);
-            card->qVEN->setFieldValue(QStringLiteral("idsupport"), c.idsupport);
-            card->qVEN->setFieldValue(QStringLiteral("idtitre"), c.idtitre);
-            card->qVEN->setFieldValue(QStringLiteral("qte"), Variant(9));
+            card->data().qVEN->setFieldValue(QStringLiteral("idsupport"), c.idsupport);
+            card->data().qVEN->setFieldValue(QStringLiteral("idtitre"), c.idtitre);
+            card->data().qVEN->setFieldValue(QStringLiteral("qte"), Variant(9));
             if (byQuestion)
                 card->close();
             else
-                card->BValider->click();
+                test::namedChild<QPushButton>(card, "BValider")->click();
             EXPECT_EQ(card->isVisible(), !c.valid);
             EXPECT_EQ(db.count(QStringLiteral("SELECT qte FROM ventes WHERE idvente=1")), c.valid ? 9 : 3);
             EXPECT_EQ(ui.messages,
@@ -73,16 +76,17 @@ TEST(ArtistCard, ANewArtistIsSavedAndAskedAbout)
     test::CardDatabase db;
     auto card = test::openCard<TFFicheAD>(db, -1);
     card->startNewRecord();
-    card->ENom->setText(QStringLiteral("Dubois"));
-    emit card->ENom->textEdited(card->ENom->text());
-    card->commands.BSaveNoClose->click();
+    test::namedChild<QLineEdit>(card, "ENom")->setText(QStringLiteral("Dubois"));
+    emit test::namedChild<QLineEdit>(card, "ENom")
+        ->textEdited(test::namedChild<QLineEdit>(card, "ENom")->text());
+    test::namedChild<QPushButton>(card, "BSaveNoClose")->click();
     EXPECT_TRUE(card->isVisible());
     EXPECT_EQ(db.column(QStringLiteral(
                   "SELECT concat_ws(':', nom, ensommeil, date_saisie IS NOT NULL) FROM artists")),
               QStringList{"Dubois:f:t"});
 
     // A pending change asks the card's question; No discards it.
-    card->qAd->setFieldValue(QStringLiteral("prenom"), Variant(QStringLiteral("Camille")));
+    card->data().qAd->setFieldValue(QStringLiteral("prenom"), Variant(QStringLiteral("Camille")));
     ui.answers = {Answer::No};
     card->close();
     EXPECT_EQ(ui.questions,

@@ -1,5 +1,6 @@
 #include "appcore/data/Dataset.h"
 #include "appcore/ui/widgets/DraggedRows.h"
+#include "entitylists/CampaignsData.h"
 #include "entitylists/ui/TFCampagnesPubs.h"
 #include "tests/entitylists/ui/CardTestSupport.h"
 #include "tests/support/QStringPrinter.h"
@@ -39,21 +40,21 @@ TEST(CampaignsWindow, DropsLinkEachKeyOnceWithOneRefresh)
     test::RecordingInteraction ui;
     test::CardDatabase db(QString::fromUtf8(kCampaigns));
     TFCampagnesPubs w(db.context);
-    ASSERT_EQ(w.fCP->currentKey(), 1);
-    EXPECT_EQ(w.qPubsSupp->rowCount(), 1);
+    ASSERT_EQ(w.data().fCP->currentKey(), 1);
+    EXPECT_EQ(w.data().qPubsSupp->rowCount(), 1);
 
-    QSignalSpy releaseResets(w.qPubsSupp, &RowSource::sourceReset);
+    QSignalSpy releaseResets(w.data().qPubsSupp, &RowSource::sourceReset);
     w.vSupportsDragDrop(rowsOf("idsupport", {1, 1}));
     EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM pubssupp WHERE idcpub=1")), 1);
     EXPECT_EQ(releaseResets.count(), 0);
 
-    QSignalSpy titleResets(w.qPubsTitles, &RowSource::sourceReset);
+    QSignalSpy titleResets(w.data().qPubsTitles, &RowSource::sourceReset);
     w.vTitresDragDrop(rowsOf("idtitre", {3, 1, 2}));
     EXPECT_EQ(db.column(QStringLiteral(
                   "SELECT idtitre::text FROM pubstitles WHERE idcpub=1 ORDER BY idpubstitles")),
               (QStringList{"3", "1", "2"}));
     EXPECT_EQ(titleResets.count(), 1);
-    EXPECT_EQ(w.qPubsTitles->rowCount(), 3);
+    EXPECT_EQ(w.data().qPubsTitles->rowCount(), 3);
 
     // Titles dropped on the releases grid link nothing.
     w.vSupportsDragDrop(rowsOf("idtitre", {1}));
@@ -61,22 +62,22 @@ TEST(CampaignsWindow, DropsLinkEachKeyOnceWithOneRefresh)
     EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM pubssupp")), 1);
 
     // The link grids follow the current campaign; a drop goes to it.
-    w.fCP->setCurrentRow(1);
-    EXPECT_EQ(w.qPubsSupp->rowCount(), 0);
+    w.data().fCP->setCurrentRow(1);
+    EXPECT_EQ(w.data().qPubsSupp->rowCount(), 0);
     w.vSupportsDragDrop(rowsOf("idsupport", {2}));
     EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM pubssupp WHERE idcpub=2 AND idsupport=2")), 1);
-    EXPECT_EQ(w.qPubsSupp->rowCount(), 1);
+    EXPECT_EQ(w.data().qPubsSupp->rowCount(), 1);
 
     // A campaign not saved yet takes no link.
-    w.fCP->insert();
+    w.data().fCP->insert();
     w.vSupportsDragDrop(rowsOf("idsupport", {1}));
     EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM pubssupp")), 2);
-    w.fCP->cancel();
+    w.data().fCP->cancel();
 
     // Deleting a link row removes the link only.
-    w.fCP->setCurrentRow(0);
-    w.qPubsTitles->setCurrentRow(0);
-    w.qPubsTitles->remove();
+    w.data().fCP->setCurrentRow(0);
+    w.data().qPubsTitles->setCurrentRow(0);
+    w.data().qPubsTitles->remove();
     EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM pubstitles")), 2);
     EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM titres")), 3);
 }

@@ -3,10 +3,12 @@
 #include "appcore/ui/widgets/MdiArea.h"
 #include "appcore/ui/widgets/RecordCard.h"
 #include "appcore/ui/widgets/UserSettings.h"
+#include "entitylists/TitleCardData.h"
 #include "entitylists/ui/RecordCardRegistration.h"
 #include "entitylists/ui/TFFicheSupport.h"
 #include "entitylists/ui/TFFicheTitre.h"
 #include "tests/entitylists/ui/CardTestSupport.h"
+#include "tests/support/NamedChild.h"
 #include "tests/support/RecordingInteraction.h"
 
 #include <QLineEdit>
@@ -50,10 +52,10 @@ TEST(RecordCardOpeners, TitleAndReleaseCardsOpenByKeyColumn)
     ASSERT_TRUE(OpenNewCard(QStringLiteral("idtitre"), {{QStringLiteral("idprojet"), Variant(7)}}));
     auto *fresh = qobject_cast<TFFicheTitre *>(area.subWindowList().last()->widget());
     ASSERT_NE(fresh, nullptr);
-    EXPECT_EQ(fresh->qTitres->state(), DatasetState::Insert);
-    EXPECT_EQ(fresh->qTitres->fieldValue(QStringLiteral("idprojet")).toInt(), 7);
-    EXPECT_EQ(fresh->focusWidget(), fresh->ENom);
-    fresh->qTitres->cancel();
+    EXPECT_EQ(fresh->data().qTitres->state(), DatasetState::Insert);
+    EXPECT_EQ(fresh->data().qTitres->fieldValue(QStringLiteral("idprojet")).toInt(), 7);
+    EXPECT_EQ(fresh->focusWidget(), test::namedChild<QLineEdit>(fresh, "ENom"));
+    fresh->data().qTitres->cancel();
 
     windows[0]->setGeometry(QRect(30, 40, 640, 480));
     EXPECT_TRUE(windows[0]->close());

@@ -4,9 +4,11 @@
 #include "appcore/ui/widgets/GridView.h"
 #include "appcore/ui/widgets/MdiArea.h"
 #include "appcore/ui/widgets/UserSettings.h"
+#include "entitylists/ContractCardData.h"
 #include "entitylists/ui/RecordCardRegistration.h"
 #include "entitylists/ui/TFFicheContrat.h"
 #include "tests/entitylists/ui/CardTestSupport.h"
+#include "tests/support/NamedChild.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/RecordingInteraction.h"
 
@@ -83,26 +85,27 @@ TEST(ContractCard, ANewContractIsSavedWithItsDefaultTier)
     test::CardDatabase db(setup());
     auto card = test::openCard<TFFicheContrat>(db, -1);
     card->startNewRecord({{QStringLiteral("idad"), Variant(2)}});
-    EXPECT_EQ(card->BSave->text(), QStringLiteral("Créer"));
-    EXPECT_TRUE(card->IsCreation);
-    EXPECT_FALSE(card->LCOnglets->isTabEnabled(TFFicheContrat::TabTitres));
-    EXPECT_FALSE(card->vBeneficiaires->isEnabled());
-    EXPECT_FALSE(card->vPaliers->isEnabled());
-    EXPECT_FALSE(card->ETauxPaliers.first()->isEnabled());
-    card->LCOnglets->setCurrentIndex(TFFicheContrat::TabTitres);
-    EXPECT_EQ(card->LCOnglets->currentIndex(), TFFicheContrat::TabGeneral);
+    EXPECT_EQ(test::namedChild<QPushButton>(card, "BSave")->text(), QStringLiteral("Créer"));
+    EXPECT_TRUE(card->data().isCreation());
+    EXPECT_FALSE(test::namedChild<QTabWidget>(card, "LCOnglets")->isTabEnabled(TFFicheContrat::TabTitres));
+    EXPECT_FALSE(test::namedChild<ui::GridView>(card, "vBeneficiaires")->isEnabled());
+    EXPECT_FALSE(test::namedChild<ui::GridView>(card, "vPaliers")->isEnabled());
+    EXPECT_FALSE(test::namedChild<QLineEdit>(card, "EQpp1")->isEnabled());
+    test::namedChild<QTabWidget>(card, "LCOnglets")->setCurrentIndex(TFFicheContrat::TabTitres);
+    EXPECT_EQ(test::namedChild<QTabWidget>(card, "LCOnglets")->currentIndex(), TFFicheContrat::TabGeneral);
     EXPECT_EQ(ui.messages, QStringList({"Vous devez d'abord enregistrer le contrat"}));
     const ui::DraggedRows titles = dragged({"idtitre", "nom"}, {{Variant(2), Variant("Second")}});
     EXPECT_FALSE(card->acceptsRows(titles));
     card->dropRows(titles);
     EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM titrecontrat")), 1);
 
-    card->qContrats->setFieldValue(QStringLiteral("numero"), Variant(QStringLiteral("C-NEW")));
-    card->BSave->click();
+    card->data().qContrats->setFieldValue(QStringLiteral("numero"), Variant(QStringLiteral("C-NEW")));
+    test::namedChild<QPushButton>(card, "BSave")->click();
     EXPECT_EQ(ui.messages.size(), 1) << ui.messages.join(QLatin1Char('|')).toStdString();
-    EXPECT_FALSE(card->IsCreation);
-    EXPECT_EQ(card->BSave->text(), QStringLiteral("Enregistrer sans fermer"));
-    EXPECT_TRUE(card->LCOnglets->isTabEnabled(TFFicheContrat::TabTitres));
+    EXPECT_FALSE(card->data().isCreation());
+    EXPECT_EQ(test::namedChild<QPushButton>(card, "BSave")->text(),
+              QStringLiteral("Enregistrer sans fermer"));
+    EXPECT_TRUE(test::namedChild<QTabWidget>(card, "LCOnglets")->isTabEnabled(TFFicheContrat::TabTitres));
     EXPECT_EQ(
         rowsOf(db, "SELECT concat_ws(',', baseredevance, isactive, equivstream, nbmoisreintegrationreserves, "
                    "tauxcotisationsdrmfr, tauxcotisationsdrmetr, date_saisie IS NOT NULL, idad) "
@@ -114,21 +117,21 @@ TEST(ContractCard, ANewContractIsSavedWithItsDefaultTier)
               QStringList({"Default:true"}));
 
     // A second save writes no second default tier; a tier added later comes after it.
-    card->qContrats->setFieldValue(QStringLiteral("territoire"), Variant(QStringLiteral("Monde")));
-    card->BSave->click();
-    card->navPaliers->click(ui::GridNavigator::Insert);
-    card->qPaliers->setFieldValue(QStringLiteral("name"), Variant(QStringLiteral("Export")));
-    card->BSave->click();
-    ASSERT_EQ(card->qPaliers->rowCount(), 2);
-    EXPECT_EQ(card->qPaliers->value(0, QStringLiteral("name")).toString(), QStringLiteral("Default"));
+    card->data().qContrats->setFieldValue(QStringLiteral("territoire"), Variant(QStringLiteral("Monde")));
+    test::namedChild<QPushButton>(card, "BSave")->click();
+    test::namedChild<ui::GridNavigator>(card, "navPaliers")->click(ui::GridNavigator::Insert);
+    card->data().qPaliers->setFieldValue(QStringLiteral("name"), Variant(QStringLiteral("Export")));
+    test::namedChild<QPushButton>(card, "BSave")->click();
+    ASSERT_EQ(card->data().qPaliers->rowCount(), 2);
+    EXPECT_EQ(card->data().qPaliers->value(0, QStringLiteral("name")).toString(), QStringLiteral("Default"));
 
     // The default tier's delete is refused without a word; the other asks first.
-    card->vPaliers->focusSourceRow(0);
-    card->navPaliers->click(ui::GridNavigator::Delete);
+    test::namedChild<ui::GridView>(card, "vPaliers")->focusSourceRow(0);
+    test::namedChild<ui::GridNavigator>(card, "navPaliers")->click(ui::GridNavigator::Delete);
     EXPECT_TRUE(ui.questions.isEmpty());
-    card->vPaliers->focusSourceRow(1);
+    test::namedChild<ui::GridView>(card, "vPaliers")->focusSourceRow(1);
     ui.answers.push_back(Answer::Yes);
-    card->navPaliers->click(ui::GridNavigator::Delete);
+    test::namedChild<ui::GridNavigator>(card, "navPaliers")->click(ui::GridNavigator::Delete);
     EXPECT_EQ(ui.questions.size(), 1);
     EXPECT_EQ(
         rowsOf(db, "SELECT p.name FROM paliers p JOIN contrats c USING (idcontrat) WHERE c.numero='C-NEW'"),
@@ -148,17 +151,17 @@ CREATE TRIGGER refuse_tier BEFORE INSERT ON paliers FOR EACH ROW EXECUTE FUNCTIO
 )"));
     auto card = test::openCard<TFFicheContrat>(db, -1);
     card->startNewRecord();
-    card->qContrats->setFieldValue(QStringLiteral("numero"), Variant(QStringLiteral("C-NEW")));
-    card->BSave->click();
+    card->data().qContrats->setFieldValue(QStringLiteral("numero"), Variant(QStringLiteral("C-NEW")));
+    test::namedChild<QPushButton>(card, "BSave")->click();
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_TRUE(ui.messages[0].contains(QStringLiteral("palier refusé"))) << ui.messages[0].toStdString();
     EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM contrats WHERE numero='C-NEW'")), 0);
-    EXPECT_EQ(card->qContrats->state(), DatasetState::Insert);
-    EXPECT_TRUE(card->IsCreation);
+    EXPECT_EQ(card->data().qContrats->state(), DatasetState::Insert);
+    EXPECT_TRUE(card->data().isCreation());
     // Closing asks about the pending contract; its failing save keeps the window.
     ui.answers.push_back(Answer::Yes);
     EXPECT_FALSE(card->close());
-    card->qContrats->cancel();
+    card->data().qContrats->cancel();
 }
 
 // Rows dropped on the card's grids or on its tab of the main window link
@@ -257,11 +260,12 @@ BEGIN INSERT INTO rebuilds VALUES (1); RETURN NULL; END $$;
 CREATE TRIGGER count_rebuild AFTER DELETE ON castings FOR EACH STATEMENT EXECUTE FUNCTION count_rebuild();
 )"));
         auto card = test::openCard<TFFicheContrat>(db, 1);
-        card->LCOnglets->setCurrentIndex(TFFicheContrat::TabTitres);
+        test::namedChild<QTabWidget>(card, "LCOnglets")->setCurrentIndex(TFFicheContrat::TabTitres);
         for (const ui::DraggedRows &rows : c.drops) {
             EXPECT_TRUE(card->acceptsRows(rows));
             if (c.via == Via::Grid)
-                dropOn(card->vTitres->view()->viewport(), rows, Qt::NoModifier);
+                dropOn(test::namedChild<ui::GridView>(card, "vTitres")->view()->viewport(), rows,
+                       Qt::NoModifier);
             else
                 card->dropRows(rows);
         }
@@ -280,17 +284,20 @@ TEST(ContractCard, PayeesShareEqually)
     test::CardDatabase db(setup() + QStringLiteral("INSERT INTO liencontratbenef (idcontrat, idbeneficiaire, "
                                                    "proratan, proratad) VALUES (1, 1, 1, 2), (1, 2, 1, 2);"));
     auto card = test::openCard<TFFicheContrat>(db, 1);
-    dropOn(card->vBeneficiaires->view()->viewport(), dragged({"idbeneficiaire"}, {{Variant(3)}}),
-           Qt::NoModifier);
-    ASSERT_EQ(card->qLienContratBenef->rowCount(), 3);
-    ui::GridModel *m = card->vBeneficiaires->gridModel();
-    const int fresh = card->qLienContratBenef->rowOfKey(
+    dropOn(test::namedChild<ui::GridView>(card, "vBeneficiaires")->view()->viewport(),
+           dragged({"idbeneficiaire"}, {{Variant(3)}}), Qt::NoModifier);
+    ASSERT_EQ(card->data().qLienContratBenef->rowCount(), 3);
+    ui::GridModel *m = test::namedChild<ui::GridView>(card, "vBeneficiaires")->gridModel();
+    const int fresh = card->data().qLienContratBenef->rowOfKey(
         db.count(QStringLiteral("SELECT idliencontratbenef FROM liencontratbenef WHERE idbeneficiaire=3")));
     EXPECT_EQ(m->cellStyle(fresh, 0), ui::TextStyle::GridError);
     EXPECT_EQ(m->cellStyle(fresh == 0 ? 1 : 0, 0), ui::TextStyle::None);
-    EXPECT_EQ(card->vBeneficiaires->footerValue(QStringLiteral("proratan")).toDouble(), 2.0);
+    EXPECT_EQ(test::namedChild<ui::GridView>(card, "vBeneficiaires")
+                  ->footerValue(QStringLiteral("proratan"))
+                  .toDouble(),
+              2.0);
 
-    card->navBeneficiaires->click(card->bEqualShares);
+    test::namedChild<ui::GridNavigator>(card, "navBeneficiaires")->click(card->bEqualShares);
     EXPECT_EQ(rowsOf(db, "SELECT DISTINCT proratan||'/'||proratad FROM liencontratbenef WHERE idcontrat=1"),
               QStringList({"1/3"}));
     EXPECT_EQ(m->cellStyle(fresh, 0), ui::TextStyle::None);
@@ -307,14 +314,16 @@ TEST(ContractCard, FullRatioFillsEmptyRatiosOnly)
                                  "INSERT INTO titrecontrat (idtitre, idcontrat, ratio) VALUES (2, 1, NULL), "
                                  "(3, 1, 0), (2, 2, NULL);"));
     auto card = test::openCard<TFFicheContrat>(db, 1);
-    card->LCOnglets->setCurrentIndex(TFFicheContrat::TabTitres);
-    ASSERT_EQ(card->qTitreContrat->rowCount(), 3);
-    card->navTitres->click(card->bFullRatio);
+    test::namedChild<QTabWidget>(card, "LCOnglets")->setCurrentIndex(TFFicheContrat::TabTitres);
+    ASSERT_EQ(card->data().qTitreContrat->rowCount(), 3);
+    test::namedChild<ui::GridNavigator>(card, "navTitres")->click(card->bFullRatio);
     EXPECT_EQ(rowsOf(db,
                      "SELECT idcontrat||':'||idtitre||':'||coalesce(ratio::text,'null') FROM titrecontrat "
                      "ORDER BY 1"),
               QStringList({"1:1:40", "1:2:100", "1:3:100", "2:2:null"}));
-    EXPECT_EQ(card->vTitres->footerValue(QStringLiteral("ratio")).toDouble(), 240.0);
+    EXPECT_EQ(
+        test::namedChild<ui::GridView>(card, "vTitres")->footerValue(QStringLiteral("ratio")).toDouble(),
+        240.0);
     EXPECT_TRUE(ui.messages.isEmpty());
 }
 
@@ -327,16 +336,16 @@ TEST(ContractCard, SalesChannels)
     test::CardDatabase db(setup());
     auto a = test::openCard<TFFicheContrat>(db, 1);
     auto b = test::openCard<TFFicheContrat>(db, 2);
-    a->LCOnglets->setCurrentIndex(TFFicheContrat::TabCanaux);
-    b->LCOnglets->setCurrentIndex(TFFicheContrat::TabCanaux);
-    ASSERT_EQ(a->fCAN->rowCount(), 2);
+    test::namedChild<QTabWidget>(a, "LCOnglets")->setCurrentIndex(TFFicheContrat::TabCanaux);
+    test::namedChild<QTabWidget>(b, "LCOnglets")->setCurrentIndex(TFFicheContrat::TabCanaux);
+    ASSERT_EQ(a->data().fCAN->rowCount(), 2);
 
     // "Pays": countries and groups sorted together by upper-case name; a group stores its own key.
-    ASSERT_TRUE(a->qPays->isOpen());
+    ASSERT_TRUE(a->data().qPays->isOpen());
     QStringList names;
     int group = -1;
-    for (int r = 0; r < a->qPays->rowCount(); ++r) {
-        const QString name = a->qPays->value(r, QStringLiteral("pays")).toString();
+    for (int r = 0; r < a->data().qPays->rowCount(); ++r) {
+        const QString name = a->data().qPays->value(r, QStringLiteral("pays")).toString();
         names << name.toUpper();
         if (name.endsWith(QStringLiteral(" (Groupe)")))
             group = r;
@@ -346,20 +355,21 @@ TEST(ContractCard, SalesChannels)
     ASSERT_GE(group, 0);
     EXPECT_EQ(names.size(), sorted.size());
 
-    a->navCanaux->click(ui::GridNavigator::Insert);
-    EXPECT_EQ(a->fCAN->fieldValue(QStringLiteral("gerersupports")).toBool(), true);
-    a->fCAN->setFieldValue(QStringLiteral("idpays"), a->qPays->value(group, QStringLiteral("idpays")));
-    a->fCAN->setFieldValue(QStringLiteral("libelle"), Variant(QStringLiteral("Groupe")));
-    a->BSave->click();
+    test::namedChild<ui::GridNavigator>(a, "navCanaux")->click(ui::GridNavigator::Insert);
+    EXPECT_EQ(a->data().fCAN->fieldValue(QStringLiteral("gerersupports")).toBool(), true);
+    a->data().fCAN->setFieldValue(QStringLiteral("idpays"),
+                                  a->data().qPays->value(group, QStringLiteral("idpays")));
+    a->data().fCAN->setFieldValue(QStringLiteral("libelle"), Variant(QStringLiteral("Groupe")));
+    test::namedChild<QPushButton>(a, "BSave")->click();
     EXPECT_EQ(rowsOf(db, "SELECT concat_ws(',', idpays >= 10000, gerersupports, gerertitres, gererstream, "
                          "baseredevance, signedesquantites, beneficierpaliers, franchirpaliers, idcontrat) "
                          "FROM canauxvente WHERE libelle='Groupe'"),
               QStringList({"t,t,t,t,100,0,t,t,1"}));
 
     // Display: "Par défaut" in grey for no tier; the coefficient a percentage, or an amount on base 4.
-    ui::GridModel *m = a->vCanaux->gridModel();
-    const int first = a->fCAN->rowOfKey(1);
-    const int fixed = a->fCAN->rowOfKey(2);
+    ui::GridModel *m = test::namedChild<ui::GridView>(a, "vCanaux")->gridModel();
+    const int first = a->data().fCAN->rowOfKey(1);
+    const int fixed = a->data().fCAN->rowOfKey(2);
     const int palier = m->columnOf(QStringLiteral("idpalier"));
     const int coeff = m->columnOf(QStringLiteral("coeff"));
     EXPECT_EQ(m->displayText(first, palier), QStringLiteral("Export"));
@@ -371,53 +381,53 @@ TEST(ContractCard, SalesChannels)
     EXPECT_EQ(m->displayText(fixed, m->columnOf(QStringLiteral("tauxppdmaxi"))), QStringLiteral("+∞"));
     EXPECT_EQ(m->displayText(fixed, m->columnOf(QStringLiteral("signedesquantites"))),
               QStringLiteral("Toutes"));
-    a->fCAN->setCurrentRow(first);
-    a->fCAN->setFieldValue(QStringLiteral("idbaseprix"), Variant(4));
+    a->data().fCAN->setCurrentRow(first);
+    a->data().fCAN->setFieldValue(QStringLiteral("idbaseprix"), Variant(4));
     EXPECT_EQ(m->displayText(first, coeff), QStringLiteral("12,50"));
-    a->fCAN->cancel();
+    a->data().fCAN->cancel();
 
     // The duplicate keeps every column, its tier too.
-    a->vCanaux->focusSourceRow(a->fCAN->rowOfKey(1));
-    a->navCanaux->click(a->bDupliquer);
+    test::namedChild<ui::GridView>(a, "vCanaux")->focusSourceRow(a->data().fCAN->rowOfKey(1));
+    test::namedChild<ui::GridNavigator>(a, "navCanaux")->click(a->bDupliquer);
     EXPECT_EQ(
         rowsOf(db, "SELECT count(*) FROM canauxvente WHERE idcontrat=1 AND idpalier=2 AND libelle='France'"),
         QStringList({"2"}));
 
     // Dragged from A to B: B's key, no tier, even beside an equal channel.
-    const ui::DraggedRows fromA = a->vCanaux->draggedRows();
+    const ui::DraggedRows fromA = test::namedChild<ui::GridView>(a, "vCanaux")->draggedRows();
     ASSERT_TRUE(fromA.hasColumn(QStringLiteral("idcontrat")));
     const ui::DraggedRows twoOfA =
         dragged({"idcanalvente", "idcontrat"}, {{Variant(1), Variant(1)}, {Variant(2), Variant(1)}});
-    dropOn(b->vCanaux->view()->viewport(), twoOfA, Qt::NoModifier);
+    dropOn(test::namedChild<ui::GridView>(b, "vCanaux")->view()->viewport(), twoOfA, Qt::NoModifier);
     EXPECT_EQ(rowsOf(db,
                      "SELECT coalesce(idpalier::text,'-')||':'||libelle FROM canauxvente WHERE idcontrat=2 "
                      "ORDER BY idcanalvente"),
               QStringList({"3:France B", "-:France", "-:Fixe"}));
-    EXPECT_EQ(b->fCAN->rowCount(), 3);
-    dropOn(b->vCanaux->view()->viewport(), twoOfA, Qt::NoModifier);
+    EXPECT_EQ(b->data().fCAN->rowCount(), 3);
+    dropOn(test::namedChild<ui::GridView>(b, "vCanaux")->view()->viewport(), twoOfA, Qt::NoModifier);
     EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM canauxvente WHERE idcontrat=2")), 5);
 
     // Within one card: the Ctrl message without Ctrl, a copy with it.
     const int before = db.count(QStringLiteral("SELECT count(*) FROM canauxvente WHERE idcontrat=1"));
-    dropOn(a->vCanaux->view()->viewport(), dragged({"idcanalvente", "idcontrat"}, {{Variant(1), Variant(1)}}),
-           Qt::NoModifier);
+    dropOn(test::namedChild<ui::GridView>(a, "vCanaux")->view()->viewport(),
+           dragged({"idcanalvente", "idcontrat"}, {{Variant(1), Variant(1)}}), Qt::NoModifier);
     EXPECT_EQ(ui.messages, QStringList({kCtrlMessage}));
     EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM canauxvente WHERE idcontrat=1")), before);
-    dropOn(a->vCanaux->view()->viewport(), dragged({"idcanalvente", "idcontrat"}, {{Variant(1), Variant(1)}}),
-           Qt::ControlModifier);
+    dropOn(test::namedChild<ui::GridView>(a, "vCanaux")->view()->viewport(),
+           dragged({"idcanalvente", "idcontrat"}, {{Variant(1), Variant(1)}}), Qt::ControlModifier);
     EXPECT_EQ(
         db.count(QStringLiteral("SELECT count(*) FROM canauxvente WHERE idcontrat=1 AND idpalier IS NULL "
                                 "AND libelle='France'")),
         1);
-    EXPECT_EQ(a->fCAN->rowCount(), before + 1);
+    EXPECT_EQ(a->data().fCAN->rowCount(), before + 1);
 
     // "Supprimer ce canal ?" answered No keeps it; Yes removes it.
-    a->vCanaux->focusSourceRow(a->fCAN->rowOfKey(1));
-    a->navCanaux->click(ui::GridNavigator::Delete);
+    test::namedChild<ui::GridView>(a, "vCanaux")->focusSourceRow(a->data().fCAN->rowOfKey(1));
+    test::namedChild<ui::GridNavigator>(a, "navCanaux")->click(ui::GridNavigator::Delete);
     EXPECT_EQ(ui.questions, QStringList({"Supprimer ce canal ?"}));
     EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM canauxvente WHERE idcanalvente=1")), 1);
     ui.answers.push_back(Answer::Yes);
-    a->navCanaux->click(ui::GridNavigator::Delete);
+    test::namedChild<ui::GridNavigator>(a, "navCanaux")->click(ui::GridNavigator::Delete);
     EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM canauxvente WHERE idcanalvente=1")), 0);
     EXPECT_EQ(ui.messages.size(), 1) << ui.messages.join(QLatin1Char('|')).toStdString();
 }
@@ -431,14 +441,15 @@ TEST(ContractCard, CloseQuestionsFollowTheDatasets)
     test::RecordingInteraction ui;
     test::CardDatabase db(setup());
     auto card = test::openCard<TFFicheContrat>(db, 1);
-    card->LCOnglets->setCurrentIndex(TFFicheContrat::TabProvisions);
-    card->navProvisions->click(ui::GridNavigator::Insert);
-    card->qProvisions->setFieldValue(QStringLiteral("montant"), Variant(120.5));
-    card->LCOnglets->setCurrentIndex(TFFicheContrat::TabCampagnes);
-    card->qContrats->setFieldValue(QStringLiteral("territoire"), Variant(QStringLiteral("Europe")));
+    test::namedChild<QTabWidget>(card, "LCOnglets")->setCurrentIndex(TFFicheContrat::TabProvisions);
+    test::namedChild<ui::GridNavigator>(card, "navProvisions")->click(ui::GridNavigator::Insert);
+    card->data().qProvisions->setFieldValue(QStringLiteral("montant"), Variant(120.5));
+    test::namedChild<QTabWidget>(card, "LCOnglets")->setCurrentIndex(TFFicheContrat::TabCampagnes);
+    card->data().qContrats->setFieldValue(QStringLiteral("territoire"), Variant(QStringLiteral("Europe")));
     QStringList shown;
-    QObject::connect(card->LCOnglets, &QTabWidget::currentChanged,
-                     [&](int tab) { shown << card->LCOnglets->tabText(tab); });
+    QObject::connect(
+        test::namedChild<QTabWidget>(card, "LCOnglets"), &QTabWidget::currentChanged,
+        [&](int tab) { shown << test::namedChild<QTabWidget>(card, "LCOnglets")->tabText(tab); });
     ui.answers = {Answer::Cancel, Answer::Yes};
     EXPECT_FALSE(card->close());
     EXPECT_EQ(ui.questions,
@@ -472,21 +483,21 @@ TEST(ContractCard, EquivalencesAndCastingsAskBeforeRemoving)
                            "INSERT INTO castings (idcontrat, idsupport, proratan, proratad) "
                            "VALUES (1, 1, 100, 100);"));
         auto card = test::openCard<TFFicheContrat>(db, 1);
-        card->LCOnglets->setCurrentIndex(TFFicheContrat::TabEquivalences);
+        test::namedChild<QTabWidget>(card, "LCOnglets")->setCurrentIndex(TFFicheContrat::TabEquivalences);
         ui.answers = {c.answer};
-        card->aSupprimerEquivalence->trigger();
-        card->LCOnglets->setCurrentIndex(TFFicheContrat::TabSupports);
+        test::namedChild<QAction>(card, "aSupprimerEquivalence")->trigger();
+        test::namedChild<QTabWidget>(card, "LCOnglets")->setCurrentIndex(TFFicheContrat::TabSupports);
         ui.answers = {c.answer};
-        card->aDetacherSupport->trigger();
+        test::namedChild<QAction>(card, "aDetacherSupport")->trigger();
         EXPECT_EQ(ui.questions, QStringList({"Supprimer cette équivalence ?", "Détacher ce support ?"}));
         EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM equivalences WHERE idcontrat=1")), c.left);
         EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM castings WHERE idcontrat=1")), c.left);
 
-        card->aAjouterEquivalence->trigger();
-        card->fEQ->setFieldValue(QStringLiteral("coeff"), Variant(0.5));
-        card->aRattacherSupport->trigger();
-        card->qCast->setFieldValue(QStringLiteral("idsupport"), Variant(2));
-        card->BSave->click();
+        test::namedChild<QAction>(card, "aAjouterEquivalence")->trigger();
+        card->data().fEQ->setFieldValue(QStringLiteral("coeff"), Variant(0.5));
+        test::namedChild<QAction>(card, "aRattacherSupport")->trigger();
+        card->data().qCast->setFieldValue(QStringLiteral("idsupport"), Variant(2));
+        test::namedChild<QPushButton>(card, "BSave")->click();
         EXPECT_EQ(
             db.count(QStringLiteral("SELECT count(*) FROM equivalences WHERE idcontrat=1 AND coeff=0.5")), 1);
         EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM castings WHERE idcontrat=1 AND idsupport=2")),
@@ -514,13 +525,13 @@ TEST(ContractCard, OpensByKeyColumn)
     auto *card = qobject_cast<TFFicheContrat *>(area.subWindowList().first()->widget());
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->windowTitle(), QStringLiteral("Contrat C-2"));
-    EXPECT_EQ(card->qPaliers->rowCount(), 1);
+    EXPECT_EQ(card->data().qPaliers->rowCount(), 1);
     ASSERT_TRUE(OpenNewCard(QStringLiteral("idcontrat"), {{QStringLiteral("idad"), Variant(1)}}));
     auto *fresh = qobject_cast<TFFicheContrat *>(area.subWindowList().last()->widget());
     ASSERT_NE(fresh, nullptr);
-    EXPECT_EQ(fresh->qContrats->state(), DatasetState::Insert);
-    EXPECT_EQ(fresh->BSave->text(), QStringLiteral("Créer"));
-    fresh->qContrats->cancel();
+    EXPECT_EQ(fresh->data().qContrats->state(), DatasetState::Insert);
+    EXPECT_EQ(test::namedChild<QPushButton>(fresh, "BSave")->text(), QStringLiteral("Créer"));
+    fresh->data().qContrats->cancel();
     area.closeAllSubWindows();
     EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(QLatin1Char('|')).toStdString();
     for (const char *key : {"idtitre", "idsupport", "idcontrat"}) {

@@ -7,6 +7,7 @@
 #include "entitylists/ui/SalesSearchPanel.h"
 #include "entitylists/ui/TFListeVentes.h"
 #include "entitylists/ui/TfrmSmartList.h"
+#include "tests/support/NamedChild.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/RecordingInteraction.h"
 #include "tests/support/SchemaSetup.h"
@@ -78,7 +79,7 @@ TEST(EntityListActions, EachRibbonActionOpensItsListOnTheDemoDatabase)
         (*handler)(area, nullptr);
         EXPECT_EQ(area.activeSubWindow(), sub) << l.action << ": one window";
         if (auto *sales = qobject_cast<TFListeVentes *>(w))
-            sales->searchPanel()->bSearch->click();
+            test::namedChild<QPushButton>(sales->searchPanel(), "bSearch")->click();
         EXPECT_TRUE(w->frmSmartList1()->isListOpen()) << l.action;
         EXPECT_GT(w->frmSmartList1()->qList().result().rowCount(), 0) << l.action;
         if (l.screenshot && !shots.isEmpty()) {

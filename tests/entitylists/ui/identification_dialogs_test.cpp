@@ -3,6 +3,7 @@
 #include "entitylists/ui/TFAskIdentifieSupport.h"
 #include "entitylists/ui/TFAskIdentifieTitre.h"
 #include "tests/entitylists/ui/CardTestSupport.h"
+#include "tests/support/NamedChild.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/RecordingInteraction.h"
 
@@ -37,11 +38,11 @@ struct Fixture {
 
     Fixture(const QString &ean, const QString &type, const QString &code)
     {
-        dialog.ETitre->setText(QStringLiteral("Titre ligne"));
-        dialog.EArtistes->setText(QStringLiteral("Artiste ligne"));
-        dialog.EEAN->setText(ean);
-        dialog.ECodeType->setText(type);
-        dialog.ECode->setText(code);
+        test::namedChild<QLineEdit>(&dialog, "ETitre")->setText(QStringLiteral("Titre ligne"));
+        test::namedChild<QLineEdit>(&dialog, "EArtistes")->setText(QStringLiteral("Artiste ligne"));
+        test::namedChild<QLineEdit>(&dialog, "EEAN")->setText(ean);
+        test::namedChild<QLineEdit>(&dialog, "ECodeType")->setText(type);
+        test::namedChild<QLineEdit>(&dialog, "ECode")->setText(code);
         dialog.Sig = QStringLiteral("BELIEVE");
         dialog.openList();
         dialog.show();
@@ -63,7 +64,7 @@ TEST(IdentificationDialogs, OkRegistersTheLineCodesForTheFocusedRelease)
     ZELMO_REQUIRE_PG();
     Fixture f(QStringLiteral("3760000000017"), QStringLiteral("REF"), QStringLiteral("ABC-1"));
     ASSERT_TRUE(f.dialog.focusKey(1));
-    f.dialog.BOk->click();
+    test::namedChild<QPushButton>(&f.dialog, "BOk")->click();
     EXPECT_EQ(f.dialog.result(), IdentifyDialog::Ok);
     EXPECT_EQ(f.dialog.Resultat, 1);
     EXPECT_EQ(
@@ -97,7 +98,7 @@ TEST(IdentificationDialogs, OkAndDocumentFillsOnlyEmptyColumns)
         SCOPED_TRACE(c.name);
         Fixture f(QStringLiteral("3760000000099"), QString::fromLatin1(c.type), QString::fromLatin1(c.code));
         ASSERT_TRUE(f.dialog.focusKey(c.release));
-        f.dialog.BOkDocument->click();
+        test::namedChild<QPushButton>(&f.dialog, "BOkDocumenter")->click();
         EXPECT_EQ(f.dialog.result(), IdentifyDialog::Ok);
         EXPECT_EQ(f.dialog.Resultat, c.release);
         EXPECT_EQ(f.release(c.release), QStringList{QString::fromLatin1(c.expected)});
@@ -115,7 +116,8 @@ TEST(IdentificationDialogs, AFailedRegistrationKeepsTheDialogOpen)
 CREATE FUNCTION refuse_code() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'code refusé'; END $$;
 CREATE TRIGGER refuse BEFORE INSERT ON codes FOR EACH ROW EXECUTE FUNCTION refuse_code();)"));
     ASSERT_TRUE(f.dialog.focusKey(2));
-    for (QPushButton *b : {f.dialog.BOk, f.dialog.BOkDocument}) {
+    for (QPushButton *b : {test::namedChild<QPushButton>(&f.dialog, "BOk"),
+                           test::namedChild<QPushButton>(&f.dialog, "BOkDocumenter")}) {
         b->click();
         EXPECT_TRUE(f.dialog.isVisible());
         EXPECT_EQ(f.dialog.Resultat, -1);
@@ -141,11 +143,15 @@ TEST(IdentificationDialogs, EachButtonGivesItsResult)
         int result;
     };
     const Case cases[] = {
-        {"create", [](IdentifyDialog &d) { d.BCreate->click(); }, IdentifyDialog::Yes},
-        {"skip", [](IdentifyDialog &d) { d.BSkip->click(); }, IdentifyDialog::Ignore},
-        {"cancel", [](IdentifyDialog &d) { d.BCancel->click(); }, IdentifyDialog::Abort},
+        {"create", [](IdentifyDialog &d) { test::namedChild<QPushButton>(&d, "BCreate")->click(); },
+         IdentifyDialog::Yes},
+        {"skip", [](IdentifyDialog &d) { test::namedChild<QPushButton>(&d, "BSkip")->click(); },
+         IdentifyDialog::Ignore},
+        {"cancel", [](IdentifyDialog &d) { test::namedChild<QPushButton>(&d, "BCancel")->click(); },
+         IdentifyDialog::Abort},
         {"escape", [&](IdentifyDialog &d) { escape(d); }, IdentifyDialog::Abort},
-        {"ok", [](IdentifyDialog &d) { d.BOk->click(); }, IdentifyDialog::Ok},
+        {"ok", [](IdentifyDialog &d) { test::namedChild<QPushButton>(&d, "BOk")->click(); },
+         IdentifyDialog::Ok},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,16 +178,16 @@ TEST(IdentificationDialogs, TheListsFilter)
     ZELMO_REQUIRE_PG();
     Fixture f(QStringLiteral("3760000000017"), QString(), QString());
     EXPECT_EQ(f.dialog.grid()->visibleRowCount(), 3);
-    f.dialog.BUpc->click();
+    test::namedChild<QPushButton>(&f.dialog, "cxButton1")->click();
     ASSERT_EQ(f.dialog.grid()->visibleRowCount(), 1);
     f.dialog.grid()->clearFilters();
     f.dialog.grid()->setFilterText(QStringLiteral("nom"), QStringLiteral("s*GLE"));
     EXPECT_EQ(f.dialog.grid()->visibleRowCount(), 1);
 
     TFAskIdentifieTitre title(f.db.c());
-    title.LISRC->setText(QStringLiteral("FRZ011200001"));
+    title.showLine(QStringLiteral("1/1"), {.isrc = QStringLiteral("FRZ011200001")}, false);
     title.openList();
-    title.BISRC->click();
+    test::namedChild<QPushButton>(title, "BISRC")->click();
     EXPECT_EQ(title.grid()->visibleRowCount(), 1);
 }
 

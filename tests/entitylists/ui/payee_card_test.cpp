@@ -5,8 +5,10 @@
 #include "appcore/ui/widgets/GridModel.h"
 #include "appcore/ui/widgets/GridNavigator.h"
 #include "appcore/ui/widgets/GridView.h"
+#include "entitylists/PayeeCardData.h"
 #include "entitylists/ui/TFFicheBeneficiaire.h"
 #include "tests/entitylists/ui/CardTestSupport.h"
+#include "tests/support/NamedChild.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/RecordingInteraction.h"
 
@@ -40,20 +42,20 @@ TEST(PayeeCard, DuplicatingAMovement)
     test::RecordingInteraction ui;
     test::CardDatabase db(QString::fromUtf8(kPayee));
     auto card = test::openCard<TFFicheBeneficiaire>(db, 1);
-    card->lgOnglets->setCurrentIndex(TFFicheBeneficiaire::TabMouvements);
-    card->BDuplicateMvt->click();
+    test::namedChild<QTabWidget>(card, "lgOnglets")->setCurrentIndex(TFFicheBeneficiaire::TabMouvements);
+    test::namedChild<QPushButton>(card, "BDuplicateMvt")->click();
     EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM mvtsfin")), 0);
 
     db.c().exec(QStringLiteral(
         "INSERT INTO mvtsfin (idbeneficiaire, montant, tva, isnet, idcontrat, dateope, libelle) "
         "VALUES (1, 120.5, true, false, 1, '2024-03-31', 'Avance')"));
-    card->fMVTS->refresh();
-    card->BDuplicateMvt->click();
+    card->data().fMVTS->refresh();
+    test::namedChild<QPushButton>(card, "BDuplicateMvt")->click();
     EXPECT_EQ(db.column(QStringLiteral(
                   "SELECT concat_ws('|', idbeneficiaire, montant, tva, isnet, idcontrat, dateope, "
                   "libelle) FROM mvtsfin ORDER BY idmvtfin")),
               (QStringList{"1|120.5|t|f|1|2024-03-31|Avance", "1|120.5|t|f|1|2024-03-31|Avance"}));
-    EXPECT_EQ(card->fMVTS->rowCount(), 2);
+    EXPECT_EQ(card->data().fMVTS->rowCount(), 2);
     // The card with its movements, photographed when ZELMO_SCREENSHOT_DIR names a folder.
     if (const QString shots = qEnvironmentVariable("ZELMO_SCREENSHOT_DIR"); !shots.isEmpty()) {
         card->resize(900, 600);
@@ -61,8 +63,8 @@ TEST(PayeeCard, DuplicatingAMovement)
     }
 
     ui.answers = {Answer::No, Answer::Yes};
-    card->BDeleteMvt->click();
-    card->BDeleteMvt->click();
+    test::namedChild<QPushButton>(card, "BDeleteMvt")->click();
+    test::namedChild<QPushButton>(card, "BDeleteMvt")->click();
     EXPECT_EQ(ui.questions,
               (QStringList{"Supprimer ce mouvement financier ?", "Supprimer ce mouvement financier ?"}));
     EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM mvtsfin")), 1);
@@ -76,10 +78,10 @@ TEST(PayeeCard, CancelThenYesSavesTheLaterDatasetAndStaysOpen)
     test::RecordingInteraction ui;
     test::CardDatabase db(QString::fromUtf8(kPayee));
     auto card = test::openCard<TFFicheBeneficiaire>(db, 1);
-    card->lgOnglets->setCurrentIndex(TFFicheBeneficiaire::TabMouvements);
+    test::namedChild<QTabWidget>(card, "lgOnglets")->setCurrentIndex(TFFicheBeneficiaire::TabMouvements);
     card->aAddMvtExecute();
-    card->fMVTS->setFieldValue(QStringLiteral("libelle"), Variant(QStringLiteral("Frais")));
-    card->qBenef->setFieldValue(QStringLiteral("pseudo"), Variant(QStringLiteral("Dudu")));
+    card->data().fMVTS->setFieldValue(QStringLiteral("libelle"), Variant(QStringLiteral("Frais")));
+    card->data().qBenef->setFieldValue(QStringLiteral("pseudo"), Variant(QStringLiteral("Dudu")));
     ui.answers = {Answer::Cancel, Answer::Yes};
     card->close();
     EXPECT_EQ(ui.questions, (QStringList{"Voulez-vous enregistrer ce mouvement financier ?",
@@ -97,12 +99,13 @@ TEST(PayeeCard, ANewPayeeStartsWhenTyped)
     test::CardDatabase db(QString::fromUtf8(kPayee));
     auto card = test::openCard<TFFicheBeneficiaire>(db, -1);
     card->focusFirstEditor();
-    EXPECT_TRUE(card->ENom->text().isEmpty());
-    EXPECT_FALSE(card->qBenef->isEditing());
-    card->ENom->setText(QStringLiteral("Martin"));
-    emit card->ENom->textEdited(card->ENom->text());
-    EXPECT_EQ(card->qBenef->state(), DatasetState::Insert);
-    card->commands.BValider->click();
+    EXPECT_TRUE(test::namedChild<QLineEdit>(card, "ENom")->text().isEmpty());
+    EXPECT_FALSE(card->data().qBenef->isEditing());
+    test::namedChild<QLineEdit>(card, "ENom")->setText(QStringLiteral("Martin"));
+    emit test::namedChild<QLineEdit>(card, "ENom")
+        ->textEdited(test::namedChild<QLineEdit>(card, "ENom")->text());
+    EXPECT_EQ(card->data().qBenef->state(), DatasetState::Insert);
+    test::namedChild<QPushButton>(card, "BValider")->click();
     EXPECT_FALSE(card->isVisible());
     EXPECT_EQ(db.column(QStringLiteral("SELECT nom FROM beneficiaires ORDER BY idbeneficiaire")),
               (QStringList{"Dubois", "Martin"}));
@@ -114,43 +117,47 @@ TEST(PayeeCard, ContractLinksAndBalances)
     test::RecordingInteraction ui;
     test::CardDatabase db(QString::fromUtf8(kPayee));
     auto card = test::openCard<TFFicheBeneficiaire>(db, 1);
-    card->lgOnglets->setCurrentIndex(TFFicheBeneficiaire::TabContrats);
-    ASSERT_EQ(card->qLienContratBenef->rowCount(), 1);
+    test::namedChild<QTabWidget>(card, "lgOnglets")->setCurrentIndex(TFFicheBeneficiaire::TabContrats);
+    ASSERT_EQ(card->data().qLienContratBenef->rowCount(), 1);
     // The button column opens the row's contract card.
     QList<int> opened;
     registerCardOpener(QStringLiteral("idcontrat"), [&](int key) { opened << key; });
-    card->tvContrats->focusSourceRow(0);
-    const int buttons = card->tvContrats->gridModel()->columnOf(QStringLiteral("ouvrir"));
+    test::namedChild<ui::GridView>(card, "tvContrats")->focusSourceRow(0);
+    const int buttons =
+        test::namedChild<ui::GridView>(card, "tvContrats")->gridModel()->columnOf(QStringLiteral("ouvrir"));
     ASSERT_GE(buttons, 0);
-    emit card->tvContrats->view()->clicked(card->tvContrats->view()->model()->index(0, buttons));
+    emit test::namedChild<ui::GridView>(card, "tvContrats")
+        ->view()
+        ->clicked(test::namedChild<ui::GridView>(card, "tvContrats")->view()->model()->index(0, buttons));
     EXPECT_EQ(opened, QList<int>{1});
     registerCardOpener(QStringLiteral("idcontrat"), {});
     // A new link takes the payee's key; a deleted one goes without a question.
-    card->qLienContratBenef->insert();
-    card->qLienContratBenef->setFieldValue(QStringLiteral("idcontrat"), Variant(2));
-    card->qLienContratBenef->setFieldValue(QStringLiteral("sortorder"), Variant(QStringLiteral("ABC")));
-    card->commands.BSaveNoClose->click();
+    card->data().qLienContratBenef->insert();
+    card->data().qLienContratBenef->setFieldValue(QStringLiteral("idcontrat"), Variant(2));
+    card->data().qLienContratBenef->setFieldValue(QStringLiteral("sortorder"),
+                                                  Variant(QStringLiteral("ABC")));
+    test::namedChild<QPushButton>(card, "BSaveNoClose")->click();
     EXPECT_EQ(ui.messages.size(), 1);
-    card->qLienContratBenef->setFieldValue(QStringLiteral("sortorder"), Variant(QStringLiteral("02")));
-    card->commands.BSaveNoClose->click();
+    card->data().qLienContratBenef->setFieldValue(QStringLiteral("sortorder"), Variant(QStringLiteral("02")));
+    test::namedChild<QPushButton>(card, "BSaveNoClose")->click();
     EXPECT_EQ(
         db.column(QStringLiteral("SELECT idcontrat||':'||idbeneficiaire FROM liencontratbenef ORDER BY 1")),
         (QStringList{"1:1", "2:1"}));
-    card->navContrats->click(ui::GridNavigator::Delete);
+    test::namedChild<ui::GridNavigator>(card, "navContrats")->click(ui::GridNavigator::Delete);
     EXPECT_TRUE(ui.questions.isEmpty());
     EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM liencontratbenef")), 1);
 
     // Balances list the contracts linked meanwhile.
-    card->lgOnglets->setCurrentIndex(TFFicheBeneficiaire::TabSoldes);
-    EXPECT_EQ(card->ql_contrats->rowCount(), 1);
-    card->BAddSolde->click();
-    card->TBenefContrats->setFieldValue(QStringLiteral("idcontrat"), Variant(1));
-    card->TBenefContrats->setFieldValue(QStringLiteral("solde"), Variant(12.5));
-    card->commands.BSaveNoClose->click();
+    test::namedChild<QTabWidget>(card, "lgOnglets")->setCurrentIndex(TFFicheBeneficiaire::TabSoldes);
+    EXPECT_EQ(card->data().ql_contrats->rowCount(), 1);
+    test::namedChild<QPushButton>(card, "BAddSolde")->click();
+    card->data().TBenefContrats->setFieldValue(QStringLiteral("idcontrat"), Variant(1));
+    card->data().TBenefContrats->setFieldValue(QStringLiteral("solde"), Variant(12.5));
+    test::namedChild<QPushButton>(card, "BSaveNoClose")->click();
     EXPECT_EQ(db.column(QStringLiteral("SELECT idbeneficiaire||':'||solde FROM benefcontrats")),
               QStringList{"1:12.5"});
     ui.answers = {Answer::Yes};
-    card->BDeleteSolde->click();
+    test::namedChild<QPushButton>(card, "BDeleteSolde")->click();
     EXPECT_EQ(ui.questions, QStringList{"Supprimer ce solde ?"});
     EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM benefcontrats")), 0);
 }
@@ -163,15 +170,15 @@ TEST(PayeeCard, DuplicatingAContract)
     test::RecordingInteraction ui;
     test::CardDatabase db(QString::fromUtf8(kPayee));
     auto card = test::openCard<TFFicheBeneficiaire>(db, 1);
-    card->lgOnglets->setCurrentIndex(TFFicheBeneficiaire::TabContrats);
-    ASSERT_EQ(card->qLienContratBenef->rowCount(), 1);
-    card->tvContrats->focusSourceRow(0);
-    card->navContrats->click(card->bDupliquerContrat);
+    test::namedChild<QTabWidget>(card, "lgOnglets")->setCurrentIndex(TFFicheBeneficiaire::TabContrats);
+    ASSERT_EQ(card->data().qLienContratBenef->rowCount(), 1);
+    test::namedChild<ui::GridView>(card, "tvContrats")->focusSourceRow(0);
+    test::namedChild<ui::GridNavigator>(card, "navContrats")->click(card->bDupliquerContrat);
     EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(
         db.column(QStringLiteral("SELECT c.numero FROM liencontratbenef l JOIN contrats c USING (idcontrat) "
                                  "WHERE l.idbeneficiaire = 1 ORDER BY c.numero")),
         (QStringList{"C-1", "C-1-DUP"}));
-    EXPECT_EQ(card->qLienContratBenef->rowCount(), 2);
-    EXPECT_EQ(card->qContrats->rowCount(), 3);
+    EXPECT_EQ(card->data().qLienContratBenef->rowCount(), 2);
+    EXPECT_EQ(card->data().qContrats->rowCount(), 3);
 }

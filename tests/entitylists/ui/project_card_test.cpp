@@ -3,9 +3,11 @@
 #include "appcore/ui/widgets/DraggedRows.h"
 #include "appcore/ui/widgets/GridNavigator.h"
 #include "appcore/ui/widgets/GridView.h"
+#include "entitylists/ProjectCardData.h"
 #include "entitylists/ui/TFFicheProjet.h"
 #include "entitylists/ui/TFFicheTitre.h"
 #include "tests/entitylists/ui/CardTestSupport.h"
+#include "tests/support/NamedChild.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/RecordingInteraction.h"
 
@@ -59,7 +61,7 @@ TEST(ProjectCard, DroppedReleasesBringTheirTitlesOnYes)
         EXPECT_EQ(
             db.column(QStringLiteral("SELECT idsupport::text FROM supports WHERE idprojet=1 ORDER BY 1")),
             (QStringList{"1", "2", "3"}));
-        EXPECT_EQ(card->qSUP->rowCount(), 3);
+        EXPECT_EQ(card->data().qSUP->rowCount(), 3);
         EXPECT_EQ(db.column(QStringLiteral("SELECT idtitre::text FROM titres WHERE idprojet=1 ORDER BY 1")),
                   (answer == Answer::Yes ? QStringList{"1", "2", "3", "4"} : QStringList{}));
         EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM titres WHERE idprojet=2")),
@@ -80,7 +82,7 @@ TEST(ProjectCard, DroppedTitlesMoveToTheProject)
     card->dropTitles(rowsOf("idtitre", {4, 1}));
     EXPECT_EQ(db.column(QStringLiteral("SELECT idtitre::text FROM titres WHERE idprojet=1 ORDER BY 1")),
               (QStringList{"1", "4"}));
-    EXPECT_EQ(card->qTitres->rowCount(), 2);
+    EXPECT_EQ(card->data().qTitres->rowCount(), 2);
     card->dropTitles(rowsOf("idsupport", {1}));
     EXPECT_EQ(ui.messages, QStringList{"Vous devez faire glisser un titre ici"});
     EXPECT_TRUE(ui.questions.isEmpty());
@@ -94,11 +96,11 @@ TEST(ProjectCard, DetachingClearsOnlyTheProject)
                           QStringLiteral("UPDATE supports SET idprojet=1 WHERE idsupport=1; "
                                          "UPDATE titres SET idprojet=1 WHERE idtitre IN (1, 2);"));
     auto card = test::openCard<TFFicheProjet>(db, 1);
-    card->lgOnglets->setCurrentIndex(TFFicheProjet::TabSupports);
-    card->lgOnglets->setCurrentIndex(TFFicheProjet::TabTitres);
-    ASSERT_EQ(card->qSUP->rowCount(), 1);
+    test::namedChild<QTabWidget>(card, "lgOnglets")->setCurrentIndex(TFFicheProjet::TabSupports);
+    test::namedChild<QTabWidget>(card, "lgOnglets")->setCurrentIndex(TFFicheProjet::TabTitres);
+    ASSERT_EQ(card->data().qSUP->rowCount(), 1);
     ui.answers = {Answer::Cancel};
-    card->navSupports->click(ui::GridNavigator::Delete);
+    test::namedChild<ui::GridNavigator>(card, "navSupports")->click(ui::GridNavigator::Delete);
     EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM supports WHERE idprojet=1")), 1);
     ui.answers = {Answer::Yes};
     card->detachReleases(true);
@@ -106,19 +108,19 @@ TEST(ProjectCard, DetachingClearsOnlyTheProject)
                                          "Voulez-vous vraiment détacher ce support du projet ?"}));
     EXPECT_EQ(
         db.count(QStringLiteral("SELECT count(*) FROM supports WHERE idprojet IS NULL AND idsupport=1")), 1);
-    EXPECT_EQ(card->qSUP->rowCount(), 0);
+    EXPECT_EQ(card->data().qSUP->rowCount(), 0);
     // The release's titles stay in the project; nothing is deleted.
     EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM titres WHERE idprojet=1")), 2);
     EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM supports")), 3);
 
     // Titles: one question per selected title.
     ui.questions.clear();
-    card->tvTitres->selectSourceRows({0, 1});
+    test::namedChild<ui::GridView>(card, "tvTitres")->selectSourceRows({0, 1});
     ui.answers = {Answer::Yes, Answer::Cancel};
-    card->navTitres->click(ui::GridNavigator::Delete);
+    test::namedChild<ui::GridNavigator>(card, "navTitres")->click(ui::GridNavigator::Delete);
     EXPECT_EQ(ui.questions.size(), 2);
     EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM titres WHERE idprojet=1")), 1);
-    EXPECT_EQ(card->qTitres->rowCount(), 1);
+    EXPECT_EQ(card->data().qTitres->rowCount(), 1);
     EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM titres")), 4);
 }
 
@@ -131,11 +133,11 @@ TEST(ProjectCard, ASavedNameReachesOpenCards)
     auto title = test::openCard<entitylists::TFFicheTitre>(db, 1);
     auto card = test::openCard<TFFicheProjet>(db, -1);
     card->startNewRecord();
-    card->qProjets->setFieldValue(QStringLiteral("nom"), Variant(QStringLiteral("Nouveau projet")));
+    card->data().qProjets->setFieldValue(QStringLiteral("nom"), Variant(QStringLiteral("Nouveau projet")));
     EXPECT_EQ(card->windowTitle(), QStringLiteral("Projet Nouveau projet"));
-    card->commands.BSaveNoClose->click();
+    test::namedChild<QPushButton>(card, "BSaveNoClose")->click();
     EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(QLatin1Char('|')).toStdString();
-    EXPECT_GE(title->CBProjet->findText(QStringLiteral("Nouveau projet")), 0);
+    EXPECT_GE(test::namedChild<QComboBox>(title, "CBProjet")->findText(QStringLiteral("Nouveau projet")), 0);
     EXPECT_EQ(db.count(QStringLiteral(
                   "SELECT count(*) FROM projets WHERE nom='Nouveau projet' AND created IS NOT NULL")),
               1);

@@ -2,13 +2,16 @@
 #include "appcore/ui/widgets/GridNavigator.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "appcore/ui/widgets/UserSettings.h"
+#include "entitylists/ReleaseCardData.h"
 #include "entitylists/ui/TFFicheSupport.h"
 #include "tests/entitylists/ui/CardTestSupport.h"
+#include "tests/support/NamedChild.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/RecordingInteraction.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -50,59 +53,21 @@ QString setup()
 
 } // namespace
 
-// The UPC code row follows "Code EAN", in the release's save.
-TEST(ReleaseCard, TheUpcCodeRowFollowsTheRelease)
+// The card's "Enregistrer" writes the UPC code row with the release (the
+// rule itself is tested on ReleaseCardData).
+TEST(ReleaseCard, SavingWritesTheUpcCodeRow)
 {
     ZELMO_REQUIRE_PG();
-    struct Case {
-        const char *name;
-        qint64 key;
-        const char *extraCodes;
-        const char *field;
-        Variant value;
-        QStringList expected;
-    };
-    const Case cases[] = {
-        {"new release with a code",
-         -1,
-         "",
-         "codeean",
-         Variant(QStringLiteral("3760000000099")),
-         {"UPC:3760000000099"}},
-        {"code cleared",
-         1,
-         "INSERT INTO codes (codetype, code, idsupport) VALUES ('UPC','3760000000001',1)",
-         "codeean",
-         Variant::null(),
-         {}},
-        {"other column only",
-         1,
-         "INSERT INTO codes (codetype, code, idsupport) VALUES ('UPC','3760000000001',1)",
-         "nom",
-         Variant(QStringLiteral("Album bis")),
-         {"UPC:3760000000001"}},
-        {"equal code row already there",
-         2,
-         "INSERT INTO codes (codetype, code, idsupport) VALUES ('UPC','123',2)",
-         "codeean",
-         Variant(QStringLiteral("123")),
-         {"UPC:123"}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        test::RecordingInteraction ui;
-        test::CardDatabase db(setup() + QString::fromUtf8(c.extraCodes));
-        auto card = test::openCard<TFFicheSupport>(db, c.key);
-        if (c.key == -1)
-            card->startNewRecord();
-        card->qSUP->setFieldValue(QString::fromLatin1(c.field), c.value);
-        card->BSave->click();
-        EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(
-            db.column(QStringLiteral("SELECT codetype||':'||code FROM codes WHERE idsupport=:k ORDER BY 1"),
-                      {{QStringLiteral("k"), Variant(card->qSUP->currentKey())}}),
-            c.expected);
-    }
+    test::RecordingInteraction ui;
+    test::CardDatabase db(setup());
+    auto card = test::openCard<TFFicheSupport>(db, -1);
+    card->startNewRecord();
+    card->data().qSUP->setFieldValue(QStringLiteral("codeean"), Variant(QStringLiteral("3760000000099")));
+    test::namedChild<QPushButton>(card, "BSave")->click();
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(db.column(QStringLiteral("SELECT codetype||':'||code FROM codes WHERE idsupport=:k ORDER BY 1"),
+                        {{QStringLiteral("k"), Variant(card->data().qSUP->currentKey())}}),
+              QStringList({"UPC:3760000000099"}));
 }
 
 // A new release starts with its defaults and its key; the castings commands
@@ -114,12 +79,12 @@ TEST(ReleaseCard, ANewReleaseTakesItsDefaults)
     test::CardDatabase db(setup());
     auto card = test::openCard<TFFicheSupport>(db, -1);
     EXPECT_EQ(card->windowTitle(), QStringLiteral("Fiche support"));
-    EXPECT_FALSE(card->aRattacherContrat->isEnabled());
+    EXPECT_FALSE(test::namedChild<QAction>(card, "aRattacherContrat")->isEnabled());
     card->startNewRecord();
-    card->qSUP->setFieldValue(QStringLiteral("nom"), Variant(QStringLiteral("Nouveau")));
-    card->BSave->click();
+    card->data().qSUP->setFieldValue(QStringLiteral("nom"), Variant(QStringLiteral("Nouveau")));
+    test::namedChild<QPushButton>(card, "BSave")->click();
     EXPECT_EQ(card->windowTitle(), QStringLiteral("Support Nouveau"));
-    EXPECT_TRUE(card->aRattacherContrat->isEnabled());
+    EXPECT_TRUE(test::namedChild<QAction>(card, "aRattacherContrat")->isEnabled());
     EXPECT_EQ(db.column(QStringLiteral(
                   "SELECT concat_ws(',', iscoffret, iscompil, declarsppf, declarsdrm, "
                   "forcer_listetitres_decomptes, created IS NOT NULL) FROM supports WHERE nom='Nouveau'")),
@@ -137,16 +102,16 @@ TEST(ReleaseCard, DroppedTitlesAreLinkedAndTheCastingsRebuiltOnce)
     test::CardDatabase db(
         setup() + QStringLiteral("INSERT INTO titrecontrat (idtitre, idcontrat, ratio) VALUES (2, 2, 100);"));
     auto card = test::openCard<TFFicheSupport>(db, 1);
-    card->LCOnglets->setCurrentIndex(TFFicheSupport::TabTitres);
+    test::namedChild<QTabWidget>(card, "LCOnglets")->setCurrentIndex(TFFicheSupport::TabTitres);
     QSignalSpy rebuilds(card.get(), &TFFicheSupport::castingsRebuilt);
     card->dropTitles(keyRows(QStringLiteral("idtitre"), {1, 2}));
     EXPECT_EQ(ui.messages, QStringList({"Le titre Premier est déjà présent sur ce support."}));
     EXPECT_EQ(rebuilds.count(), 1);
-    EXPECT_EQ(card->qTitresSupports->rowCount(), 2);
+    EXPECT_EQ(card->data().qTitresSupports->rowCount(), 2);
     EXPECT_EQ(db.column(QStringLiteral(
                   "SELECT idcontrat||':'||nbtitres FROM castings WHERE idsupport=1 ORDER BY 1")),
               QStringList({"1:0", "1:1", "2:1"}));
-    EXPECT_EQ(card->qCAST->rowCount(), 3);
+    EXPECT_EQ(card->data().qCAST->rowCount(), 3);
 
     ui.messages.clear();
     card->dropTitles(keyRows(QStringLiteral("idtitre"), {1, 2}));
@@ -172,17 +137,17 @@ TEST(ReleaseCard, ContractAndBoxSetDropsLinkOnlyWhatIsMissing)
     EXPECT_EQ(db.column(QStringLiteral("SELECT idcontrat||':'||coalesce(proratan::text,'null') FROM castings "
                                        "WHERE idsupport=1 ORDER BY 1")),
               QStringList({"1:50", "2:null"}));
-    EXPECT_EQ(card->qCAST->rowCount(), 2);
+    EXPECT_EQ(card->data().qCAST->rowCount(), 2);
 
     // A contract chosen for a new casting shows its artist once stored; a
     // drop on the card's tab goes to the castings by its key column.
     ui.messages.clear();
-    card->aRattacherContrat->trigger();
-    card->qCAST->setFieldValue(QStringLiteral("idcontrat"), Variant(3));
-    card->qCAST->post();
+    test::namedChild<QAction>(card, "aRattacherContrat")->trigger();
+    card->data().qCAST->setFieldValue(QStringLiteral("idcontrat"), Variant(3));
+    card->data().qCAST->post();
     QCoreApplication::processEvents();
-    const int added = card->qCAST->rowOfKey(card->qCAST->currentKey());
-    EXPECT_EQ(card->qCAST->value(added, QStringLiteral("artiste")).toString(),
+    const int added = card->data().qCAST->rowOfKey(card->data().qCAST->currentKey());
+    EXPECT_EQ(card->data().qCAST->value(added, QStringLiteral("artiste")).toString(),
               QStringLiteral("Les Gratteurs"));
     card->dropRows(keyRows(QStringLiteral("idcontrat"), {3}));
     EXPECT_EQ(ui.messages, QStringList({"Le contrat est déjà présent sur ce support."}));
@@ -193,24 +158,24 @@ TEST(ReleaseCard, ContractAndBoxSetDropsLinkOnlyWhatIsMissing)
     EXPECT_TRUE(ui.messages.isEmpty());
     EXPECT_EQ(db.column(QStringLiteral("SELECT idsupport::text FROM coffrets WHERE idcoffret=1 ORDER BY 1")),
               QStringList({"2", "3"}));
-    EXPECT_EQ(card->qCoffrets->rowCount(), 2);
+    EXPECT_EQ(card->data().qCoffrets->rowCount(), 2);
 
     // The new-item row starts a row of this box set; choosing the release
     // and posting stores it.
-    card->LCOnglets->setCurrentIndex(TFFicheSupport::TabCoffret);
-    card->BNouveauCoffret->click();
-    ASSERT_EQ(card->qCoffrets->state(), DatasetState::Insert);
-    EXPECT_EQ(card->qCoffrets->fieldValue(QStringLiteral("idcoffret")).toInt(), 1);
-    card->qCoffrets->setFieldValue(QStringLiteral("idsupport"), Variant(1000));
-    card->navCoffrets->click(ui::GridNavigator::Post);
+    test::namedChild<QTabWidget>(card, "LCOnglets")->setCurrentIndex(TFFicheSupport::TabCoffret);
+    test::namedChild<QPushButton>(card, "BNouveauCoffret")->click();
+    ASSERT_EQ(card->data().qCoffrets->state(), DatasetState::Insert);
+    EXPECT_EQ(card->data().qCoffrets->fieldValue(QStringLiteral("idcoffret")).toInt(), 1);
+    card->data().qCoffrets->setFieldValue(QStringLiteral("idsupport"), Variant(1000));
+    test::namedChild<ui::GridNavigator>(card, "navCoffrets")->click(ui::GridNavigator::Post);
     EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM coffrets WHERE idcoffret=1")), 3);
 
     // "Détacher" asks first; "Ouvrir contrat" on no casting does nothing.
     ui.answers = {Answer::No};
-    card->aDetacherContrat->trigger();
+    test::namedChild<QAction>(card, "aDetacherContrat")->trigger();
     EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM castings WHERE idsupport=1")), 3);
     ui.answers = {Answer::Yes};
-    card->aDetacherContrat->trigger();
+    test::namedChild<QAction>(card, "aDetacherContrat")->trigger();
     EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM castings WHERE idsupport=1")), 2);
     EXPECT_EQ(ui.questions, QStringList({"Voulez-vous détacher ce support du contrat ?",
                                          "Voulez-vous détacher ce support du contrat ?"}));
@@ -250,9 +215,9 @@ TEST(ReleaseCard, OneQuestionCoversEveryPendingEdit)
     test::RecordingInteraction ui;
     test::CardDatabase db(setup());
     auto card = test::openCard<TFFicheSupport>(db, 1);
-    card->LCOnglets->setCurrentIndex(TFFicheSupport::TabTitres);
-    card->qTitresSupports->setFieldValue(QStringLiteral("dealamont"), Variant(5.0));
-    card->qSUP->setFieldValue(QStringLiteral("label"), Variant(QStringLiteral("Qel")));
+    test::namedChild<QTabWidget>(card, "LCOnglets")->setCurrentIndex(TFFicheSupport::TabTitres);
+    card->data().qTitresSupports->setFieldValue(QStringLiteral("dealamont"), Variant(5.0));
+    card->data().qSUP->setFieldValue(QStringLiteral("label"), Variant(QStringLiteral("Qel")));
     ui.answers = {Answer::Cancel};
     EXPECT_FALSE(card->close());
     EXPECT_EQ(ui.questions, QStringList({"Enregistrer les modifications ?"}));
@@ -261,7 +226,7 @@ TEST(ReleaseCard, OneQuestionCoversEveryPendingEdit)
     // "Annuler" drops the release's change; the track edit is still asked about.
     ui.questions.clear();
     ui.answers = {Answer::Yes};
-    card->Bannuler->click();
+    test::namedChild<QPushButton>(card, "Bannuler")->click();
     EXPECT_EQ(ui.questions, QStringList({"Enregistrer les modifications ?"}));
     EXPECT_FALSE(card->isVisible());
     EXPECT_EQ(db.column(QStringLiteral("SELECT dealamont::text FROM titresupport WHERE idsupport=1")),
@@ -278,9 +243,9 @@ TEST(ReleaseCard, OneQuestionCoversEveryPendingEdit)
     // "Enregistrer sans fermer" saves the release and a pending casting
     // together; reloading the castings after the release's save loses nothing.
     auto third = test::openCard<TFFicheSupport>(db, 1);
-    third->qSUP->setFieldValue(QStringLiteral("label"), Variant(QStringLiteral("Qel")));
-    third->qCAST->setFieldValue(QStringLiteral("proratan"), Variant(75.0));
-    third->BSave->click();
+    third->data().qSUP->setFieldValue(QStringLiteral("label"), Variant(QStringLiteral("Qel")));
+    third->data().qCAST->setFieldValue(QStringLiteral("proratan"), Variant(75.0));
+    test::namedChild<QPushButton>(third, "BSave")->click();
     EXPECT_EQ(db.column(QStringLiteral(
                   "SELECT label||':'||k.proratan FROM supports s JOIN castings k USING (idsupport) "
                   "WHERE idsupport=1")),
@@ -300,22 +265,24 @@ TEST(ReleaseCard, TheSalesGridKeepsItsLayoutAndDeletesLines)
         QStringLiteral("INSERT INTO ventes (idsupport, qte, montant) VALUES (1, 3, 1.5), (1, 2, 2);"));
     {
         auto card = test::openCard<TFFicheSupport>(db, 1);
-        card->LCOnglets->setCurrentIndex(TFFicheSupport::TabVentes);
-        ASSERT_EQ(card->qVentes->rowCount(), 2);
-        EXPECT_FALSE(card->VVentes->isColumnHidden(QStringLiteral("pays")));
-        EXPECT_TRUE(card->VVentes->isColumnHidden(QStringLiteral("idvente")));
-        EXPECT_EQ(card->VVentes->footerValue(QStringLiteral("qte")).toInt(), 5);
-        card->VVentes->setColumnHidden(QStringLiteral("pays"), true);
-        card->VVentes->setColumnHidden(QStringLiteral("upc"), false);
+        test::namedChild<QTabWidget>(card, "LCOnglets")->setCurrentIndex(TFFicheSupport::TabVentes);
+        ASSERT_EQ(card->data().qVentes->rowCount(), 2);
+        EXPECT_FALSE(test::namedChild<ui::GridView>(card, "VVentes")->isColumnHidden(QStringLiteral("pays")));
+        EXPECT_TRUE(
+            test::namedChild<ui::GridView>(card, "VVentes")->isColumnHidden(QStringLiteral("idvente")));
+        EXPECT_EQ(test::namedChild<ui::GridView>(card, "VVentes")->footerValue(QStringLiteral("qte")).toInt(),
+                  5);
+        test::namedChild<ui::GridView>(card, "VVentes")->setColumnHidden(QStringLiteral("pays"), true);
+        test::namedChild<ui::GridView>(card, "VVentes")->setColumnHidden(QStringLiteral("upc"), false);
         EXPECT_TRUE(card->close());
     }
     auto card = test::openCard<TFFicheSupport>(db, 1);
-    card->LCOnglets->setCurrentIndex(TFFicheSupport::TabVentes);
-    EXPECT_TRUE(card->VVentes->isColumnHidden(QStringLiteral("pays")));
-    EXPECT_FALSE(card->VVentes->isColumnHidden(QStringLiteral("upc")));
+    test::namedChild<QTabWidget>(card, "LCOnglets")->setCurrentIndex(TFFicheSupport::TabVentes);
+    EXPECT_TRUE(test::namedChild<ui::GridView>(card, "VVentes")->isColumnHidden(QStringLiteral("pays")));
+    EXPECT_FALSE(test::namedChild<ui::GridView>(card, "VVentes")->isColumnHidden(QStringLiteral("upc")));
 
     ui.answers = {Answer::Yes};
-    card->navVentes->click(ui::GridNavigator::Delete);
+    test::namedChild<ui::GridNavigator>(card, "navVentes")->click(ui::GridNavigator::Delete);
     EXPECT_EQ(ui.questions.size(), 1);
     EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM ventes")), 1);
     ui::openUserSettings()->remove(ui::settingsGroupForKey(TFFicheSupport::kSalesLayoutKey));

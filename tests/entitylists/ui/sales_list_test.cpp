@@ -5,6 +5,7 @@
 #include "entitylists/ui/TFMassSaleChanges.h"
 #include "entitylists/ui/TfrmSmartList.h"
 #include "tests/entitylists/ui/CardTestSupport.h"
+#include "tests/support/NamedChild.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/RecordingInteraction.h"
 
@@ -127,28 +128,56 @@ TEST_F(SalesList, EachSearchControlSelectsItsLines)
     };
     const Case cases[] = {
         {"nothing", [](Panel &) {}, {101, 102, 103, 104, 105}},
-        {"title prefix, trimmed", [](Panel &p) { p.ETitre->setText(QStringLiteral("  Lov ")); }, {101, 103}},
-        {"title pattern", [](Panel &p) { p.ETitre->setText(QStringLiteral("*love$")); }, {102}},
+        {"title prefix, trimmed",
+         [](Panel &p) { test::namedChild<QLineEdit>(p, "ETitre")->setText(QStringLiteral("  Lov ")); },
+         {101, 103}},
+        {"title pattern",
+         [](Panel &p) { test::namedChild<QLineEdit>(p, "ETitre")->setText(QStringLiteral("*love$")); },
+         {102}},
         {"blanks in the title",
-         [](Panel &p) { p.ETitre->setText(QStringLiteral("   ")); },
+         [](Panel &p) { test::namedChild<QLineEdit>(p, "ETitre")->setText(QStringLiteral("   ")); },
          {101, 102, 103, 104, 105}},
-        {"release prefix", [](Panel &p) { p.ESupport->setText(QStringLiteral("rou")); }, {103}},
-        {"performer, trimmed", [](Panel &p) { p.EInterprete->setText(QStringLiteral("  Ann ")); }, {102}},
-        {"country", [](Panel &p) { Panel::selectKey(p.cbPays, 9001); }, {101, 103}},
-        {"country group", [](Panel &p) { Panel::selectKey(p.cbPays, 10003); }, {101, 102, 103}},
-        {"tag on release and title", [](Panel &p) { Panel::selectKey(p.ETag, 1); }, {101, 103}},
-        {"import", [](Panel &p) { Panel::selectKey(p.lcbImports, 5); }, {101}},
-        {"project", [](Panel &p) { Panel::selectKey(p.cbProjet, 1); }, {102}},
-        {"stream only", [](Panel &p) { p.rbStreamOui->setChecked(true); }, {101}},
-        {"non-stream only", [](Panel &p) { p.rbStreamNon->setChecked(true); }, {102, 103, 104, 105}},
-        {"sync only", [](Panel &p) { p.rbsyncYes->setChecked(true); }, {102}},
-        {"non-sync only", [](Panel &p) { p.rbSyncNo->setChecked(true); }, {101, 103, 104, 105}},
-        {"titles only", [](Panel &p) { p.rbTSTitres->setChecked(true); }, {101, 102, 103, 104}},
-        {"releases only", [](Panel &p) { p.rbTSSupports->setChecked(true); }, {103}},
+        {"release prefix",
+         [](Panel &p) { test::namedChild<QLineEdit>(p, "ESupport")->setText(QStringLiteral("rou")); },
+         {103}},
+        {"performer, trimmed",
+         [](Panel &p) { test::namedChild<QLineEdit>(p, "EInterprete")->setText(QStringLiteral("  Ann ")); },
+         {102}},
+        {"country",
+         [](Panel &p) { Panel::selectKey(test::namedChild<QComboBox>(p, "cbPays"), 9001); },
+         {101, 103}},
+        {"country group",
+         [](Panel &p) { Panel::selectKey(test::namedChild<QComboBox>(p, "cbPays"), 10003); },
+         {101, 102, 103}},
+        {"tag on release and title",
+         [](Panel &p) { Panel::selectKey(test::namedChild<QComboBox>(p, "ETag"), 1); },
+         {101, 103}},
+        {"import",
+         [](Panel &p) { Panel::selectKey(test::namedChild<QComboBox>(p, "lcbImports"), 5); },
+         {101}},
+        {"project", [](Panel &p) { Panel::selectKey(test::namedChild<QComboBox>(p, "cbProjet"), 1); }, {102}},
+        {"stream only",
+         [](Panel &p) { test::namedChild<QRadioButton>(p, "rbStreamOui")->setChecked(true); },
+         {101}},
+        {"non-stream only",
+         [](Panel &p) { test::namedChild<QRadioButton>(p, "rbStreamNon")->setChecked(true); },
+         {102, 103, 104, 105}},
+        {"sync only",
+         [](Panel &p) { test::namedChild<QRadioButton>(p, "rbsyncYes")->setChecked(true); },
+         {102}},
+        {"non-sync only",
+         [](Panel &p) { test::namedChild<QRadioButton>(p, "rbSyncNo")->setChecked(true); },
+         {101, 103, 104, 105}},
+        {"titles only",
+         [](Panel &p) { test::namedChild<QRadioButton>(p, "rbTSTitres")->setChecked(true); },
+         {101, 102, 103, 104}},
+        {"releases only",
+         [](Panel &p) { test::namedChild<QRadioButton>(p, "rbTSSupports")->setChecked(true); },
+         {103}},
         {"title and project together",
          [](Panel &p) {
-             p.ETitre->setText(QStringLiteral("glo"));
-             Panel::selectKey(p.cbProjet, 1);
+             test::namedChild<QLineEdit>(p, "ETitre")->setText(QStringLiteral("glo"));
+             Panel::selectKey(test::namedChild<QComboBox>(p, "cbProjet"), 1);
          },
          {102}},
     };
@@ -170,20 +199,22 @@ TEST_F(SalesList, ResetSearchBoundsTheDates)
 {
     auto w = open();
     SalesSearchPanel &p = *w->searchPanel();
-    p.ETitre->setText(QStringLiteral("S"));
-    p.EInterprete->setText(QStringLiteral("x"));
-    SalesSearchPanel::selectKey(p.cbPays, 9003);
-    p.rbStreamNon->setChecked(true);
+    test::namedChild<QLineEdit>(p, "ETitre")->setText(QStringLiteral("S"));
+    test::namedChild<QLineEdit>(p, "EInterprete")->setText(QStringLiteral("x"));
+    SalesSearchPanel::selectKey(test::namedChild<QComboBox>(p, "cbPays"), 9003);
+    test::namedChild<QRadioButton>(p, "rbStreamNon")->setChecked(true);
     p.bResetSearchClick();
-    EXPECT_EQ(p.EDateMin->dateTime(), QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
-    EXPECT_EQ(p.EDateMax->dateTime(), QDateTime(QDate(2099, 12, 31), QTime(23, 59, 59, 999)));
-    EXPECT_EQ(SalesSearchPanel::selectedKey(p.cbPays), -1);
-    EXPECT_TRUE(p.EInterprete->text().isEmpty());
-    EXPECT_EQ(p.ETitre->text(), QStringLiteral("S"));
-    EXPECT_TRUE(p.rbStreamNon->isChecked());
+    EXPECT_EQ(test::namedChild<QDateTimeEdit>(p, "EDateMin")->dateTime(),
+              QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
+    EXPECT_EQ(test::namedChild<QDateTimeEdit>(p, "EDateMax")->dateTime(),
+              QDateTime(QDate(2099, 12, 31), QTime(23, 59, 59, 999)));
+    EXPECT_EQ(SalesSearchPanel::selectedKey(test::namedChild<QComboBox>(p, "cbPays")), -1);
+    EXPECT_TRUE(test::namedChild<QLineEdit>(p, "EInterprete")->text().isEmpty());
+    EXPECT_EQ(test::namedChild<QLineEdit>(p, "ETitre")->text(), QStringLiteral("S"));
+    EXPECT_TRUE(test::namedChild<QRadioButton>(p, "rbStreamNon")->isChecked());
     EXPECT_FALSE(w->tabs()->isTabVisible(1)) << "no search yet";
-    p.ETitre->clear();
-    p.rbStreamAll->setChecked(true);
+    test::namedChild<QLineEdit>(p, "ETitre")->clear();
+    test::namedChild<QRadioButton>(p, "rbStreamAll")->setChecked(true);
     w->aRefreshExecute();
     EXPECT_EQ(keys(*w), (QList<int>{101, 102, 103, 105}));
 }
@@ -299,7 +330,7 @@ TEST_F(SalesList, SurfiltrageLimitsAColumnsFilterListToTheOtherFiltersRows)
 TEST_F(SalesList, ARefusedPatternShowsTheServersMessage)
 {
     auto w = open();
-    w->searchPanel()->ETitre->setText(QStringLiteral("*(love"));
+    test::namedChild<QLineEdit>(w->searchPanel(), "ETitre")->setText(QStringLiteral("*(love"));
     w->aRefreshExecute();
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_TRUE(ui.messages[0].contains(QStringLiteral("regular expression")))

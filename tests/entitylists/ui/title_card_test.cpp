@@ -3,8 +3,10 @@
 #include "appcore/translation/LanguageManager.h"
 #include "appcore/translation/ResourceStrings.h"
 #include "appcore/ui/widgets/GridView.h"
+#include "entitylists/TitleCardData.h"
 #include "entitylists/ui/TFFicheTitre.h"
 #include "tests/entitylists/ui/CardTestSupport.h"
+#include "tests/support/NamedChild.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/RecordingInteraction.h"
 
@@ -97,15 +99,15 @@ TEST(TitleCard, TheIsrcCodeRowFollowsTheTitle)
         auto card = test::openCard<TFFicheTitre>(db, c.key);
         if (c.key == -1)
             card->startNewRecord();
-        c.change(*card->qTitres);
-        card->BValiderSansFermer->click();
+        c.change(*card->data().qTitres);
+        test::namedChild<QPushButton>(card, "BValiderSansFermer")->click();
         EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(QLatin1Char('|')).toStdString();
-        const qint64 key = card->qTitres->currentKey();
+        const qint64 key = card->data().qTitres->currentKey();
         EXPECT_EQ(
             db.column(QStringLiteral("SELECT codetype||':'||code FROM codes WHERE idtitre=:k ORDER BY 1"),
                       {{QStringLiteral("k"), Variant(key)}}),
             c.expected);
-        EXPECT_FALSE(card->qTitres->isEditing());
+        EXPECT_FALSE(card->data().qTitres->isEditing());
     }
 }
 
@@ -121,15 +123,15 @@ BEGIN IF NEW.code = 'FRZ000000000' THEN RAISE EXCEPTION 'code refusé'; END IF; 
 CREATE TRIGGER refuse_code BEFORE INSERT ON codes FOR EACH ROW EXECUTE FUNCTION refuse_code();
 )"));
     auto card = test::openCard<TFFicheTitre>(db, 1);
-    card->qTitres->setFieldValue(QStringLiteral("isrc"), Variant(QStringLiteral("FRZ000000000")));
-    card->qTitres->setFieldValue(QStringLiteral("nom"), Variant(QStringLiteral("Changé")));
-    card->BValiderSansFermer->click();
+    card->data().qTitres->setFieldValue(QStringLiteral("isrc"), Variant(QStringLiteral("FRZ000000000")));
+    card->data().qTitres->setFieldValue(QStringLiteral("nom"), Variant(QStringLiteral("Changé")));
+    test::namedChild<QPushButton>(card, "BValiderSansFermer")->click();
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_TRUE(ui.messages[0].contains(QStringLiteral("code refusé")));
     EXPECT_EQ(db.column(QStringLiteral("SELECT nom||':'||isrc FROM titres WHERE idtitre=1")),
               QStringList({"Premier:FRZ011200001"}));
     EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM codes")), 0);
-    EXPECT_TRUE(card->qTitres->isEditing());
+    EXPECT_TRUE(card->data().qTitres->isEditing());
 
     // Closing asks; Yes fails again and the window stays open.
     ui.answers = {Answer::Yes};
@@ -147,17 +149,17 @@ TEST(TitleCard, APartialCodeIsRefusedBeforeTheSave)
     test::CardDatabase db(QString::fromUtf8(test::kCatalogue) +
                           QStringLiteral("UPDATE titres SET upc='12-34' WHERE idtitre=2;"));
     auto card = test::openCard<TFFicheTitre>(db, 1);
-    card->qTitres->setFieldValue(QStringLiteral("isrc"), Variant(QStringLiteral("FRZ01")));
-    card->BValiderSansFermer->click();
+    card->data().qTitres->setFieldValue(QStringLiteral("isrc"), Variant(QStringLiteral("FRZ01")));
+    test::namedChild<QPushButton>(card, "BValiderSansFermer")->click();
     EXPECT_EQ(ui.messages, QStringList({"ISRC incorrect : « FRZ01 »"}));
-    EXPECT_TRUE(card->qTitres->isEditing());
+    EXPECT_TRUE(card->data().qTitres->isEditing());
     EXPECT_EQ(db.column(QStringLiteral("SELECT isrc FROM titres WHERE idtitre=1")),
               QStringList({"FRZ011200001"}));
 
     ui.messages.clear();
     auto other = test::openCard<TFFicheTitre>(db, 2);
-    other->qTitres->setFieldValue(QStringLiteral("label"), Variant(QStringLiteral("Qel")));
-    other->BValiderSansFermer->click();
+    other->data().qTitres->setFieldValue(QStringLiteral("label"), Variant(QStringLiteral("Qel")));
+    test::namedChild<QPushButton>(other, "BValiderSansFermer")->click();
     EXPECT_TRUE(ui.messages.isEmpty());
     EXPECT_EQ(db.column(QStringLiteral("SELECT label FROM titres WHERE idtitre=2")), QStringList({"Qel"}));
 }
@@ -170,13 +172,13 @@ TEST(TitleCard, DroppedContractsAreLinkedOnceEach)
     test::RecordingInteraction ui;
     test::CardDatabase db(QString::fromUtf8(test::kCatalogue));
     auto card = test::openCard<TFFicheTitre>(db, 1);
-    QSignalSpy refreshes(card->qTitreContrats, &RowSource::sourceReset);
+    QSignalSpy refreshes(card->data().qTitreContrats, &RowSource::sourceReset);
     card->dropContracts(contractRows({1, 2, 3}));
     EXPECT_EQ(ui.messages,
               QStringList({fr("Err_ContractIsAlreadyAttachedToThisTitle").replace("%s", "C-1")}));
     EXPECT_EQ(ui.messages[0], QStringLiteral("Le contrat C-1 est déjà présent sur ce titre."));
     EXPECT_EQ(refreshes.count(), 1);
-    EXPECT_EQ(card->qTitreContrats->rowCount(), 3);
+    EXPECT_EQ(card->data().qTitreContrats->rowCount(), 3);
     EXPECT_EQ(db.column(QStringLiteral("SELECT idcontrat||':'||coalesce(ratio::text,'-') FROM titrecontrat "
                                        "WHERE idtitre=1 ORDER BY idcontrat")),
               QStringList({"1:40", "2:0", "3:0"}));
@@ -191,11 +193,11 @@ TEST(TitleCard, DroppedContractsAreLinkedOnceEach)
     EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM titrecontrat")), 3);
 
     // Deleting a link from the navigator asks nothing.
-    card->qTitreContrats->setCurrentRow(card->qTitreContrats->rowOfKey(
+    card->data().qTitreContrats->setCurrentRow(card->data().qTitreContrats->rowOfKey(
         db.c()
             .selectValue(QStringLiteral("SELECT idtitrecontrat FROM titrecontrat WHERE idcontrat=3"))
             .toInt64()));
-    card->navContrats->click(ui::GridNavigator::Delete);
+    test::namedChild<ui::GridNavigator>(card, "navContrats")->click(ui::GridNavigator::Delete);
     EXPECT_TRUE(ui.questions.isEmpty());
     EXPECT_EQ(db.count(QStringLiteral("SELECT count(*) FROM titrecontrat WHERE idtitre=1")), 2);
 }
@@ -211,8 +213,8 @@ TEST(TitleCard, ADroppedContractCarriesItsRatioWhenTheSourceHasOne)
         QStringLiteral("INSERT INTO titrecontrat (idtitre, idcontrat, ratio) VALUES (1, 2, 12.5);"));
     auto source = test::openCard<TFFicheTitre>(db, 1);
     auto target = test::openCard<TFFicheTitre>(db, 2);
-    source->tvContrats->selectSourceRows({0, 1});
-    const ui::DraggedRows dragged = source->tvContrats->draggedRows();
+    test::namedChild<ui::GridView>(source, "tvContrats")->selectSourceRows({0, 1});
+    const ui::DraggedRows dragged = test::namedChild<ui::GridView>(source, "tvContrats")->draggedRows();
     ASSERT_TRUE(dragged.hasColumn(QStringLiteral("ratio")));
     target->dropContracts(dragged);
     EXPECT_EQ(db.column(QStringLiteral(
@@ -234,10 +236,10 @@ TEST(TitleCard, AnUnsavedNewTitleRefusesTabsAndDrops)
     auto card = test::openCard<TFFicheTitre>(db, -1);
     card->startNewRecord();
     EXPECT_EQ(card->windowTitle(), QStringLiteral("Titre "));
-    EXPECT_FALSE(card->tvContrats->isEnabled());
-    card->lgOnglets->setCurrentIndex(TFFicheTitre::TabVentes);
-    EXPECT_EQ(card->lgOnglets->currentIndex(), TFFicheTitre::TabGeneral);
-    EXPECT_FALSE(card->qVentes->isOpen());
+    EXPECT_FALSE(test::namedChild<ui::GridView>(card, "tvContrats")->isEnabled());
+    test::namedChild<QTabWidget>(card, "lgOnglets")->setCurrentIndex(TFFicheTitre::TabVentes);
+    EXPECT_EQ(test::namedChild<QTabWidget>(card, "lgOnglets")->currentIndex(), TFFicheTitre::TabGeneral);
+    EXPECT_FALSE(card->data().qVentes->isOpen());
     card->dropContracts(contractRows({2}));
     card->dropRows(contractRows({2}));
     EXPECT_EQ(ui.messages, QStringList({fr("Err_MustSaveFirst"), fr("Err_SaveTitleBeforeAttachingAContract"),
@@ -247,19 +249,19 @@ TEST(TitleCard, AnUnsavedNewTitleRefusesTabsAndDrops)
     // Once saved: the grid takes drops, the tabs open their data, the
     // releases drop links once and names what is already there.
     ui.messages.clear();
-    card->ENom->setText(QStringLiteral("Nouveau"));
-    card->qTitres->setFieldValue(QStringLiteral("nom"), Variant(QStringLiteral("Nouveau")));
-    card->BValiderSansFermer->click();
+    test::namedChild<QLineEdit>(card, "ENom")->setText(QStringLiteral("Nouveau"));
+    card->data().qTitres->setFieldValue(QStringLiteral("nom"), Variant(QStringLiteral("Nouveau")));
+    test::namedChild<QPushButton>(card, "BValiderSansFermer")->click();
     EXPECT_EQ(card->windowTitle(), QStringLiteral("Titre Nouveau"));
-    EXPECT_TRUE(card->tvContrats->isEnabled());
-    card->lgOnglets->setCurrentIndex(TFFicheTitre::TabSupports);
-    EXPECT_TRUE(card->qTitreSupport->isOpen());
+    EXPECT_TRUE(test::namedChild<ui::GridView>(card, "tvContrats")->isEnabled());
+    test::namedChild<QTabWidget>(card, "lgOnglets")->setCurrentIndex(TFFicheTitre::TabSupports);
+    EXPECT_TRUE(card->data().qTitreSupport->isOpen());
     ui::DraggedRows releases;
     releases.columns = {QStringLiteral("idsupport")};
     releases.rows = {{Variant(1)}, {Variant(1)}, {Variant(2)}};
     card->dropReleases(releases);
     EXPECT_EQ(ui.messages, QStringList({"Le support Album est déjà lié à ce titre."}));
-    EXPECT_EQ(card->qTitreSupport->rowCount(), 2);
+    EXPECT_EQ(card->data().qTitreSupport->rowCount(), 2);
 }
 
 // Closing: Cancel to the title's question still asks about the contracts and
@@ -272,20 +274,20 @@ TEST(TitleCard, ClosingAsksPerDatasetAndCancelKeepsTheWindow)
         QString::fromUtf8(test::kCatalogue) +
         QStringLiteral("INSERT INTO codes (codetype, code, idtitre) VALUES ('REF','X',1);"));
     auto card = test::openCard<TFFicheTitre>(db, 1);
-    card->qTitres->setFieldValue(QStringLiteral("nom"), Variant(QStringLiteral("Autre")));
-    card->qTitreContrats->setFieldValue(QStringLiteral("ratio"), Variant(55.0));
-    card->qCodes->setFieldValue(QStringLiteral("code"), Variant(QStringLiteral("Y")));
+    card->data().qTitres->setFieldValue(QStringLiteral("nom"), Variant(QStringLiteral("Autre")));
+    card->data().qTitreContrats->setFieldValue(QStringLiteral("ratio"), Variant(55.0));
+    card->data().qCodes->setFieldValue(QStringLiteral("code"), Variant(QStringLiteral("Y")));
     ui.answers = {Answer::Cancel, Answer::No, Answer::Yes};
     EXPECT_FALSE(card->close());
     EXPECT_TRUE(card->isVisible());
     EXPECT_EQ(ui.questions, QStringList({fr("Ask_SaveTitleData"), fr("Ask_SaveContractData"),
                                          QStringLiteral("Enregistrer les modifications ?")}));
     EXPECT_EQ(db.column(QStringLiteral("SELECT code FROM codes")), QStringList({"Y"}));
-    EXPECT_TRUE(card->qTitres->isEditing());
+    EXPECT_TRUE(card->data().qTitres->isEditing());
 
     // "Annuler" drops the title and contract changes; nothing left to ask.
     ui.questions.clear();
-    card->BAnnuler->click();
+    test::namedChild<QPushButton>(card, "BAnnuler")->click();
     EXPECT_FALSE(card->isVisible());
     EXPECT_TRUE(ui.questions.isEmpty());
     EXPECT_EQ(db.column(QStringLiteral("SELECT nom FROM titres WHERE idtitre=1")), QStringList({"Premier"}));
@@ -302,13 +304,14 @@ TEST(TitleCard, CaptionsFollowTheLanguage)
     LanguageManager::instance().setDataFolder(
         QFileInfo(test::resourcePath(QStringLiteral("lang/en.tsv"))).absolutePath());
     auto card = test::openCard<TFFicheTitre>(db, 1);
-    EXPECT_EQ(card->BValider->text(), QStringLiteral("Valider"));
+    EXPECT_EQ(test::namedChild<QPushButton>(card, "BValider")->text(), QStringLiteral("Valider"));
     ASSERT_TRUE(LanguageController::instance().setLanguage(QStringLiteral("en")));
-    EXPECT_EQ(card->BValider->text(), QStringLiteral("OK"));
-    EXPECT_EQ(card->lgOnglets->tabText(TFFicheTitre::TabGeneral), QStringLiteral("General"));
-    EXPECT_EQ(card->GContrats->title(), QStringLiteral("Linked contracts"));
+    EXPECT_EQ(test::namedChild<QPushButton>(card, "BValider")->text(), QStringLiteral("OK"));
+    EXPECT_EQ(test::namedChild<QTabWidget>(card, "lgOnglets")->tabText(TFFicheTitre::TabGeneral),
+              QStringLiteral("General"));
+    EXPECT_EQ(test::namedChild<QGroupBox>(card, "GContrats")->title(), QStringLiteral("Linked contracts"));
     LanguageController::instance().setLanguage(QStringLiteral("fr"));
-    EXPECT_EQ(card->BValider->text(), QStringLiteral("Valider"));
-    EXPECT_EQ(card->GContrats->title(), QStringLiteral("Contrats associés"));
-    EXPECT_EQ(card->LIdTitre->text(), QStringLiteral("1"));
+    EXPECT_EQ(test::namedChild<QPushButton>(card, "BValider")->text(), QStringLiteral("Valider"));
+    EXPECT_EQ(test::namedChild<QGroupBox>(card, "GContrats")->title(), QStringLiteral("Contrats associés"));
+    EXPECT_EQ(test::namedChild<QLabel>(card, "LIdTitre")->text(), QStringLiteral("1"));
 }

@@ -46,8 +46,8 @@ inline SalesImporter::SalesImporter() : importer(std::make_unique<TImporter>())
     imp.AddFieldDef(sales, QStringLiteral("saledate"), iftDate, &hostLink, 0);
     imp.AddFieldDef(sales, QStringLiteral("free"), iftBoolean, &hostLink, 0);
     imp.AddFieldDef(sales, QStringLiteral("scratch"), iftString, nullptr, 0); // not stored by the host
-    imp.AddGlobalField(QStringLiteral("currency"), iftString, &currency, true);
-    imp.AddGlobalField(QStringLiteral("period"), iftString, &period, true);
+    imp.AddGlobalField(QStringLiteral("currency"), iftString, &currency);
+    imp.AddGlobalField(QStringLiteral("period"), iftString, &period);
 }
 
 inline QString definition(const QString &body, const QString &filter)

@@ -59,9 +59,9 @@ TEST(ImporterSetup, FreshImporterHasLevelNoneAndTheCurrentLineGlobal)
     TImpGlobalField *line = imp.GlobalFields.findByName(QStringLiteral("CurrentLineNumber"));
     ASSERT_NE(line, nullptr);
     EXPECT_FALSE(line->IsVariant);
-    imp.currligne = 41;
+    imp.Status().ReportLine(41);
     EXPECT_EQ(line->GetValue().toInt(), 41);
-    EXPECT_EQ(imp.currligne, 41);
+    EXPECT_EQ(imp.Status().currligne(), 41);
     EXPECT_EQ(imp.MaxHeader, 20);
     EXPECT_EQ(imp.Engine, eeFileRead);
     EXPECT_EQ(imp.xlsEngine, eeCx);
@@ -103,11 +103,11 @@ TEST(ImporterSetup, FieldDefinitionsAndGlobalsAreStoredInLowerCaseAndUnique)
     EXPECT_EQ(copy.fname, QStringLiteral("title"));
 
     Variant vText, vInt, vFloat, vBool, vDate;
-    imp.AddGlobalField(QStringLiteral("Devise"), iftString, &vText, true);
-    imp.AddGlobalField(QStringLiteral("n"), iftInteger, &vInt, true);
-    imp.AddGlobalField(QStringLiteral("taux"), iftFloat, &vFloat, true);
-    imp.AddGlobalField(QStringLiteral("flag"), iftBoolean, &vBool, true);
-    imp.AddGlobalField(QStringLiteral("d"), iftDate, &vDate, true);
+    imp.AddGlobalField(QStringLiteral("Devise"), iftString, &vText);
+    imp.AddGlobalField(QStringLiteral("n"), iftInteger, &vInt);
+    imp.AddGlobalField(QStringLiteral("taux"), iftFloat, &vFloat);
+    imp.AddGlobalField(QStringLiteral("flag"), iftBoolean, &vBool);
+    imp.AddGlobalField(QStringLiteral("d"), iftDate, &vDate);
     EXPECT_EQ(vText.type(), Variant::Type::Text);
     EXPECT_EQ(vInt.type(), Variant::Type::Integer);
     EXPECT_EQ(vFloat.type(), Variant::Type::Currency);
@@ -115,11 +115,11 @@ TEST(ImporterSetup, FieldDefinitionsAndGlobalsAreStoredInLowerCaseAndUnique)
     EXPECT_EQ(vDate.type(), Variant::Type::Integer);
     QString typed = QStringLiteral("old");
     double typedDate = 12.0;
-    imp.AddGlobalField(QStringLiteral("t"), iftString, &typed, false);
-    imp.AddGlobalField(QStringLiteral("td"), iftDate, &typedDate, false);
+    imp.AddGlobalField(QStringLiteral("t"), iftString, &typed);
+    imp.AddGlobalField(QStringLiteral("td"), iftDate, &typedDate);
     EXPECT_TRUE(typed.isEmpty());
     EXPECT_EQ(typedDate, 0.0);
-    EXPECT_EQ(messageOf([&] { imp.AddGlobalField(QStringLiteral("DEVISE"), iftString, &vText, true); }),
+    EXPECT_EQ(messageOf([&] { imp.AddGlobalField(QStringLiteral("DEVISE"), iftString, &vText); }),
               QStringLiteral("Champ global devise dupliqué"));
     imp.GlobalFields.findByName(QStringLiteral("td"))->SetValue(Variant::fromDate(45000));
     EXPECT_EQ(typedDate, 45000.0);
@@ -191,10 +191,10 @@ TEST(ImporterSetup, ZoneValidity)
     ok->ghfound = true;
     ok->ComputeValidity();
     EXPECT_TRUE(ok->isvalid);
-    imp.RunState->AbortTab = true;
+    imp.RunState().AbortTab = true;
     ok->ComputeValidity();
     EXPECT_FALSE(ok->isvalid);
-    imp.RunState->AbortTab = false;
+    imp.RunState().AbortTab = false;
 
     opt->fExcludeZone = true;
     ok->ComputeValidity();

@@ -48,13 +48,13 @@ TEST(TImporterSource, DelimiterDetectionAndFieldsOfEveryTextEngine)
         imp.OnLog = [&](TImporter *, const QString &m, bool, int) { logs << m; };
         TImporterSource src(imp);
         src.OpenSourceFile(path);
-        EXPECT_EQ(imp.csvDelim, QChar(u';'));
+        EXPECT_EQ(src.delimiter(), QChar(u';'));
         EXPECT_TRUE(logs.contains(QStringLiteral("Delim=auto => Delim sélectionné = ;")));
         EXPECT_EQ(src.LastLineIndex(), 1);
-        imp.currligne = 0;
+        imp.Status().ReportLine(0);
         EXPECT_EQ(src.GetStringAtPos(2, 0, 0, false), Variant(QStringLiteral("b")));
         EXPECT_EQ(src.CountLineColumns(0), 3);
-        imp.currligne = 1;
+        imp.Status().ReportLine(1);
         EXPECT_EQ(src.GetStringAtPos(1, 0, 0, false), Variant(QStringLiteral("x;1")));
         EXPECT_EQ(src.GetIntegerAtPos(3, 0), Variant(3));
         EXPECT_EQ(src.GetStringAtPos(9, 0, 0, false), Variant(QString())); // past the last field
@@ -72,12 +72,12 @@ TEST(TImporterSource, ReconciledValueKeepsOrFoldsItsLineBreak)
     TImporterSource src(imp);
     src.OpenSourceFile(fixturePath(QStringLiteral("readers/multiline.csv")));
     EXPECT_EQ(src.LastLineIndex(), 3);
-    imp.currligne = 1;
+    imp.Status().ReportLine(1);
     EXPECT_EQ(src.GetStringAtPos(2, 0, 0, true), Variant(QStringLiteral("first line\r\nsecond line")));
     EXPECT_EQ(src.GetStringAtPos(2, 0, 0, false), Variant(QStringLiteral("first line second line")));
     EXPECT_EQ(src.GetStringAtPos(3, 0, 0, false), Variant(QStringLiteral("10")));
     EXPECT_TRUE(src.GetStringAtPos(1, 0, -2, false).isNull()); // before the first line
-    imp.currligne = 3;
+    imp.Status().ReportLine(3);
     EXPECT_EQ(src.GetStringAtPos(2, 0, 0, false), Variant(QStringLiteral("plain")));
     EXPECT_EQ(src.GetStringAtPos(1, 0, 5, false), Variant(QString())); // past the last line
 }
@@ -90,18 +90,18 @@ TEST(TImporterSource, FixedWidthAndStreamOrder)
     TImporterSource src(imp);
     src.OpenSourceFile(fixturePath(QStringLiteral("readers/fixed_cut.txt")));
     EXPECT_EQ(src.LastLineIndex(), 3);
-    imp.currligne = 0;
+    imp.Status().ReportLine(0);
     EXPECT_EQ(src.GetStringAtPos(5, 4, 0, false), Variant(QStringLiteral("1111")));
     EXPECT_EQ(src.CountLineColumns(0), 20);
-    imp.currligne = 1;
+    imp.Status().ReportLine(1);
     EXPECT_EQ(src.GetStringAtPos(1, 4, 0, false), Variant(QStringLiteral("DDDD")));
     // Going back would hand out the wrong line: the run stops instead.
     EXPECT_THROW(src.GetStringAtPos(1, 4, -1, false), EImporterException);
-    EXPECT_EQ(imp.RunState->zsr_lastlinenumber, 1);
+    EXPECT_EQ(imp.RunState().zsr_lastlinenumber, 1);
     // A second pass starts again from the first line.
     src.ResetStream();
-    EXPECT_EQ(imp.RunState->zsr_lastlinenumber, -1);
-    imp.currligne = 0;
+    EXPECT_EQ(imp.RunState().zsr_lastlinenumber, -1);
+    imp.Status().ReportLine(0);
     EXPECT_EQ(src.GetStringAtPos(1, 4, 0, false), Variant(QStringLiteral("AAAA")));
 }
 
@@ -118,7 +118,7 @@ TEST(TImporterSource, PercentCellsReadAsShownFromEveryWorkbook)
             src.OpenSourceFile(fixturePath(QString::fromUtf8(file)));
             src.SelectSheet(0);
             EXPECT_EQ(src.SheetName(0), QStringLiteral("Ventes"));
-            imp.currligne = 1;
+            imp.Status().ReportLine(1);
             EXPECT_EQ(src.ValueForZoneField(Field(iftFloat, 2).zf), Variant(12.5));
             EXPECT_EQ(src.ValueForZoneField(Field(iftDate, 3).zf).toDateTime(), 45366.0);
             EXPECT_EQ(src.ValueForZoneField(Field(iftBoolean, 4).zf), Variant(true));
@@ -146,14 +146,14 @@ TEST(TImporterSource, WorkbookExtensionsUnderATextDefinition)
     const QString upper = dir.filePath(QStringLiteral("BOOK.XlSx"));
     QFile::copy(fixturePath(QStringLiteral("readers/openpyxl_types.xlsx")), upper);
     src.OpenSourceFile(upper);
-    EXPECT_EQ(imp.RunState->RealFileType, ftExcel);
-    EXPECT_EQ(imp.Engine, eeXlsRW);
-    EXPECT_EQ(imp.RunState->MaxSheetIndex, 2);
+    EXPECT_EQ(imp.RunState().RealFileType, ftExcel);
+    EXPECT_EQ(src.engine(), eeXlsRW);
+    EXPECT_EQ(imp.RunState().MaxSheetIndex, 2);
 
     imp.Engine = eeFileRead;
     src.OpenSourceFile(fixturePath(QStringLiteral("readers/handwritten.ods")));
-    EXPECT_EQ(imp.Engine, eeCx);
-    EXPECT_EQ(imp.RunState->MaxSheetIndex, 1);
+    EXPECT_EQ(src.engine(), eeCx);
+    EXPECT_EQ(imp.RunState().MaxSheetIndex, 1);
 }
 
 TEST(TImporterSource, UnreadableWorkbooksStopWithTheirMessage)
@@ -174,8 +174,8 @@ TEST(TImporterSource, UnreadableWorkbooksStopWithTheirMessage)
             << e.what();
         EXPECT_TRUE(m.endsWith(QStringLiteral(". \\nTry opening the file in Excel and save it from there")));
     }
-    EXPECT_EQ(imp.status_lastresult, prsFileLoadError);
-    EXPECT_FALSE(imp.status_lasterror.isEmpty());
+    EXPECT_EQ(imp.Status().status_lastresult(), prsFileLoadError);
+    EXPECT_FALSE(imp.Status().status_lasterror().isEmpty());
 
     imp.Engine = eeCx;
     EXPECT_THROW(src.OpenSourceFile(fixturePath(QStringLiteral("readers/spreadsheetml_saved_as.xls"))),
@@ -222,14 +222,14 @@ TEST(TImporterSource, TransformersRewriteOrSkipLines)
     add(istHeaders, "!;", "", "no delimiter", itaNone);
     TImporterSource src(imp);
     src.OpenSourceFile(path);
-    imp.RunState->FirstLineNumberAfterHeaders = 0; // in the data
+    imp.RunState().FirstLineNumberAfterHeaders = 0; // in the data
     EXPECT_EQ(src.ApplyTransformers(QStringLiteral("TOTAL;1")), QStringLiteral("TOTAL;1"));
-    EXPECT_EQ(imp.RunState->TransformerAction, itaSkipLine);
+    EXPECT_EQ(imp.RunState().TransformerAction, itaSkipLine);
     EXPECT_EQ(src.ApplyTransformers(QStringLiteral("ab-12;x")), QStringLiteral("12-ab;x"));
-    EXPECT_EQ(imp.RunState->TransformerAction, itaNone);
-    imp.currligne = 1;
+    EXPECT_EQ(imp.RunState().TransformerAction, itaNone);
+    imp.Status().ReportLine(1);
     EXPECT_EQ(src.GetStringAtPos(1, 0, 0, false), Variant(QStringLiteral("12-ab")));
-    imp.RunState->FirstLineNumberAfterHeaders = -1; // header lines
+    imp.RunState().FirstLineNumberAfterHeaders = -1; // header lines
     EXPECT_EQ(src.ApplyTransformers(QStringLiteral("ab-12")), QStringLiteral("no delimiter"));
     EXPECT_EQ(src.ApplyTransformers(QStringLiteral("ab-12;x")), QStringLiteral("ab-12;x"));
 }

@@ -44,8 +44,8 @@ struct ImportRunHarness {
             },
             [this](TImporter *sender, impProgressEventType pet) {
                 events << pet;
-                if (abortAtLine >= 0 && pet == petNewline && sender->currligne >= abortAtLine)
-                    sender->UserAbort = true;
+                if (abortAtLine >= 0 && pet == petNewline && sender->Status().currligne() >= abortAtLine)
+                    sender->Status().AskToStop();
             },
             [this](TImporter *sender, TImpZone *zone) {
                 if (zone->fLevel == sales->sales) {

@@ -32,7 +32,7 @@ TEST(ImportRunDetailLines, FieldReadLinesOnlyWhenTheHostWantsDetailLines)
     EXPECT_GT(fieldReadLines(detailed.log), 0);
 
     ImportRunHarness quiet;
-    quiet.imp->RunState->debugLines = false;
+    quiet.imp->RunState().debugLines = false;
     ASSERT_EQ(quiet.run(def, {csv}), prsOk);
     EXPECT_EQ(fieldReadLines(quiet.log), 0);
     EXPECT_EQ(quiet.records, detailed.records);

@@ -133,7 +133,7 @@ TEST(FieldHelpers, LookupMissingKeyIsLoggedAndKeptOnlyWithKeep)
     table.SetValue(QStringLiteral("France"), Variant(QStringLiteral("FR")));
     TImpHelper &h = b.add(htLookup);
     h.fLookup = &table;
-    b.imp.currligne = 6;
+    b.imp.Status().ReportLine(6);
     EXPECT_EQ(b.apply(Variant(QStringLiteral("FRANCE"))), Variant(QStringLiteral("FR")));
     EXPECT_TRUE(b.apply(Variant(QStringLiteral("Suisse"))).isNull());
     h.fKeepIfLookupFail = true;
@@ -191,7 +191,7 @@ TEST(CellTest, PrefixesAndTrimming)
     imp.csvDelim = u';';
     TImporterSource src(imp);
     src.OpenSourceFile(path);
-    imp.currligne = 0;
+    imp.Status().ReportLine(0);
     struct Case {
         const char *regex;
         int col;

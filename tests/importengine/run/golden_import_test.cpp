@@ -92,10 +92,10 @@ TEST_P(GoldenImport, PostsTheExpectedRecords)
     }
     EXPECT_EQ(readLines(expectedPath), h.records) << h.log.join(QLatin1Char('\n')).toStdString();
     EXPECT_STREQ(ini.value(QStringLiteral("result")).toString().toUtf8().constData(), statusName(result));
-    EXPECT_EQ(ini.value(QStringLiteral("status")).toString(), h.imp->status_action);
+    EXPECT_EQ(ini.value(QStringLiteral("status")).toString(), h.imp->Status().status_action());
     // The last line of the log is the run's final status text.
     ASSERT_FALSE(h.log.isEmpty());
-    EXPECT_EQ(h.log.last(), h.imp->status_action);
+    EXPECT_EQ(h.log.last(), h.imp->Status().status_action());
 
     qsizetype from = 0;
     for (const QString &wanted : readLines(dir.filePath(QStringLiteral("expected_log.txt")))) {

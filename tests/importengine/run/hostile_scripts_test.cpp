@@ -53,8 +53,9 @@ TEST(HostileScripts, DeepRecursionThroughLargeExpressionsEndsTheScriptNotTheProg
     const QString csv = writeFile(dir, QStringLiteral("s.csv"), "ISRC;Qte\nFR1;1\nFR2;2\n");
     ImportRunHarness h;
     EXPECT_EQ(h.run(definitionWithBof(dir, bof), {csv}), prsFatalError);
-    EXPECT_TRUE(h.imp->status_action.startsWith(QStringLiteral("Erreur de script : Stack overflow at F.")))
-        << h.imp->status_action.toStdString();
+    EXPECT_TRUE(
+        h.imp->Status().status_action().startsWith(QStringLiteral("Erreur de script : Stack overflow at F.")))
+        << h.imp->Status().status_action().toStdString();
     EXPECT_EQ(h.records.size(), 2);
 }
 
@@ -75,7 +76,7 @@ TEST(HostileScripts, ALoopThatNeverEndsStopsWhenThePersonInterrupts)
                 // The first update is the run's own start; those that follow
                 // come from inside the script.
                 if (pet == petStatusupdate && ++statusUpdates > 3)
-                    sender->UserAbort = true;
+                    sender->Status().AskToStop();
             },
             {}, {}, {});
         EXPECT_EQ(result, prsUserAbort) << loop.constData();

@@ -1,5 +1,6 @@
 #include "ImportRunHarness.h"
 #include "importengine/model/EImporterException.h"
+#include "tests/support/PgTestServer.h"
 #include "tests/support/QStringPrinter.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ TEST(ImportRun, WithoutFilesTheRunIsAFatalError)
     Scratch s;
     ImportRunHarness h;
     EXPECT_EQ(h.run(s.definition(simpleZone), {}), prsFatalError);
-    EXPECT_EQ(h.imp->status_action, QStringLiteral("Aucun fichier à traiter"));
+    EXPECT_EQ(h.imp->Status().status_action(), QStringLiteral("Aucun fichier à traiter"));
     EXPECT_EQ(h.log.last(), QStringLiteral("Aucun fichier à traiter"));
     EXPECT_EQ(h.events.first(), petStatusupdate);
     EXPECT_EQ(h.events.last(), petStatusupdate);
@@ -73,11 +74,11 @@ TEST(ImportRun, HeadersAreSearchedOnTheFirstMaxHeaderLinesOnly)
             EXPECT_EQ(h.records.size(), 3);
         } else {
             EXPECT_EQ(result, prsHeadersNotFound);
-            EXPECT_EQ(h.imp->status_action, QStringLiteral("En-têtes non trouvés"));
+            EXPECT_EQ(h.imp->Status().status_action(), QStringLiteral("En-têtes non trouvés"));
             EXPECT_TRUE(h.userLog().contains(QStringLiteral("Niveau sans zone : sales")));
             EXPECT_TRUE(h.userLog().contains(
                 QStringLiteral("  Zone \"Ventes\" invalide: ZoneGhRegex not found - units{ERR}")));
-            EXPECT_EQ(h.imp->currligne, 19);
+            EXPECT_EQ(h.imp->Status().currligne(), 19);
         }
     }
 }
@@ -90,12 +91,12 @@ TEST(ImportRun, LineLimitAndCheckOnly)
     ImportRunHarness limited;
     EXPECT_EQ(limited.run(def, {csv}, false, 10), prsOk);
     EXPECT_EQ(limited.records.size(), 9); // lines 1 to 9 after the header on line 0
-    EXPECT_EQ(limited.imp->MaxLigne, 9);
+    EXPECT_EQ(limited.imp->Status().MaxLigne(), 9);
 
     ImportRunHarness check;
     EXPECT_EQ(check.run(def, {csv}, true), prsOk);
     EXPECT_TRUE(check.records.isEmpty());
-    EXPECT_EQ(check.imp->currligne, 0);
+    EXPECT_EQ(check.imp->Status().currligne(), 0);
 }
 
 TEST(ImportRun, WithoutHeadersTheDataPhaseStartsAtTheReset)
@@ -123,15 +124,38 @@ TEST(ImportRun, AnUnreadableFileIsNeverASuccess)
         ImportRunHarness h;
         EXPECT_EQ(h.run(def, {missing, good}), prsFileLoadError);
         EXPECT_EQ(h.records.size(), 2); // the readable file is still read
-        EXPECT_TRUE(
-            h.imp->status_action.startsWith(QStringLiteral("Erreur de lecture du fichier : missing.csv")));
-        EXPECT_EQ(h.log.last(), h.imp->status_action);
+        EXPECT_TRUE(h.imp->Status().status_action().startsWith(
+            QStringLiteral("Erreur de lecture du fichier : missing.csv")));
+        EXPECT_EQ(h.log.last(), h.imp->Status().status_action());
     }
     {
         ImportRunHarness h;
         EXPECT_EQ(h.run(def, {good, missing}), prsFileLoadError);
-        EXPECT_TRUE(h.imp->status_action.startsWith(QStringLiteral("Erreur de lecture du fichier : ")));
+        EXPECT_TRUE(
+            h.imp->Status().status_action().startsWith(QStringLiteral("Erreur de lecture du fichier : ")));
     }
+}
+
+// The reader picks the engine a workbook needs and the delimiter a text
+// shows; the definition the host loaded stays as it was, and the choice
+// still holds for the next file of the run.
+TEST(ImportRun, TheRunLeavesTheLoadedDefinitionAsItWas)
+{
+    Scratch s;
+    const QString definition =
+        s.write(QStringLiteral("auto.xml"),
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<importdefinition>\n"
+                "<filter name=\"t\" type=\"csv\" engine=\"fileread.utf8\" delim=\"auto\"/>\n<zones>\n" +
+                    simpleZone + "</zones>\n</importdefinition>\n");
+    const QString csv = s.write(QStringLiteral("s.csv"), "ISRC;Qte\n" + lines(3, "FR"));
+    const QString second = s.write(QStringLiteral("t.csv"), "ISRC;Qte\n" + lines(2, "DE"));
+    const QString ods = zelmo::test::fixturePath(QStringLiteral("readers/handwritten.ods"));
+    ImportRunHarness h;
+    h.run(definition, {csv, ods, second});
+    EXPECT_EQ(h.imp->Engine, eeFileRead);
+    EXPECT_TRUE(h.imp->csvDelim.isNull());
+    EXPECT_EQ(h.imp->RunState().source.delimiter(), QChar(u';'));
+    EXPECT_EQ(h.rows.size(), 5u);
 }
 
 TEST(ImportRun, ASecondRunOnTheSameImporterIsRefused)
@@ -223,7 +247,7 @@ TEST(ImportRun, SaveRegexMismatchDropsTheRecordQuietly)
         prsOk);
     EXPECT_EQ(h.records.size(), 1);
     EXPECT_TRUE(h.log.contains(QStringLiteral("D Zone V : SaveRegex fail")));
-    EXPECT_EQ(h.imp->status_lastresult, prsOk);
+    EXPECT_EQ(h.imp->Status().status_lastresult(), prsOk);
 }
 
 TEST(ImportRun, FirstMatchingZoneOnlyKeepsTheFirstValidZone)

@@ -38,8 +38,8 @@ protected:
         imp.AddFieldDef(sales, QStringLiteral("free"), iftBoolean, nullptr, 0);
         imp.AddFieldDef(sales, QStringLiteral("distributor"), iftString, nullptr, 0);
         imp.AddFieldDef(sales, QStringLiteral("elsewhere"), iftString, nullptr, 0);
-        imp.AddGlobalField(QStringLiteral("filename"), iftString, &fileName, true);
-        imp.AddGlobalField(QStringLiteral("total"), iftFloat, &total, false);
+        imp.AddGlobalField(QStringLiteral("filename"), iftString, &fileName);
+        imp.AddGlobalField(QStringLiteral("total"), iftFloat, &total);
         fileName = Variant(QStringLiteral("statement.csv"));
 
         header = addZone(QStringLiteral("Header"), nullptr, {QStringLiteral("distributor")});
@@ -322,7 +322,7 @@ TEST_F(ImportScriptApi, RunControlChangesTheStateOfTheRun)
 {
     int resaved = 0;
     imp.OnResave = [&](TImporter *, TImpZone *zone) { resaved += zone == detail; };
-    imp.currligne = 12;
+    imp.Status().ReportLine(12);
     header->isopen = detail->isopen = true;
     field(header, QStringLiteral("distributor"))->Value = Variant(QStringLiteral("D"));
     field(detail, QStringLiteral("qty"))->Value = Variant(5);
@@ -348,11 +348,11 @@ TEST_F(ImportScriptApi, RunControlChangesTheStateOfTheRun)
     EXPECT_EQ(resaved, 1);
     EXPECT_FALSE(detail->isvalid);
     EXPECT_EQ(field(detail, QStringLiteral("qty"))->Value, Variant(6));
-    EXPECT_TRUE(imp.RunState->AbortFile);
-    EXPECT_FALSE(imp.FatalError);
-    EXPECT_EQ(imp.status_lasterror, QStringLiteral("bad file"));
+    EXPECT_TRUE(imp.RunState().AbortFile);
+    EXPECT_FALSE(imp.Status().FatalError());
+    EXPECT_EQ(imp.Status().status_lasterror(), QStringLiteral("bad file"));
     EXPECT_EQ(run(QStringLiteral("begin Fatal('stop'); log('the script goes on'); end.")), QString());
-    EXPECT_TRUE(imp.FatalError);
+    EXPECT_TRUE(imp.Status().FatalError());
     EXPECT_EQ(log, QStringList({QStringLiteral("D:* Detail.AbortZone"), QStringLiteral("L:bad file"),
                                 QStringLiteral("L:stop"), QStringLiteral("L:the script goes on")}));
 }

@@ -11,6 +11,7 @@
 #include "royaltystatements/run/StatementRun.h"
 #include "royaltystatements/ui/StatementProductionRegistration.h"
 #include "royaltystatements/wizard/StatementServices.h"
+#include "tests/support/NamedChild.h"
 #include "tests/support/PgTestServer.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/RecordingInteraction.h"
@@ -75,11 +76,12 @@ protected:
     // ticked, the period ending on `end`; then the summary.
     void runToSummary(TFDecomptes &w, QDate end)
     {
-        EXPECT_TRUE(w.rbPrintFromLastClosure->isChecked());
+        EXPECT_TRUE(test::namedChild<QRadioButton>(w, "rbPrintFromLastClosure")->isChecked());
         w.preBenefAll();
-        w.EDateMax->setDate(end);
+        test::namedChild<QDateEdit>(w, "EDateMax")->setDate(end);
         w.WizardButtonClick(Button::Next);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w.currentPage() == w.pgSummary; }, 30000))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return w.currentPage() == w.page(TFDecomptes::Page::Summary); }, 30000))
             << interaction.messages.join(QLatin1Char('\n')).toStdString();
     }
 
@@ -98,28 +100,29 @@ TEST_F(StatementWizardOnTheDemo, FirstQuarterPrintedAndClosedThenTheSecondFromIt
     {
         auto w = wizard();
         runToSummary(*w, QDate(2024, 3, 31));
-        ASSERT_EQ(w->qBenef->rowCount(), 6);
+        ASSERT_EQ(w->summaryRows()->rowCount(), 6);
         // The errors panel holds the demo's one deliberate row (README.md).
-        EXPECT_FALSE(w->infoPanel->isHidden());
-        w->BShowErrors->click();
-        ASSERT_EQ(w->currentPage(), w->pgErrors);
-        ASSERT_EQ(w->qErrors->rowCount(), 1);
-        EXPECT_EQ(w->qErrors->value(0, QStringLiteral("msg")).toString(),
+        EXPECT_FALSE(test::namedChild<QWidget>(w, "infoPanel")->isHidden());
+        test::namedChild<QPushButton>(w, "BShowErrors")->click();
+        ASSERT_EQ(w->currentPage(), w->page(TFDecomptes::Page::Errors));
+        ASSERT_EQ(w->errorRows()->rowCount(), 1);
+        EXPECT_EQ(w->errorRows()->value(0, QStringLiteral("msg")).toString(),
                   QStringLiteral("Contrat GRATTEURS-2022 : 1 lignes de ventes (117.60) sans canal de vente, "
                                  "comptées 0"));
         w->WizardButtonClick(Button::Back);
-        ASSERT_EQ(w->currentPage(), w->pgSummary);
+        ASSERT_EQ(w->currentPage(), w->page(TFDecomptes::Page::Summary));
 
-        w->ESousTitre->setText(QStringLiteral("1er trimestre 2024"));
-        w->ESousTitreEn->setText(QStringLiteral("First quarter 2024"));
+        test::namedChild<QLineEdit>(w, "ESousTitre")->setText(QStringLiteral("1er trimestre 2024"));
+        test::namedChild<QLineEdit>(w, "ESousTitreEn")->setText(QStringLiteral("First quarter 2024"));
         w->resumeAll();
         w->WizardButtonClick(Button::Next);
-        ASSERT_EQ(w->currentPage(), w->pgActions);
-        w->EPdfPath->setText(dir.path());
-        w->ckExportPDF->click();
-        w->ckCloturer->click();
+        ASSERT_EQ(w->currentPage(), w->page(TFDecomptes::Page::Actions));
+        test::namedChild<QLineEdit>(w, "EPdfPath")->setText(dir.path());
+        test::namedChild<QCheckBox>(w, "ckExportPDF")->click();
+        test::namedChild<QCheckBox>(w, "ckCloturer")->click();
         w->WizardButtonClick(Button::Next);
-        EXPECT_EQ(w->currentPage(), w->pgAllDone) << w->mLog2->toPlainText().toStdString();
+        EXPECT_EQ(w->currentPage(), w->page(TFDecomptes::Page::AllDone))
+            << test::namedChild<QPlainTextEdit>(w, "mLog2")->toPlainText().toStdString();
         EXPECT_TRUE(interaction.messages.isEmpty()) << interaction.messages.join('\n').toStdString();
     }
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), 6)
@@ -132,8 +135,9 @@ TEST_F(StatementWizardOnTheDemo, FirstQuarterPrintedAndClosedThenTheSecondFromIt
 
     auto w = wizard();
     runToSummary(*w, QDate(2024, 6, 30));
-    ASSERT_EQ(w->qBenef->rowCount(), 6);
-    EXPECT_TRUE(w->infoPanel->isHidden()) << "no error row in the second quarter";
+    ASSERT_EQ(w->summaryRows()->rowCount(), 6);
+    EXPECT_TRUE(test::namedChild<QWidget>(w, "infoPanel")->isHidden())
+        << "no error row in the second quarter";
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM tmperrors")), QStringLiteral("0"));
     EXPECT_EQ(
         value(QStringLiteral(

@@ -18,6 +18,7 @@
 #include "royaltystatements/ui/StatementProgressPage.h"
 #include "royaltystatements/ui/StatementWorkbooksRegistration.h"
 #include "tests/royaltystatements/StatementFixture.h"
+#include "tests/support/NamedChild.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/RecordingInteraction.h"
 
@@ -88,10 +89,11 @@ protected:
     void runToSummary(TFDecomptes &w)
     {
         w.preBenefAll();
-        w.EDateMin->setDate(QDate(2024, 1, 1));
-        w.EDateMax->setDate(QDate(2024, 3, 31));
+        test::namedChild<QDateEdit>(w, "EDateMin")->setDate(QDate(2024, 1, 1));
+        test::namedChild<QDateEdit>(w, "EDateMax")->setDate(QDate(2024, 3, 31));
         w.WizardButtonClick(Button::Next);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w.currentPage() == w.pgSummary; }, 30000))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return w.currentPage() == w.page(TFDecomptes::Page::Summary); }, 30000))
             << interaction.messages.join(QLatin1Char('\n')).toStdString();
     }
     static double sum(const RowSource &s, const QString &field)
@@ -103,7 +105,9 @@ protected:
     }
     static QStringList logLines(const TFDecomptes &w)
     {
-        return w.mLog2->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return test::namedChild<QPlainTextEdit>(w, "mLog2")
+            ->toPlainText()
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
     test::RecordingInteraction interaction;
@@ -117,48 +121,51 @@ TEST_F(StatementWizardTest, OpensOnTheWelcomePageWithItsDefaults)
 {
     auto w = wizard();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Décomptes de royalties"));
-    EXPECT_EQ(w->currentPage(), w->pgWelcome);
-    EXPECT_TRUE(w->rbPrintFromLastClosure->isChecked());
-    EXPECT_FALSE(w->EDateMin->isEnabled());
-    w->rbRecalculate->setChecked(true);
-    EXPECT_TRUE(w->EDateMin->isEnabled());
-    EXPECT_EQ(w->qPreBenef->rowCount(), 2);
-    EXPECT_EQ(w->qPreBenef->value(0, QStringLiteral("cloturemax")).toString(),
-              w->qPreBenef->value(0, QStringLiteral("cloturemin")).toString());
-    EXPECT_TRUE(w->BNext->isEnabled());
-    EXPECT_FALSE(w->BPreFlightChecks->isHidden());
-    EXPECT_TRUE(w->BDebug->isHidden());
-    EXPECT_TRUE(w->infoPanel->isHidden());
-    EXPECT_FALSE(w->ckUseNewCalculator->isChecked());
-    EXPECT_FALSE(w->ckVirementsBancaires->isEnabled());
+    EXPECT_EQ(w->currentPage(), w->page(TFDecomptes::Page::Welcome));
+    EXPECT_TRUE(test::namedChild<QRadioButton>(w, "rbPrintFromLastClosure")->isChecked());
+    EXPECT_FALSE(test::namedChild<QDateEdit>(w, "EDateMin")->isEnabled());
+    test::namedChild<QRadioButton>(w, "rbRecalculate")->setChecked(true);
+    EXPECT_TRUE(test::namedChild<QDateEdit>(w, "EDateMin")->isEnabled());
+    EXPECT_EQ(w->payeeChoices()->rowCount(), 2);
+    EXPECT_EQ(w->payeeChoices()->value(0, QStringLiteral("cloturemax")).toString(),
+              w->payeeChoices()->value(0, QStringLiteral("cloturemin")).toString());
+    EXPECT_TRUE(test::namedChild<QPushButton>(w, "BNext")->isEnabled());
+    EXPECT_FALSE(test::namedChild<QPushButton>(w, "BPreFlightChecks")->isHidden());
+    EXPECT_TRUE(test::namedChild<QPushButton>(w, "BDebug")->isHidden());
+    EXPECT_TRUE(test::namedChild<QWidget>(w, "infoPanel")->isHidden());
+    EXPECT_FALSE(test::namedChild<QCheckBox>(w, "ckUseNewCalculator")->isChecked());
+    EXPECT_FALSE(test::namedChild<QCheckBox>(w, "ckVirementsBancaires")->isEnabled());
     // Without the statement production the PDF and e-mail actions wait.
-    EXPECT_FALSE(w->ckExportPDF->isEnabled());
-    EXPECT_EQ(w->ckExportPDF->toolTip(), QStringLiteral("Disponible dans une prochaine version"));
+    EXPECT_FALSE(test::namedChild<QCheckBox>(w, "ckExportPDF")->isEnabled());
+    EXPECT_EQ(test::namedChild<QCheckBox>(w, "ckExportPDF")->toolTip(),
+              QStringLiteral("Disponible dans une prochaine version"));
 }
 
 TEST_F(StatementWizardTest, AnEmptyPayeeListDisablesNext)
 {
     conn->exec(QStringLiteral("UPDATE contrats SET isactive = false"));
     auto w = wizard();
-    EXPECT_EQ(w->qPreBenef->rowCount(), 0);
-    EXPECT_FALSE(w->BNext->isEnabled());
+    EXPECT_EQ(w->payeeChoices()->rowCount(), 0);
+    EXPECT_FALSE(test::namedChild<QPushButton>(w, "BNext")->isEnabled());
 }
 
 TEST_F(StatementWizardTest, AllTicksOnlyFilteredRowsAndNoneUnticksHiddenOnes)
 {
     auto w = wizard();
-    auto ticked = [&](int row) { return w->qPreBenef->value(row, QStringLiteral("Selection")).toBool(); };
-    w->vPreBenef->setFilterText(QStringLiteral("nom"), QStringLiteral("b"));
-    ASSERT_EQ(w->vPreBenef->visibleRowCount(), 1);
+    auto ticked = [&](int row) {
+        return w->payeeChoices()->value(row, QStringLiteral("Selection")).toBool();
+    };
+    test::namedChild<ui::GridView>(w, "vPreBenef")->setFilterText(QStringLiteral("nom"), QStringLiteral("b"));
+    ASSERT_EQ(test::namedChild<ui::GridView>(w, "vPreBenef")->visibleRowCount(), 1);
     w->preBenefAll();
     EXPECT_FALSE(ticked(0)); // A, hidden
     EXPECT_TRUE(ticked(1));  // B
-    w->qPreBenef->setValue(0, 0, true);
+    w->payeeChoices()->setValue(0, 0, true);
     w->preBenefNone();
     EXPECT_FALSE(ticked(0));
     EXPECT_FALSE(ticked(1));
-    w->vPreBenef->clearFilters();
-    w->vPreBenef->selectSourceRows({0});
+    test::namedChild<ui::GridView>(w, "vPreBenef")->clearFilters();
+    test::namedChild<ui::GridView>(w, "vPreBenef")->selectSourceRows({0});
     w->preBenefSelection();
     EXPECT_TRUE(ticked(0));
     EXPECT_FALSE(ticked(1));
@@ -178,13 +185,13 @@ TEST_F(StatementWizardTest, PeriodShortcutsFollowTheClock)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.today.toString(Qt::ISODate).toStdString());
         auto w = wizard(c.today);
-        EXPECT_EQ(w->EDateDecompte->date(), c.today);
-        w->BLastQuarter->click();
-        EXPECT_EQ(w->EDateMin->date(), c.qStart);
-        EXPECT_EQ(w->EDateMax->date(), c.qEnd);
-        w->BLastSemester->click();
-        EXPECT_EQ(w->EDateMin->date(), c.sStart);
-        EXPECT_EQ(w->EDateMax->date(), c.sEnd);
+        EXPECT_EQ(test::namedChild<QDateEdit>(w, "EDateDecompte")->date(), c.today);
+        test::namedChild<QPushButton>(w, "BLastQuarter")->click();
+        EXPECT_EQ(test::namedChild<QDateEdit>(w, "EDateMin")->date(), c.qStart);
+        EXPECT_EQ(test::namedChild<QDateEdit>(w, "EDateMax")->date(), c.qEnd);
+        test::namedChild<QPushButton>(w, "BLastSemester")->click();
+        EXPECT_EQ(test::namedChild<QDateEdit>(w, "EDateMin")->date(), c.sStart);
+        EXPECT_EQ(test::namedChild<QDateEdit>(w, "EDateMax")->date(), c.sEnd);
     }
 }
 
@@ -192,57 +199,59 @@ TEST_F(StatementWizardTest, OptionsSurviveReopeningButNotTheRealAddress)
 {
     {
         auto w = wizard();
-        w->ESousTitre->setText(QStringLiteral("1er trimestre"));
-        w->ESousTitreEn->setText(QStringLiteral("First quarter"));
-        w->ckViewPeriods->setChecked(true);
-        w->ckShowSummary->setChecked(false);
-        w->ckMasquerLignesARemunerationNulle->setChecked(true);
-        w->ckMasquerLignesATauxZero->setChecked(false);
-        w->ckSendEmailToRealAddress->setChecked(true);
-        w->EPdfPath->setText(QStringLiteral("/srv/exports"));
-        w->EDateMin->setDate(QDate(2023, 1, 1));
-        w->EDateMax->setDate(QDate(2023, 6, 30));
+        test::namedChild<QLineEdit>(w, "ESousTitre")->setText(QStringLiteral("1er trimestre"));
+        test::namedChild<QLineEdit>(w, "ESousTitreEn")->setText(QStringLiteral("First quarter"));
+        test::namedChild<QCheckBox>(w, "ckViewPeriods")->setChecked(true);
+        test::namedChild<QCheckBox>(w, "ckShowSummary")->setChecked(false);
+        test::namedChild<QCheckBox>(w, "ckMasquerLignesARemunerationNulle")->setChecked(true);
+        test::namedChild<QCheckBox>(w, "ckMasquerLignesATauxZero")->setChecked(false);
+        test::namedChild<QCheckBox>(w, "ckSendEmailToRealAddress")->setChecked(true);
+        test::namedChild<QLineEdit>(w, "EPdfPath")->setText(QStringLiteral("/srv/exports"));
+        test::namedChild<QDateEdit>(w, "EDateMin")->setDate(QDate(2023, 1, 1));
+        test::namedChild<QDateEdit>(w, "EDateMax")->setDate(QDate(2023, 6, 30));
         w->close();
     }
     auto w = wizard();
-    EXPECT_EQ(w->ESousTitre->text(), QStringLiteral("1er trimestre"));
-    EXPECT_EQ(w->ESousTitreEn->text(), QStringLiteral("First quarter"));
-    EXPECT_TRUE(w->ckViewPeriods->isChecked());
-    EXPECT_FALSE(w->ckShowSummary->isChecked());
-    EXPECT_TRUE(w->ckMasquerLignesARemunerationNulle->isChecked());
-    EXPECT_TRUE(w->ckMasquerLignesATauxZero->isChecked());
-    EXPECT_FALSE(w->ckSendEmailToRealAddress->isChecked());
-    EXPECT_EQ(w->EPdfPath->text(), QStringLiteral("/srv/exports"));
-    EXPECT_EQ(w->EDateMin->date(), QDate(2023, 1, 1));
-    EXPECT_EQ(w->EDateMax->date(), QDate(2023, 6, 30));
-    EXPECT_EQ(w->cbMode->currentText(), QStringLiteral("Compact"));
+    EXPECT_EQ(test::namedChild<QLineEdit>(w, "ESousTitre")->text(), QStringLiteral("1er trimestre"));
+    EXPECT_EQ(test::namedChild<QLineEdit>(w, "ESousTitreEn")->text(), QStringLiteral("First quarter"));
+    EXPECT_TRUE(test::namedChild<QCheckBox>(w, "ckViewPeriods")->isChecked());
+    EXPECT_FALSE(test::namedChild<QCheckBox>(w, "ckShowSummary")->isChecked());
+    EXPECT_TRUE(test::namedChild<QCheckBox>(w, "ckMasquerLignesARemunerationNulle")->isChecked());
+    EXPECT_TRUE(test::namedChild<QCheckBox>(w, "ckMasquerLignesATauxZero")->isChecked());
+    EXPECT_FALSE(test::namedChild<QCheckBox>(w, "ckSendEmailToRealAddress")->isChecked());
+    EXPECT_EQ(test::namedChild<QLineEdit>(w, "EPdfPath")->text(), QStringLiteral("/srv/exports"));
+    EXPECT_EQ(test::namedChild<QDateEdit>(w, "EDateMin")->date(), QDate(2023, 1, 1));
+    EXPECT_EQ(test::namedChild<QDateEdit>(w, "EDateMax")->date(), QDate(2023, 6, 30));
+    EXPECT_EQ(test::namedChild<QComboBox>(w, "cbMode")->currentText(), QStringLiteral("Compact"));
 }
 
 TEST_F(StatementWizardTest, WelcomeRunSummaryActionsAllDone)
 {
     auto w = wizard();
     runToSummary(*w);
-    EXPECT_FALSE(w->isPageVisible(w->pgProgress));
-    EXPECT_FALSE(w->lTime2->text().isEmpty());
+    EXPECT_FALSE(w->isPageVisible(w->page(TFDecomptes::Page::Progress)));
+    EXPECT_FALSE(test::namedChild<QLabel>(w, "lTime2")->text().isEmpty());
     // One row per payee and company; the sums are those of the work tables.
-    ASSERT_EQ(w->qBenef->rowCount(), 2);
-    EXPECT_NEAR(sum(*w->qBenef, QStringLiteral("solde")),
+    ASSERT_EQ(w->summaryRows()->rowCount(), 2);
+    EXPECT_NEAR(sum(*w->summaryRows(), QStringLiteral("solde")),
                 value(QStringLiteral("SELECT sum(solde) FROM tmpbenef")).toDouble(), 1e-6);
-    EXPECT_NEAR(sum(*w->qBenef, QStringLiteral("brut")),
+    EXPECT_NEAR(sum(*w->summaryRows(), QStringLiteral("brut")),
                 value(QStringLiteral("SELECT sum(brut) FROM tmpbenef")).toDouble(), 1e-6);
-    EXPECT_FALSE(w->VResume->footerText(QStringLiteral("solde")).isEmpty());
-    EXPECT_EQ(w->VResume->groupColumns(), QStringList{QStringLiteral("nomsociete")});
+    EXPECT_FALSE(test::namedChild<ui::GridView>(w, "VResume")->footerText(QStringLiteral("solde")).isEmpty());
+    EXPECT_EQ(test::namedChild<ui::GridView>(w, "VResume")->groupColumns(),
+              QStringList{QStringLiteral("nomsociete")});
     for (int r = 0; r < 2; ++r) {
-        EXPECT_EQ(w->qBenef->value(r, QStringLiteral("Paiement")).toString(), QStringLiteral("Selon seuil"));
-        EXPECT_EQ(w->qBenef->value(r, QStringLiteral("DoWePay")).toInt(), 0);
+        EXPECT_EQ(w->summaryRows()->value(r, QStringLiteral("Paiement")).toString(),
+                  QStringLiteral("Selon seuil"));
+        EXPECT_EQ(w->summaryRows()->value(r, QStringLiteral("DoWePay")).toInt(), 0);
     }
-    EXPECT_FALSE(w->BDebug->isHidden());
-    EXPECT_TRUE(w->BPreFlightChecks->isHidden());
-    EXPECT_EQ(w->infoPanel->isHidden(),
+    EXPECT_FALSE(test::namedChild<QPushButton>(w, "BDebug")->isHidden());
+    EXPECT_TRUE(test::namedChild<QPushButton>(w, "BPreFlightChecks")->isHidden());
+    EXPECT_EQ(test::namedChild<QWidget>(w, "infoPanel")->isHidden(),
               value(QStringLiteral("SELECT count(*) FROM tmperrors")) == QStringLiteral("0"));
 
     // "Pay ?" buttons, then the header button resets the choices.
-    QTreeView *view = w->VResume->view();
+    QTreeView *view = test::namedChild<ui::GridView>(w, "VResume")->view();
     ASSERT_EQ(view->model()->rowCount(), 1); // one company
     EXPECT_TRUE(view->isExpanded(view->model()->index(0, 0)));
     w->payButtonClick(0, 0);
@@ -250,44 +259,49 @@ TEST_F(StatementWizardTest, WelcomeRunSummaryActionsAllDone)
     EXPECT_TRUE(view->isExpanded(view->model()->index(0, 0)));
     view->collapse(view->model()->index(0, 0));
     EXPECT_TRUE(view->isExpanded(view->model()->index(0, 0))) << "groups stay expanded";
-    EXPECT_EQ(w->qBenef->value(0, QStringLiteral("Paiement")).toString(), QStringLiteral("Ne pas payer"));
+    EXPECT_EQ(w->summaryRows()->value(0, QStringLiteral("Paiement")).toString(),
+              QStringLiteral("Ne pas payer"));
     EXPECT_EQ(w->summaryRow(0).choice, PaymentChoice::DoNotPay);
     w->payButtonClick(1, 2);
-    EXPECT_EQ(w->qBenef->value(1, QStringLiteral("Paiement")).toString(), QStringLiteral("Payer"));
-    w->BOpenResults->click();
-    EXPECT_EQ(w->currentPage(), w->pgSummary);
-    EXPECT_EQ(w->qBenef->value(0, QStringLiteral("Paiement")).toString(), QStringLiteral("Selon seuil"));
-    EXPECT_EQ(w->qBenef->value(1, QStringLiteral("DoWePay")).toInt(), 0);
+    EXPECT_EQ(w->summaryRows()->value(1, QStringLiteral("Paiement")).toString(), QStringLiteral("Payer"));
+    test::namedChild<QToolButton>(w, "BOpenResults")->click();
+    EXPECT_EQ(w->currentPage(), w->page(TFDecomptes::Page::Summary));
+    EXPECT_EQ(w->summaryRows()->value(0, QStringLiteral("Paiement")).toString(),
+              QStringLiteral("Selon seuil"));
+    EXPECT_EQ(w->summaryRows()->value(1, QStringLiteral("DoWePay")).toInt(), 0);
     EXPECT_EQ(w->statementOptions().idCalculation,
               value(QStringLiteral("SELECT idcalculation FROM tmpcalcul")).toInt());
     EXPECT_EQ(w->statementOptions().periodEnd, QDate(2024, 3, 31));
 
     // Back from the summary skips the progress page.
     w->WizardButtonClick(Button::Back);
-    EXPECT_EQ(w->currentPage(), w->pgWelcome);
-    w->BOpenResults->click();
+    EXPECT_EQ(w->currentPage(), w->page(TFDecomptes::Page::Welcome));
+    test::namedChild<QToolButton>(w, "BOpenResults")->click();
 
     // Actions: Next waits for a box; the closing runs on every ticked row.
     w->WizardButtonClick(Button::Next);
-    ASSERT_EQ(w->currentPage(), w->pgActions);
-    EXPECT_FALSE(w->BNext->isEnabled());
-    w->ckCloturer->click();
-    EXPECT_TRUE(w->BNext->isEnabled());
+    ASSERT_EQ(w->currentPage(), w->page(TFDecomptes::Page::Actions));
+    EXPECT_FALSE(test::namedChild<QPushButton>(w, "BNext")->isEnabled());
+    test::namedChild<QCheckBox>(w, "ckCloturer")->click();
+    EXPECT_TRUE(test::namedChild<QPushButton>(w, "BNext")->isEnabled());
     w->resumeAll();
-    EXPECT_EQ(w->VResume->footerText(QStringLiteral("checked")), QStringLiteral("2"));
+    EXPECT_EQ(test::namedChild<ui::GridView>(w, "VResume")->footerText(QStringLiteral("checked")),
+              QStringLiteral("2"));
     w->resumeNone();
-    EXPECT_EQ(w->VResume->footerText(QStringLiteral("checked")), QStringLiteral("0"));
+    EXPECT_EQ(test::namedChild<ui::GridView>(w, "VResume")->footerText(QStringLiteral("checked")),
+              QStringLiteral("0"));
     w->resumeAll();
     w->WizardButtonClick(Button::Next);
-    EXPECT_EQ(w->currentPage(), w->pgAllDone) << w->mLog2->toPlainText().toStdString();
+    EXPECT_EQ(w->currentPage(), w->page(TFDecomptes::Page::AllDone))
+        << test::namedChild<QPlainTextEdit>(w, "mLog2")->toPlainText().toStdString();
     const QStringList log = logLines(*w);
     ASSERT_FALSE(log.isEmpty());
     EXPECT_EQ(log.first(), QStringLiteral("A (1) soc=1"));
     EXPECT_TRUE(log.contains(QStringLiteral("B (2) soc=1")));
-    EXPECT_EQ(w->pb2->value(), 2);
+    EXPECT_EQ(test::namedChild<QProgressBar>(w, "pb2")->value(), 2);
     EXPECT_EQ(value(QStringLiteral("SELECT count(DISTINCT idbeneficiaire) FROM benefcontrats")),
               QStringLiteral("2"));
-    EXPECT_FALSE(w->BFinish->isHidden());
+    EXPECT_FALSE(test::namedChild<QPushButton>(w, "BFinish")->isHidden());
 }
 
 TEST_F(StatementWizardTest, ErrorsPanelErrorCardsAndDebugFilter)
@@ -300,24 +314,24 @@ TEST_F(StatementWizardTest, ErrorsPanelErrorCardsAndDebugFilter)
                        " (11, 1, 'CTR', 'contrat'), (12, 2, 'VEN', 'vente'), (13, 3, 'SUP', 'support'),"
                        " (14, 3, 'XXX', 'autre')"));
     w->OpenCalculationResults();
-    EXPECT_FALSE(w->infoPanel->isHidden());
-    EXPECT_FALSE(w->BShowErrors->isHidden());
+    EXPECT_FALSE(test::namedChild<QWidget>(w, "infoPanel")->isHidden());
+    EXPECT_FALSE(test::namedChild<QPushButton>(w, "BShowErrors")->isHidden());
 
     QStringList opened;
     for (const char *key : {"idcontrat", "idvente", "idsupport", "idbeneficiaire"}) {
         const QString k = QLatin1String(key);
         registerCardOpener(k, [&opened, k](int id) { opened << QStringLiteral("%1=%2").arg(k).arg(id); });
     }
-    w->BShowErrors->click();
-    EXPECT_EQ(w->currentPage(), w->pgErrors);
-    EXPECT_TRUE(w->infoPanel->isHidden());
-    for (int r = 0; r < w->qErrors->rowCount(); ++r)
+    test::namedChild<QPushButton>(w, "BShowErrors")->click();
+    EXPECT_EQ(w->currentPage(), w->page(TFDecomptes::Page::Errors));
+    EXPECT_TRUE(test::namedChild<QWidget>(w, "infoPanel")->isHidden());
+    for (int r = 0; r < w->errorRows()->rowCount(); ++r)
         w->errorDoubleClick(r);
     EXPECT_EQ(opened, (QStringList{QStringLiteral("idcontrat=1"), QStringLiteral("idvente=12"),
                                    QStringLiteral("idsupport=13")}));
     w->WizardButtonClick(Button::Back);
-    EXPECT_EQ(w->currentPage(), w->pgSummary);
-    EXPECT_FALSE(w->isPageVisible(w->pgErrors));
+    EXPECT_EQ(w->currentPage(), w->page(TFDecomptes::Page::Summary));
+    EXPECT_FALSE(w->isPageVisible(w->page(TFDecomptes::Page::Errors)));
     opened.clear();
     w->summaryDoubleClick(1);
     EXPECT_EQ(opened, QStringList{QStringLiteral("idbeneficiaire=%1").arg(w->summaryRow(1).idbeneficiaire)});
@@ -325,16 +339,16 @@ TEST_F(StatementWizardTest, ErrorsPanelErrorCardsAndDebugFilter)
     conn->exec(QStringLiteral(
         "INSERT INTO debug (dt, t) VALUES (now(), 'alpha'), (now(), 'beta'), (now(), 'ALPHABET')"));
     const int all = value(QStringLiteral("SELECT count(*) FROM debug")).toInt();
-    w->BDebug->click();
-    EXPECT_EQ(w->currentPage(), w->pgDebug);
-    EXPECT_EQ(w->vDebug->visibleRowCount(), all);
-    QTest::keyClicks(w->EFilter, QStringLiteral("alpha"));
-    EXPECT_EQ(w->vDebug->visibleRowCount(), 2);
-    w->EFilter->clear();
-    EXPECT_EQ(w->vDebug->visibleRowCount(), all);
+    test::namedChild<QPushButton>(w, "BDebug")->click();
+    EXPECT_EQ(w->currentPage(), w->page(TFDecomptes::Page::Debug));
+    EXPECT_EQ(test::namedChild<ui::GridView>(w, "vDebug")->visibleRowCount(), all);
+    QTest::keyClicks(test::namedChild<QLineEdit>(w, "EFilter"), QStringLiteral("alpha"));
+    EXPECT_EQ(test::namedChild<ui::GridView>(w, "vDebug")->visibleRowCount(), 2);
+    test::namedChild<QLineEdit>(w, "EFilter")->clear();
+    EXPECT_EQ(test::namedChild<ui::GridView>(w, "vDebug")->visibleRowCount(), all);
     w->WizardButtonClick(Button::Back);
-    EXPECT_EQ(w->currentPage(), w->pgSummary);
-    EXPECT_FALSE(w->isPageVisible(w->pgDebug));
+    EXPECT_EQ(w->currentPage(), w->page(TFDecomptes::Page::Summary));
+    EXPECT_FALSE(w->isPageVisible(w->page(TFDecomptes::Page::Debug)));
 }
 
 TEST_F(StatementWizardTest, ActionsLoopStopsAfterTheFirstFailedRow)
@@ -358,30 +372,30 @@ TEST_F(StatementWizardTest, ActionsLoopStopsAfterTheFirstFailedRow)
     };
     w->resumeAll();
     w->WizardButtonClick(Button::Next);
-    ASSERT_EQ(w->currentPage(), w->pgActions);
-    w->ckExportPDF->setChecked(true);
-    w->ckExportExcel->setChecked(true);
-    w->ckEnvoyerParEmail->setChecked(true);
-    w->ckCloturer->setChecked(true);
+    ASSERT_EQ(w->currentPage(), w->page(TFDecomptes::Page::Actions));
+    test::namedChild<QCheckBox>(w, "ckExportPDF")->setChecked(true);
+    test::namedChild<QCheckBox>(w, "ckExportExcel")->setChecked(true);
+    test::namedChild<QCheckBox>(w, "ckEnvoyerParEmail")->setChecked(true);
+    test::namedChild<QCheckBox>(w, "ckCloturer")->setChecked(true);
     w->ckExportExcelClick();
 
     // "Export Excel" without a format: the message, nothing runs.
     w->WizardButtonClick(Button::Next);
-    EXPECT_EQ(w->currentPage(), w->pgActions);
+    EXPECT_EQ(w->currentPage(), w->page(TFDecomptes::Page::Actions));
     EXPECT_TRUE(interaction.messages.contains(QStringLiteral("Vous devez choisir un format d'export")));
     EXPECT_TRUE(calls.isEmpty());
 
-    w->cbFormatsExport->addItem(QStringLiteral("Standard"));
-    w->cbFormatsExport->setCurrentIndex(0);
+    test::namedChild<QComboBox>(w, "cbFormatsExport")->addItem(QStringLiteral("Standard"));
+    test::namedChild<QComboBox>(w, "cbFormatsExport")->setCurrentIndex(0);
     w->WizardButtonClick(Button::Next);
     EXPECT_EQ(calls, (QStringList{QStringLiteral("P1"), QStringLiteral("X1"), QStringLiteral("M1")}));
     EXPECT_EQ(logLines(*w),
               (QStringList{QStringLiteral("A (1) soc=1"),
                            QStringLiteral("  ! Erreur sur export PDF : disque plein"),
                            QStringLiteral("  ! Clôture non faite : une action précédente a échoué")}));
-    EXPECT_EQ(w->pb2->maximum(), 2);
-    EXPECT_EQ(w->pb2->value(), 2);
-    EXPECT_EQ(w->currentPage(), w->pgProgress2);
+    EXPECT_EQ(test::namedChild<QProgressBar>(w, "pb2")->maximum(), 2);
+    EXPECT_EQ(test::namedChild<QProgressBar>(w, "pb2")->value(), 2);
+    EXPECT_EQ(w->currentPage(), w->page(TFDecomptes::Page::Progress2));
     EXPECT_FALSE(w->isLoopRunning());
 }
 
@@ -428,10 +442,10 @@ TEST_F(StatementWizardTest, NoTickedRowGoesToAllDoneAtOnce)
         return ran = true;
     };
     w->WizardButtonClick(Button::Next);
-    w->ckCloturer->click();
+    test::namedChild<QCheckBox>(w, "ckCloturer")->click();
     w->WizardButtonClick(Button::Next);
-    EXPECT_EQ(w->currentPage(), w->pgAllDone);
-    EXPECT_TRUE(w->mLog2->toPlainText().isEmpty());
+    EXPECT_EQ(w->currentPage(), w->page(TFDecomptes::Page::AllDone));
+    EXPECT_TRUE(test::namedChild<QPlainTextEdit>(w, "mLog2")->toPlainText().isEmpty());
     EXPECT_FALSE(ran);
 }
 
@@ -449,7 +463,7 @@ TEST_F(StatementWizardTest, ACloseDuringTheLoopWaitsForItsEnd)
     };
     w->resumeAll();
     w->WizardButtonClick(Button::Next);
-    w->ckCloturer->click();
+    test::namedChild<QCheckBox>(w, "ckCloturer")->click();
     w->WizardButtonClick(Button::Next);
     EXPECT_EQ(rows, 2);
     EXPECT_TRUE(w->isHidden()); // closed once the loop ended
@@ -472,8 +486,8 @@ TEST_F(StatementWizardTest, OpenedOnceByItsAction)
         ASSERT_EQ(area.subWindowList().size(), 1);
         auto *w = qobject_cast<TFDecomptes *>(area.subWindowList().first()->widget());
         ASSERT_NE(w, nullptr);
-        EXPECT_EQ(w->qPreBenef->rowCount(), 2);
-        w->BCancel->click();
+        EXPECT_EQ(w->payeeChoices()->rowCount(), 2);
+        test::namedChild<QPushButton>(w, "BCancel")->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(area.subWindowList().isEmpty());
     }
@@ -488,16 +502,17 @@ TEST_F(StatementWizardTest, AFailedRunStaysOnTheProgressPage)
                                   " $$BEGIN RAISE EXCEPTION 'tmpctr en panne'; END$$;"
                                   " CREATE TRIGGER failing BEFORE INSERT ON tmpctr FOR EACH ROW"
                                   " EXECUTE FUNCTION failing();"));
-    w->EDateMin->setDate(QDate(2024, 1, 1));
-    w->EDateMax->setDate(QDate(2024, 3, 31));
+    test::namedChild<QDateEdit>(w, "EDateMin")->setDate(QDate(2024, 1, 1));
+    test::namedChild<QDateEdit>(w, "EDateMax")->setDate(QDate(2024, 3, 31));
     w->WizardButtonClick(Button::Next);
-    ASSERT_EQ(w->currentPage(), w->pgProgress);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->BBack->isEnabled(); }, 30000));
-    EXPECT_EQ(w->currentPage(), w->pgProgress);
-    EXPECT_FALSE(w->isPageVisible(w->pgSummary));
-    EXPECT_FALSE(w->BNext->isEnabled());
+    ASSERT_EQ(w->currentPage(), w->page(TFDecomptes::Page::Progress));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return test::namedChild<QPushButton>(w, "BBack")->isEnabled(); }, 30000));
+    EXPECT_EQ(w->currentPage(), w->page(TFDecomptes::Page::Progress));
+    EXPECT_FALSE(w->isPageVisible(w->page(TFDecomptes::Page::Summary)));
+    EXPECT_FALSE(test::namedChild<QPushButton>(w, "BNext")->isEnabled());
     w->WizardButtonClick(Button::Back);
-    EXPECT_EQ(w->currentPage(), w->pgWelcome);
+    EXPECT_EQ(w->currentPage(), w->page(TFDecomptes::Page::Welcome));
 }
 
 namespace
@@ -506,9 +521,9 @@ namespace
 // Clicks button `button` in a summary row's cell, as the user does.
 void clickCellButton(TFDecomptes &w, int sourceRow, const QString &field, int button)
 {
-    w.VResume->focusSourceRow(sourceRow);
-    QTreeView *view = w.VResume->view();
-    const QModelIndex index = view->currentIndex().siblingAtColumn(w.qBenef->fieldIndex(field));
+    test::namedChild<ui::GridView>(w, "VResume")->focusSourceRow(sourceRow);
+    QTreeView *view = test::namedChild<ui::GridView>(w, "VResume")->view();
+    const QModelIndex index = view->currentIndex().siblingAtColumn(w.summaryRows()->fieldIndex(field));
     ASSERT_TRUE(index.isValid());
     view->scrollTo(index);
     const QRect r = view->visualRect(index);
@@ -542,15 +557,15 @@ TEST_F(StatementWizardTest, TheRegisteredProductionServesPreviewEmailAndPdf)
                          .arg(o.subtitle);
         });
     auto w = wizard();
-    EXPECT_TRUE(w->ckExportPDF->isEnabled());
-    EXPECT_TRUE(w->ckEnvoyerParEmail->isEnabled());
+    EXPECT_TRUE(test::namedChild<QCheckBox>(w, "ckExportPDF")->isEnabled());
+    EXPECT_TRUE(test::namedChild<QCheckBox>(w, "ckEnvoyerParEmail")->isEnabled());
     runToSummary(*w);
-    w->ESousTitre->setText(QStringLiteral("T1"));
-    const int row = w->qBenef->value(0, QStringLiteral("idbeneficiaire")).toInt() == 1 ? 0 : 1;
-    w->qBenef->setValue(row, w->qBenef->fieldIndex(QStringLiteral("NumBonDeCommande")),
-                        QStringLiteral("BC-7"));
+    test::namedChild<QLineEdit>(w, "ESousTitre")->setText(QStringLiteral("T1"));
+    const int row = w->summaryRows()->value(0, QStringLiteral("idbeneficiaire")).toInt() == 1 ? 0 : 1;
+    w->summaryRows()->setValue(row, w->summaryRows()->fieldIndex(QStringLiteral("NumBonDeCommande")),
+                               QStringLiteral("BC-7"));
     clickCellButton(*w, row, QStringLiteral("Paiement"), 2);
-    EXPECT_EQ(w->qBenef->value(row, QStringLiteral("Paiement")).toString(), QStringLiteral("Payer"));
+    EXPECT_EQ(w->summaryRows()->value(row, QStringLiteral("Paiement")).toString(), QStringLiteral("Payer"));
     clickCellButton(*w, row, QStringLiteral("BButtons"), 0);
     clickCellButton(*w, row, QStringLiteral("BButtons"), 1);
     EXPECT_EQ(calls, (QStringList{QStringLiteral("A 1/1 pay=1 bc=BC-7 run=1 T1"),
@@ -559,9 +574,9 @@ TEST_F(StatementWizardTest, TheRegisteredProductionServesPreviewEmailAndPdf)
     calls.clear();
     w->resumeAll();
     w->WizardButtonClick(Button::Next);
-    w->ckExportPDF->click();
+    test::namedChild<QCheckBox>(w, "ckExportPDF")->click();
     w->WizardButtonClick(Button::Next);
-    EXPECT_EQ(w->currentPage(), w->pgAllDone);
+    EXPECT_EQ(w->currentPage(), w->page(TFDecomptes::Page::AllDone));
     EXPECT_EQ(calls.size(), 2);
     EXPECT_TRUE(calls.contains(QStringLiteral("P 1/1 pay=1 bc=BC-7 run=1 T1")))
         << calls.join(QLatin1Char('\n')).toStdString();
@@ -575,7 +590,7 @@ TEST_F(StatementWizardTest, PreFlightChecksOpenBesideTheWizard)
     const QString before = startupValues().ProgramDir;
     startupValues().ProgramDir = program.path() + QLatin1Char('/');
     auto w = wizard();
-    w->BPreFlightChecks->click();
+    test::namedChild<QPushButton>(w, "BPreFlightChecks")->click();
     startupValues().ProgramDir = before;
     EXPECT_TRUE(interaction.messages.isEmpty()) << interaction.messages.join(QLatin1Char('\n')).toStdString();
     QPointer<TFPreFlightChecks> checks;
@@ -583,7 +598,7 @@ TEST_F(StatementWizardTest, PreFlightChecksOpenBesideTheWizard)
         if (auto *c = qobject_cast<TFPreFlightChecks *>(top); c && c->isVisible())
             checks = c;
     ASSERT_FALSE(checks.isNull());
-    EXPECT_EQ(w->currentPage(), w->pgWelcome); // not waited for
+    EXPECT_EQ(w->currentPage(), w->page(TFDecomptes::Page::Welcome)); // not waited for
     checks->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(checks.isNull());
@@ -606,26 +621,28 @@ TEST_F(StatementWizardTest, WorkbooksAndReportsFromTheRegisteredServices)
     installRoyaltyStatements(dm);
 
     auto w = wizard();
-    ASSERT_EQ(w->cbFormatsExport->count(), 1);
-    EXPECT_EQ(w->cbFormatsExport->itemText(0), QStringLiteral("Relevé artiste (court)"));
+    ASSERT_EQ(test::namedChild<QComboBox>(w, "cbFormatsExport")->count(), 1);
+    EXPECT_EQ(test::namedChild<QComboBox>(w, "cbFormatsExport")->itemText(0),
+              QStringLiteral("Relevé artiste (court)"));
     runToSummary(*w);
-    w->BSynthesis->click();
+    test::namedChild<QPushButton>(w, "BSynthesis")->click();
     EXPECT_TRUE(
         QFile::exists(QDir(working.path()).filePath(QStringLiteral("zelmo_Synthèse bénéficiaires.xlsx"))))
         << interaction.messages.join(QLatin1Char('\n')).toStdString();
 
     w->resumeAll();
     w->WizardButtonClick(Button::Next);
-    w->ckExportExcel->click();
-    w->cbFormatsExport->setCurrentIndex(0);
-    w->EPdfPath->setText(exports.path());
+    test::namedChild<QCheckBox>(w, "ckExportExcel")->click();
+    test::namedChild<QComboBox>(w, "cbFormatsExport")->setCurrentIndex(0);
+    test::namedChild<QLineEdit>(w, "EPdfPath")->setText(exports.path());
     w->WizardButtonClick(Button::Next);
-    EXPECT_EQ(w->currentPage(), w->pgAllDone) << w->mLog2->toPlainText().toStdString();
+    EXPECT_EQ(w->currentPage(), w->page(TFDecomptes::Page::AllDone))
+        << test::namedChild<QPlainTextEdit>(w, "mLog2")->toPlainText().toStdString();
     EXPECT_EQ(QDir(exports.path()).entryList(QDir::Files),
               (QStringList{QStringLiteral("A - Statement 20240331.xlsx"),
                            QStringLiteral("B - Statement 20240331.xlsx")}));
-    EXPECT_EQ(w->pb2->value(), 2);
-    EXPECT_EQ(w->pb2->maximum(), 2);
+    EXPECT_EQ(test::namedChild<QProgressBar>(w, "pb2")->value(), 2);
+    EXPECT_EQ(test::namedChild<QProgressBar>(w, "pb2")->maximum(), 2);
 
     const ui::MainActionHandler *handler = ui::mainActionHandler(QStringLiteral("aImprimeComptes"));
     ASSERT_NE(handler, nullptr);
@@ -662,13 +679,13 @@ TEST_F(StatementWizardTest, ClosingOnePayeeOfASharedContractIsRefusedBeforeAnyth
         " ORDER BY idcontrat) FROM contrats)");
     const QString before = value(closings);
     w->resumeNone();
-    for (int r = 0; r < w->qBenef->rowCount(); ++r)
-        if (w->qBenef->value(r, QStringLiteral("idbeneficiaire")).toInt() == 1)
-            w->qBenef->setValue(r, w->qBenef->fieldIndex(QStringLiteral("checked")), true);
+    for (int r = 0; r < w->summaryRows()->rowCount(); ++r)
+        if (w->summaryRows()->value(r, QStringLiteral("idbeneficiaire")).toInt() == 1)
+            w->summaryRows()->setValue(r, w->summaryRows()->fieldIndex(QStringLiteral("checked")), true);
     w->WizardButtonClick(Button::Next);
-    ASSERT_EQ(w->currentPage(), w->pgActions);
-    w->ckExportPDF->setChecked(true);
-    w->ckCloturer->setChecked(true);
+    ASSERT_EQ(w->currentPage(), w->page(TFDecomptes::Page::Actions));
+    test::namedChild<QCheckBox>(w, "ckExportPDF")->setChecked(true);
+    test::namedChild<QCheckBox>(w, "ckCloturer")->setChecked(true);
     w->ckExportExcelClick();
     w->WizardButtonClick(Button::Next);
 
@@ -682,7 +699,7 @@ TEST_F(StatementWizardTest, ClosingOnePayeeOfASharedContractIsRefusedBeforeAnyth
     EXPECT_EQ(interaction.messages.last(), refused.join(QLatin1Char('\n')));
     EXPECT_TRUE(calls.isEmpty());
     EXPECT_EQ(value(closings), before);
-    EXPECT_EQ(w->currentPage(), w->pgProgress2);
+    EXPECT_EQ(w->currentPage(), w->page(TFDecomptes::Page::Progress2));
 }
 
 // Another workstation's run replaced the work tables after the summary was
@@ -719,13 +736,13 @@ TEST_F(StatementWizardTest, ProductionsStopOnceAnotherRunReplacedTheResults)
         return n;
     };
 
-    w->BSynthesis->click();
+    test::namedChild<QPushButton>(w, "BSynthesis")->click();
     EXPECT_EQ(interaction.messages, QStringList{aborted});
     EXPECT_TRUE(QDir(working.path()).entryList(QDir::Files).isEmpty());
 
     const int previews = topLevelPreviews();
-    w->EPdfPath->setText(exports.path());
-    const int row = w->qBenef->value(0, QStringLiteral("idbeneficiaire")).toInt() == 1 ? 0 : 1;
+    test::namedChild<QLineEdit>(w, "EPdfPath")->setText(exports.path());
+    const int row = w->summaryRows()->value(0, QStringLiteral("idbeneficiaire")).toInt() == 1 ? 0 : 1;
     interaction.messages.clear();
     clickCellButton(*w, row, QStringLiteral("BButtons"), 0);
     clickCellButton(*w, row, QStringLiteral("BButtons"), 1);
@@ -734,11 +751,11 @@ TEST_F(StatementWizardTest, ProductionsStopOnceAnotherRunReplacedTheResults)
 
     w->resumeAll();
     w->WizardButtonClick(Button::Next);
-    w->ckExportPDF->setChecked(true);
-    w->ckExportExcel->setChecked(true);
-    w->ckEnvoyerParEmail->setChecked(true);
+    test::namedChild<QCheckBox>(w, "ckExportPDF")->setChecked(true);
+    test::namedChild<QCheckBox>(w, "ckExportExcel")->setChecked(true);
+    test::namedChild<QCheckBox>(w, "ckEnvoyerParEmail")->setChecked(true);
     w->ckExportExcelClick();
-    w->cbFormatsExport->setCurrentIndex(0);
+    test::namedChild<QComboBox>(w, "cbFormatsExport")->setCurrentIndex(0);
     w->WizardButtonClick(Button::Next);
     EXPECT_EQ(logLines(*w), (QStringList{QStringLiteral("A (1) soc=1"),
                                          QStringLiteral("  ! Erreur sur export PDF : ") + aborted,
@@ -748,14 +765,15 @@ TEST_F(StatementWizardTest, ProductionsStopOnceAnotherRunReplacedTheResults)
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM tasks")), QStringLiteral("0"));
 
     // The results the tables hold shown again, the wizard produces them.
-    w->BOpenResults->click();
+    test::namedChild<QToolButton>(w, "BOpenResults")->click();
     w->resumeAll();
     w->WizardButtonClick(Button::Next);
-    w->ckExportExcel->setChecked(false);
-    w->ckEnvoyerParEmail->setChecked(false);
+    test::namedChild<QCheckBox>(w, "ckExportExcel")->setChecked(false);
+    test::namedChild<QCheckBox>(w, "ckEnvoyerParEmail")->setChecked(false);
     w->ckExportExcelClick();
     w->WizardButtonClick(Button::Next);
-    EXPECT_EQ(w->currentPage(), w->pgAllDone) << w->mLog2->toPlainText().toStdString();
+    EXPECT_EQ(w->currentPage(), w->page(TFDecomptes::Page::AllDone))
+        << test::namedChild<QPlainTextEdit>(w, "mLog2")->toPlainText().toStdString();
     EXPECT_EQ(QDir(exports.path()).entryList(QDir::Files).size(), 1);
 
     for (const char *action : {"aStatements", "aImprimeComptes"})
@@ -771,8 +789,8 @@ namespace
 // The source row of a payee on the summary.
 int summaryRowOf(const TFDecomptes &w, int idbeneficiaire)
 {
-    for (int r = 0; r < w.qBenef->rowCount(); ++r)
-        if (w.qBenef->value(r, QStringLiteral("idbeneficiaire")).toInt() == idbeneficiaire)
+    for (int r = 0; r < w.summaryRows()->rowCount(); ++r)
+        if (w.summaryRows()->value(r, QStringLiteral("idbeneficiaire")).toInt() == idbeneficiaire)
             return r;
     return -1;
 }
@@ -780,14 +798,17 @@ int summaryRowOf(const TFDecomptes &w, int idbeneficiaire)
 // The view index of a summary row's cell.
 QModelIndex summaryCell(TFDecomptes &w, int sourceRow, const QString &field)
 {
-    w.VResume->focusSourceRow(sourceRow);
-    return w.VResume->view()->currentIndex().siblingAtColumn(w.qBenef->fieldIndex(field));
+    test::namedChild<ui::GridView>(w, "VResume")->focusSourceRow(sourceRow);
+    return test::namedChild<ui::GridView>(w, "VResume")
+        ->view()
+        ->currentIndex()
+        .siblingAtColumn(w.summaryRows()->fieldIndex(field));
 }
 
 // Clicks the check box of a summary row's "Sélect." cell, as the user does.
 void clickSelectBox(TFDecomptes &w, int sourceRow)
 {
-    QTreeView *view = w.VResume->view();
+    QTreeView *view = test::namedChild<ui::GridView>(w, "VResume")->view();
     const QModelIndex index = summaryCell(w, sourceRow, QStringLiteral("checked"));
     ASSERT_TRUE(index.isValid());
     QStyleOptionViewItem option;
@@ -818,7 +839,7 @@ TEST_F(StatementWizardTest, ThePayColumnShowsTheChoiceTheClosingActsOn)
 {
     auto w = wizard();
     runToSummary(*w);
-    QTreeView *view = w->VResume->view();
+    QTreeView *view = test::namedChild<ui::GridView>(w, "VResume")->view();
     const int a = summaryRowOf(*w, 1);
     const int b = summaryRowOf(*w, 2);
     ASSERT_GE(a, 0);
@@ -830,13 +851,13 @@ TEST_F(StatementWizardTest, ThePayColumnShowsTheChoiceTheClosingActsOn)
     const QString companyText = company.data().toString();
     EXPECT_TRUE(companyText.contains(QStringLiteral("Label Un"))) << companyText.toStdString();
     EXPECT_GE(view->visualRect(company).width(), view->fontMetrics().horizontalAdvance(companyText));
-    const int payColumn = w->qBenef->fieldIndex(QStringLiteral("Paiement"));
+    const int payColumn = w->summaryRows()->fieldIndex(QStringLiteral("Paiement"));
     auto *pay = qobject_cast<RowButtonsDelegate *>(view->itemDelegateForColumn(payColumn));
     ASSERT_NE(pay, nullptr);
     const QRect companyRow = view->visualRect(company);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                       QPoint(companyRow.right() - 20, companyRow.center().y()));
-    EXPECT_EQ(w->qBenef->value(a, QStringLiteral("DoWePay")).toInt(), 0);
+    EXPECT_EQ(w->summaryRows()->value(a, QStringLiteral("DoWePay")).toInt(), 0);
 
     // No internal name as a caption; "Aperçu" names the preview column but stays off the header.
     for (int c = 0; c < view->model()->columnCount(); ++c) {
@@ -847,7 +868,9 @@ TEST_F(StatementWizardTest, ThePayColumnShowsTheChoiceTheClosingActsOn)
         EXPECT_NE(caption, QStringLiteral("Paiement"));
         EXPECT_NE(caption, QStringLiteral("checked"));
     }
-    EXPECT_EQ(w->VResume->gridModel()->caption(w->qBenef->fieldIndex(QStringLiteral("BButtons"))),
+    EXPECT_EQ(test::namedChild<ui::GridView>(w, "VResume")
+                  ->gridModel()
+                  ->caption(w->summaryRows()->fieldIndex(QStringLiteral("BButtons"))),
               QStringLiteral("Aperçu"));
 
     // "Payer" on A, "Non" on B: the column reads the choices, in a room of its own beside the buttons.
@@ -872,14 +895,16 @@ TEST_F(StatementWizardTest, ThePayColumnShowsTheChoiceTheClosingActsOn)
 
     // A click on a "Sélect." box ticks it, and again unticks it.
     clickSelectBox(*w, a);
-    EXPECT_TRUE(w->qBenef->value(a, QStringLiteral("checked")).toBool());
-    EXPECT_EQ(w->VResume->footerText(QStringLiteral("checked")), QStringLiteral("1"));
+    EXPECT_TRUE(w->summaryRows()->value(a, QStringLiteral("checked")).toBool());
+    EXPECT_EQ(test::namedChild<ui::GridView>(w, "VResume")->footerText(QStringLiteral("checked")),
+              QStringLiteral("1"));
     clickSelectBox(*w, b);
     clickSelectBox(*w, b);
-    EXPECT_FALSE(w->qBenef->value(b, QStringLiteral("checked")).toBool());
+    EXPECT_FALSE(w->summaryRows()->value(b, QStringLiteral("checked")).toBool());
     clickSelectBox(*w, b);
-    EXPECT_EQ(w->VResume->footerText(QStringLiteral("checked")), QStringLiteral("2"));
-    EXPECT_EQ(w->qBenef->value(a, QStringLiteral("Paiement")).toString(), QStringLiteral("Payer"));
+    EXPECT_EQ(test::namedChild<ui::GridView>(w, "VResume")->footerText(QStringLiteral("checked")),
+              QStringLiteral("2"));
+    EXPECT_EQ(w->summaryRows()->value(a, QStringLiteral("Paiement")).toString(), QStringLiteral("Payer"));
     // The summary as the user sees it now, photographed when ZELMO_SCREENSHOT_DIR names a folder.
     if (const QString shots = qEnvironmentVariable("ZELMO_SCREENSHOT_DIR"); !shots.isEmpty()) {
         view->clearSelection();
@@ -888,10 +913,11 @@ TEST_F(StatementWizardTest, ThePayColumnShowsTheChoiceTheClosingActsOn)
 
     // The closing pays A's positive balance and carries B's.
     w->WizardButtonClick(Button::Next);
-    w->ckCloturer->click();
+    test::namedChild<QCheckBox>(w, "ckCloturer")->click();
     w->WizardButtonClick(Button::Next);
-    EXPECT_EQ(w->currentPage(), w->pgAllDone) << w->mLog2->toPlainText().toStdString();
-    const QString log = w->mLog2->toPlainText();
+    EXPECT_EQ(w->currentPage(), w->page(TFDecomptes::Page::AllDone))
+        << test::namedChild<QPlainTextEdit>(w, "mLog2")->toPlainText().toStdString();
+    const QString log = test::namedChild<QPlainTextEdit>(w, "mLog2")->toPlainText();
     EXPECT_TRUE(log.contains(QStringLiteral("On paye"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("On ne paye pas"))) << log.toStdString();
     EXPECT_EQ(value(QStringLiteral("SELECT solde FROM benefcontrats WHERE idbeneficiaire = 1 AND idcontrat = "
@@ -915,11 +941,11 @@ TEST_F(StatementWizardTest, ErrorsAndDebugRowsShowTheirMessageWhole)
         {{QStringLiteral("m"), message}});
     conn->exec(QStringLiteral("INSERT INTO debug (dt, t) VALUES (now(), :m)"),
                {{QStringLiteral("m"), message}});
-    w->BOpenResults->click();
+    test::namedChild<QToolButton>(w, "BOpenResults")->click();
     w->showErrorsPage();
-    for (auto [grid, field] :
-         {std::pair{w->vErrors, QStringLiteral("msg")}, std::pair{w->vDebug, QStringLiteral("t")}}) {
-        if (grid == w->vDebug)
+    for (auto [grid, field] : {std::pair{test::namedChild<ui::GridView>(w, "vErrors"), QStringLiteral("msg")},
+                               std::pair{test::namedChild<ui::GridView>(w, "vDebug"), QStringLiteral("t")}}) {
+        if (grid == test::namedChild<ui::GridView>(w, "vDebug"))
             w->showDebugPage();
         SCOPED_TRACE(field.toStdString());
         QTreeView *view = grid->view();
@@ -939,7 +965,7 @@ TEST_F(StatementWizardTest, NoBarStaysBusyAfterARefusedOrCancelledRun)
     auto w = wizard();
     auto busyBars = [&] {
         QStringList busy;
-        for (QProgressBar *b : w->pgProgress->findChildren<QProgressBar *>())
+        for (QProgressBar *b : w->page(TFDecomptes::Page::Progress)->findChildren<QProgressBar *>())
             if (b->minimum() == 0 && b->maximum() == 0)
                 busy << b->objectName();
         return busy;
@@ -952,10 +978,10 @@ TEST_F(StatementWizardTest, NoBarStaysBusyAfterARefusedOrCancelledRun)
                                   " CREATE TRIGGER refusing BEFORE INSERT ON calculations FOR EACH ROW"
                                   " EXECUTE FUNCTION refusing();"));
     w->preBenefAll();
-    w->EDateMin->setDate(QDate(2024, 1, 1));
-    w->EDateMax->setDate(QDate(2024, 3, 31));
+    test::namedChild<QDateEdit>(w, "EDateMin")->setDate(QDate(2024, 1, 1));
+    test::namedChild<QDateEdit>(w, "EDateMax")->setDate(QDate(2024, 3, 31));
     w->WizardButtonClick(Button::Next);
-    EXPECT_EQ(w->currentPage(), w->pgProgress);
+    EXPECT_EQ(w->currentPage(), w->page(TFDecomptes::Page::Progress));
     EXPECT_FALSE(w->isLoopRunning());
     EXPECT_TRUE(busyBars().isEmpty()) << busyBars().join(QLatin1Char(',')).toStdString();
     conn->execText(QStringLiteral("DROP TRIGGER refusing ON calculations;"));
@@ -963,8 +989,9 @@ TEST_F(StatementWizardTest, NoBarStaysBusyAfterARefusedOrCancelledRun)
     // A run interrupted at once.
     w->WizardButtonClick(Button::Back);
     w->WizardButtonClick(Button::Next);
-    w->pgProgress->BInterrupt->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->BBack->isEnabled(); }, 30000));
+    test::namedChild<QPushButton>(w, "BInterrupt")->click();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return test::namedChild<QPushButton>(w, "BBack")->isEnabled(); }, 30000));
     EXPECT_TRUE(busyBars().isEmpty()) << busyBars().join(QLatin1Char(',')).toStdString();
 }
 
@@ -1002,10 +1029,11 @@ TEST_F(StatementWizardTest, TheSummaryAnswersClicksInsideTheMainWindow)
                   QStringLiteral("Ne pas payer"));
         EXPECT_EQ(w->summaryRow(b).choice, PaymentChoice::DoNotPay);
         clickSelectBox(*w, b);
-        EXPECT_TRUE(w->qBenef->value(b, QStringLiteral("checked")).toBool());
-        EXPECT_FALSE(w->qBenef->value(a, QStringLiteral("checked")).toBool());
-        EXPECT_TRUE(w->VResume->view()->isFirstColumnSpanned(0, QModelIndex()));
-        w->BCancel->click();
+        EXPECT_TRUE(w->summaryRows()->value(b, QStringLiteral("checked")).toBool());
+        EXPECT_FALSE(w->summaryRows()->value(a, QStringLiteral("checked")).toBool());
+        EXPECT_TRUE(
+            test::namedChild<ui::GridView>(w, "VResume")->view()->isFirstColumnSpanned(0, QModelIndex()));
+        test::namedChild<QPushButton>(w, "BCancel")->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(area.subWindowList().isEmpty());
     }

@@ -7,6 +7,7 @@
 #include "salesimports/ui/IdentificationDialogsRegistration.h"
 #include "salesimports/ui/MatchIdentification.h"
 #include "salesimports/ui/TFMatchSales.h"
+#include "tests/support/NamedChild.h"
 #include "tests/support/RecordingInteraction.h"
 
 #include <QAction>
@@ -68,10 +69,12 @@ TEST(IdentificationDialogs, ManualReleaseMatchThroughTheRealDialog)
         if (!dialog || dialog == handled)
             return;
         handled = dialog;
-        seen.push_back({dialog->ENumLigne->text(), dialog->ETitre->text(), dialog->ECodeType->text(),
+        seen.push_back({zelmo::test::namedChild<QLineEdit>(dialog, "ENumLigne")->text(),
+                        zelmo::test::namedChild<QLineEdit>(dialog, "ETitre")->text(),
+                        zelmo::test::namedChild<QLineEdit>(dialog, "ECodeType")->text(),
                         dialog->focusedKey()});
         if (seen.size() == 1)
-            dialog->BOk->click();
+            zelmo::test::namedChild<QPushButton>(dialog, "BOk")->click();
         else
             dialog->close();
     });
@@ -142,15 +145,15 @@ TEST(IdentificationDialogs, ManualTitleMatchThroughTheRealDialog)
             return;
         handled = dialog;
         bool shown = false;
-        for (QAction *a : dialog->Ecode->actions())
+        for (QAction *a : zelmo::test::namedChild<QLineEdit>(dialog, "Ecode")->actions())
             if (a->toolTip() == "Voir sur Soundcloud")
                 shown = a->isVisible();
-        soundcloud.push_back({dialog->LNumLigne->text(), shown});
+        soundcloud.push_back({zelmo::test::namedChild<QLabel>(dialog, "LNumLigne")->text(), shown});
         if (soundcloud.size() == 1) {
             focused = dialog->focusedKey();
-            dialog->BOk->click();
+            zelmo::test::namedChild<QPushButton>(dialog, "BOk")->click();
         } else {
-            dialog->BSkip->click();
+            zelmo::test::namedChild<QPushButton>(dialog, "BSkip")->click();
         }
     });
     answer.start();

@@ -2,7 +2,7 @@
 #include "appcore/services/ReportOpeners.h"
 #include "royaltystatements/report/ReportFonts.h"
 #include "royaltystatements/report/ReportPdfExport.h"
-#include "royaltystatements/reports/PayeeCardReport.h"
+#include "royaltystatements/printouts/PayeeCardReport.h"
 #include "royaltystatements/ui/ReportPreview.h"
 #include "royaltystatements/ui/TFImprimeFicheBenef.h"
 

@@ -1,4 +1,4 @@
-#include "royaltystatements/reports/PayeeCardReport.h"
+#include "royaltystatements/printouts/PayeeCardReport.h"
 
 #include "appcore/core/DateTimeValue.h"
 #include "appcore/core/Money.h"
@@ -251,22 +251,33 @@ void channels(ReportLayout &layout, db::Connection &c, int idcontrat)
             "WHERE cv.idcontrat = :id "
             "ORDER BY cv.iddistributeur NULLS FIRST, 3, 4, coalesce(cv.tauxppdmini, 0), cv.idcanalvente"),
         QStringLiteral("id"), idcontrat);
+    // The columns by name, looked up once: the boxes follow their headings.
+    const auto column = [&ch](const char *name) { return ch.requireColumn(QLatin1String(name)); };
+    const int cLibelle = column("libelle"), cNomdistrib = column("nomdistrib"), cNompays = column("nompays"),
+              cTypedistrib = column("typedistrib"), cNombaseprix = column("nombaseprix"),
+              cCoeff = column("coeff"), cTauxppdmini = column("tauxppdmini"),
+              cTauxppdmaxi = column("tauxppdmaxi");
+    const int boxColumns[kBoxes] = {
+        column("beneficierpaliers"), column("franchirpaliers"), column("gererreserves"), column("gerercpubs"),
+        column("gerersupports"),     column("gerertitres"),     column("gererstream")};
     for (int r = 0; r < ch.rowCount(); ++r) {
-        ReportBand b = cells(
-            std::vector<double>(widths.begin(), widths.begin() + kFirstBox),
-            {ch.text(r, 0), ch.text(r, 1), ch.text(r, 2), ch.text(r, 3), ch.text(r, 4), rate(ch.value(r, 5))},
-            kPlain);
+        ReportBand b = cells(std::vector<double>(widths.begin(), widths.begin() + kFirstBox),
+                             {ch.text(r, cLibelle), ch.text(r, cNomdistrib), ch.text(r, cNompays),
+                              ch.text(r, cTypedistrib), ch.text(r, cNombaseprix), rate(ch.value(r, cCoeff))},
+                             kPlain);
         // Each box centred under its own heading.
         double x = 0;
         for (int i = 0; i < kFirstBox; ++i)
             x += widths[size_t(i)];
         for (int box = kFirstBox; box < kFirstBox + kBoxes; ++box) {
             const double w = widths[size_t(box)];
-            b.checkBox(QRectF(x + (w - 3.5) / 2, 0.5, 3.5, 3.5), ch.value(r, box).toBool());
+            b.checkBox(QRectF(x + (w - 3.5) / 2, 0.5, 3.5, 3.5),
+                       ch.value(r, boxColumns[box - kFirstBox]).toBool());
             x += w;
         }
         b.text(QRectF(x, 0, widths.back(), 4.5),
-               rate(ch.value(r, 13)) + QStringLiteral(" - ") + rate(ch.value(r, 14)), kPlain, kRight);
+               rate(ch.value(r, cTauxppdmini)) + QStringLiteral(" - ") + rate(ch.value(r, cTauxppdmaxi)),
+               kPlain, kRight);
         layout.place(b);
     }
 }

@@ -1,4 +1,4 @@
-#include "royaltystatements/reports/AccountsReport.h"
+#include "royaltystatements/printouts/AccountsReport.h"
 
 #include "appcore/core/Money.h"
 #include "appcore/db/Query.h"

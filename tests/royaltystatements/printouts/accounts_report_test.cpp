@@ -1,6 +1,6 @@
 // The accounts report over "Label Un"'s closings, read back from its PDF.
 #include "royaltystatements/report/ReportPdfExport.h"
-#include "royaltystatements/reports/AccountsReport.h"
+#include "royaltystatements/printouts/AccountsReport.h"
 #include "royaltystatements/ui/ReportPreview.h"
 #include "royaltystatements/ui/TFImprimeComptes.h"
 
