@@ -170,38 +170,15 @@ AS $body$
     FROM shown s
 $body$;
 
-CREATE OR REPLACE FUNCTION calculdecomptes(p_payees integer[], p_contracts integer[], p_force boolean,
-                                           p_datemin date, p_datemax date)
+-- Phase "Préparation des tables".
+-- Writes: empties the work tables and restarts their keys, one tmpcalcul
+-- row naming the run; drops the scratch tables (_dc_*) a call before in the
+-- same transaction left.
+CREATE OR REPLACE FUNCTION decomptesprepare(p_payees integer[], p_force boolean, p_datemin date, p_datemax date)
 RETURNS void
 LANGUAGE plpgsql
--- Compiling the large plans of a run costs more than it saves.
-SET jit = off
-SET work_mem = '256MB'
 AS $body$
-DECLARE
-    cfg record;
-    firstday date;
 BEGIN
-    PERFORM decompteslock();
-    p_payees := coalesce(p_payees, '{}');
-    p_contracts := coalesce(p_contracts, '{}');
-    p_force := coalesce(p_force, false);
-    IF p_datemin IS NULL OR p_datemax IS NULL THEN
-        RAISE EXCEPTION 'Période de calcul incomplète.';
-    END IF;
-
-    SELECT coalesce(c.debug_decomptes_completelysilent, false) AS silent,
-           coalesce(c.debug_decomptes_noprogress, false) AS noprogress,
-           coalesce(c.tauxgsdrm, 0)::numeric AS tauxgsdrm, coalesce(c.tauxpdetail, 0)::numeric AS tauxpdetail
-    INTO cfg
-    FROM (SELECT 1) one LEFT JOIN (SELECT * FROM config ORDER BY idconfig LIMIT 1) c ON true;
-    PERFORM set_config('myvars.decomptesverbosity',
-                       CASE WHEN cfg.silent THEN 'silent' WHEN cfg.noprogress THEN 'status' ELSE '' END, true);
-
-    -- The debug rows tell this run's phases only; emptied in the run's
-    -- transaction, so that a failed run leaves the previous ones.
-    DELETE FROM debug;
-    PERFORM decomptesphase('Préparation des tables');
     PERFORM decomptesreset();
     INSERT INTO tmpcalcul (idcalculation, forcedatedebut, datemin, datemax, payees, computed)
     VALUES (nullif(current_setting('myvars.idcalculation', true), '')::integer, p_force, p_datemin, p_datemax,
@@ -213,12 +190,24 @@ BEGIN
         DROP TABLE IF EXISTS _dc_scope, _dc_ctr, _dc_links, _dc_r, _dc_keys, _dc_chan, _dc_tiers, _dc_catabat,
             _dc_start, _dc_t, _dc_w, _dc_ctrsum, _dc_share, _dc_rows, _dc_lettered;
     END IF;
+END
+$body$;
 
-    ------------------------------------------------------------------
-    -- Scope: the payees' active contracts, and each one's master when the
-    -- payee is linked to it.
-    ------------------------------------------------------------------
-    PERFORM decomptesphase('Contrats');
+-- Phase "Contrats": the run's scope, the payees' active contracts and each
+-- one's master when the payee is linked to it.
+-- Reads: liencontratbenef, contrats, paliers (default tables), canauxvente
+-- (rate bands), beneficiaires (names for the progress page).
+-- Writes: _dc_scope (payee, contract in scope), _dc_ctr (each contract's
+-- settings and period d0..d1), _dc_links (every link's share), tmperrors
+-- ("CTR": a child alone, a share missing). Returns the run's first day.
+CREATE OR REPLACE FUNCTION decomptescontracts(p_payees integer[], p_contracts integer[], p_force boolean,
+                                              p_datemin date, p_datemax date, p_names boolean)
+RETURNS date
+LANGUAGE plpgsql
+AS $body$
+DECLARE
+    firstday date;
+BEGIN
     CREATE TEMP TABLE _dc_scope ON COMMIT DROP AS
     WITH direct AS (
         SELECT DISTINCT l.idbeneficiaire, c.idcontrat, c.idcontratparent
@@ -295,7 +284,7 @@ BEGIN
     PERFORM decomptesnotice('maxbenef: ' || (SELECT count(DISTINCT idbeneficiaire) FROM _dc_scope));
     -- Every phase works on all of them at once: the payee and contract
     -- labels name the whole run, once its scope is known.
-    IF NOT cfg.silent AND NOT cfg.noprogress THEN
+    IF p_names THEN
         PERFORM decomptesnotice('benef: ' || decomptesnamelist('Bénéficiaire', 'Bénéficiaires',
             (SELECT array_agg(coalesce(b.nom, p.idbeneficiaire::text) ORDER BY p.idbeneficiaire)
              FROM (SELECT DISTINCT x AS idbeneficiaire FROM unnest(p_payees) x) p
@@ -319,11 +308,21 @@ BEGIN
     FROM _dc_links l JOIN _dc_ctr c USING (idcontrat)
     WHERE coalesce(l.proratad, 0) = 0 OR l.proratan IS NULL
     ORDER BY l.idcontrat, l.idliencontratbenef;
+    RETURN firstday;
+END
+$body$;
 
-    ------------------------------------------------------------------
-    -- Lines of the period, one row per line and contract.
-    ------------------------------------------------------------------
-    PERFORM decomptesphase('Lecture des ventes');
+-- Phase "Lecture des ventes": the period's lines, one row per line, box
+-- set member and contract.
+-- Reads: ventes, distributeurs, pays, currencyrates, supports, coffrets,
+-- castings, titrecontrat, titres, typessupports, _dc_ctr.
+-- Writes: _dc_r (the lines in statement order, with their casting or
+-- title share), tmperrors ("CTR": lines entered late for a closed period).
+CREATE OR REPLACE FUNCTION decomptessales(p_force boolean, p_firstday date, p_datemax date)
+RETURNS void
+LANGUAGE plpgsql
+AS $body$
+BEGIN
     CREATE TEMP TABLE _dc_r ON COMMIT DROP AS
     WITH lines AS NOT MATERIALIZED (
         SELECT v.idvente, v.datevente, coalesce(v.qte, 0) AS qte, coalesce(v.montant, 0)::numeric AS montant,
@@ -339,7 +338,7 @@ BEGIN
         LEFT JOIN pays p ON p.idpays = v.idpays
         LEFT JOIN (SELECT DISTINCT ON (currency) currency, rate FROM currencyrates
                    ORDER BY currency, idcurrencyrate) cr ON cr.currency = coalesce(v.currency, '')
-        WHERE v.datevente BETWEEN firstday AND p_datemax
+        WHERE v.datevente BETWEEN p_firstday AND p_datemax
           AND (v.idsupport IS NOT NULL OR v.idtitre IS NOT NULL)
     ),
     releaselines AS (
@@ -449,11 +448,20 @@ BEGIN
       AND (c.revdebut IS NULL OR v.datevente >= c.revdebut) AND (c.revfin IS NULL OR v.datevente <= c.revfin)
     GROUP BY c.idcontrat, c.numero
     ORDER BY c.idcontrat;
+END
+$body$;
 
-    ------------------------------------------------------------------
-    -- Channels: the best-scoring match, chosen once per distinct key.
-    ------------------------------------------------------------------
-    PERFORM decomptesphase('Canaux de vente');
+-- Phase "Canaux de vente": the best-scoring channel, chosen once per
+-- distinct key of the lines; the tier tables and the category abatements.
+-- Reads: _dc_r, _dc_ctr, canauxvente, paysingdp, paliers, contrats (their
+-- own tier columns), lienscontratscategories, lienssupportscategories.
+-- Writes: _dc_keys, _dc_chan (the chosen channel per key), _dc_tiers,
+-- _dc_catabat, tmperrors ("CTR": channels tied).
+CREATE OR REPLACE FUNCTION decompteschannels()
+RETURNS void
+LANGUAGE plpgsql
+AS $body$
+BEGIN
     CREATE TEMP TABLE _dc_keys ON COMMIT DROP AS
     SELECT DISTINCT r.idcontrat, r.iddistributeur, r.idtype, r.idpays, r.kind,
            CASE WHEN r.qte < 0 THEN -1 ELSE 1 END AS sgn, r.rp
@@ -493,6 +501,7 @@ BEGIN
     SELECT r.idcontrat, coalesce(r.iddistributeur, -1) AS jdist, coalesce(r.idtype, -1) AS jtype,
            coalesce(r.idpays, -1) AS jpays, r.kind, r.sgn, coalesce(r.rp, -1) AS jrp, r.idcanalvente, r.ties,
            cv.idbaseprix, coalesce(cv.coeff, 100)::numeric AS chcoeff, coalesce(cv.coeff, 100) AS chcoeffstored,
+           -- Base 4, a fixed amount per unit: coeff is that amount, so the rate is 100.
            CASE WHEN coalesce(cv.idbaseprix, 0) = 4 THEN 100
                 WHEN coalesce(cv.coeffdenominateur, 0) <> 0
                 THEN round(cv.coeff::numeric / cv.coeffdenominateur::numeric * 100, 10)
@@ -561,12 +570,21 @@ BEGIN
     -- Sized, so that the sales rows probe these small tables rather than
     -- being hashed themselves.
     ANALYZE _dc_catabat;
+END
+$body$;
 
-    ------------------------------------------------------------------
-    -- Prices and tiers: each row with its channel and price factors, then
-    -- the tier walk.
-    ------------------------------------------------------------------
-    PERFORM decomptesphase('Prix et paliers');
+-- Phase "Prix et paliers": each row with its channel and price factors,
+-- then the tier walk.
+-- Reads: ventesprojets, _dc_r, _dc_ctr, _dc_chan, _dc_tiers, _dc_catabat,
+-- projets, typesdistributeurs, equivalences, categoriesprix.
+-- Writes: _dc_start (tier counters' start), _dc_t (the priced rows), _dc_w
+-- (one row per tier reached, in statement line order), tmperrors ("CTR":
+-- lines without a channel; "SUP": no catalogue price).
+CREATE OR REPLACE FUNCTION decomptesprices()
+RETURNS void
+LANGUAGE plpgsql
+AS $body$
+BEGIN
     -- Each (contract, project) counter starts at the quantity of the
     -- latest closing before the period.
     CREATE TEMP TABLE _dc_start ON COMMIT DROP AS
@@ -604,6 +622,7 @@ BEGIN
                -- Price base, then the abatements' factor.
                CASE WHEN r.issynchro AND c.qpsynchro IS NOT NULL THEN NULL::integer
                     ELSE coalesce(ch.idbaseprix, 0) END AS base,
+               -- Base 6, the catalogue price of the release's price category.
                (CASE WHEN coalesce(ch.idbaseprix, 0) = 6 THEN cp.prix::numeric END) AS catprix,
                CASE WHEN r.issynchro AND c.qpsynchro IS NOT NULL THEN 1
                     -- No abatement: the product below, without working it out.
@@ -665,6 +684,7 @@ BEGIN
     bounds AS (
         SELECT w.*, w.after - w.qteeqtoadd AS before, w.escalates AND w.qteeqtoadd > 0 AS counting
         FROM walk w
+        -- OFFSET 0 (a fence): before and counting are worked out once per row, not at each use in the tier join.
         OFFSET 0
     ),
     -- A counting sale on an escalating row gives one row per tier its
@@ -701,15 +721,24 @@ BEGIN
     INSERT INTO tmperrors (idvente, idcontrat, typ, msg)
     SELECT DISTINCT t.idsupport, t.idcontrat, 'SUP',
            left(format('Support %s : pas de catégorie de prix, compté 0', t.idsupport), 200)
+    -- Base 6: the catalogue price.
     FROM _dc_t t WHERE t.base = 6 AND t.catprix IS NULL AND t.idcanalvente IS NOT NULL
     ORDER BY 1, 2;
+END
+$body$;
 
-    ------------------------------------------------------------------
-    -- Statement lines: one row per tier reached (a sale crossing a limit
-    -- is split, each part taking its units and its share of the amount by
-    -- cumulative rounding, so the parts add up to the sale), priced.
-    ------------------------------------------------------------------
-    PERFORM decomptesphase('Lignes des décomptes');
+-- Phase "Lignes des décomptes": one statement line per tier reached (a
+-- sale crossing a limit is split, each part taking its units and its share
+-- of the amount by cumulative rounding, so the parts add up to the sale),
+-- priced; then the campaigns' abatements (decomptescampaigns).
+-- Reads: _dc_w, _dc_t, titresupport, titres, titrecontrat (the titles of a
+-- release held in part); the configuration's SDRM and retail multipliers.
+-- Writes: tmpven and its key sequence.
+CREATE OR REPLACE FUNCTION decompteslines(p_tauxgsdrm numeric, p_tauxpdetail numeric)
+RETURNS void
+LANGUAGE plpgsql
+AS $body$
+BEGIN
     INSERT INTO tmpven (idtmpven, id, idcontrat, idprojet, iddistributeur, idtypedistributeur, baseprix, qte, qteaj,
                         qteinitiale, numpalier, cumulventes, uniqueobjectid, provenance, typedistrib, refsupport,
                         typesupport, nomsupport, pays, libellecanal, prorata, titles, debug, taux, montant, brutad,
@@ -736,33 +765,46 @@ BEGIN
                     WHEN t.synchroqp THEN t.factor * t.abat
                     ELSE t.factor * w.tierrate / 100 * t.abat END AS eff
         FROM _dc_w w
-        -- Each walk row fetches its row by address, in key order.
+        -- Each walk row fetches its row by address, in key order: the inner
+        -- OFFSET 0 keeps it a lookup (a TID scan) run for each walk row, not a join the planner may reorder.
         CROSS JOIN LATERAL (SELECT * FROM _dc_t x WHERE x.ctid = w.tid OFFSET 0) t
+        -- OFFSET 0 (a fence, as below): qrow, mrow, taux and eff are worked out once per row, not at each use.
         OFFSET 0
     ),
     unrounded AS (
         SELECT p.*,
                CASE WHEN p.synchroqp THEN p.mrow
                     WHEN p.idcanalvente IS NULL THEN 0
+                    -- The price bases (table baseprix), by their key.
                     ELSE (CASE p.base
-                              WHEN 1 THEN p.u * cfg.tauxgsdrm * p.qrow
+                              -- 1, SDRM wholesale price: the unit price times the SDRM multiplier.
+                              WHEN 1 THEN p.u * p_tauxgsdrm * p.qrow
+                              -- 2, net amount received.
                               WHEN 2 THEN p.mrow
-                              WHEN 3 THEN p.u * cfg.tauxpdetail * p.qrow
+                              -- 3, retail price: the unit price times the retail multiplier.
+                              WHEN 3 THEN p.u * p_tauxpdetail * p.qrow
+                              -- 4, fixed amount per unit: the channel's coeff.
                               WHEN 4 THEN p.chcoeff * p.qrow
+                              -- 5, gross amount received: the amount over the distributor's tauxagarder.
                               WHEN 5 THEN CASE WHEN coalesce(p.tauxagarder, 0) <> 0
                                                THEN p.mrow * 100 / p.tauxagarder ELSE p.mrow END
+                              -- 6, catalogue price.
                               WHEN 6 THEN coalesce(p.catprix, 0) * p.qrow
+                              -- 8, distributor's net amount: the unit price at the rate paid.
                               WHEN 8 THEN CASE WHEN p.ratepaid IS NOT NULL THEN p.u * p.ratepaid / 100 * p.qrow
                                                ELSE p.mrow END
+                              -- 0 and any other, wholesale price (PPD).
                               ELSE p.u * p.qrow END)
                          * p.ctrbase / 100 * p.chbase / 100 END AS baseamount
         FROM priced p
+        -- OFFSET 0: baseamount once per row, not once for brut and once for brutad.
         OFFSET 0
     ),
     amounts AS (
         SELECT u.*, u.baseamount * u.taux / 100 * u.prorata AS brutraw,
                u.baseamount * u.eff / 100 * u.prorata AS brutadraw
         FROM unrounded u
+        -- OFFSET 0: brutraw and brutadraw once per row; brutadraw is rounded three times below.
         OFFSET 0
     ),
     rounded AS (
@@ -771,14 +813,17 @@ BEGIN
                          AND decomptesround4(a.brutadraw) > 0
                     THEN decomptesround4(a.brutadraw) * a.pctreserve / 100
                     ELSE 0 END AS retoursraw,
+               -- Base 6 prints the catalogue price as the unit price.
                CASE WHEN a.base = 6 THEN a.catprix ELSE a.u END AS prixu
         FROM amounts a
+        -- OFFSET 0: the rounded amounts and prixu once per row, each read several times below.
         OFFSET 0
     ),
     b AS (
         SELECT r.*, CASE WHEN r.retoursraw = 0 THEN 0 ELSE decomptesround4(r.retoursraw) END AS retours,
                decomptesdouble8(r.prixu) AS prixu8
         FROM rounded r
+        -- OFFSET 0: prixu8 and retours once per row; prixu8 fills two columns.
         OFFSET 0
     )
     SELECT b.idtmpven, b.idvente, b.idcontrat, b.idprojet, b.iddistributeur, b.idtype, b.idbaseprix, b.qrow,
@@ -795,6 +840,7 @@ BEGIN
                || ', palier ' || b.numpalier || ', taux ' || decomptesdouble8(b.eff),
            decomptesdouble8(b.taux), decomptesdouble4(b.mrow), decomptesdouble4(b.brutad),
            decomptesdouble4(b.retours), b.prixu8,
+           -- Base 4, a fixed amount per unit: prix is that amount.
            CASE WHEN b.base = 4 THEN decomptesdouble8(b.chcoeff) ELSE b.prixu8 END,
            CASE WHEN b.taux = 0 OR b.eff = b.taux THEN 0
                 ELSE round(100 * (1 - b.eff / b.taux), 6)::double precision END,
@@ -804,13 +850,26 @@ BEGIN
            b.datevente, b.dateorigin, b.highlightweight
     FROM b;
     PERFORM setval(pg_get_serial_sequence('tmpven', 'idtmpven'), count(*), true) FROM _dc_w HAVING count(*) > 0;
+    PERFORM decomptescampaigns();
+    PERFORM decomptesnotice('progressvente: ' || (SELECT count(*) FROM _dc_r));
+END
+$body$;
 
-    -- Advertising campaigns, on channels that manage them: a campaign of the
-    -- release or title covering the sale marks the line; the contract's
-    -- first campaign rule whose amount range holds the campaign's amount
-    -- (list price or net price, as the rule says) abates the line by its
-    -- percent, for at most its quantity and up to its percent of that amount
-    -- over the run, counted per contract and campaign in date order.
+-- Advertising campaigns, on channels that manage them: a campaign of the
+-- release or title covering the sale marks the line; the contract's
+-- first campaign rule whose amount range holds the campaign's amount
+-- (list price or net price, as the rule says) abates the line by its
+-- percent, for at most its quantity and up to its percent of that amount
+-- over the run, counted per contract and campaign in date order.
+-- Reads: _dc_t, _dc_ctr, pubssupp, pubstitles, cpubs, contrats (campaign
+-- rules cp1..cp4), tmpven.
+-- Writes: tmpven (pubindicator, brutad, retours, ajustsup of the lines a
+-- campaign covers).
+CREATE OR REPLACE FUNCTION decomptescampaigns()
+RETURNS void
+LANGUAGE plpgsql
+AS $body$
+BEGIN
     WITH linked AS (
         SELECT t.idvente, t.idcontrat, t.datevente, 'S' || t.idsupport || '-C' || t.idcontrat AS uid, ps.idcpub
         FROM _dc_t t JOIN pubssupp ps ON ps.idsupport = t.idsupport
@@ -881,9 +940,11 @@ BEGIN
                c.brutad - CASE WHEN c.cap IS NULL THEN c.ab
                                ELSE least(c.cumab, c.cap) - least(c.cumab - c.ab, c.cap) END AS brutadraw
         FROM capped c
+        -- OFFSET 0: brutadraw once per line, not at each use in the rounding below.
         OFFSET 0
     ),
     rounded AS (
+        -- OFFSET 0: newbrutad rounded once per line, then read four times.
         SELECT a.*, decomptesround4(a.brutadraw) AS newbrutad FROM adjusted a OFFSET 0
     ),
     reserved AS (
@@ -892,6 +953,7 @@ BEGIN
                     ELSE r.newbrutad * CASE WHEN r.supportcourt THEN k.pctretourssupcourts ELSE k.pctretours END / 100
                END AS retoursraw
         FROM rounded r JOIN _dc_ctr k ON k.idcontrat = r.idcontrat
+        -- OFFSET 0: each line's figures worked out once, before the join to the tmpven rows it updates.
         OFFSET 0
     )
     UPDATE tmpven v
@@ -901,12 +963,18 @@ BEGIN
         ajustsup = CASE WHEN x.brut = 0 THEN v.ajustsup ELSE round(100 * (1 - x.newbrutad / x.brut), 6) END
     FROM reserved x
     WHERE v.idtmpven = x.idtmpven;
-    PERFORM decomptesnotice('progressvente: ' || (SELECT count(*) FROM _dc_r));
+END
+$body$;
 
-    ------------------------------------------------------------------
-    -- Contract totals: reserves, release of an old provision, SDRM.
-    ------------------------------------------------------------------
-    PERFORM decomptesphase('Totaux des contrats');
+-- Phase "Totaux des contrats": reserves, release of an old provision, SDRM.
+-- Reads: tmpven, _dc_t, _dc_ctr, typesdistributeurs, pays, provisions.
+-- Writes: _dc_ctrsum (per contract: brut, retours, ppr and the provision
+-- released, totalsdrm, droits).
+CREATE OR REPLACE FUNCTION decomptestotals()
+RETURNS void
+LANGUAGE plpgsql
+AS $body$
+BEGIN
     CREATE TEMP TABLE _dc_ctrsum ON COMMIT DROP AS
     WITH sales AS (
         SELECT v.idcontrat, sum(v.brutad::numeric) AS brut, sum(v.retours::numeric) AS retours
@@ -922,6 +990,7 @@ BEGIN
                sum(CASE WHEN coalesce(p.isfrench, false) THEN 0
                         WHEN coalesce(x.prixu, 0) <> 0 THEN x.prixu * t.qte ELSE t.montant END) AS etr
         FROM _dc_t t
+        -- Base 6: the catalogue price is the unit price.
         CROSS JOIN LATERAL (SELECT CASE WHEN t.base = 6 THEN t.catprix ELSE t.u END AS prixu) x
         JOIN typesdistributeurs td ON td.idtypedistributeur = t.idtype AND coalesce(td.isphysical, false)
         LEFT JOIN pays p ON p.idpays = t.idpays
@@ -955,11 +1024,21 @@ BEGIN
     SELECT t.*, t.brut - t.retours + t.ppr - t.totalsdrm AS droits
     FROM totals t;
     PERFORM decomptesnotice('progressctr: ' || (SELECT count(*) FROM _dc_ctr));
+END
+$body$;
 
-    ------------------------------------------------------------------
-    -- Shares and balances of every linked payee, to the cent.
-    ------------------------------------------------------------------
-    PERFORM decomptesphase('Soldes des bénéficiaires');
+-- Phase "Soldes des bénéficiaires": shares and balances of every linked
+-- payee, to the cent, netted by group; the contracts' and payees' totals;
+-- the projects.
+-- Reads: _dc_ctrsum, _dc_ctr, _dc_links, _dc_scope, _dc_t, _dc_start,
+-- mvtsfin, benefcontrats, beneficiaires, titrecontrat, titres, projets.
+-- Writes: _dc_share, _dc_rows, _dc_lettered, tmpbenef, tmpctr,
+-- tmplistebenefs, tmpprojets.
+CREATE OR REPLACE FUNCTION decomptesbalances(p_payees integer[])
+RETURNS void
+LANGUAGE plpgsql
+AS $body$
+BEGIN
     CREATE TEMP TABLE _dc_share ON COMMIT DROP AS
     WITH bylink AS (
         SELECT s.idcontrat,
@@ -1134,6 +1213,61 @@ BEGIN
 
     PERFORM decomptesnotice('maxprj: ' || (SELECT count(*) FROM tmpprojets));
     PERFORM decomptesnotice('progressprj: ' || (SELECT count(*) FROM tmpprojets));
+END
+$body$;
+
+-- The calculation: one function per phase, each named after its "status: "
+-- notice, in one transaction. The phases hand their results on in scratch
+-- tables (_dc_*, temporary, dropped at commit); each phase's comment says
+-- what it reads and writes. The settings below hold for the phases too.
+CREATE OR REPLACE FUNCTION calculdecomptes(p_payees integer[], p_contracts integer[], p_force boolean,
+                                           p_datemin date, p_datemax date)
+RETURNS void
+LANGUAGE plpgsql
+-- Compiling the large plans of a run costs more than it saves.
+SET jit = off
+SET work_mem = '256MB'
+AS $body$
+DECLARE
+    cfg record;
+    firstday date;
+BEGIN
+    PERFORM decompteslock();
+    p_payees := coalesce(p_payees, '{}');
+    p_contracts := coalesce(p_contracts, '{}');
+    p_force := coalesce(p_force, false);
+    IF p_datemin IS NULL OR p_datemax IS NULL THEN
+        RAISE EXCEPTION 'Période de calcul incomplète.';
+    END IF;
+
+    SELECT coalesce(c.debug_decomptes_completelysilent, false) AS silent,
+           coalesce(c.debug_decomptes_noprogress, false) AS noprogress,
+           coalesce(c.tauxgsdrm, 0)::numeric AS tauxgsdrm, coalesce(c.tauxpdetail, 0)::numeric AS tauxpdetail
+    INTO cfg
+    FROM (SELECT 1) one LEFT JOIN (SELECT * FROM config ORDER BY idconfig LIMIT 1) c ON true;
+    PERFORM set_config('myvars.decomptesverbosity',
+                       CASE WHEN cfg.silent THEN 'silent' WHEN cfg.noprogress THEN 'status' ELSE '' END, true);
+
+    -- The debug rows tell this run's phases only; emptied in the run's
+    -- transaction, so that a failed run leaves the previous ones.
+    DELETE FROM debug;
+    PERFORM decomptesphase('Préparation des tables');
+    PERFORM decomptesprepare(p_payees, p_force, p_datemin, p_datemax);
+    PERFORM decomptesphase('Contrats');
+    firstday := decomptescontracts(p_payees, p_contracts, p_force, p_datemin, p_datemax,
+                                   NOT cfg.silent AND NOT cfg.noprogress);
+    PERFORM decomptesphase('Lecture des ventes');
+    PERFORM decomptessales(p_force, firstday, p_datemax);
+    PERFORM decomptesphase('Canaux de vente');
+    PERFORM decompteschannels();
+    PERFORM decomptesphase('Prix et paliers');
+    PERFORM decomptesprices();
+    PERFORM decomptesphase('Lignes des décomptes');
+    PERFORM decompteslines(cfg.tauxgsdrm, cfg.tauxpdetail);
+    PERFORM decomptesphase('Totaux des contrats');
+    PERFORM decomptestotals();
+    PERFORM decomptesphase('Soldes des bénéficiaires');
+    PERFORM decomptesbalances(p_payees);
     PERFORM decomptesphase('Calcul terminé');
 END
 $body$;
