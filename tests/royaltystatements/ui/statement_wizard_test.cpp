@@ -67,6 +67,25 @@ protected:
         for (const char *key : {"idbeneficiaire", "idcontrat", "idvente", "idsupport"})
             registerCardOpener(QLatin1String(key), {});
     }
+    // The program's data module on the fixture's database, with the
+    // statements' services installed; a program folder given gets the
+    // shipped export format. The module keeps a reference to its start-up
+    // values, so they live in the fixture.
+    std::unique_ptr<TDM> installServices(const QString &programDir = {}, const QString &workingDir = {})
+    {
+        startup.DbOwner = test::pgServer().user;
+        if (!programDir.isEmpty()) {
+            QFile::copy(QStringLiteral(ZELMO_SOURCE_DIR_DEFAULT "/resources/Relevé artiste.fed"),
+                        QDir(programDir).filePath(QStringLiteral("Relevé artiste.fed")));
+            startup.ProgramDir = programDir + QLatin1Char('/');
+            startup.WorkingDir = workingDir + QLatin1Char('/');
+        }
+        auto dm = std::make_unique<TDM>(startup, interaction);
+        dm->PgConnection1().setSettings(test::programSettings(scratch->database.name()));
+        dm->PgConnection1().connect();
+        installRoyaltyStatements(*dm);
+        return dm;
+    }
     std::unique_ptr<TFDecomptes> wizard(QDate today = QDate())
     {
         StatementWizardContext context;
@@ -111,6 +130,7 @@ protected:
     }
 
     test::RecordingInteraction interaction;
+    StartupValues startup; // of the data module installServices makes
     UserInteraction *previous = nullptr;
     std::unique_ptr<QueryHelpers> helpers;
 };
@@ -471,12 +491,7 @@ TEST_F(StatementWizardTest, ACloseDuringTheLoopWaitsForItsEnd)
 
 TEST_F(StatementWizardTest, OpenedOnceByItsAction)
 {
-    StartupValues values;
-    values.DbOwner = test::pgServer().user;
-    TDM dm(values, interaction);
-    dm.PgConnection1().setSettings(test::programSettings(scratch->database.name()));
-    dm.PgConnection1().connect();
-    installRoyaltyStatements(dm);
+    const auto dm = installServices();
     const ui::MainActionHandler *handler = ui::mainActionHandler(QStringLiteral("aStatements"));
     ASSERT_NE(handler, nullptr);
     {
@@ -609,16 +624,7 @@ TEST_F(StatementWizardTest, PreFlightChecksOpenBesideTheWizard)
 TEST_F(StatementWizardTest, WorkbooksAndReportsFromTheRegisteredServices)
 {
     QTemporaryDir program, working, exports;
-    QFile::copy(QStringLiteral(ZELMO_SOURCE_DIR_DEFAULT "/resources/Relevé artiste.fed"),
-                QDir(program.path()).filePath(QStringLiteral("Relevé artiste.fed")));
-    StartupValues values;
-    values.DbOwner = test::pgServer().user;
-    values.ProgramDir = program.path() + QLatin1Char('/');
-    values.WorkingDir = working.path() + QLatin1Char('/');
-    TDM dm(values, interaction);
-    dm.PgConnection1().setSettings(test::programSettings(scratch->database.name()));
-    dm.PgConnection1().connect();
-    installRoyaltyStatements(dm);
+    const auto dm = installServices(program.path(), working.path());
 
     auto w = wizard();
     ASSERT_EQ(test::namedChild<QComboBox>(w, "cbFormatsExport")->count(), 1);
@@ -707,16 +713,7 @@ TEST_F(StatementWizardTest, ClosingOnePayeeOfASharedContractIsRefusedBeforeAnyth
 TEST_F(StatementWizardTest, ProductionsStopOnceAnotherRunReplacedTheResults)
 {
     QTemporaryDir program, working, exports;
-    QFile::copy(QStringLiteral(ZELMO_SOURCE_DIR_DEFAULT "/resources/Relevé artiste.fed"),
-                QDir(program.path()).filePath(QStringLiteral("Relevé artiste.fed")));
-    StartupValues values;
-    values.DbOwner = test::pgServer().user;
-    values.ProgramDir = program.path() + QLatin1Char('/');
-    values.WorkingDir = working.path() + QLatin1Char('/');
-    TDM dm(values, interaction);
-    dm.PgConnection1().setSettings(test::programSettings(scratch->database.name()));
-    dm.PgConnection1().connect();
-    installRoyaltyStatements(dm);
+    const auto dm = installServices(program.path(), working.path());
 
     auto w = wizard();
     runToSummary(*w);
@@ -999,12 +996,7 @@ TEST_F(StatementWizardTest, NoBarStaysBusyAfterARefusedOrCancelledRun)
 // main window's area, windowed and tabbed.
 TEST_F(StatementWizardTest, TheSummaryAnswersClicksInsideTheMainWindow)
 {
-    StartupValues values;
-    values.DbOwner = test::pgServer().user;
-    TDM dm(values, interaction);
-    dm.PgConnection1().setSettings(test::programSettings(scratch->database.name()));
-    dm.PgConnection1().connect();
-    installRoyaltyStatements(dm);
+    const auto dm = installServices();
     const ui::MainActionHandler *handler = ui::mainActionHandler(QStringLiteral("aStatements"));
     ASSERT_NE(handler, nullptr);
     for (bool tabbed : {false, true}) {
