@@ -1,6 +1,7 @@
 #include "importengine/model/ValueParsing.h"
 
 #include "appcore/core/DateTimeValue.h"
+#include "appcore/core/NumberText.h"
 #include "importengine/model/EImporterException.h"
 #include "importengine/model/ValueParsingFastPaths.h"
 
@@ -63,14 +64,8 @@ Variant ParseFloatValue(const QString &text)
         return Variant(plain);
     if (IsNullText(text))
         return Variant::null();
-    QString t = text;
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    t = t.trimmed();
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return Variant::null();
-    return Variant(v);
+    const std::optional<double> v = numbertext::toDouble(text);
+    return v ? Variant(*v) : Variant::null();
 }
 
 Variant ParseIntegerValue(const QString &text)

@@ -305,8 +305,23 @@ Variant applyOne(TImporter &imp, const TImpHelper &h, TImpZone *zone, Variant va
 }
 
 // A value whose kind the helpers changed is brought back to the kind it came in.
-Variant backToEntryType(Variant::Type entry, const Variant &value)
+Variant backToEntryType(Variant::Type entry, const Variant &value, QString *unreadable)
 {
+    // A text that gives no value of the entry type is unreadable, not empty.
+    const auto read = [&](Variant (*parse)(const QString &)) {
+        const QString text = VariantToLogText(value);
+        Variant out;
+        try {
+            out = parse(text);
+        } catch (const EConvertError &e) {
+            if (unreadable)
+                *unreadable = e.message();
+            return Variant::null();
+        }
+        if (out.isNull() && unreadable && !text.trimmed().isEmpty() && !IsNullText(text))
+            *unreadable = UnreadableValueMessage(text);
+        return out;
+    };
     switch (entry) {
     case Variant::Type::Float:
     case Variant::Type::Currency:
@@ -314,15 +329,20 @@ Variant backToEntryType(Variant::Type entry, const Variant &value)
             return Variant(0.0);
         if (value.isNumeric())
             return Variant(value.toDouble());
-        return ParseFloatValue(VariantToLogText(value));
+        return read(ParseFloatValue);
     case Variant::Type::Integer:
         if (value.isEmptyOrNull())
             return Variant(0);
-        return ParseIntegerValue(VariantToLogText(value));
+        return read(ParseIntegerValue);
     case Variant::Type::Boolean:
         if (value.isEmptyOrNull())
             return Variant(QString());
         return ParseBooleanValue(VariantToLogText(value));
+    case Variant::Type::Date:
+    case Variant::Type::DateTime:
+        if (value.isEmptyOrNull() || isEmptyText(value))
+            return Variant::null();
+        return isText(value) ? read(ParseDateValue) : value;
     default:
         return value;
     }
@@ -340,8 +360,13 @@ const ImportRegex &CachedImportRegex(const QString &text, ImportRegex::Prefixes 
     return remember(key, ImportRegex::fromDefinition(text, prefixes));
 }
 
+QString UnreadableValueMessage(const QString &text)
+{
+    return QStringLiteral("\"%1\" n'est pas une valeur valide").arg(text);
+}
+
 Variant ApplyHelpers(TImporter &imp, TImpZone *zone, impHelpersWhen when, const TImpHelperList *helpers,
-                     Variant value)
+                     Variant value, QString *unreadable)
 {
     if (when == hwNone || !helpers || helpers->isEmpty())
         return value;
@@ -356,7 +381,7 @@ Variant ApplyHelpers(TImporter &imp, TImpZone *zone, impHelpersWhen when, const 
         value = applyOne(imp, *h, zone, std::move(value));
     }
     if (applied && value.type() != entry)
-        value = backToEntryType(entry, value);
+        value = backToEntryType(entry, value, unreadable);
     return value;
 }
 

@@ -47,6 +47,7 @@ void ImportRun::processTab(bool checkOnly)
     m_passStart = m_imp.RunState().StartAtLine;
     m_imp.RunState().StartAtLine = -1;
     m_dataPhaseReached = false;
+    m_readErrors.clear();
     progress(m_imp, petNewtab);
     resetZones(ireNewTab);
 
