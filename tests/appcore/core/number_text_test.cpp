@@ -69,7 +69,7 @@ TEST(NumberText, ReadsBackWhatItWritesAndCommaDecimals)
             {"1500,25", 1500.25}, {" 12 ", 12}, {"-1.5e3", -1500}, {"+7", 7},
         };
         for (const auto &[text, value] : read)
-            EXPECT_EQ(numbertext::toDouble(QLatin1String(text)), value) << text;
+            EXPECT_EQ(numbertext::toDouble(QString::fromLatin1(text)), value) << text;
         for (const char *bad : {"", " ", "1 000", "1\u202f000", "1,000.5", "12a", "abc", "nan", "inf", "1e400"})
             EXPECT_FALSE(numbertext::toDouble(QString::fromUtf8(bad)).has_value()) << bad;
     });
