@@ -14,7 +14,8 @@ struct CellValue {
     bool percent = false; // the number format shows a percentage
     bool date = false;    // the number format shows a date or a time; number is a serial from 1899-12-30
     bool formula = false; // the value is a formula's cached result
-    int paddedDigits = 0; // the number format shows whole numbers with at least this many digits ("0000000000000")
+    // The number format shows whole numbers with at least this many digits ("0000000000000").
+    int paddedDigits = 0;
 
     // The cell's text as a reader of the sheet shows it: numbers in their
     // shortest exact decimal form with a dot and no exponent (numbertext),

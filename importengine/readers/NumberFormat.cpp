@@ -49,7 +49,8 @@ NumberFormatKind numberFormatCodeKind(const QString &code)
     }
     if (k.percent)
         k.date = false;
-    const QStringView first = QStringView(code).left(code.indexOf(u';') < 0 ? code.size() : code.indexOf(u';'));
+    const QStringView first =
+        QStringView(code).left(code.indexOf(u';') < 0 ? code.size() : code.indexOf(u';'));
     if (first.size() >= 2 && first.size() <= MaxPaddedDigits &&
         std::all_of(first.begin(), first.end(), [](QChar c) { return c == u'0'; }))
         k.paddedDigits = static_cast<int>(first.size());

@@ -125,9 +125,9 @@ void ImportRun::postRecord(TImpZone *zone)
         if (save) {
             reportReadErrors(zone);
             m_imp.OnPost(&m_imp, zone);
-        }
-        else if (m_debug)
+        } else if (m_debug) {
             m_imp.Log(QStringLiteral("Zone %1 : SaveRegex fail").arg(zone->fname), true);
+        }
         if (zone->fLevel)
             zone->fLevel->LastSerialPosted = zone->fLevel->Serial;
         m_imp.RunState().SomeDataPosted = true;

@@ -22,7 +22,8 @@ struct ToolRun {
 
 // Runs zelmo-sales-import on the fixture's database; `locale`, when given,
 // is the tool's LC_ALL (its default locale, as a workstation's would be).
-inline ToolRun runTool(const SalesImportFixture &t, const QStringList &args, const QString &locale = QString())
+inline ToolRun runTool(const SalesImportFixture &t, const QStringList &args,
+                       const QString &locale = QString())
 {
     QProcess p;
     p.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/zelmo-sales-import"));

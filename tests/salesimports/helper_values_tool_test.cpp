@@ -109,8 +109,8 @@ const QByteArray kAcceptIfDefinition = R"(<?xml version="1.0" encoding="UTF-8"?>
 struct Case {
     const char *name;
     QByteArray definition;
-    QString file;       // in the fixture's folder
-    QByteArray text;    // the file's bytes; empty: a workbook written from `sheet`
+    QString file;    // in the fixture's folder
+    QByteArray text; // the file's bytes; empty: a workbook written from `sheet`
     std::vector<std::vector<Cell>> sheet;
     QStringList stored; // qte|montant|ppd|drm|ratepaid|upc|datevente of each line; empty when refused
     QStringList errors; // stderr, one a line, after "<file>: "
@@ -204,7 +204,8 @@ TEST(SalesImportTool, StoresHelperValuesExactlyUnderEveryLocale)
             else
                 writeText(file, c.text);
             const QString before = salesTables(t);
-            const ToolRun run = runTool(t, {"--distributor", id, "--definition", definition, "--date", "2024-06-30", file}, locale);
+            const ToolRun run = runTool(
+                t, {"--distributor", id, "--definition", definition, "--date", "2024-06-30", file}, locale);
             if (!c.errors.isEmpty()) {
                 QStringList expected;
                 for (const QString &e : c.errors)
@@ -217,12 +218,13 @@ TEST(SalesImportTool, StoresHelperValuesExactlyUnderEveryLocale)
             }
             ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
             ASSERT_EQ(run.out.size(), 1);
-            const int import = QJsonDocument::fromJson(run.out[0].toUtf8()).object().value("idimport").toInt();
-            const QString stored =
-                t.text(QStringLiteral("SELECT string_agg(format('%s|%s|%s|%s|%s|%s|%s', qte, montant, ppd, drm, "
-                                      "ratepaid, upc, datevente), E'\\n' ORDER BY idvente) FROM ventes "
-                                      "WHERE idimport = %1")
-                           .arg(import));
+            const int import =
+                QJsonDocument::fromJson(run.out[0].toUtf8()).object().value("idimport").toInt();
+            const QString stored = t.text(
+                QStringLiteral("SELECT string_agg(format('%s|%s|%s|%s|%s|%s|%s', qte, montant, ppd, drm, "
+                               "ratepaid, upc, datevente), E'\\n' ORDER BY idvente) FROM ventes "
+                               "WHERE idimport = %1")
+                    .arg(import));
             EXPECT_EQ(stored.split(QLatin1Char('\n')), c.stored);
         }
     }

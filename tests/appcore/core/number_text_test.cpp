@@ -66,11 +66,15 @@ TEST(NumberText, ReadsBackWhatItWritesAndCommaDecimals)
         for (double v : {999.5, 1000.0, 1500.25, 1234567.5, 0.30000000000000004, 1e-7, -3.75, 1e20})
             EXPECT_EQ(numbertext::toDouble(numbertext::fromDouble(v)), v) << v;
         const std::pair<const char *, double> read[] = {
-            {"1500,25", 1500.25}, {" 12 ", 12}, {"-1.5e3", -1500}, {"+7", 7},
+            {"1500,25", 1500.25},
+            {" 12 ", 12},
+            {"-1.5e3", -1500},
+            {"+7", 7},
         };
         for (const auto &[text, value] : read)
             EXPECT_EQ(numbertext::toDouble(QString::fromLatin1(text)), value) << text;
-        for (const char *bad : {"", " ", "1 000", "1\u202f000", "1,000.5", "12a", "abc", "nan", "inf", "1e400"})
+        for (const char *bad :
+             {"", " ", "1 000", "1\u202f000", "1,000.5", "12a", "abc", "nan", "inf", "1e400"})
             EXPECT_FALSE(numbertext::toDouble(QString::fromUtf8(bad)).has_value()) << bad;
     });
 }

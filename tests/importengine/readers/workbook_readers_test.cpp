@@ -198,8 +198,8 @@ TEST(CellValue, TextOfEveryKind)
     EXPECT_EQ(c.toText(), QStringLiteral("0.1"));
     // Whole numbers as their digits, others without an exponent.
     for (const auto &[number, text] : {std::pair{100000.0, "100000"}, std::pair{1000000.0, "1000000"},
-                                       std::pair{3760120000000.0, "3760120000000"}, std::pair{1e-7, "0.0000001"},
-                                       std::pair{1500.25, "1500.25"}}) {
+                                       std::pair{3760120000000.0, "3760120000000"},
+                                       std::pair{1e-7, "0.0000001"}, std::pair{1500.25, "1500.25"}}) {
         c.number = number;
         EXPECT_EQ(c.toText(), QLatin1String(text));
     }
