@@ -134,4 +134,37 @@ Variant TypedValueFromText(impFieldType type, const QString &text)
     return Variant::null();
 }
 
+QString UnreadableValueMessage(const QString &text)
+{
+    return QStringLiteral("\"%1\" n'est pas une valeur valide").arg(text);
+}
+
+Variant ReadLineValue(impFieldType type, const QString &text, QString *unreadable)
+{
+    Variant out;
+    try {
+        switch (type) {
+        case iftInteger:
+            out = ParseIntegerValue(text);
+            break;
+        case iftFloat:
+            out = ParseFloatValue(text);
+            break;
+        case iftBoolean:
+            return ParseBooleanValue(text);
+        case iftDate:
+            out = ParseDateValue(text);
+            break;
+        default:
+            return Variant(text);
+        }
+    } catch (const EConvertError &e) {
+        *unreadable = e.message();
+        return Variant::null();
+    }
+    if (out.isNull() && !text.trimmed().isEmpty() && !IsNullText(text))
+        *unreadable = UnreadableValueMessage(text);
+    return out;
+}
+
 } // namespace zelmo::importengine

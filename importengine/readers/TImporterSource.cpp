@@ -307,7 +307,7 @@ Variant TImporterSource::typedFromText(Typed kind, const QString &text)
         return Variant::null();
     }
     if (v.isNull() && !trimmed.isEmpty() && !IsNullText(trimmed))
-        m_lastReadError = QStringLiteral("\"%1\" n'est pas une valeur valide").arg(text);
+        m_lastReadError = UnreadableValueMessage(text);
     return v;
 }
 

@@ -308,19 +308,9 @@ Variant applyOne(TImporter &imp, const TImpHelper &h, TImpZone *zone, Variant va
 Variant backToEntryType(Variant::Type entry, const Variant &value, QString *unreadable)
 {
     // A text that gives no value of the entry type is unreadable, not empty.
-    const auto read = [&](Variant (*parse)(const QString &)) {
-        const QString text = VariantToLogText(value);
-        Variant out;
-        try {
-            out = parse(text);
-        } catch (const EConvertError &e) {
-            if (unreadable)
-                *unreadable = e.message();
-            return Variant::null();
-        }
-        if (out.isNull() && unreadable && !text.trimmed().isEmpty() && !IsNullText(text))
-            *unreadable = UnreadableValueMessage(text);
-        return out;
+    QString ignored;
+    const auto read = [&](impFieldType type) {
+        return ReadLineValue(type, VariantToLogText(value), unreadable ? unreadable : &ignored);
     };
     switch (entry) {
     case Variant::Type::Float:
@@ -329,11 +319,11 @@ Variant backToEntryType(Variant::Type entry, const Variant &value, QString *unre
             return Variant(0.0);
         if (value.isNumeric())
             return Variant(value.toDouble());
-        return read(ParseFloatValue);
+        return read(iftFloat);
     case Variant::Type::Integer:
         if (value.isEmptyOrNull())
             return Variant(0);
-        return read(ParseIntegerValue);
+        return read(iftInteger);
     case Variant::Type::Boolean:
         if (value.isEmptyOrNull())
             return Variant(QString());
@@ -342,7 +332,7 @@ Variant backToEntryType(Variant::Type entry, const Variant &value, QString *unre
     case Variant::Type::DateTime:
         if (value.isEmptyOrNull() || isEmptyText(value))
             return Variant::null();
-        return isText(value) ? read(ParseDateValue) : value;
+        return isText(value) ? read(iftDate) : value;
     default:
         return value;
     }
@@ -358,11 +348,6 @@ const ImportRegex &CachedImportRegex(const QString &text, ImportRegex::Prefixes 
     if (it != regexCache().end())
         return it->second;
     return remember(key, ImportRegex::fromDefinition(text, prefixes));
-}
-
-QString UnreadableValueMessage(const QString &text)
-{
-    return QStringLiteral("\"%1\" n'est pas une valeur valide").arg(text);
 }
 
 Variant ApplyHelpers(TImporter &imp, TImpZone *zone, impHelpersWhen when, const TImpHelperList *helpers,

@@ -27,9 +27,6 @@ const ImportRegex &CachedImportRegex(const QString &text,
 Variant ApplyHelpers(TImporter &imp, TImpZone *zone, impHelpersWhen when, const TImpHelperList *helpers,
                      Variant value, QString *unreadable = nullptr);
 
-// The text of a non-empty value that reading as `type` turned into Null:
-// "\"abc\" n'est pas une valeur valide", the error of every typed read.
-QString UnreadableValueMessage(const QString &text);
 
 // The cell test: `regex` (with its "!" or "/i/" prefix) against the trimmed
 // text at start/length/rowDelta after the helpers of stage `when`.

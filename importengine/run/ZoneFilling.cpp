@@ -28,36 +28,11 @@ impFieldType typeOf(const TImpZoneField *f)
 }
 
 // The text of a value read as text, in the type of its field definition.
-// A non-empty text that gives no value is unreadable: Null, and the reason
-// in `unreadable`.
 Variant converted(impFieldType type, const Variant &v, QString *unreadable)
 {
-    const LogText logText(v);
-    const QString &text = logText.text();
-    Variant out;
-    try {
-        switch (type) {
-        case iftInteger:
-            out = ParseIntegerValue(text);
-            break;
-        case iftFloat:
-            out = ParseFloatValue(text);
-            break;
-        case iftBoolean:
-            return ParseBooleanValue(text);
-        case iftDate:
-            out = ParseDateValue(text);
-            break;
-        default:
-            return v;
-        }
-    } catch (const EConvertError &e) {
-        *unreadable = e.message();
-        return Variant::null();
-    }
-    if (out.isNull() && !text.trimmed().isEmpty() && !IsNullText(text))
-        *unreadable = UnreadableValueMessage(text);
-    return out;
+    if (type == iftString || type == iftNull)
+        return v;
+    return ReadLineValue(type, LogText(v).text(), unreadable);
 }
 
 QString failureMessage(const QString &format, const QString &value)
@@ -234,9 +209,15 @@ void ImportRun::fillZoneWithData(TImpZone *zone, bool headerMode)
 
 void ImportRun::holdReadError(const TImpZone *zone, const TImpZoneField *field, const QString &message)
 {
-    m_readErrors[zone].append(QStringLiteral("Ligne %1, champ %2 : %3")
-                                  .arg(m_imp.Status().currligne() + 1)
-                                  .arg(field->Name(), message));
+    const QString error = QStringLiteral("Ligne %1, champ %2 : %3")
+                              .arg(m_imp.Status().currligne() + 1)
+                              .arg(field->Name(), message);
+    // A zone that posts no record (a header read for the scripts, a sheet
+    // switch) has no record to wait for.
+    if (!zone->fHasStorableFields && zone->fZoneType != ztTable)
+        m_imp.Log(error);
+    else
+        m_readErrors[zone].append(error);
 }
 
 void ImportRun::reportReadErrors(const TImpZone *zone)
