@@ -27,7 +27,6 @@ const ImportRegex &CachedImportRegex(const QString &text,
 Variant ApplyHelpers(TImporter &imp, TImpZone *zone, impHelpersWhen when, const TImpHelperList *helpers,
                      Variant value, QString *unreadable = nullptr);
 
-
 // The cell test: `regex` (with its "!" or "/i/" prefix) against the trimmed
 // text at start/length/rowDelta after the helpers of stage `when`.
 bool MatchCellRegex(TImporterSource &source, TImpZone *zone, const QString &regex, int start, int length,

@@ -271,18 +271,19 @@ TEST(ImportRun, ReadErrorsCountOnlyForPostedRecords)
     for (const auto &d : drops) {
         SCOPED_TRACE(d.name);
         Scratch s;
-        const QString csv =
-            s.write(QStringLiteral("s.csv"), "ISRC;Qte;Montant;Date\nFR1;1;2;2024-01-15\nTotal;x;abc;Total\n");
+        const QString csv = s.write(QStringLiteral("s.csv"),
+                                    "ISRC;Qte;Montant;Date\nFR1;1;2;2024-01-15\nTotal;x;abc;Total\n");
         ImportRunHarness h;
-        const QByteArray zone = "<zone name=\"V\" level=\"sales\" col=\"A\" ghregex=\"^ISRC$\">" + d.isrcField +
-                                "<field name=\"units\" col=\"B\"/><field name=\"amount\" col=\"C\"/>"
-                                "<field name=\"saledate\" col=\"D\"><helper type=\"trim\" when=\"afterread\"/></field>"
-                                "<newrec><condition type=\"always\"/></newrec></zone>";
-        const QString definition = s.write(
-            QStringLiteral("definition.xml"),
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<importdefinition>\n"
-            "<filter name=\"t\" type=\"csv\" engine=\"fileread.utf8\" delim=\"$59\"/>\n" +
-                d.transformers + "<zones>\n" + zone + "</zones>\n</importdefinition>\n");
+        const QByteArray zone =
+            "<zone name=\"V\" level=\"sales\" col=\"A\" ghregex=\"^ISRC$\">" + d.isrcField +
+            "<field name=\"units\" col=\"B\"/><field name=\"amount\" col=\"C\"/>"
+            "<field name=\"saledate\" col=\"D\"><helper type=\"trim\" when=\"afterread\"/></field>"
+            "<newrec><condition type=\"always\"/></newrec></zone>";
+        const QString definition =
+            s.write(QStringLiteral("definition.xml"),
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<importdefinition>\n"
+                    "<filter name=\"t\" type=\"csv\" engine=\"fileread.utf8\" delim=\"$59\"/>\n" +
+                        d.transformers + "<zones>\n" + zone + "</zones>\n</importdefinition>\n");
         EXPECT_EQ(h.run(definition, {csv}), prsOk);
         EXPECT_EQ(h.records.size(), 1);
         EXPECT_EQ(h.log.filter(QStringLiteral(", champ ")), QStringList());
@@ -290,7 +291,8 @@ TEST(ImportRun, ReadErrorsCountOnlyForPostedRecords)
 
     // Posted, the same line reports each field it could not read.
     Scratch s;
-    const QString csv = s.write(QStringLiteral("s.csv"), "ISRC;Qte;Montant;Date\nFR1;x;abc;20231303\nFR2;1;2;5/1/2024\n");
+    const QString csv =
+        s.write(QStringLiteral("s.csv"), "ISRC;Qte;Montant;Date\nFR1;x;abc;20231303\nFR2;1;2;5/1/2024\n");
     ImportRunHarness h;
     EXPECT_EQ(h.run(s.definition("<zone name=\"V\" level=\"sales\" col=\"A\" ghregex=\"^ISRC$\">"
                                  "<field name=\"isrc\" col=\"A\"/><field name=\"units\" col=\"B\"/>"
@@ -300,11 +302,12 @@ TEST(ImportRun, ReadErrorsCountOnlyForPostedRecords)
                     {csv}),
               prsOk);
     EXPECT_EQ(h.records.size(), 2);
-    EXPECT_EQ(h.log.filter(QStringLiteral(", champ ")),
-              QStringList({QStringLiteral("Ligne 2, champ units : \"x\" n'est pas une valeur valide"),
-                           QStringLiteral("Ligne 2, champ amount : \"abc\" n'est pas une valeur valide"),
-                           QStringLiteral("Ligne 2, champ saledate : '20231303' n'est pas une date correcte"),
-                           QStringLiteral("Ligne 3, champ saledate : \"5/1/2024\" n'est pas une valeur valide")}));
+    EXPECT_EQ(
+        h.log.filter(QStringLiteral(", champ ")),
+        QStringList({QStringLiteral("Ligne 2, champ units : \"x\" n'est pas une valeur valide"),
+                     QStringLiteral("Ligne 2, champ amount : \"abc\" n'est pas une valeur valide"),
+                     QStringLiteral("Ligne 2, champ saledate : '20231303' n'est pas une date correcte"),
+                     QStringLiteral("Ligne 3, champ saledate : \"5/1/2024\" n'est pas une valeur valide")}));
 }
 
 TEST(ImportRun, FirstMatchingZoneOnlyKeepsTheFirstValidZone)
