@@ -31,4 +31,18 @@ QStringList readListTemplateFields(db::Query &q1, int idListTemplate)
     return fields;
 }
 
+QStringList readMainTableColumns(db::Query &q1, const QString &maintable)
+{
+    q1.setSql(QStringLiteral("SELECT attname::text FROM pg_attribute "
+                             "WHERE attrelid = to_regclass(quote_ident(:maintable)) AND attnum > 0 "
+                             "AND NOT attisdropped ORDER BY attnum"));
+    q1.bind(QStringLiteral("maintable"), Variant(maintable));
+    q1.open();
+    QStringList columns;
+    for (int r = 0; r < q1.result().rowCount(); ++r)
+        columns << q1.result().value(r, 0).toString();
+    q1.close();
+    return columns;
+}
+
 } // namespace zelmo::entitylists

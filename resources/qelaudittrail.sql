@@ -231,3 +231,26 @@ BEGIN
     END LOOP;
 END
 $body$;
+
+-- The key of the stored passwords is never logged: a database made by an
+-- earlier version had the table under audit, which copied the key into the
+-- log. Its triggers go, and so do the log rows they wrote.
+DO $body$
+DECLARE
+    tbl regclass := programtable('secretkey');
+BEGIN
+    IF tbl IS NULL THEN
+        RETURN;
+    END IF;
+    EXECUTE format('DROP TRIGGER IF EXISTS audit_insert ON %s', tbl);
+    EXECUTE format('DROP TRIGGER IF EXISTS audit_update ON %s', tbl);
+    EXECUTE format('DROP TRIGGER IF EXISTS audit_delete ON %s', tbl);
+    EXECUTE format('DROP TRIGGER IF EXISTS audit_truncate ON %s', tbl);
+    IF to_regclass('audit.logged_actions') IS NOT NULL AND to_regclass('audit.logged_rows') IS NOT NULL THEN
+        DELETE FROM audit.logged_rows r
+        USING audit.logged_actions a
+        WHERE a.idaction = r.idaction AND a.table_name = 'secretkey' AND a.schema_name = current_schema();
+        DELETE FROM audit.logged_actions WHERE table_name = 'secretkey' AND schema_name = current_schema();
+    END IF;
+END
+$body$;

@@ -7,6 +7,7 @@
 #include "appcore/db/DbError.h"
 #include "appcore/db/Query.h"
 #include "appcore/db/TransactionGuard.h"
+#include "appcore/startup/RoleName.h"
 #include "appcore/translation/ResourceStrings.h"
 #include "importengine/model/TImporter.h"
 #include "importengine/run/RunDetailLines.h"
@@ -114,7 +115,7 @@ void PrepareTmpDb(db::Connection &connection, const QString &ownerRole)
     db::TransactionGuard transaction(connection);
     if (!ownerRole.isEmpty()) {
         try {
-            connection.execText(QStringLiteral("SET LOCAL ROLE ") + ownerRole);
+            connection.execText(QStringLiteral("SET LOCAL ROLE ") + quotedRoleName(ownerRole));
         } catch (const std::exception &e) {
             throw SalesImportError(QStringLiteral("Erreur sur SET ROLE ") + ownerRole +
                                    QStringLiteral(" : ") + dbMessage(e));
@@ -123,11 +124,11 @@ void PrepareTmpDb(db::Connection &connection, const QString &ownerRole)
     try {
         // Without the indexes of `ventes`: nothing looks a pre-imported line up
         // by them, and keeping them up to date doubled the cost of the load.
-        connection.execText(QStringLiteral("DROP TABLE IF EXISTS tmpventes; "
-                                           "CREATE TEMP TABLE tmpventes (LIKE ventes INCLUDING ALL "
-                                           "EXCLUDING INDEXES); "
-                                           "ALTER TABLE tmpventes DROP idvente; "
-                                           "ALTER TABLE tmpventes ADD idvente SERIAL PRIMARY KEY; "));
+        for (const char *statement :
+             {"DROP TABLE IF EXISTS tmpventes",
+              "CREATE TEMP TABLE tmpventes (LIKE ventes INCLUDING ALL EXCLUDING INDEXES)",
+              "ALTER TABLE tmpventes DROP idvente", "ALTER TABLE tmpventes ADD idvente SERIAL PRIMARY KEY"})
+            connection.execText(QString::fromLatin1(statement));
         transaction.commit();
     } catch (const std::exception &e) {
         throw SalesImportError(QStringLiteral("PrepareTmpDb exception: ") + dbMessage(e));

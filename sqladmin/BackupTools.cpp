@@ -1,5 +1,7 @@
 #include "sqladmin/BackupTools.h"
 
+#include "appcore/core/PathRoutines.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,8 +16,10 @@ QString defaultBackupName(const QString &folder, const QString &prefix, const QS
                           const QDateTime &start)
 {
     const QString p = prefix.trimmed().isEmpty() ? kDefaultBackupPrefix : prefix;
-    return QDir(folder).filePath(p + QLatin1Char('_') + database + QLatin1Char('_') +
-                                 start.toString(QStringLiteral("yyyyMMddhhmmss")));
+    // Any user may change the prefix: cleaned as a file name, it can name
+    // no other folder ("../x" and "/srv/x" stay names inside `folder`).
+    return QDir(folder).filePath(SanitizeFileName(p + QLatin1Char('_') + database + QLatin1Char('_') +
+                                                  start.toString(QStringLiteral("yyyyMMddhhmmss"))));
 }
 
 QString resolveBackupName(const QString &name, const QString &startupFolder)

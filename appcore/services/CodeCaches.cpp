@@ -52,13 +52,13 @@ const char kSameRow[] = "SELECT a.idcode, min(b.idcode) AS keep FROM codes a "
                         "AND a.artist=b.artist AND (a.code=b.code OR (a.code IS NULL AND b.code IS NULL)) "
                         "WHERE a.idcode>b.idcode GROUP BY a.idcode";
 
-QString repointAndDelete(const char *duplicates)
+void repointAndDelete(db::Connection &connection, const char *duplicates)
 {
     const QString dup = QLatin1String(duplicates);
-    return QStringLiteral("WITH dup AS (") + dup +
-           QStringLiteral(") UPDATE ventes v SET idcode=d.keep FROM dup d WHERE v.idcode=d.idcode; "
-                          "WITH dup AS (") +
-           dup + QStringLiteral(") DELETE FROM codes c USING dup d WHERE c.idcode=d.idcode;");
+    connection.exec(QStringLiteral("WITH dup AS (") + dup +
+                    QStringLiteral(") UPDATE ventes v SET idcode=d.keep FROM dup d WHERE v.idcode=d.idcode"));
+    connection.exec(QStringLiteral("WITH dup AS (") + dup +
+                    QStringLiteral(") DELETE FROM codes c USING dup d WHERE c.idcode=d.idcode"));
 }
 
 } // namespace
@@ -66,8 +66,8 @@ QString repointAndDelete(const char *duplicates)
 void removeDuplicateCodes(db::Connection &connection)
 {
     db::TransactionGuard guard(connection);
-    connection.exec(repointAndDelete(kSameTitleCode));
-    connection.exec(repointAndDelete(kSameRow));
+    repointAndDelete(connection, kSameTitleCode);
+    repointAndDelete(connection, kSameRow);
     guard.commit();
 }
 

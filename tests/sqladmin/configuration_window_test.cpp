@@ -462,7 +462,7 @@ TEST_F(ConfigurationWindow, CompanyFileDialogsStartWhereTheirPathsLie)
 
 TEST_F(ConfigurationWindow, UsedCompaniesAndDistributorsAreNotDeleted)
 {
-    c().execText(QStringLiteral(
+    c().execScript(QStringLiteral(
         "INSERT INTO societes (idsociete, nom) VALUES (901, 'Utilisée'), (902, 'Libre');"
         "INSERT INTO contrats (idsociete, numero) VALUES (901, 'A'), (901, 'B'), (901, 'C');"
         "INSERT INTO distributeurs (iddistributeur, nom) VALUES (901, 'Utilisé'), (902, 'Libre');"

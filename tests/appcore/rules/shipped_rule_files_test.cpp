@@ -95,7 +95,7 @@ TEST(ShippedRuleFiles, EveryRepairBringsItsTestToZero)
     QHash<QString, int> soundRows;
     for (const QString &table : linkTables)
         soundRows[table] = pg.connection.selectValue("SELECT count(*) FROM " + table).toInt();
-    pg.connection.execText(readFile(test::fixturePath(QStringLiteral("rules/broken-references.sql"))));
+    pg.connection.execScript(readFile(test::fixturePath(QStringLiteral("rules/broken-references.sql"))));
 
     RecordingInteraction interaction;
     interaction.defaultAnswer = Answer::Yes;
@@ -115,7 +115,7 @@ TEST(ShippedRuleFiles, EveryRepairBringsItsTestToZero)
                 return a.type == QLatin1String("cte") && a.param == QLatin1String("setri");
             });
         if (repair == row.test.actions.end() && script != row.test.actions.end()) {
-            pg.connection.execText(script->sql);
+            pg.connection.execScript(script->sql);
         } else {
             ASSERT_NE(repair, row.test.actions.end()) << "every rule has a repair";
             checker.executeAction(repair->id);
@@ -163,7 +163,7 @@ TEST(ShippedRuleFiles, PreFlightChecksFindWhatAStatementRunNeeds)
     ZELMO_REQUIRE_PG();
     SchemaConnection pg;
     ASSERT_EQ(test::loadDemo(pg.database.conninfo()), "");
-    pg.connection.execText(QStringLiteral(
+    pg.connection.execScript(QStringLiteral(
         "INSERT INTO contrats (idcontrat, idad, numero, isactive) VALUES (9001, 3, 'SANS-CANAL', true);"
         "INSERT INTO titres (idtitre, nom) VALUES (9001, 'Orphelin');"
         "INSERT INTO beneficiaires (idbeneficiaire, idad, nom, enanglais) VALUES (9001, 3, 'Sans adresse', "

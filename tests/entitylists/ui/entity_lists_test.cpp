@@ -253,7 +253,7 @@ TEST_F(EntityLists, AMissingStoredTemplateFallsBackToDefaultAndIsWrittenBack)
 // and the failing one is not the next opening's.
 TEST_F(EntityLists, ABrokenTemplateLeavesTheTemplatesMenuWithinReach)
 {
-    db->c().execText(QStringLiteral(
+    db->c().execScript(QStringLiteral(
         "INSERT INTO listtemplates (name, maintable) VALUES ('Cassé', 'contrats');"
         "INSERT INTO ltfields (idlisttemplate, fieldname) "
         "SELECT idlisttemplate, f FROM listtemplates, (VALUES ('idcontrat'), ('colonnedisparue')) x(f)"
