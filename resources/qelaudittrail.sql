@@ -238,14 +238,17 @@ $body$;
 DO $body$
 DECLARE
     tbl regclass := programtable('secretkey');
+    trg text;
 BEGIN
     IF tbl IS NULL THEN
         RETURN;
     END IF;
-    EXECUTE format('DROP TRIGGER IF EXISTS audit_insert ON %s', tbl);
-    EXECUTE format('DROP TRIGGER IF EXISTS audit_update ON %s', tbl);
-    EXECUTE format('DROP TRIGGER IF EXISTS audit_delete ON %s', tbl);
-    EXECUTE format('DROP TRIGGER IF EXISTS audit_truncate ON %s', tbl);
+    FOR trg IN
+        SELECT tgname FROM pg_trigger
+        WHERE tgrelid = tbl AND tgname IN ('audit_insert', 'audit_update', 'audit_delete', 'audit_truncate')
+    LOOP
+        EXECUTE format('DROP TRIGGER %I ON %s', trg, tbl);
+    END LOOP;
     IF to_regclass('audit.logged_actions') IS NOT NULL AND to_regclass('audit.logged_rows') IS NOT NULL THEN
         DELETE FROM audit.logged_rows r
         USING audit.logged_actions a

@@ -17,9 +17,13 @@ QString defaultBackupName(const QString &folder, const QString &prefix, const QS
 {
     const QString p = prefix.trimmed().isEmpty() ? kDefaultBackupPrefix : prefix;
     // Any user may change the prefix: cleaned as a file name, it can name
-    // no other folder ("../x" and "/srv/x" stay names inside `folder`).
-    return QDir(folder).filePath(SanitizeFileName(p + QLatin1Char('_') + database + QLatin1Char('_') +
-                                                  start.toString(QStringLiteral("yyyyMMddhhmmss"))));
+    // no other folder ("../x" and "/srv/x" become names inside `folder`),
+    // and without leading dots the file is neither hidden nor "..".
+    QString name = SanitizeFileName(p + QLatin1Char('_') + database + QLatin1Char('_') +
+                                    start.toString(QStringLiteral("yyyyMMddhhmmss")));
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    return QDir(folder).filePath(name);
 }
 
 QString resolveBackupName(const QString &name, const QString &startupFolder)

@@ -122,7 +122,7 @@ TEST_F(AuditTrail, WorkTablesCountriesAndDebugAreLeftOutButOtherTablesAreIn)
         "SELECT string_agg(auditedtable, ',' ORDER BY auditedtable) FROM audit.tableslist"
         " WHERE auditedtable IN ('tmpven', 'tmpbenef', 'debug', 'pays', 'titres', 'ventes', 'config')"));
     EXPECT_EQ(listed, QStringLiteral("config,titres,ventes"));
-    conn->exec(QStringLiteral(
+    conn->execScript(QStringLiteral(
         "INSERT INTO tmpven (id) VALUES (1); INSERT INTO pays (idpays, pays) VALUES (9500, 'X');"
         "INSERT INTO debug (t) VALUES ('x')"));
     EXPECT_EQ(actions(), QString());
@@ -150,19 +150,20 @@ TEST_F(AuditTrail, WorkTablesCountriesAndDebugAreLeftOutButOtherTablesAreIn)
 TEST_F(AuditTrail, ChangesOfAUserWithoutRightsOnTheLogAreRecorded)
 {
     conn->exec(QStringLiteral("CREATE ROLE zelmo_clerk_%1 LOGIN").arg(scratch->database.name()));
-    conn->exec(QStringLiteral("GRANT USAGE ON SCHEMA main TO zelmo_clerk_%1;"
-                              "GRANT INSERT, SELECT ON titres TO zelmo_clerk_%1;"
-                              "GRANT USAGE ON SEQUENCE titres_idtitre_seq TO zelmo_clerk_%1")
-                   .arg(scratch->database.name()));
+    conn->execScript(QStringLiteral("GRANT USAGE ON SCHEMA main TO zelmo_clerk_%1;"
+                                    "GRANT INSERT, SELECT ON titres TO zelmo_clerk_%1;"
+                                    "GRANT USAGE ON SEQUENCE titres_idtitre_seq TO zelmo_clerk_%1")
+                         .arg(scratch->database.name()));
     conn->exec(QStringLiteral("SET ROLE zelmo_clerk_%1").arg(scratch->database.name()));
     conn->exec(QStringLiteral("INSERT INTO titres (nom) VALUES ('Par le commis')"));
     EXPECT_THROW(conn->exec(QStringLiteral("SELECT count(*) FROM audit.logged_actions")), db::DbError);
     conn->exec(QStringLiteral("RESET ROLE"));
     EXPECT_EQ(value(QStringLiteral("SELECT role_name FROM audit.logged_actions")),
               QStringLiteral("zelmo_clerk_%1").arg(scratch->database.name()));
-    conn->exec(QStringLiteral("REASSIGN OWNED BY zelmo_clerk_%1 TO postgres; DROP OWNED BY zelmo_clerk_%1;"
-                              "DROP ROLE zelmo_clerk_%1")
-                   .arg(scratch->database.name()));
+    conn->execScript(
+        QStringLiteral("REASSIGN OWNED BY zelmo_clerk_%1 TO postgres; DROP OWNED BY zelmo_clerk_%1;"
+                       "DROP ROLE zelmo_clerk_%1")
+            .arg(scratch->database.name()));
 }
 
 // The mail queue's rows are logged without their message (attributes) and
@@ -214,8 +215,9 @@ TEST_F(AuditTrail, MailQueueRowsAreLoggedWithoutMessageOrAttachments)
 // triggers and the rows they wrote when the script runs again.
 TEST_F(AuditTrail, TheKeyOfTheStoredPasswordsIsNeverLogged)
 {
-    const QString keyRows = QStringLiteral("SELECT count(*) FROM audit.logged_actions a JOIN audit.logged_rows r"
-                                           " USING (idaction) WHERE a.table_name = 'secretkey'");
+    const QString keyRows =
+        QStringLiteral("SELECT count(*) FROM audit.logged_actions a JOIN audit.logged_rows r"
+                       " USING (idaction) WHERE a.table_name = 'secretkey'");
     const QString triggers =
         QStringLiteral("SELECT count(*) FROM pg_trigger WHERE tgrelid = 'secretkey'::regclass AND tgname LIKE"
                        " 'audit_%'");

@@ -4,13 +4,16 @@
 #include "entitylists/slh_projets.h"
 #include "smart_list_fixture.h"
 
+#include <QCoreApplication>
+
 using namespace zelmo;
 using namespace zelmo::entitylists;
 using test::SmartListFixture;
 
 TEST_F(SmartListFixture, AFieldPlantedInATemplateByARoleWithoutRightsRunsNothing)
 {
-    const QString clerk = QStringLiteral("zelmo_clerk_%1").arg(scratch->database.name());
+    // (short: the planted text must fit the column)
+    const QString clerk = QStringLiteral("k%1").arg(QCoreApplication::applicationPid(), 0, 36);
     conn->exec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(clerk));
     conn->exec(QStringLiteral("GRANT USAGE ON SCHEMA main TO %1").arg(clerk));
     conn->exec(QStringLiteral("GRANT SELECT, INSERT ON ltfields TO %1").arg(clerk));
