@@ -7,7 +7,6 @@
 #include "appcore/db/DbError.h"
 #include "appcore/db/Query.h"
 #include "appcore/db/TransactionGuard.h"
-#include "appcore/startup/RoleName.h"
 #include "appcore/translation/ResourceStrings.h"
 #include "importengine/model/TImporter.h"
 #include "importengine/run/RunDetailLines.h"
@@ -115,7 +114,7 @@ void PrepareTmpDb(db::Connection &connection, const QString &ownerRole)
     db::TransactionGuard transaction(connection);
     if (!ownerRole.isEmpty()) {
         try {
-            connection.execText(QStringLiteral("SET LOCAL ROLE ") + quotedRoleName(ownerRole));
+            connection.execText(QStringLiteral("SET LOCAL ROLE ") + ownerRole);
         } catch (const std::exception &e) {
             throw SalesImportError(QStringLiteral("Erreur sur SET ROLE ") + ownerRole +
                                    QStringLiteral(" : ") + dbMessage(e));

@@ -450,7 +450,7 @@ TEST_F(ConfigurationWindow, CompanyFileDialogsStartWhereTheirPathsLie)
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM societes WHERE nom = 'Qel'")), 1);
 
     // Without any tag, a drop says to create one first.
-    c().exec(QStringLiteral("DELETE FROM taglinks; DELETE FROM tags"));
+    c().execScript(QStringLiteral("DELETE FROM taglinks; DELETE FROM tags"));
     w->frmTags()->qTags()->refresh();
     ui::DraggedRows rows;
     rows.columns = {QStringLiteral("idsupport")};

@@ -29,9 +29,11 @@ void runEverything(db::Connection &cnx, const QString &file, const QString &lang
     RuleChecker checker;
     checker.setInteraction(interaction);
     QStringList listings;
+    QStringList repairs; // run by the hosting window statement by statement
     checker.setLanguage(language);
-    checker.setup(cnx, test::resourcePath(file), QString(), -1,
-                  [&](const QString &, const QString &sql) { listings << sql; });
+    checker.setup(
+        cnx, test::resourcePath(file), QString(), -1,
+        [&](const QString &param, const QString &sql) { (param.isEmpty() ? listings : repairs) << sql; });
     ASSERT_FALSE(checker.tests().isEmpty());
     EXPECT_TRUE(checker.runTests()) << interaction.messages.join("\n").toStdString();
     for (const RuleTestRow &row : checker.tests()) {
@@ -42,6 +44,8 @@ void runEverything(db::Connection &cnx, const QString &file, const QString &lang
     }
     for (const QString &sql : listings)
         EXPECT_NO_THROW(cnx.exec(sql)) << sql.toStdString();
+    for (const QString &sql : repairs)
+        EXPECT_NO_THROW(cnx.execScript(sql)) << sql.toStdString();
     EXPECT_TRUE(interaction.messages.isEmpty()) << interaction.messages.join("\n").toStdString();
 }
 

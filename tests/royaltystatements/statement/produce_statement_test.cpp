@@ -303,7 +303,7 @@ TEST_F(ProduceStatementTest, ASecondRunsFiguresAreTheOnesPrinted)
 
 TEST_F(ProduceStatementTest, APayeeWithoutContractRowsGetsAnEmptyContractsTable)
 {
-    conn->exec(QStringLiteral("INSERT INTO beneficiaires (idbeneficiaire, nom) VALUES (9, 'Sans contrat');"
+    conn->execScript(QStringLiteral("INSERT INTO beneficiaires (idbeneficiaire, nom) VALUES (9, 'Sans contrat');"
                               " INSERT INTO tmplistebenefs (idbeneficiaire) VALUES (9)"));
     options.showSummary = false;
     options.viewPeriods = false;
