@@ -330,12 +330,21 @@ bool TfrmSmartList::BuildAndOpenQuery(db::Query &query, int idListTemplate, cons
     in.alias = alias;
     in.primarykey = primaryKey;
     in.fields = fields;
+    in.columns = readMainTableColumns(*m_q1, maintable);
     in.catalogue = m_SLTable.get();
     in.addField = addField;
     in.addFilter = addFilter;
     in.distinct = distinct;
     in.orderField = orderField;
     const QString sql = m_builder.BuildStatement(in);
+    // A stored field that is neither the catalogue's nor a column is left
+    // out; the list opens without it and says so.
+    if (!m_builder.skippedFields().isEmpty()) {
+        const QString skipped = m_builder.skippedFields().join(QStringLiteral(", "));
+        userInteraction().showMessage(
+            frameText("Err_SkippedTemplateFields").replace(QStringLiteral("%s"), skipped),
+            MessageKind::Warning);
+    }
     try {
         openListStatement(query, sql, m_builder);
     } catch (const db::DbError &e) {

@@ -25,7 +25,7 @@ struct Host : SalesPreImportHost {
 QStringList column(db::Connection &c, const QString &sql)
 {
     QStringList out;
-    const db::ResultSet r = c.execText(sql);
+    const db::ResultSet r = c.execScript(sql);
     for (int i = 0; i < r.rowCount(); ++i) {
         QStringList cells;
         for (int j = 0; j < r.columnCount(); ++j)

@@ -112,7 +112,7 @@ TEST(QueryEditorWindow, SavedQueryIsListedAndCtrlERunsItOnce)
 {
     ZELMO_REQUIRE_PG();
     test::QueryWindowFixture f;
-    f.db.connection.execText(
+    f.db.connection.execScript(
         QStringLiteral("INSERT INTO titres(nom) SELECT 'T' || g FROM generate_series(1,5) g"));
     auto w = f.open();
     w->show();

@@ -96,7 +96,7 @@ TEST(QueryParamsDialog, LookupsAndUndeclaredParameters)
     ZELMO_REQUIRE_PG();
     test::SchemaConnection db;
     test::RecordingInteraction interaction;
-    db.connection.execText(
+    db.connection.execScript(
         QStringLiteral("INSERT INTO titres(idtitre, nom) VALUES (7, 'Sept'), (8, 'Huit')"));
     TSqlParamList params;
     add(params, "t", "lu_idtitre", 8);

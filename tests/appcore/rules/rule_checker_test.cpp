@@ -27,7 +27,7 @@ struct RuleCheckerFixture : ::testing::Test {
     {
         ZELMO_REQUIRE_PG();
         pg = std::make_unique<test::ScratchConnection>();
-        pg->connection.exec(QStringLiteral("CREATE TABLE t (a integer); "
+        pg->connection.execScript(QStringLiteral("CREATE TABLE t (a integer); "
                                            "INSERT INTO t SELECT generate_series(1, 12)"));
     }
     db::Connection &cnx() { return pg->connection; }

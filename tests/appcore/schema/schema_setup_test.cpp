@@ -42,9 +42,10 @@ TEST(SchemaSetup, RunningTheScriptsAgainChangesNothing)
     db::Connection conn(test::programSettings(db.name()));
     conn.connect();
     // What users did in between stays as they left it.
-    conn.exec(QStringLiteral("UPDATE typesdistributeurs SET libelle = 'Digital' WHERE idtypedistributeur = 4;"
-                             "DELETE FROM naturescontrats WHERE libelle = 'Cession';"
-                             "INSERT INTO titres (nom) VALUES ('Mine')"));
+    conn.execScript(
+        QStringLiteral("UPDATE typesdistributeurs SET libelle = 'Digital' WHERE idtypedistributeur = 4;"
+                       "DELETE FROM naturescontrats WHERE libelle = 'Cession';"
+                       "INSERT INTO titres (nom) VALUES ('Mine')"));
     const QStringList before = test::catalogueSnapshot(db.conninfo());
     const QString sequence =
         value(conn, QStringLiteral("SELECT last_value FROM typesdistributeurs_idtypedistributeur_seq"));
@@ -92,19 +93,21 @@ TEST(SchemaSetup, ARestartRunsThroughTheDatabaseLayerWithoutBlockingOtherWorksta
     prepareSession(conn, QStringLiteral("public"));
     conn.exec(QStringLiteral("BEGIN"));
     for (const char *file : {"qelCommonFunctions.sql", "sql-functions.sql", "upgradedb-zelmo.sql"})
-        ASSERT_NO_THROW(conn.exec(setup::readScriptFile(test::resourcePath(QLatin1String(file))))) << file;
+        ASSERT_NO_THROW(conn.execScript(setup::readScriptFile(test::resourcePath(QLatin1String(file)))))
+            << file;
     conn.exec(QStringLiteral("SELECT upgradedb()"));
     ASSERT_NO_THROW(
-        conn.exec(setup::readScriptFile(test::resourcePath(QStringLiteral("qelaudittrail.sql")))));
+        conn.execScript(setup::readScriptFile(test::resourcePath(QStringLiteral("qelaudittrail.sql")))));
     conn.exec(QStringLiteral("SELECT addaudittrailsupport()"));
     for (const char *file : {"decomptes-1.0.sql", "decomptes-new.sql"})
-        ASSERT_NO_THROW(conn.exec(setup::readScriptFile(test::resourcePath(QLatin1String(file))))) << file;
+        ASSERT_NO_THROW(conn.execScript(setup::readScriptFile(test::resourcePath(QLatin1String(file)))))
+            << file;
 
     db::Connection other(test::programSettings(scratch.database.name()));
     other.connect();
     // A lock held by the restart would make these fail instead of waiting.
     other.exec(QStringLiteral("SET lock_timeout = '5s'"));
-    EXPECT_NO_THROW(other.exec(QStringLiteral(
+    EXPECT_NO_THROW(other.execScript(QStringLiteral(
         "INSERT INTO ventes (qte) VALUES (1); INSERT INTO titres (nom) VALUES ('t');"
         "INSERT INTO groupesdepays (nom) VALUES ('g'); INSERT INTO typesdistributeurs (libelle) VALUES ('x');"
         "UPDATE contrats SET notes = 'n'; SELECT arrondis(1.005), onlyascii('x')")));
@@ -127,7 +130,7 @@ TEST(SchemaSetup, TwoProgramSchemasInOneDatabaseAreEachAudited)
     const QString unaudited = QStringLiteral(
         "SELECT count(*) FROM (SELECT tablename FROM pg_tables WHERE schemaname = current_schema()"
         " EXCEPT SELECT auditedtable FROM audit.tableslist) t"
-        " WHERE tablename NOT IN ('debug', 'pays', 'sprd') AND tablename NOT LIKE 'tmp%'");
+        " WHERE tablename NOT IN ('debug', 'pays', 'sprd', 'secretkey') AND tablename NOT LIKE 'tmp%'");
     EXPECT_EQ(value(first, unaudited), QStringLiteral("0"));
     EXPECT_EQ(value(second, unaudited), QStringLiteral("0"));
     EXPECT_EQ(value(first, QStringLiteral("SELECT count(*) FROM audit.tableslist")),

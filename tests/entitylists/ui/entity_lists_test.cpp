@@ -95,7 +95,7 @@ protected:
 // a second insert that fails leaves no copy behind.
 TEST_F(EntityLists, DuplicatingATitleCopiesItsContractsInOneTransaction)
 {
-    db->c().exec(
+    db->c().execScript(
         QStringLiteral("INSERT INTO titres (idtitre, nom, interprete) VALUES (10, 'Sunrise', 'Lune');"
                        "INSERT INTO titrecontrat (idtitre, idcontrat, ratio) VALUES (10, 1, 30), (10, 2, 70);"
                        "INSERT INTO titresupport (idtitre, idsupport) VALUES (10, 1);"
@@ -117,7 +117,7 @@ TEST_F(EntityLists, DuplicatingATitleCopiesItsContractsInOneTransaction)
               0);
     EXPECT_TRUE(keys(*w).contains(copy)) << "the list is refreshed";
 
-    db->c().exec(QStringLiteral(
+    db->c().execScript(QStringLiteral(
         "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RAISE EXCEPTION 'refusé'; "
         "END$$;"
         "CREATE TRIGGER refuse BEFORE INSERT ON titrecontrat FOR EACH ROW EXECUTE FUNCTION refuse();"));
@@ -132,7 +132,7 @@ TEST_F(EntityLists, DuplicatingATitleCopiesItsContractsInOneTransaction)
 // rebuilds the castings, also when the delete fails and is rolled back.
 TEST_F(EntityLists, DeletingTitlesRebuildsTheCastingsEvenAfterAFailure)
 {
-    db->c().exec(QStringLiteral(
+    db->c().execScript(QStringLiteral(
         "INSERT INTO titres (idtitre, nom) VALUES (10, 'A'), (11, 'B');"
         "INSERT INTO titrecontrat (idtitre, idcontrat, ratio) VALUES (10, 1, 100), (11, 2, 100), (2, 2, 100);"
         "INSERT INTO titresupport (idtitre, idsupport) VALUES (10, 1), (11, 1), (2, 2);"
@@ -156,7 +156,7 @@ TEST_F(EntityLists, DeletingTitlesRebuildsTheCastingsEvenAfterAFailure)
     EXPECT_FALSE(keys(*w).contains(10));
 
     // A refused delete: nothing goes, the castings are rebuilt all the same.
-    db->c().exec(QStringLiteral(
+    db->c().execScript(QStringLiteral(
         "INSERT INTO castings (idsupport, idcontrat, nbtitres) VALUES (1, 1, 3);"
         "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RAISE EXCEPTION 'gardé'; END$$;"
         "CREATE TRIGGER refuse BEFORE DELETE ON titres FOR EACH ROW EXECUTE FUNCTION refuse();"));
@@ -175,7 +175,7 @@ TEST_F(EntityLists, ARefusedReleaseDeleteShowsTheMessageAndDoesNotRefresh)
 {
     auto w = open<TFListeSupports>();
     ASSERT_EQ(keys(*w), (QList<int>{1, 2}));
-    db->c().exec(QStringLiteral(
+    db->c().execScript(QStringLiteral(
         "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RAISE EXCEPTION 'vendu'; END$$;"
         "CREATE TRIGGER refuse BEFORE DELETE ON supports FOR EACH ROW EXECUTE FUNCTION refuse();"
         "INSERT INTO supports (idsupport, nom) VALUES (3, 'Nouveau');"));
@@ -196,7 +196,7 @@ TEST_F(EntityLists, ARefusedReleaseDeleteShowsTheMessageAndDoesNotRefresh)
 // Dormant artists (TRUE and NULL) are hidden until "Voir en sommeil".
 TEST_F(EntityLists, DormantArtistsShowOnlyWithVoirEnSommeil)
 {
-    db->c().exec(QStringLiteral("UPDATE artists SET ensommeil=true WHERE idad=1;"
+    db->c().execScript(QStringLiteral("UPDATE artists SET ensommeil=true WHERE idad=1;"
                                 "UPDATE artists SET ensommeil=NULL WHERE idad=2;"
                                 "INSERT INTO artists (idad, nom, ensommeil) VALUES (3, 'Éveillé', false);"));
     auto w = open<TFListeAd>();
@@ -219,7 +219,7 @@ TEST_F(EntityLists, AMissingStoredTemplateFallsBackToDefaultAndIsWrittenBack)
     w->close();
     EXPECT_EQ(readUserConfig(QStringLiteral("FListeContrats\\ActiveTemplate")), QStringLiteral("default"));
 
-    db->c().exec(QStringLiteral("INSERT INTO listtemplates (name, maintable) VALUES ('Court', 'contrats');"
+    db->c().execScript(QStringLiteral("INSERT INTO listtemplates (name, maintable) VALUES ('Court', 'contrats');"
                                 "INSERT INTO ltfields (idlisttemplate, fieldname) "
                                 "SELECT idlisttemplate, 'idcontrat' FROM listtemplates WHERE name='Court';"
                                 "INSERT INTO ltfields (idlisttemplate, fieldname) "
@@ -253,10 +253,12 @@ TEST_F(EntityLists, AMissingStoredTemplateFallsBackToDefaultAndIsWrittenBack)
 // and the failing one is not the next opening's.
 TEST_F(EntityLists, ABrokenTemplateLeavesTheTemplatesMenuWithinReach)
 {
-    db->c().execText(QStringLiteral(
+    // A field of the catalogue whose column the table lost.
+    db->c().execScript(QStringLiteral(
+        "ALTER TABLE contrats DROP COLUMN memocontrat;"
         "INSERT INTO listtemplates (name, maintable) VALUES ('Cassé', 'contrats');"
         "INSERT INTO ltfields (idlisttemplate, fieldname) "
-        "SELECT idlisttemplate, f FROM listtemplates, (VALUES ('idcontrat'), ('colonnedisparue')) x(f)"
+        "SELECT idlisttemplate, f FROM listtemplates, (VALUES ('idcontrat'), ('memocontrat')) x(f)"
         " WHERE name='Cassé';"));
     writeUserConfig(QStringLiteral("FListeContrats\\ActiveTemplate"), QStringLiteral("Cassé"));
     auto w = open<TFListeContrats>();
@@ -264,7 +266,7 @@ TEST_F(EntityLists, ABrokenTemplateLeavesTheTemplatesMenuWithinReach)
     EXPECT_FALSE(frame->isListOpen());
     EXPECT_TRUE(frame->bCreate()->isVisible());
     ASSERT_EQ(ui.messages.size(), 1);
-    EXPECT_TRUE(ui.messages.first().contains(QStringLiteral("colonnedisparue")))
+    EXPECT_TRUE(ui.messages.first().contains(QStringLiteral("memocontrat")))
         << ui.messages.first().toStdString();
 
     // Under the create button, and on a right click anywhere in its place.

@@ -102,7 +102,11 @@ TEST_F(SmartListFixture, AFailingStatementReachesTheCallerAndShowsTheCreateButto
         ASSERT_TRUE(frame->isListOpen());
         QString error;
         try {
-            setup(bad);
+            // A callback's expression naming a column the table lacks.
+            setup(bad, [](TSLStatementBuilder &, QString &name) {
+                if (name == QLatin1String("zzz"))
+                    name = QStringLiteral("t.zzz");
+            });
         } catch (const db::DbError &e) {
             error = e.message();
         }
@@ -112,7 +116,7 @@ TEST_F(SmartListFixture, AFailingStatementReachesTheCallerAndShowsTheCreateButto
         if (developer) {
             const QString statement = QApplication::clipboard()->text();
             EXPECT_TRUE(statement.startsWith(QStringLiteral("WITH myselect AS (\r\n")));
-            EXPECT_TRUE(statement.contains(QStringLiteral("t.prenom, t.sommeil, t.zzz, t.idtl")));
+            EXPECT_TRUE(statement.contains(QStringLiteral("t.\"prenom\", t.\"sommeil\", t.zzz, t.\"idtl\"")));
             EXPECT_EQ(ui.messages, QStringList({error + QStringLiteral("\r\n") + statement}));
         } else {
             EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("avant"));
@@ -303,7 +307,7 @@ TEST_F(SmartListFixture, TheDetailLevelShowsTheRowsOfTheFocusedMasterRow)
         frame->grab().save(QDir(shots).filePath(QStringLiteral("list-detail-level.png")));
     }
     // The master's statement lists stay as built.
-    EXPECT_TRUE(frame->qList().sql().contains(QStringLiteral("FROM tl t")));
+    EXPECT_TRUE(frame->qList().sql().contains(QStringLiteral("FROM \"tl\" t")));
 
     // The save button stores both levels.
     frame->navigator()->click(frame->abiSaveCustomization() + 16);

@@ -118,7 +118,7 @@ TEST_F(Closing, WritesNothingForAnotherRunInsideATransactionOrOnAFailure)
     conn->exec(QStringLiteral("ROLLBACK"));
 
     // A failure in the project step undoes the balances and provisions too.
-    conn->execText(QStringLiteral(
+    conn->execScript(QStringLiteral(
         "CREATE FUNCTION failing() RETURNS trigger LANGUAGE plpgsql AS"
         " $$BEGIN RAISE EXCEPTION 'quantités refusées'; END$$;"
         " CREATE TRIGGER failing BEFORE INSERT ON ventesprojets FOR EACH ROW EXECUTE FUNCTION failing();"));
@@ -130,7 +130,7 @@ TEST_F(Closing, WritesNothingForAnotherRunInsideATransactionOrOnAFailure)
 TEST_F(Closing, OnlyTheCompanyClosedAndItsOwnThresholdAreConcerned)
 {
     // A's contract with a second company, whose foreign threshold A now meets.
-    conn->execText(QStringLiteral(
+    conn->execScript(QStringLiteral(
         "INSERT INTO societes (idsociete, nom, seuildereglementlocal, seuildereglementetranger)"
         " VALUES (2, 'Label Deux', 1000, 5);"
         " UPDATE beneficiaires SET isetranger = true WHERE idbeneficiaire = 1;"
@@ -189,7 +189,7 @@ TEST_F(Closing, OnlyLinesEnteredAfterTheClosedFiguresAreReportedAsLate)
 
     // A first-quarter line of C3 entered now is in no figures: one row, and
     // the second quarter is computed without it.
-    conn->execText(QStringLiteral("INSERT INTO ventes (idvente, datevente, idtitre, qte, ppd, montant, "
+    conn->execScript(QStringLiteral("INSERT INTO ventes (idvente, datevente, idtitre, qte, ppd, montant, "
                                   "iddistributeur, idtypedistributeur,"
                                   "                    idpays, isstream, tors)"
                                   " VALUES (40, '2024-02-10', 12, 10, 0, 3811.98, 1, 4, 250, false, 'T')"));
@@ -221,7 +221,7 @@ TEST_F(Closing, LineEnteredBetweenTheRunAndItsClosingIsReportedAfterIt)
 {
     run(7, false, QStringLiteral("1900-01-01"), QStringLiteral("2024-03-31"));
     // Imported while the statements were being checked: not in the closed figures.
-    conn->execText(QStringLiteral("INSERT INTO ventes (idvente, datevente, idtitre, qte, ppd, montant, "
+    conn->execScript(QStringLiteral("INSERT INTO ventes (idvente, datevente, idtitre, qte, ppd, montant, "
                                   "iddistributeur, idtypedistributeur,"
                                   "                    idpays, isstream, tors)"
                                   " VALUES (40, '2024-03-30', 12, 1, 0, 12.5, 1, 4, 250, false, 'T')"));
@@ -236,7 +236,7 @@ TEST_F(Closing, LineEnteredBetweenTheRunAndItsClosingIsReportedAfterIt)
 
 TEST_F(Closing, LineNoChannelRulesAddsNothingToTheProjectQuantities)
 {
-    conn->execText(
+    conn->execScript(
         QStringLiteral("INSERT INTO ventes (idvente, datevente, idsupport, qte, ppd, montant, iddistributeur,"
                        "                    idtypedistributeur, idpays, isstream, tors)"
                        " VALUES (30, '2024-01-02', 1, 1000, 10.00, 10000.00, 1, 9, 250, false, 'S')"));
@@ -251,7 +251,7 @@ TEST_F(Closing, LineNoChannelRulesAddsNothingToTheProjectQuantities)
 TEST_F(Closing, APayeeOfASharedContractIsClosedOnlyWithTheOthers)
 {
     // A third payee linked without a share has no period to lose.
-    conn->execText(QStringLiteral("INSERT INTO beneficiaires (idbeneficiaire, nom) VALUES (3, 'Sans part');"
+    conn->execScript(QStringLiteral("INSERT INTO beneficiaires (idbeneficiaire, nom) VALUES (3, 'Sans part');"
                                   " INSERT INTO liencontratbenef (idcontrat, idbeneficiaire, proratan, "
                                   "proratad) VALUES (1, 3, 0, 100);"));
     run(7, false, QStringLiteral("1900-01-01"), QStringLiteral("2024-03-31"));

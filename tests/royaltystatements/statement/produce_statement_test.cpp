@@ -303,7 +303,7 @@ TEST_F(ProduceStatementTest, ASecondRunsFiguresAreTheOnesPrinted)
 
 TEST_F(ProduceStatementTest, APayeeWithoutContractRowsGetsAnEmptyContractsTable)
 {
-    conn->exec(QStringLiteral("INSERT INTO beneficiaires (idbeneficiaire, nom) VALUES (9, 'Sans contrat');"
+    conn->execScript(QStringLiteral("INSERT INTO beneficiaires (idbeneficiaire, nom) VALUES (9, 'Sans contrat');"
                               " INSERT INTO tmplistebenefs (idbeneficiaire) VALUES (9)"));
     options.showSummary = false;
     options.viewPeriods = false;
@@ -332,7 +332,7 @@ TEST_F(ProduceStatementTest, ChildrenFoldIntoTheirLinkedMasterOnly)
                   .toMoney());
 
     // Payee 4 is not linked to K35, the master of K34: K34 keeps its own row and its balance.
-    conn->execText(test::readFixtureText(QStringLiteral("tier-cases/fixture.sql")));
+    conn->execScript(test::readFixtureText(QStringLiteral("tier-cases/fixture.sql")));
     conn->exec(QStringLiteral("SELECT processdecomptesNew('{4}', '{}', false, '1900-01-01', '2024-03-31')"));
     q.idbeneficiaire = 4;
     d = StatementData::load(*conn, q);
@@ -353,7 +353,7 @@ TEST_F(ProduceStatementTest, ChildrenFoldIntoTheirLinkedMasterOnly)
 TEST_F(ProduceStatementTest, CompactLinesMergeCountriesButNeverSynchroLines)
 {
     // Three lines of one new release on C1: France and Belgium alike but for the country, and a synchro line.
-    conn->execText(QStringLiteral(
+    conn->execScript(QStringLiteral(
         "INSERT INTO tmpven (id, idcontrat, idprojet, iddistributeur, idtypedistributeur, baseprix, qte, "
         "taux,"
         " montant, brutad, prixu, uniqueobjectid, provenance, typedistrib, refsupport, nomsupport, pays,"
@@ -415,7 +415,7 @@ TEST_F(ProduceStatementTest, ProjectDistributionAddsTierSlicesAndCountsASharedSa
 {
     // Three sales, each in a project of its own: one of 300 units across
     // three tiers, one whose slices are 300, -120 and 10, and one that C1 and C3 of payee A share.
-    conn->execText(QStringLiteral(
+    conn->execScript(QStringLiteral(
         "INSERT INTO projets (idprojet, nom) VALUES (91, 'Trois paliers'), (92, 'Retours'), (93, 'Partagé');"
         "CREATE TEMP TABLE slices AS SELECT * FROM (VALUES"
         "  (1, 1, 91, 1, 100), (1, 1, 91, 2, 150), (1, 1, 91, 3, 50),"

@@ -513,7 +513,7 @@ TEST_F(StatementWizardTest, AFailedRunStaysOnTheProgressPage)
 {
     auto w = wizard();
     w->preBenefAll();
-    conn->execText(QStringLiteral("CREATE FUNCTION failing() RETURNS trigger LANGUAGE plpgsql AS"
+    conn->execScript(QStringLiteral("CREATE FUNCTION failing() RETURNS trigger LANGUAGE plpgsql AS"
                                   " $$BEGIN RAISE EXCEPTION 'tmpctr en panne'; END$$;"
                                   " CREATE TRIGGER failing BEFORE INSERT ON tmpctr FOR EACH ROW"
                                   " EXECUTE FUNCTION failing();"));
@@ -970,7 +970,7 @@ TEST_F(StatementWizardTest, NoBarStaysBusyAfterARefusedOrCancelledRun)
     EXPECT_TRUE(busyBars().isEmpty());
 
     // The server refuses the run's own record: the run never starts.
-    conn->execText(QStringLiteral("CREATE FUNCTION refusing() RETURNS trigger LANGUAGE plpgsql AS"
+    conn->execScript(QStringLiteral("CREATE FUNCTION refusing() RETURNS trigger LANGUAGE plpgsql AS"
                                   " $$BEGIN RAISE EXCEPTION 'calculs interdits'; END$$;"
                                   " CREATE TRIGGER refusing BEFORE INSERT ON calculations FOR EACH ROW"
                                   " EXECUTE FUNCTION refusing();"));
@@ -981,7 +981,7 @@ TEST_F(StatementWizardTest, NoBarStaysBusyAfterARefusedOrCancelledRun)
     EXPECT_EQ(w->currentPage(), w->page(TFDecomptes::Page::Progress));
     EXPECT_FALSE(w->isLoopRunning());
     EXPECT_TRUE(busyBars().isEmpty()) << busyBars().join(QLatin1Char(',')).toStdString();
-    conn->execText(QStringLiteral("DROP TRIGGER refusing ON calculations;"));
+    conn->execScript(QStringLiteral("DROP TRIGGER refusing ON calculations;"));
 
     // A run interrupted at once.
     w->WizardButtonClick(Button::Back);

@@ -216,7 +216,7 @@ TEST(SppfDeclaration, ASumPastTheIntegerRangeStopsTheFillWithTheFileUnchanged)
     ZELMO_REQUIRE_PG();
     Declaration d;
     // Two releases on one workbook row, together past 2 147 483 647 units.
-    d.db.connection.exec(QStringLiteral(
+    d.db.connection.execScript(QStringLiteral(
         "UPDATE supports SET uniquesppfid = 'SP1' WHERE idsupport = 2; "
         "INSERT INTO ventes (idsupport, qte, montant, datevente, idpays, iddistributeur, isstream) "
         "SELECT 2, 2147483647, 2147483647, DATE '2025-02-01', (SELECT min(idpays) FROM pays WHERE code3l = "

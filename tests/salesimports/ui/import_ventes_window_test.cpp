@@ -192,7 +192,7 @@ TEST(TFImportVentes, WholeImport)
     w.ckMergeAllFilesInOneImport->setChecked(true);
     EXPECT_TRUE(w.EContreValeurGlobale->isEnabled());
     // A validation that fails writes nothing and stays on its page.
-    t.db.connection.execText(QStringLiteral(
+    t.db.connection.execScript(QStringLiteral(
         "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'refusé'; END "
         "$$; "
         "CREATE TRIGGER refuse BEFORE INSERT ON ventes FOR EACH ROW EXECUTE FUNCTION refuse()"));
@@ -204,7 +204,7 @@ TEST(TFImportVentes, WholeImport)
         << t.interaction.messages.last().toStdString();
     EXPECT_EQ(t.number("SELECT COUNT(*) FROM imports"), 0);
     EXPECT_TRUE(w.bNext->isEnabled());
-    t.db.connection.execText(QStringLiteral("DROP TRIGGER refuse ON ventes"));
+    t.db.connection.execScript(QStringLiteral("DROP TRIGGER refuse ON ventes"));
     w.NextClick();
     ASSERT_EQ(w.ImportState, TFImportVentes::isFinished) << t.interaction.messages.join('\n').toStdString();
     EXPECT_EQ(w.pages->currentWidget(), w.pgFinished);

@@ -354,7 +354,7 @@ TEST_F(CheckRIWindow, OpensWideEnoughForItsRulesAndRepairButtons)
 
 TEST_F(CheckRIWindow, TheShippedRepairRestoresADroppedIndexAndTheCascade)
 {
-    pg->connection.execText(
+    pg->connection.execScript(
         QStringLiteral("DROP INDEX codes_idtitre_idx; "
                        "ALTER TABLE beneficiaires DROP CONSTRAINT beneficiaires_idad_fkey;"));
     auto window = open();
@@ -447,7 +447,7 @@ TEST(ImportsListActions, EachActionOpensItsWindow)
     // "Correspondances" opens the matching window of the focused import beside the list.
     dm->addService(std::make_unique<CodeCaches>(dm->PgConnection1(), dm->helpers()));
     DM = dm.get();
-    db.connection.execText(QStringLiteral(
+    db.connection.execScript(QStringLiteral(
         "INSERT INTO distributeurs (iddistributeur, nom, signature) VALUES (77, 'D', 'D'); "
         "INSERT INTO imports (type, filename, iddistributeur) VALUES ('VENTES', 'v.csv', 77);"));
     (*ui::mainActionHandler(QStringLiteral("aListeImports")))(area, &mainWindow);

@@ -185,7 +185,7 @@ TEST_F(MainWindow, DeveloperModeShowsTheMaintenanceMenuTheTestButtonAndTheBulkIm
 
 TEST_F(MainWindow, OffersToValidateConstraintsWhenShown)
 {
-    c().exec(QStringLiteral("CREATE TABLE checked (n integer); INSERT INTO checked VALUES (5);"
+    c().execScript(QStringLiteral("CREATE TABLE checked (n integer); INSERT INTO checked VALUES (5);"
                             "ALTER TABLE checked ADD CONSTRAINT c1 CHECK (n > 0) NOT VALID;"
                             "ALTER TABLE checked ADD CONSTRAINT c2 CHECK (n < 3) NOT VALID;"
                             "ALTER TABLE checked ADD CONSTRAINT c3 CHECK (n <> 4) NOT VALID;"));
@@ -205,7 +205,7 @@ TEST_F(MainWindow, OffersToValidateConstraintsWhenShown)
 
 TEST_F(MainWindow, UnattendedBackupAsksNothingAndCloses)
 {
-    c().exec(QStringLiteral("CREATE TABLE checked (n integer);"
+    c().execScript(QStringLiteral("CREATE TABLE checked (n integer);"
                             "ALTER TABLE checked ADD CONSTRAINT c1 CHECK (n > 0) NOT VALID;"));
     QStringList written;
     registerUnattendedBackup([&](const QString &name) {
