@@ -34,6 +34,7 @@ TFCorrespondancesPays::TFCorrespondancesPays(db::Connection &connection, QWidget
     qCorrespPays = new ResultRowSource(this);
     vCorrespPays->setSource(qCorrespPays);
     navigator = new ui::GridNavigator(this);
+    navigator->setObjectName(QStringLiteral("navigator"));
     navigator->setGrid(vCorrespPays);
     navigator->setVisibleButtons({ui::GridNavigator::Delete});
     navigator->setButtonHint(ui::GridNavigator::Delete,

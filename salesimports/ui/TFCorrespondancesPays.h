@@ -31,15 +31,19 @@ public:
     // The navigator's Delete: asks, deletes the current row's pair, re-reads.
     void qCorrespPaysBeforeDelete();
 
-    ui::GridView *vCorrespPays = nullptr;
-    ui::GridNavigator *navigator = nullptr;
-    ResultRowSource *qCorrespPays = nullptr;
+    // The window's parts stay private: tests reach a widget by its object
+    // name and the rows behind the grid here.
+    ResultRowSource *countryPairs() const { return qCorrespPays; }
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    ui::GridView *vCorrespPays = nullptr;
+    ui::GridNavigator *navigator = nullptr;
+    ResultRowSource *qCorrespPays = nullptr;
+
     db::Connection &m_connection;
     bool m_placed = false;
 };

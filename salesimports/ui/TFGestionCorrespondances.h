@@ -39,12 +39,9 @@ public:
     void BExportExcelClick();
     void vCorrespDblClick();
 
-    QLineEdit *eSignature = nullptr;
-    QPushButton *bSearch = nullptr;
-    QPushButton *bSupprimer = nullptr;
-    QPushButton *bExportExcel = nullptr;
-    ui::GridView *vCorresp = nullptr;
-    ResultRowSource *qCorresp = nullptr;
+    // The window's parts stay private: tests reach a widget by its object
+    // name and the rows behind the grid here.
+    ResultRowSource *codes() const { return qCorresp; }
 
     // Asks for the workbook's name (empty: cancelled); a file dialog unless replaced.
     std::function<QString()> askFileName;
@@ -56,6 +53,13 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QLineEdit *eSignature = nullptr;
+    QPushButton *bSearch = nullptr;
+    QPushButton *bSupprimer = nullptr;
+    QPushButton *bExportExcel = nullptr;
+    ui::GridView *vCorresp = nullptr;
+    ResultRowSource *qCorresp = nullptr;
+
     void updateButtons();
 
     db::Connection &m_connection;

@@ -14,6 +14,7 @@
 #include "appcore/ui/widgets/EmptyDateCalendar.h"
 #include "appcore/ui/widgets/GridModel.h"
 #include "appcore/ui/widgets/GridView.h"
+#include "appcore/ui/widgets/PartNames.h"
 #include "importengine/model/EImporterException.h"
 #include "salesimports/SalesImportError.h"
 #include "salesimports/SalesImportValidation.h"
@@ -178,6 +179,7 @@ TFImportVentes::TFImportVentes(TDM &dm, QWidget *parent)
     progressTimer = new QTimer(this);
     progressTimer->setInterval(200);
     connect(progressTimer, &QTimer::timeout, this, &TFImportVentes::updateProgressLabels);
+    nameParts();
 
     RefreshFilterList();
     RefreshDealers();
@@ -1152,6 +1154,71 @@ void TFImportVentes::closeEvent(QCloseEvent *event)
     if (!focused.isEmpty())
         writeUserConfig(QStringLiteral("ImportsVentes_Last_Filter"), focused);
     QWidget::closeEvent(event);
+}
+
+// ---------------------------------------------------------------- parts
+
+QWidget *TFImportVentes::currentPage() const
+{
+    return pages->currentWidget();
+}
+
+void TFImportVentes::nameParts()
+{
+    ui::nameParts({{pages, "pages"},
+                   {pgWelcome, "pgWelcome"},
+                   {pgProgress, "pgProgress"},
+                   {pgCompteRendu, "pgCompteRendu"},
+                   {pgCurrencies, "pgCurrencies"},
+                   {pgPreview, "pgPreview"},
+                   {pgValidate, "pgValidate"},
+                   {pgFinished, "pgFinished"},
+                   {pgLogs, "pgLogs"},
+                   {lTitle, "lTitle"},
+                   {lDescription, "lDescription"},
+                   {bBack, "bBack"},
+                   {bNext, "bNext"},
+                   {bCancel, "bCancel"},
+                   {bFinish, "bFinish"},
+                   {bJournal, "bJournal"},
+                   {bRecommencer, "bRecommencer"},
+                   {EDistributeur, "EDistributeur"},
+                   {BRefreshDealers, "BRefreshDealers"},
+                   {vFiles, "vFiles"},
+                   {lFilesCount, "lFilesCount"},
+                   {lFilesEmpty, "lFilesEmpty"},
+                   {bAddFile, "bAddFile"},
+                   {bDeleteFile, "bDeleteFile"},
+                   {vFiltres, "vFiltres"},
+                   {lComment, "lComment"},
+                   {BRefreshFilterList, "BRefreshFilterList"},
+                   {ckForceSalesDates, "ckForceSalesDates"},
+                   {ESaleDate, "ESaleDate"},
+                   {ckDebug, "ckDebug"},
+                   {LStatus, "LStatus"},
+                   {LTime, "LTime"},
+                   {lFile, "lFile"},
+                   {LTab, "LTab"},
+                   {LLine, "LLine"},
+                   {pb, "pb"},
+                   {BInterrupt, "BInterrupt"},
+                   {progressTimer, "progressTimer"},
+                   {gFiles, "gFiles"},
+                   {gTabs, "gTabs"},
+                   {vtFiles, "vtFiles"},
+                   {vtTabs, "vtTabs"},
+                   {gCurrencies, "gCurrencies"},
+                   {vtCurrencies, "vtCurrencies"},
+                   {gPreview, "gPreview"},
+                   {q1, "q1"},
+                   {EModeleProvenance, "EModeleProvenance"},
+                   {ckForceStream, "ckForceStream"},
+                   {ETauxAGarder, "ETauxAGarder"},
+                   {EContreValeur, "EContreValeur"},
+                   {BApplyUserAdjustments, "BApplyUserAdjustments"},
+                   {ckMergeAllFilesInOneImport, "ckMergeAllFilesInOneImport"},
+                   {EContreValeurGlobale, "EContreValeurGlobale"},
+                   {mLog, "mLog"}});
 }
 
 } // namespace zelmo::salesimports

@@ -59,7 +59,18 @@ public:
     explicit TFImportVentes(TDM &dm, QWidget *parent = nullptr);
     ~TFImportVentes() override;
 
-    TImpStates ImportState = isWelcome;
+    // Where the wizard stands; its own, others ask.
+    TImpStates importState() const { return ImportState; }
+
+    // The window's parts stay private: tests reach a widget by its object
+    // name (the field's name) and the rows behind the grids here.
+    QWidget *currentPage() const;
+    // The report's files and the sheets of the focused file, the currency
+    // rates asked for, the preview of a file's lines.
+    MemoryRowSource *reportFiles() const { return vtFiles; }
+    MemoryRowSource *reportSheets() const { return vtTabs; }
+    MemoryRowSource *currencyRows() const { return vtCurrencies; }
+    ResultRowSource *previewRows() const { return q1; }
 
     // The wizard's buttons and operations, public for the tests.
     void NextClick();
@@ -84,6 +95,18 @@ public:
     bool focusFilter(const QString &fileName);
     const std::vector<SalesImportFile> &files() const { return m_files; }
     const SalesPreImport &preImport() const { return *m_preImport; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    enum class Running { None, PreImport, Validation };
+
+    TImpStates ImportState = isWelcome;
 
     QStackedWidget *pages = nullptr;
     QWidget *pgWelcome = nullptr, *pgProgress = nullptr, *pgCompteRendu = nullptr, *pgCurrencies = nullptr,
@@ -132,15 +155,8 @@ public:
 
     QPlainTextEdit *mLog = nullptr;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
-
-private:
-    enum class Running { None, PreImport, Validation };
+    // Names the parts after their fields.
+    void nameParts();
 
     void buildWelcomePage();
     void buildProgressPage();

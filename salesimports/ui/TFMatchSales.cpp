@@ -14,6 +14,7 @@
 #include "appcore/ui/widgets/GridModel.h"
 #include "appcore/ui/widgets/GridNavigator.h"
 #include "appcore/ui/widgets/GridView.h"
+#include "appcore/ui/widgets/PartNames.h"
 #include "salesimports/SalesMatchingLoops.h"
 #include "salesimports/ui/MatchIdentification.h"
 
@@ -148,6 +149,7 @@ TFMatchSales::TFMatchSales(db::Connection &connection, CodeCaches &caches, int A
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Match sales"));
     build();
+    nameParts();
 
     m_import.idImport = AIdImport;
     try {
@@ -762,6 +764,43 @@ void TFMatchSales::bApplyTerritoriesMatchClick()
         return;
     }
     QApplication::restoreOverrideCursor();
+}
+
+void TFMatchSales::nameParts()
+{
+    ui::nameParts({{lCaption, "lCaption"},
+                   {pages, "pages"},
+                   {lMatchesLeft, "lMatchesLeft"},
+                   {bClose, "bClose"},
+                   {vTerritories, "vTerritories"},
+                   {navTerritories, "navTerritories"},
+                   {mdTerritories, "mdTerritories"},
+                   {gbForce, "gbForce"},
+                   {cbForce, "cbForce"},
+                   {bForceTerritories, "bForceTerritories"},
+                   {bGuessTerritories, "bGuessTerritories"},
+                   {bApplyTerritoriesMatch, "bApplyTerritoriesMatch"},
+                   {lTerritoriesMatchLeft, "lTerritoriesMatchLeft"},
+                   {vPrevReleasesMatch, "vPrevReleasesMatch"},
+                   {navPrevReleasesMatch, "navPrevReleasesMatch"},
+                   {qPrevReleasesMatch, "qPrevReleasesMatch"},
+                   {pbReleases, "pbReleases"},
+                   {bReleasesMatchAuto, "bReleasesMatchAuto"},
+                   {BReleasesMatchAndCreate, "BReleasesMatchAndCreate"},
+                   {BReleasesManualMatch, "BReleasesManualMatch"},
+                   {lReleasesMatchLeft, "lReleasesMatchLeft"},
+                   {vPrevTitlesMatch, "vPrevTitlesMatch"},
+                   {navPrevTitlesMatch, "navPrevTitlesMatch"},
+                   {qPrevTitlesMatch, "qPrevTitlesMatch"},
+                   {pbTitles, "pbTitles"},
+                   {bTitlesMatchAuto, "bTitlesMatchAuto"},
+                   {BTitlesMatchAndCreate, "BTitlesMatchAndCreate"},
+                   {BTitlesManualMatch, "BTitlesManualMatch"},
+                   {lTitlesMatchLeft, "lTitlesMatchLeft"},
+                   {vCreatedReleases, "vCreatedReleases"},
+                   {qCreatedReleases, "qCreatedReleases"},
+                   {vCreatedTitles, "vCreatedTitles"},
+                   {qCreatedTitles, "qCreatedTitles"}});
 }
 
 } // namespace zelmo::salesimports

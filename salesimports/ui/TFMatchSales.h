@@ -69,10 +69,27 @@ public:
     void CountTitlesLeft();
     void ShowMatchesLeft();
 
+    const QVector<TerritoryRow> &territories() const { return m_territories; }
+
+    // The window's parts stay private: tests reach a widget by its object
+    // name and the rows behind the grids here (the territories, the codes
+    // learned for releases and titles, the entries created).
+    MemoryRowSource *territoryRows() const { return mdTerritories; }
+    ResultRowSource *releaseCodes() const { return qPrevReleasesMatch; }
+    ResultRowSource *titleCodes() const { return qPrevTitlesMatch; }
+    ResultRowSource *createdReleases() const { return qCreatedReleases; }
+    ResultRowSource *createdTitles() const { return qCreatedTitles; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    class LoopHost;
+
     int nbTerritoriesMatchLeft = 0;
     int nbReleasesMatchLeft = 0;
     int nbTitlesMatchLeft = 0;
-    const QVector<TerritoryRow> &territories() const { return m_territories; }
 
     QLabel *lCaption = nullptr;
     QTabWidget *pages = nullptr;
@@ -112,12 +129,8 @@ public:
     ui::GridView *vCreatedTitles = nullptr;
     ResultRowSource *qCreatedTitles = nullptr;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-
-private:
-    class LoopHost;
+    // Names the parts after their fields.
+    void nameParts();
     void build();
     QWidget *buildTerritoriesPage();
     QWidget *buildReleasesPage();

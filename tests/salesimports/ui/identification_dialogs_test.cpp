@@ -24,6 +24,7 @@
 using namespace zelmo;
 using namespace zelmo::salesimports;
 using namespace zelmo::salesimports::test;
+using zelmo::test::namedChild;
 
 namespace
 {
@@ -83,8 +84,8 @@ TEST(IdentificationDialogs, ManualReleaseMatchThroughTheRealDialog)
     auto window = std::make_unique<TFMatchSales>(t.db.connection, caches, t.import);
     window->show();
     QCoreApplication::processEvents();
-    ASSERT_TRUE(window->BReleasesManualMatch->isEnabled());
-    window->BReleasesManualMatch->click();
+    ASSERT_TRUE(namedChild<QPushButton>(window, "BReleasesManualMatch")->isEnabled());
+    namedChild<QPushButton>(window, "BReleasesManualMatch")->click();
     answer.stop();
 
     ASSERT_EQ(seen.size(), 2u);
@@ -161,8 +162,8 @@ TEST(IdentificationDialogs, ManualTitleMatchThroughTheRealDialog)
     auto window = std::make_unique<TFMatchSales>(t.db.connection, caches, t.import);
     window->show();
     QCoreApplication::processEvents();
-    ASSERT_TRUE(window->BTitlesManualMatch->isEnabled());
-    window->BTitlesManualMatch->click();
+    ASSERT_TRUE(namedChild<QPushButton>(window, "BTitlesManualMatch")->isEnabled());
+    namedChild<QPushButton>(window, "BTitlesManualMatch")->click();
     answer.stop();
 
     ASSERT_EQ(soundcloud.size(), 2u);

@@ -10,6 +10,7 @@
 #include "appcore/ui/widgets/MdiArea.h"
 #include "salesimports/ui/SalesImportsRegistration.h"
 #include "salesimports/ui/TFImportVentes.h"
+#include "tests/support/NamedChild.h"
 #include "tests/support/RecordingInteraction.h"
 
 #include <QCheckBox>
@@ -31,6 +32,7 @@
 using namespace zelmo;
 using namespace zelmo::salesimports;
 using namespace zelmo::salesimports::test;
+using zelmo::test::namedChild;
 
 namespace
 {
@@ -71,13 +73,14 @@ struct WizardFixture : SalesImportFixture {
 
     static void choose(TFImportVentes &w, const QString &distributor)
     {
-        w.EDistributeur->setCurrentIndex(w.EDistributeur->findText(distributor));
+        QComboBox *box = namedChild<QComboBox>(w, "EDistributeur");
+        box->setCurrentIndex(box->findText(distributor));
     }
     void ready(TFImportVentes &w)
     {
         ASSERT_TRUE(w.focusFilter(definitionInProgram()));
         choose(w, QStringLiteral("Distrib"));
-        w.ESaleDate->setDate(QDate(2024, 3, 31));
+        namedChild<QDateEdit>(w, "ESaleDate")->setDate(QDate(2024, 3, 31));
     }
 };
 
@@ -89,15 +92,15 @@ TEST(TFImportVentes, StartChecksInOrder)
     ZELMO_REQUIRE_PG();
     WizardFixture t;
     TFImportVentes w(*t.dm);
-    w.vFiltres->focusSourceRow(-1);
+    namedChild<ui::GridView>(w, "vFiltres")->focusSourceRow(-1);
     w.NextClick();
     t.choose(w, QStringLiteral("Aucune signature")); // its default definition gets the focus
     EXPECT_EQ(w.focusedFilterFile(), t.definitionInProgram());
-    w.EDistributeur->setCurrentIndex(-1);
+    namedChild<QComboBox>(w, "EDistributeur")->setCurrentIndex(-1);
     w.NextClick();
     t.choose(w, QStringLiteral("Aucune signature"));
     w.NextClick();
-    w.ESaleDate->setDate(QDate(2024, 3, 31));
+    namedChild<QDateEdit>(w, "ESaleDate")->setDate(QDate(2024, 3, 31));
     w.NextClick();
     t.choose(w, QStringLiteral("Distrib"));
     w.NextClick();
@@ -106,8 +109,8 @@ TEST(TFImportVentes, StartChecksInOrder)
         QStringList({"Vous devez choisir un filtre", "Vous devez choisir un distributeur",
                      "Vous devez choisir une date de vente",
                      "Le distributeur choisi n'a pas de signature associée", "Aucun fichier à traiter"}));
-    EXPECT_EQ(w.ImportState, TFImportVentes::isWelcome);
-    EXPECT_EQ(w.pages->currentWidget(), w.pgWelcome);
+    EXPECT_EQ(w.importState(), TFImportVentes::isWelcome);
+    EXPECT_EQ(w.currentPage(), namedChild<QWidget>(w, "pgWelcome"));
 }
 
 // Dropped folders add their files in name order, each once, without .zip
@@ -130,8 +133,8 @@ TEST(TFImportVentes, FolderDrops)
     for (const SalesImportFile &f : w.files())
         names << root.relativeFilePath(f.Filename);
     EXPECT_EQ(names, QStringList({"drop/a.csv", "drop/b.csv", "drop/sub/c.csv", "solo.csv"}));
-    EXPECT_EQ(w.lFilesCount->text(), QStringLiteral("4 fichier(s)"));
-    EXPECT_FALSE(w.lFilesEmpty->isVisible());
+    EXPECT_EQ(namedChild<QLabel>(w, "lFilesCount")->text(), QStringLiteral("4 fichier(s)"));
+    EXPECT_FALSE(namedChild<QLabel>(w, "lFilesEmpty")->isVisible());
 }
 
 // The whole road: pre-import, report, preview and back, currencies with a
@@ -150,16 +153,19 @@ TEST(TFImportVentes, WholeImport)
     w.AddFileOrDir(t.path("a.csv"));
     w.AddFileOrDir(t.path("b.xlsx"));
     w.NextClick();
-    ASSERT_EQ(w.ImportState, TFImportVentes::isPreimported) << w.mLog->toPlainText().toStdString();
-    EXPECT_EQ(w.pages->currentWidget(), w.pgCompteRendu);
-    EXPECT_TRUE(w.bNext->isEnabled());
+    ASSERT_EQ(w.importState(), TFImportVentes::isPreimported)
+        << namedChild<QPlainTextEdit>(w, "mLog")->toPlainText().toStdString();
+    EXPECT_EQ(w.currentPage(), namedChild<QWidget>(w, "pgCompteRendu"));
+    EXPECT_TRUE(namedChild<QPushButton>(w, "bNext")->isEnabled());
     EXPECT_TRUE(w.bJournal->isVisible());
     EXPECT_FALSE(w.bRecommencer->isVisible());
-    EXPECT_EQ(w.vtFiles->rowCount(), 2);
-    EXPECT_EQ(w.gFiles->footerText(QStringLiteral("Montant")), QStringLiteral("165,00"));
-    w.gFiles->focusSourceRow(1);
-    EXPECT_EQ(w.vtTabs->rowCount(), 2);
-    EXPECT_TRUE(w.mLog->toPlainText().contains(QStringLiteral("Fichier: \"%1\"").arg(t.path("a.csv"))));
+    EXPECT_EQ(w.reportFiles()->rowCount(), 2);
+    EXPECT_EQ(namedChild<ui::GridView>(w, "gFiles")->footerText(QStringLiteral("Montant")),
+              QStringLiteral("165,00"));
+    namedChild<ui::GridView>(w, "gFiles")->focusSourceRow(1);
+    EXPECT_EQ(w.reportSheets()->rowCount(), 2);
+    EXPECT_TRUE(namedChild<QPlainTextEdit>(w, "mLog")->toPlainText().contains(
+        QStringLiteral("Fichier: \"%1\"").arg(t.path("a.csv"))));
 
     const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
     QDir().mkpath(shots);
@@ -168,70 +174,71 @@ TEST(TFImportVentes, WholeImport)
     w.grab().save(shots + QStringLiteral("/TFImportVentes-report.png"));
 
     w.PreviewFile(0);
-    EXPECT_EQ(w.ImportState, TFImportVentes::isPreview);
-    EXPECT_FALSE(w.bNext->isEnabled());
-    EXPECT_EQ(w.q1->rowCount(), 2);
+    EXPECT_EQ(w.importState(), TFImportVentes::isPreview);
+    EXPECT_FALSE(namedChild<QPushButton>(w, "bNext")->isEnabled());
+    EXPECT_EQ(w.previewRows()->rowCount(), 2);
     w.BackClick();
-    EXPECT_EQ(w.ImportState, TFImportVentes::isPreimported);
+    EXPECT_EQ(w.importState(), TFImportVentes::isPreimported);
 
     w.NextClick();
-    ASSERT_EQ(w.ImportState, TFImportVentes::isAskCurrencies);
-    ASSERT_EQ(w.vtCurrencies->rowCount(), 2);
+    ASSERT_EQ(w.importState(), TFImportVentes::isAskCurrencies);
+    ASSERT_EQ(w.currencyRows()->rowCount(), 2);
     // Enter moves on to the next cell.
-    QTreeView *currencies = w.gCurrencies->view();
+    QTreeView *currencies = namedChild<ui::GridView>(w, "gCurrencies")->view();
     currencies->setCurrentIndex(currencies->model()->index(0, 0));
     QTest::keyClick(currencies, Qt::Key_Return);
     EXPECT_EQ(currencies->currentIndex().column(), 1);
     const int usd =
-        w.vtCurrencies->value(0, QStringLiteral("Currency")).toString() == QLatin1String("USD") ? 0 : 1;
-    w.vtCurrencies->setValue(usd, w.vtCurrencies->fieldIndex(QStringLiteral("NewRate")), Variant(0.5));
-    EXPECT_DOUBLE_EQ(w.vtCurrencies->value(usd, QStringLiteral("Amount")).toDouble(), 50);
+        w.currencyRows()->value(0, QStringLiteral("Currency")).toString() == QLatin1String("USD") ? 0 : 1;
+    w.currencyRows()->setValue(usd, w.currencyRows()->fieldIndex(QStringLiteral("NewRate")), Variant(0.5));
+    EXPECT_DOUBLE_EQ(w.currencyRows()->value(usd, QStringLiteral("Amount")).toDouble(), 50);
     w.NextClick();
-    ASSERT_EQ(w.ImportState, TFImportVentes::isBeforeValidate);
-    EXPECT_FALSE(w.EContreValeurGlobale->isEnabled());
-    w.ckMergeAllFilesInOneImport->setChecked(true);
-    EXPECT_TRUE(w.EContreValeurGlobale->isEnabled());
+    ASSERT_EQ(w.importState(), TFImportVentes::isBeforeValidate);
+    EXPECT_FALSE(namedChild<QLineEdit>(w, "EContreValeurGlobale")->isEnabled());
+    namedChild<QCheckBox>(w, "ckMergeAllFilesInOneImport")->setChecked(true);
+    EXPECT_TRUE(namedChild<QLineEdit>(w, "EContreValeurGlobale")->isEnabled());
     // A validation that fails writes nothing and stays on its page.
     t.db.connection.execScript(QStringLiteral(
         "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'refusé'; END "
         "$$; "
         "CREATE TRIGGER refuse BEFORE INSERT ON ventes FOR EACH ROW EXECUTE FUNCTION refuse()"));
     w.NextClick();
-    EXPECT_EQ(w.ImportState, TFImportVentes::isBeforeValidate);
-    EXPECT_EQ(w.pages->currentWidget(), w.pgValidate);
+    EXPECT_EQ(w.importState(), TFImportVentes::isBeforeValidate);
+    EXPECT_EQ(w.currentPage(), w.pgValidate);
     ASSERT_FALSE(t.interaction.messages.isEmpty());
     EXPECT_TRUE(t.interaction.messages.last().startsWith(QStringLiteral("Erreur: ")))
         << t.interaction.messages.last().toStdString();
     EXPECT_EQ(t.number("SELECT COUNT(*) FROM imports"), 0);
-    EXPECT_TRUE(w.bNext->isEnabled());
+    EXPECT_TRUE(namedChild<QPushButton>(w, "bNext")->isEnabled());
     t.db.connection.execScript(QStringLiteral("DROP TRIGGER refuse ON ventes"));
     w.NextClick();
-    ASSERT_EQ(w.ImportState, TFImportVentes::isFinished) << t.interaction.messages.join('\n').toStdString();
-    EXPECT_EQ(w.pages->currentWidget(), w.pgFinished);
-    EXPECT_TRUE(w.bFinish->isEnabled());
-    EXPECT_FALSE(w.bBack->isEnabled());
-    EXPECT_FALSE(w.bCancel->isVisible());
+    ASSERT_EQ(w.importState(), TFImportVentes::isFinished) << t.interaction.messages.join('\n').toStdString();
+    EXPECT_EQ(w.currentPage(), w.pgFinished);
+    EXPECT_TRUE(namedChild<QPushButton>(w, "bFinish")->isEnabled());
+    EXPECT_FALSE(namedChild<QPushButton>(w, "bBack")->isEnabled());
+    EXPECT_FALSE(namedChild<QPushButton>(w, "bCancel")->isVisible());
     EXPECT_TRUE(w.bRecommencer->isVisible());
-    EXPECT_FALSE(w.bNext->isEnabled());
+    EXPECT_FALSE(namedChild<QPushButton>(w, "bNext")->isEnabled());
     EXPECT_EQ(t.text("SELECT filename || '/' || subtype FROM imports"),
               QStringLiteral("b.xlsx + 1/Test ventes et retours"));
     EXPECT_DOUBLE_EQ(t.number("SELECT SUM(montant) FROM ventes"), 115);
 
     w.RecommencerClick();
-    EXPECT_EQ(w.ImportState, TFImportVentes::isWelcome);
+    EXPECT_EQ(w.importState(), TFImportVentes::isWelcome);
     EXPECT_TRUE(w.files().empty());
 
     // The same statement again is asked about before it is validated: No,
     // the default answer, writes nothing and stays on the page; Yes goes on.
     w.AddFileOrDir(t.path("a.csv"));
     w.NextClick();
-    ASSERT_EQ(w.ImportState, TFImportVentes::isPreimported) << w.mLog->toPlainText().toStdString();
+    ASSERT_EQ(w.importState(), TFImportVentes::isPreimported)
+        << namedChild<QPlainTextEdit>(w, "mLog")->toPlainText().toStdString();
     w.NextClick();
     w.NextClick();
-    ASSERT_EQ(w.ImportState, TFImportVentes::isBeforeValidate);
+    ASSERT_EQ(w.importState(), TFImportVentes::isBeforeValidate);
     t.interaction.questions.clear();
     w.NextClick();
-    EXPECT_EQ(w.ImportState, TFImportVentes::isBeforeValidate);
+    EXPECT_EQ(w.importState(), TFImportVentes::isBeforeValidate);
     EXPECT_EQ(t.interaction.questions,
               QStringList(QStringLiteral("Le fichier a.csv a déjà été importé le %1 (import %2). "
                                          "L'importer de nouveau ?")
@@ -240,7 +247,7 @@ TEST(TFImportVentes, WholeImport)
     EXPECT_EQ(t.number("SELECT COUNT(*) FROM imports"), 1);
     t.interaction.answers = {Answer::Yes};
     w.NextClick();
-    EXPECT_EQ(w.ImportState, TFImportVentes::isFinished);
+    EXPECT_EQ(w.importState(), TFImportVentes::isFinished);
     EXPECT_EQ(t.number("SELECT COUNT(*) FROM imports"), 2);
 }
 
@@ -256,13 +263,14 @@ TEST(TFImportVentes, FailedAndInterruptedRuns)
     t.ready(w);
     w.AddFileOrDir(t.path("x.csv"));
     w.NextClick();
-    EXPECT_EQ(w.ImportState, TFImportVentes::isWelcome);
-    EXPECT_EQ(w.pages->currentWidget(), w.pgLogs);
-    EXPECT_FALSE(w.bNext->isEnabled());
-    EXPECT_TRUE(w.mLog->toPlainText().contains(QStringLiteral("En-têtes non trouvés")));
+    EXPECT_EQ(w.importState(), TFImportVentes::isWelcome);
+    EXPECT_EQ(w.currentPage(), w.pgLogs);
+    EXPECT_FALSE(namedChild<QPushButton>(w, "bNext")->isEnabled());
+    EXPECT_TRUE(namedChild<QPlainTextEdit>(w, "mLog")->toPlainText().contains(
+        QStringLiteral("En-têtes non trouvés")));
     w.BackClick();
-    EXPECT_EQ(w.pages->currentWidget(), w.pgWelcome);
-    EXPECT_TRUE(w.bNext->isEnabled());
+    EXPECT_EQ(w.currentPage(), namedChild<QWidget>(w, "pgWelcome"));
+    EXPECT_TRUE(namedChild<QPushButton>(w, "bNext")->isEnabled());
 
     std::vector<std::vector<Cell>> many = {kHeader};
     for (int i = 0; i < 200000; ++i)
@@ -271,14 +279,15 @@ TEST(TFImportVentes, FailedAndInterruptedRuns)
     w.RecommencerClick();
     w.AddFileOrDir(t.path("big.csv"));
     QTimer::singleShot(100, &w, [&w] {
-        EXPECT_FALSE(w.bNext->isEnabled());
-        EXPECT_FALSE(w.bCancel->isEnabled());
+        EXPECT_FALSE(namedChild<QPushButton>(w, "bNext")->isEnabled());
+        EXPECT_FALSE(namedChild<QPushButton>(w, "bCancel")->isEnabled());
         w.InterruptClick();
     });
     w.NextClick();
-    EXPECT_EQ(w.ImportState, TFImportVentes::isWelcome);
-    EXPECT_EQ(w.pages->currentWidget(), w.pgLogs);
-    EXPECT_TRUE(w.mLog->toPlainText().contains(QStringLiteral("Interruption utilisateur ligne")));
+    EXPECT_EQ(w.importState(), TFImportVentes::isWelcome);
+    EXPECT_EQ(w.currentPage(), w.pgLogs);
+    EXPECT_TRUE(namedChild<QPlainTextEdit>(w, "mLog")->toPlainText().contains(
+        QStringLiteral("Interruption utilisateur ligne")));
 }
 
 // The definition focused when the window closes is focused when it opens again.
@@ -295,7 +304,7 @@ TEST(TFImportVentes, RemembersTheLastDefinition)
         w->close();
     }
     auto *w = new TFImportVentes(*t.dm);
-    w->vFiltres->focusSourceRow(-1);
+    namedChild<ui::GridView>(w, "vFiltres")->focusSourceRow(-1);
     w->show();
     EXPECT_EQ(w->focusedFilterFile(), t.definitionInProgram());
     w->close();
@@ -346,14 +355,14 @@ TEST(TFImportVentes, ClosingDuringARunAndErrors)
     other.AddFileOrDir(t.path("a.csv"));
     QFile::remove(t.definitionInProgram());
     other.NextClick();
-    EXPECT_EQ(other.ImportState, TFImportVentes::isPreimporting);
-    EXPECT_EQ(other.pages->currentWidget(), other.pgProgress);
-    EXPECT_TRUE(other.bBack->isEnabled());
+    EXPECT_EQ(other.importState(), TFImportVentes::isPreimporting);
+    EXPECT_EQ(other.currentPage(), namedChild<QWidget>(other, "pgProgress"));
+    EXPECT_TRUE(namedChild<QPushButton>(other, "bBack")->isEnabled());
     ASSERT_EQ(t.interaction.messages.size(), 1);
     EXPECT_TRUE(t.interaction.messages.last().contains(QStringLiteral("ventes_test.zelmosalesfilter")))
         << t.interaction.messages.join('\n').toStdString();
     other.BackClick();
-    EXPECT_EQ(other.pages->currentWidget(), other.pgWelcome);
+    EXPECT_EQ(other.currentPage(), namedChild<QWidget>(other, "pgWelcome"));
 }
 
 // Inside the main window's area, in both layouts, the wizard's own "Cancel"
@@ -395,7 +404,7 @@ TEST(TFImportVentes, ItsOwnClosesTakeItsFrameInsideTheMainArea)
 
         TFImportVentes *w = wizard();
         ASSERT_NE(w, nullptr);
-        w->bCancel->click();
+        namedChild<QPushButton>(w, "bCancel")->click();
         settle();
         EXPECT_TRUE(area.subWindowList().isEmpty()) << "Cancel";
 
@@ -405,11 +414,11 @@ TEST(TFImportVentes, ItsOwnClosesTakeItsFrameInsideTheMainArea)
         const QString file = t.path(tabbed ? QStringLiteral("tabbed.csv") : QStringLiteral("windowed.csv"));
         writeCsv(file, {kHeader, line(tabbed ? "FRAAA2400002" : "FRAAA2400001", 1, tabbed ? 20 : 10, "EUR")});
         w->AddFileOrDir(file);
-        for (int step = 0; step < 6 && w->ImportState != TFImportVentes::isFinished; ++step)
+        for (int step = 0; step < 6 && w->importState() != TFImportVentes::isFinished; ++step)
             w->NextClick();
-        ASSERT_EQ(w->ImportState, TFImportVentes::isFinished)
+        ASSERT_EQ(w->importState(), TFImportVentes::isFinished)
             << t.interaction.messages.join('\n').toStdString();
-        w->bFinish->click();
+        namedChild<QPushButton>(w, "bFinish")->click();
         settle();
         EXPECT_TRUE(area.subWindowList().isEmpty()) << "Finish";
 

@@ -15,6 +15,7 @@
 #include "salesimports/ui/TFCorrespondancesPays.h"
 #include "salesimports/ui/TFGestionCorrespondances.h"
 #include "salesimports/ui/TFMatchSales.h"
+#include "tests/support/NamedChild.h"
 #include "tests/support/RecordingInteraction.h"
 
 #include <QComboBox>
@@ -37,6 +38,7 @@
 using namespace zelmo;
 using namespace zelmo::salesimports;
 using namespace zelmo::salesimports::test;
+using zelmo::test::namedChild;
 
 namespace
 {
@@ -80,7 +82,7 @@ TEST(MatchSalesWindow, MissingImportOrDistributor)
     WindowFixture t;
     QPointer<TFMatchSales> w = t.open(999999);
     EXPECT_EQ(t.interaction.messages, QStringList({"Import 999999 introuvable ?"}));
-    EXPECT_EQ(w->lCaption->text(), "???");
+    EXPECT_EQ(namedChild<QLabel>(w, "lCaption")->text(), "???");
     EXPECT_TRUE(w->isVisible());
     delete w.data();
 
@@ -109,39 +111,43 @@ TEST(MatchSalesWindow, PagesCountersAndCreation)
     t.line("T", {{"title", "Autre"}});
     std::unique_ptr<TFMatchSales> w(t.open(t.import));
     EXPECT_EQ(w->windowTitle(), "Match sales");
-    EXPECT_EQ(w->lCaption->text(), QStringLiteral("Import %1, ventes.csv [Distrib]").arg(t.import));
-    EXPECT_EQ(tabTexts(w->pages),
+    EXPECT_EQ(namedChild<QLabel>(w, "lCaption")->text(),
+              QStringLiteral("Import %1, ventes.csv [Distrib]").arg(t.import));
+    EXPECT_EQ(tabTexts(namedChild<QTabWidget>(w, "dxLayoutGroup1")),
               QStringList({"Territories", "Supports", "Match titles", "Created releases", "Created titles"}));
-    EXPECT_EQ(w->pages->currentIndex(), 0);
-    EXPECT_EQ(w->lMatchesLeft->text(), "Reste : 2 territoire(s), 1 support(s), 2 titre(s)");
-    EXPECT_EQ(w->lTitlesMatchLeft->text(), "2 titre(s) sans correspondance");
+    EXPECT_EQ(namedChild<QTabWidget>(w, "dxLayoutGroup1")->currentIndex(), 0);
+    EXPECT_EQ(namedChild<QLabel>(w, "lMatchesLeft")->text(),
+              "Reste : 2 territoire(s), 1 support(s), 2 titre(s)");
+    EXPECT_EQ(namedChild<QLabel>(w, "lTitlesMatchLeft")->text(), "2 titre(s) sans correspondance");
     // The dialogs are not there yet: the manual buttons wait for them.
-    EXPECT_FALSE(w->BReleasesManualMatch->isEnabled());
-    EXPECT_EQ(w->BTitlesManualMatch->toolTip(), "Disponible dans une prochaine version");
+    EXPECT_FALSE(namedChild<QPushButton>(w, "BReleasesManualMatch")->isEnabled());
+    EXPECT_EQ(namedChild<QPushButton>(w, "BTitlesManualMatch")->toolTip(),
+              "Disponible dans une prochaine version");
 
-    w->BReleasesMatchAndCreate->click();
+    namedChild<QPushButton>(w, "BReleasesMatchAndCreate")->click();
     ASSERT_EQ(t.interaction.toasts.size(), 1u);
     EXPECT_EQ(t.interaction.toasts[0].title, "Correspondance de supports");
     EXPECT_EQ(t.interaction.toasts[0].text, "1 support(s) créé(s)");
-    EXPECT_EQ(w->lReleasesMatchLeft->text(), "0 support(s) sans correspondance");
-    EXPECT_EQ(w->pbReleases->format(), "1 / 1");
-    w->BTitlesMatchAndCreate->click();
+    EXPECT_EQ(namedChild<QLabel>(w, "lReleasesMatchLeft")->text(), "0 support(s) sans correspondance");
+    EXPECT_EQ(namedChild<QProgressBar>(w, "pbReleases")->format(), "1 / 1");
+    namedChild<QPushButton>(w, "BTitlesMatchAndCreate")->click();
     EXPECT_EQ(t.interaction.toasts.back().text, "2 titre(s) créé(s)");
-    EXPECT_EQ(w->lMatchesLeft->text(), "Reste : 2 territoire(s), 0 support(s), 0 titre(s)");
+    EXPECT_EQ(namedChild<QLabel>(w, "lMatchesLeft")->text(),
+              "Reste : 2 territoire(s), 0 support(s), 0 titre(s)");
 
-    w->pages->setCurrentIndex(3);
-    ASSERT_EQ(w->qCreatedReleases->rowCount(), 1);
+    namedChild<QTabWidget>(w, "dxLayoutGroup1")->setCurrentIndex(3);
+    ASSERT_EQ(w->createdReleases()->rowCount(), 1);
     // The created releases leave the page as rows keyed by idsupport.
-    w->vCreatedReleases->focusSourceRow(0);
-    EXPECT_EQ(w->vCreatedReleases->draggedRows().keys("idsupport"),
-              QVector<qint64>({w->qCreatedReleases->value(0, "idsupport").toInt64()}));
-    w->pages->setCurrentIndex(4);
-    ASSERT_EQ(w->qCreatedTitles->rowCount(), 2);
-    EXPECT_EQ(w->qCreatedTitles->value(0, "nom").toString(), "Autre");
+    namedChild<ui::GridView>(w, "vCreatedReleases")->focusSourceRow(0);
+    EXPECT_EQ(namedChild<ui::GridView>(w, "vCreatedReleases")->draggedRows().keys("idsupport"),
+              QVector<qint64>({w->createdReleases()->value(0, "idsupport").toInt64()}));
+    namedChild<QTabWidget>(w, "dxLayoutGroup1")->setCurrentIndex(4);
+    ASSERT_EQ(w->createdTitles()->rowCount(), 2);
+    EXPECT_EQ(w->createdTitles()->value(0, "nom").toString(), "Autre");
     // The lists of codes are read when the window opens and after an undo.
-    EXPECT_EQ(w->qPrevTitlesMatch->rowCount(), 0);
-    w->navPrevReleasesMatch->click(ui::GridNavigator::Refresh);
-    EXPECT_EQ(w->qPrevReleasesMatch->rowCount(), 1);
+    EXPECT_EQ(w->titleCodes()->rowCount(), 0);
+    namedChild<ui::GridNavigator>(w, "navPrevReleasesMatch")->click(ui::GridNavigator::Refresh);
+    EXPECT_EQ(w->releaseCodes()->rowCount(), 1);
 }
 
 TEST(MatchSalesWindow, UndoAcrossImportsAsksAndRecounts)
@@ -155,12 +161,12 @@ TEST(MatchSalesWindow, UndoAcrossImportsAsksAndRecounts)
     t.line("S", {{"idsupport", s}, {"idcode", code}});
     t.line("S", {{"idsupport", s}, {"idcode", code}}, other);
     std::unique_ptr<TFMatchSales> w(t.open(t.import));
-    EXPECT_EQ(w->lReleasesMatchLeft->text(), "0 support(s) sans correspondance");
-    ASSERT_EQ(w->qPrevReleasesMatch->rowCount(), 1);
-    w->vPrevReleasesMatch->focusSourceRow(0);
+    EXPECT_EQ(namedChild<QLabel>(w, "lReleasesMatchLeft")->text(), "0 support(s) sans correspondance");
+    ASSERT_EQ(w->releaseCodes()->rowCount(), 1);
+    namedChild<ui::GridView>(w, "vPrevReleasesMatch")->focusSourceRow(0);
 
     t.interaction.answers = {Answer::Cancel};
-    w->navPrevReleasesMatch->click(ui::GridNavigator::Delete);
+    namedChild<ui::GridNavigator>(w, "navPrevReleasesMatch")->click(ui::GridNavigator::Delete);
     ASSERT_EQ(t.interaction.questions.size(), 1);
     EXPECT_TRUE(t.interaction.questions[0].startsWith(
         "Supprimer cette correspondance ?\n1 ligne(s) d'autres imports"))
@@ -168,10 +174,10 @@ TEST(MatchSalesWindow, UndoAcrossImportsAsksAndRecounts)
     EXPECT_EQ(t.number("SELECT COUNT(*) FROM codes"), 1);
 
     t.interaction.answers = {Answer::Yes};
-    w->navPrevReleasesMatch->click(ui::GridNavigator::Delete);
+    namedChild<ui::GridNavigator>(w, "navPrevReleasesMatch")->click(ui::GridNavigator::Delete);
     EXPECT_EQ(t.number("SELECT COUNT(*) FROM ventes WHERE idsupport IS NOT NULL OR idcode IS NOT NULL"), 0);
-    EXPECT_EQ(w->qPrevReleasesMatch->rowCount(), 0);
-    EXPECT_EQ(w->lReleasesMatchLeft->text(), "1 support(s) sans correspondance");
+    EXPECT_EQ(w->releaseCodes()->rowCount(), 0);
+    EXPECT_EQ(namedChild<QLabel>(w, "lReleasesMatchLeft")->text(), "1 support(s) sans correspondance");
 }
 
 TEST(MatchSalesWindow, TerritoriesGuessApplyAndFailure)
@@ -181,29 +187,30 @@ TEST(MatchSalesWindow, TerritoriesGuessApplyAndFailure)
     t.line("T", {{"country_text", "FR"}});
     t.line("T", {});
     std::unique_ptr<TFMatchSales> w(t.open(t.import));
-    ASSERT_EQ(w->mdTerritories->rowCount(), 2);
-    EXPECT_FALSE(w->gbForce->isHidden());
-    w->bGuessTerritories->click();
+    ASSERT_EQ(w->territoryRows()->rowCount(), 2);
+    EXPECT_FALSE(namedChild<QGroupBox>(w, "gbForce")->isHidden());
+    namedChild<QPushButton>(w, "bGuessTerritories")->click();
     EXPECT_EQ(w->territories()[1].new_idpays.toInt(), 250);
 
     // A failure keeps the choices on screen and says why.
     t.db.connection.exec("ALTER TABLE corresppays RENAME TO corresppays_away");
-    w->bApplyTerritoriesMatch->click();
+    namedChild<QPushButton>(w, "bApplyTerritoriesMatch")->click();
     t.db.connection.exec("ALTER TABLE corresppays_away RENAME TO corresppays");
     ASSERT_EQ(t.interaction.messages.size(), 1);
     EXPECT_TRUE(t.interaction.messages[0].startsWith("Erreur: ")) << t.interaction.messages[0].toStdString();
-    EXPECT_EQ(w->mdTerritories->value(1, "new_idpays").toInt(), 250);
+    EXPECT_EQ(w->territoryRows()->value(1, "new_idpays").toInt(), 250);
     EXPECT_EQ(t.number("SELECT COUNT(idpays) FROM ventes"), 0);
 
-    w->cbForce->setCurrentIndex(w->cbForce->findText("Allemagne"));
-    w->bForceTerritories->click();
-    w->bApplyTerritoriesMatch->click();
+    namedChild<QComboBox>(w, "cbForce")
+        ->setCurrentIndex(namedChild<QComboBox>(w, "cbForce")->findText("Allemagne"));
+    namedChild<QPushButton>(w, "bForceTerritories")->click();
+    namedChild<QPushButton>(w, "bApplyTerritoriesMatch")->click();
     EXPECT_EQ(
         t.text(
             "SELECT string_agg(COALESCE(country_text,'-')||'='||idpays, ' ' ORDER BY idvente) FROM ventes"),
         "FR=250 -=276");
-    EXPECT_EQ(w->lTerritoriesMatchLeft->text(), "0 pays(s) sans correspondance");
-    EXPECT_EQ(w->mdTerritories->value(1, "saved_idpays").toInt(), 250);
+    EXPECT_EQ(namedChild<QLabel>(w, "lTerritoriesMatchLeft")->text(), "0 pays(s) sans correspondance");
+    EXPECT_EQ(w->territoryRows()->value(1, "saved_idpays").toInt(), 250);
 }
 
 TEST(MatchSalesWindow, ManualMatchThroughTheDialogs)
@@ -221,11 +228,11 @@ TEST(MatchSalesWindow, ManualMatchThroughTheDialogs)
                            : IdentifyAnswer{IdentifyResult::Link, existing};
     });
     std::unique_ptr<TFMatchSales> w(t.open(t.import));
-    ASSERT_TRUE(w->BTitlesManualMatch->isEnabled());
-    w->BTitlesManualMatch->click();
+    ASSERT_TRUE(namedChild<QPushButton>(w, "BTitlesManualMatch")->isEnabled());
+    namedChild<QPushButton>(w, "BTitlesManualMatch")->click();
     EXPECT_EQ(shown, QStringList({"1 / 2 Autre"}));
     EXPECT_EQ(t.interaction.toasts.back().text, "0 titre(s) créé(s)");
-    EXPECT_TRUE(w->BTitlesManualMatch->isEnabled());
+    EXPECT_TRUE(namedChild<QPushButton>(w, "BTitlesManualMatch")->isEnabled());
 }
 
 TEST(MatchIdentification, PrefixFocus)
@@ -272,31 +279,31 @@ TEST(CorrespondenceWindows, SearchDeleteAndExport)
         new TFGestionCorrespondancesSupports(t.db.connection));
     w->show();
     EXPECT_EQ(w->windowTitle(), "Gestion des correspondances de supports");
-    EXPECT_EQ(w->qCorresp->rowCount(), 0) << "empty until the first search";
-    EXPECT_FALSE(w->bSupprimer->isEnabled());
+    EXPECT_EQ(w->codes()->rowCount(), 0) << "empty until the first search";
+    EXPECT_FALSE(namedChild<QPushButton>(w, "bSupprimer")->isEnabled());
 
-    QTest::keyClicks(w->eSignature, "dis");
-    EXPECT_EQ(w->eSignature->text(), "DIS");
-    w->bSearch->click();
-    ASSERT_EQ(w->qCorresp->rowCount(), 2);
-    EXPECT_EQ(w->qCorresp->value(0, "code").toString(), "222") << "newest first";
+    QTest::keyClicks(namedChild<QLineEdit>(w, "eSignature"), "dis");
+    EXPECT_EQ(namedChild<QLineEdit>(w, "eSignature")->text(), "DIS");
+    namedChild<QPushButton>(w, "bSearch")->click();
+    ASSERT_EQ(w->codes()->rowCount(), 2);
+    EXPECT_EQ(w->codes()->value(0, "code").toString(), "222") << "newest first";
 
     // Only the rows the filter row lets through are exported.
-    w->vCorresp->setFilterText("code", "11");
+    namedChild<ui::GridView>(w, "vCorrespSupports")->setFilterText("code", "11");
     QCoreApplication::processEvents();
     QTest::qWait(350);
     const QString file = t.settingsDir.filePath("codes");
     w->askFileName = [&] { return file; };
-    w->bExportExcel->click();
+    namedChild<QPushButton>(w, "bExportExcel")->click();
     const QJsonArray rows = readWorkbook(file + ".xlsx");
     ASSERT_EQ(rows.size(), 2) << QJsonDocument(rows).toJson().toStdString();
     EXPECT_TRUE(rows[0].toArray().contains("Code"));
     EXPECT_TRUE(rows[1].toArray().contains("111"));
 
-    w->vCorresp->focusSourceRow(1);
-    ASSERT_TRUE(w->bSupprimer->isEnabled());
+    namedChild<ui::GridView>(w, "vCorrespSupports")->focusSourceRow(1);
+    ASSERT_TRUE(namedChild<QPushButton>(w, "bSupprimer")->isEnabled());
     t.interaction.answers = {Answer::Yes};
-    w->bSupprimer->click();
+    namedChild<QPushButton>(w, "bSupprimer")->click();
     EXPECT_EQ(t.interaction.questions, QStringList({"Supprimer la correspondance sélectionnée ?"}));
     EXPECT_EQ(t.number("SELECT COUNT(*) FROM codes"), 2);
     EXPECT_EQ(t.number("SELECT COUNT(*) FROM ventes WHERE idcode IS NULL AND idsupport IS NOT NULL"), 1);
@@ -314,16 +321,18 @@ TEST(CorrespondenceWindows, EachWindowsCaseRule)
     std::unique_ptr<TFGestionCorrespondancesCodes> releases(
         new TFGestionCorrespondancesSupports(t.db.connection));
     for (TFGestionCorrespondancesCodes *w : {titles.get(), releases.get()}) {
-        w->bSearch->click();
-        ASSERT_EQ(w->qCorresp->rowCount(), 1);
-        w->vCorresp->setFilterText("title", w == titles.get() ? "chanson" : "album");
+        namedChild<QPushButton>(w, "bSearch")->click();
+        ASSERT_EQ(w->codes()->rowCount(), 1);
+        const bool isTitles = w == titles.get();
+        namedChild<ui::GridView>(w, isTitles ? "vCorrespTitres" : "vCorrespSupports")
+            ->setFilterText("title", isTitles ? "chanson" : "album");
         QTest::qWait(350);
     }
-    EXPECT_EQ(titles->vCorresp->visibleRowCount(), 0);
-    EXPECT_EQ(releases->vCorresp->visibleRowCount(), 1);
-    titles->vCorresp->setFilterText("title", "Chan");
+    EXPECT_EQ(namedChild<ui::GridView>(titles, "vCorrespTitres")->visibleRowCount(), 0);
+    EXPECT_EQ(namedChild<ui::GridView>(releases, "vCorrespSupports")->visibleRowCount(), 1);
+    namedChild<ui::GridView>(titles, "vCorrespTitres")->setFilterText("title", "Chan");
     QTest::qWait(350);
-    EXPECT_EQ(titles->vCorresp->visibleRowCount(), 1);
+    EXPECT_EQ(namedChild<ui::GridView>(titles, "vCorrespTitres")->visibleRowCount(), 1);
 }
 
 TEST(CorrespondenceWindows, CountriesAndActions)
@@ -332,18 +341,18 @@ TEST(CorrespondenceWindows, CountriesAndActions)
     WindowFixture t;
     t.db.connection.exec("INSERT INTO corresppays (pays, idpays) VALUES ('france', 250), ('x', NULL)");
     std::unique_ptr<TFCorrespondancesPays> w(new TFCorrespondancesPays(t.db.connection));
-    ASSERT_EQ(w->qCorrespPays->rowCount(), 2);
-    EXPECT_EQ(w->qCorrespPays->value(0, "cor_pays").toString(), "x");
-    w->vCorrespPays->focusSourceRow(1);
+    ASSERT_EQ(w->countryPairs()->rowCount(), 2);
+    EXPECT_EQ(w->countryPairs()->value(0, "cor_pays").toString(), "x");
+    namedChild<ui::GridView>(w, "vCorrespPays")->focusSourceRow(1);
     t.interaction.answers = {Answer::Cancel};
-    w->navigator->click(ui::GridNavigator::Delete);
+    namedChild<ui::GridNavigator>(w, "navigator")->click(ui::GridNavigator::Delete);
     EXPECT_EQ(t.number("SELECT COUNT(*) FROM corresppays"), 2);
     t.interaction.answers = {Answer::Yes};
-    w->navigator->click(ui::GridNavigator::Delete);
+    namedChild<ui::GridNavigator>(w, "navigator")->click(ui::GridNavigator::Delete);
     EXPECT_EQ(t.interaction.questions,
               QStringList({"Supprimer cette correspondance ?", "Supprimer cette correspondance ?"}));
     EXPECT_EQ(t.text("SELECT pays FROM corresppays"), "x");
-    EXPECT_EQ(w->qCorrespPays->rowCount(), 1);
+    EXPECT_EQ(w->countryPairs()->rowCount(), 1);
 
     StartupValues values;
     TDM dm(values, t.interaction);
