@@ -21,7 +21,6 @@ public:
     explicit FileBox(const QString &dialogTitle, QWidget *parent = nullptr);
     QString text() const;
     void setText(const QString &text);
-    QLineEdit *edit() const { return m_edit; }
     // What the box's button does.
     void chooseFile();
 

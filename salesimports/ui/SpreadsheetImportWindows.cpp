@@ -1,5 +1,6 @@
 #include "salesimports/ui/SpreadsheetImportWindows.h"
 
+#include "appcore/ui/widgets/PartNames.h"
 #include "salesimports/catalogue/SpreadsheetImports.h"
 
 #include <QCheckBox>
@@ -63,6 +64,7 @@ TFImportTitres::TFImportTitres(db::Connection &connection, QWidget *parent)
     layout->addWidget(pb);
     layout->addWidget(Bimport, 0, Qt::AlignRight);
     layout->addStretch(1);
+    ui::nameParts({{EFilename, "EFilename"}, {pb, "pb"}, {Bimport, "Bimport"}});
     setFeedback(pb, nullptr);
     connect(Bimport, &QPushButton::clicked, this, &TFImportTitres::BimportClick);
 }
@@ -94,6 +96,11 @@ TFImportTitresSppf::TFImportTitresSppf(db::Connection &connection, QWidget *pare
     form->addRow(QString(), ckUpdate2);
     form->addRow(liCount, pb);
     form->addRow(QString(), cxButton1);
+    ui::nameParts({{EFile, "EFile"},
+                   {ckUpdate2, "ckUpdate2"},
+                   {liCount, "liCount"},
+                   {pb, "pb"},
+                   {cxButton1, "cxButton1"}});
     setFeedback(pb, liCount);
     connect(cxButton1, &QPushButton::clicked, this, &TFImportTitresSppf::cxButton1Click);
 }
@@ -124,6 +131,7 @@ TFImportBeneficiaires::TFImportBeneficiaires(db::Connection &connection, QWidget
     form->addRow(QStringLiteral("Fichier à importer :"), EFile);
     form->addRow(QString(), ckSeparerContrats);
     form->addRow(QString(), cxButton1);
+    ui::nameParts({{EFile, "EFile"}, {ckSeparerContrats, "ckSeparerContrats"}, {cxButton1, "cxButton1"}});
     // No progress bar in this window: the feedback only processes events.
     setFeedback(nullptr, nullptr);
     connect(cxButton1, &QPushButton::clicked, this, &TFImportBeneficiaires::cxButton1Click);

@@ -51,6 +51,8 @@ public:
     void BimportClick();
     void BFilenamePropertiesButtonClick();
 
+private:
+    // The window's parts stay private: tests reach a widget by its object name.
     FileBox *EFilename = nullptr;
     QProgressBar *pb = nullptr;
     QPushButton *Bimport = nullptr;
@@ -65,6 +67,8 @@ public:
     void cxButton1Click();
     void cxButtonEdit1PropertiesButtonClick();
 
+private:
+    // The window's parts stay private: tests reach a widget by its object name.
     FileBox *EFile = nullptr;
     QCheckBox *ckUpdate2 = nullptr;
     QLabel *liCount = nullptr;
@@ -81,6 +85,8 @@ public:
     void cxButton1Click();
     void cxButtonEdit1PropertiesButtonClick();
 
+private:
+    // The window's parts stay private: tests reach a widget by its object name.
     FileBox *EFile = nullptr;
     QCheckBox *ckSeparerContrats = nullptr;
     QPushButton *cxButton1 = nullptr;

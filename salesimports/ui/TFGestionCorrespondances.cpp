@@ -86,6 +86,9 @@ TFGestionCorrespondancesCodes::TFGestionCorrespondancesCodes(db::Connection &con
     vCorresp->setReadOnly(true);
     vCorresp->setFilterRowVisible(true);
     vCorresp->setFilterDelay(300);
+    // Unlike the releases' list, the titles' filter row tells case apart.
+    if (kind == CorrespondenceKind::Titles)
+        vCorresp->filterModel()->setFilterCaseSensitivity(Qt::CaseSensitive);
     qCorresp = new ResultRowSource(this);
     vCorresp->setSource(qCorresp);
 
@@ -197,8 +200,6 @@ TFGestionCorrespondancesTitres::TFGestionCorrespondancesTitres(db::Connection &c
                                     QStringLiteral("FGestionCorrespondancesTitres"), parent)
 {
     setWindowTitle(QStringLiteral("Gestion des correspondances de titres"));
-    // Unlike the releases' list, this one's filter row tells case apart.
-    vCorresp->filterModel()->setFilterCaseSensitivity(Qt::CaseSensitive);
 }
 
 TFGestionCorrespondancesSupports::TFGestionCorrespondancesSupports(db::Connection &connection,

@@ -37,6 +37,7 @@ TFImportProvisions::TFImportProvisions(db::Connection &connection, QWidget *pare
     EFilename = new QLineEdit(this);
     EFilename->setObjectName(QStringLiteral("EFilename"));
     bChoose = new QToolButton(this);
+    bChoose->setObjectName(QStringLiteral("bChoose"));
     bChoose->setText(QStringLiteral("..."));
     fileRow->addWidget(EFilename, 1);
     fileRow->addWidget(bChoose);

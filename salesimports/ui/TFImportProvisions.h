@@ -22,14 +22,15 @@ class TFImportProvisions : public QDialog
 public:
     explicit TFImportProvisions(db::Connection &connection, QWidget *parent = nullptr);
 
-    QLineEdit *EFilename = nullptr;
-    QToolButton *bChoose = nullptr;
-    QPushButton *BImport = nullptr;
-
     void chooseFile();
     void BImportClick();
 
 private:
+    // The window's parts stay private: tests reach a widget by its object name.
+    QLineEdit *EFilename = nullptr;
+    QToolButton *bChoose = nullptr;
+    QPushButton *BImport = nullptr;
+
     db::Connection &m_connection;
 };
 

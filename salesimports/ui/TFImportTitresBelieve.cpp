@@ -1,5 +1,6 @@
 #include "salesimports/ui/TFImportTitresBelieve.h"
 
+#include "appcore/ui/widgets/PartNames.h"
 #include "appcore/ui/widgets/UserSettings.h"
 #include "salesimports/catalogue/CatalogueRun.h"
 
@@ -61,6 +62,14 @@ TFImportTitresBelieve::TFImportTitresBelieve(db::Connection &connection, QWidget
     layout->addWidget(progress);
     layout->addWidget(mLog, 1);
 
+    ui::nameParts({{eFileName, "eFileName"},
+                   {cbTypeImport, "cbTypeImport"},
+                   {ckUpdate, "ckUpdate"},
+                   {BImport, "BImport"},
+                   {LCount, "LCount"},
+                   {pb, "pb"},
+                   {bInterrupt, "bInterrupt"},
+                   {mLog, "mLog"}});
     m_feedback = std::make_unique<WindowFeedback>(pb, LCount, mLog);
     connect(BImport, &QPushButton::clicked, this, &TFImportTitresBelieve::BImportClick);
     connect(bInterrupt, &QPushButton::clicked, this, &TFImportTitresBelieve::bInterruptClick);

@@ -35,6 +35,14 @@ public:
     void bInterruptClick();
     void eFileNamePropertiesButtonClick();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void saveSettings() const;
+
+    // The window's parts stay private: tests reach a widget by its object name.
     FileBox *eFileName = nullptr;
     QComboBox *cbTypeImport = nullptr;
     QCheckBox *ckUpdate = nullptr;
@@ -43,13 +51,6 @@ public:
     QProgressBar *pb = nullptr;
     QPushButton *bInterrupt = nullptr;
     QPlainTextEdit *mLog = nullptr;
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-
-private:
-    void saveSettings() const;
 
     db::Connection &m_connection;
     std::unique_ptr<WindowFeedback> m_feedback;

@@ -13,6 +13,7 @@
 #include "appcore/ui/widgets/ExportGridToExcel.h"
 #include "appcore/ui/widgets/GridModel.h"
 #include "appcore/ui/widgets/GridView.h"
+#include "appcore/ui/widgets/PartNames.h"
 #include "salesimports/ImportsList.h"
 #include "salesimports/ui/MatchSalesOpener.h"
 
@@ -94,6 +95,7 @@ TFImports::TFImports(db::Connection &connection, QWidget *parent) : QWidget(pare
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(toolBar);
     layout->addWidget(VImports);
+    nameParts();
 
     Refresh();
     resize(1000, 500);
@@ -359,6 +361,21 @@ void TFImports::applyOriginDate(const QDate &date)
         return;
     }
     Refresh();
+}
+
+void TFImports::nameParts()
+{
+    ui::nameParts({{VImports, "VImports"},
+                   {toolBar, "toolBar"},
+                   {aActualiser, "aActualiser"},
+                   {aDesimporter, "aDesimporter"},
+                   {aVerrouiller, "aVerrouiller"},
+                   {aContreValeur, "aContreValeur"},
+                   {aCorrespondances, "aCorrespondances"},
+                   {aExporter, "aExporter"},
+                   {gridMenu, "gridMenu"},
+                   {aDateVentes, "aDateVentes"},
+                   {aDateOrigine, "aDateOrigine"}});
 }
 
 } // namespace zelmo::salesimports

@@ -36,18 +36,8 @@ class TFImports : public QWidget
 public:
     explicit TFImports(db::Connection &connection, QWidget *parent = nullptr);
 
-    ui::GridView *VImports = nullptr;
-    QToolBar *toolBar = nullptr;
-    QAction *aActualiser = nullptr;
-    QAction *aDesimporter = nullptr;
-    QAction *aVerrouiller = nullptr;
-    QAction *aContreValeur = nullptr;
-    QAction *aCorrespondances = nullptr;
-    QAction *aExporter = nullptr;
-    QMenu *gridMenu = nullptr;
-    QAction *aDateVentes = nullptr;
-    QAction *aDateOrigine = nullptr;
-
+    // The window's parts stay private: tests reach a widget or an action by
+    // its object name and the rows behind the list here.
     ResultRowSource &qImports() { return *m_qImports; }
 
     // Closes and reopens the list, keeping the focused import.
@@ -74,6 +64,20 @@ public:
     QList<int> selectedImports() const;
 
 private:
+    ui::GridView *VImports = nullptr;
+    QToolBar *toolBar = nullptr;
+    QAction *aActualiser = nullptr;
+    QAction *aDesimporter = nullptr;
+    QAction *aVerrouiller = nullptr;
+    QAction *aContreValeur = nullptr;
+    QAction *aCorrespondances = nullptr;
+    QAction *aExporter = nullptr;
+    QMenu *gridMenu = nullptr;
+    QAction *aDateVentes = nullptr;
+    QAction *aDateOrigine = nullptr;
+
+    // Names the parts after their fields.
+    void nameParts();
     bool isLocked(int row) const;
     QString status(int row) const;
     QList<int> selectedRows() const;

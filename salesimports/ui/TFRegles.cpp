@@ -90,6 +90,7 @@ TFRegles::TFRegles(db::Connection &connection, const GlobalTables *lookups, QWid
     vRegles->setObjectName(QStringLiteral("vRegles"));
     vRegles->setEditorWheelNeedsCtrl(true);
     navigator = new ui::GridNavigator(this);
+    navigator->setObjectName(QStringLiteral("navigator"));
     navigator->setDataset(m_qRules);
     navigator->setGrid(vRegles);
     navigator->setVisibleButtons({ui::GridNavigator::Insert, ui::GridNavigator::Delete,

@@ -34,8 +34,8 @@ public:
     TFRegles(db::Connection &connection, const GlobalTables *lookups, QWidget *parent = nullptr);
     ~TFRegles() override;
 
-    ui::GridView *vRegles = nullptr;
-    ui::GridNavigator *navigator = nullptr;
+    // The window's parts stay private: tests reach a widget by its object
+    // name and the rules here.
     Dataset &qRules() { return *m_qRules; }
 
 protected:
@@ -44,6 +44,9 @@ protected:
 
 private:
     void restorePlacement();
+
+    ui::GridView *vRegles = nullptr;
+    ui::GridNavigator *navigator = nullptr;
 
     Dataset *m_qRules = nullptr;
     ResultRowSource *m_distributors = nullptr;

@@ -51,6 +51,7 @@ TFTool_ImportRefFromUPC::TFTool_ImportRefFromUPC(db::Connection &connection, QWi
     eFileName->setObjectName(QStringLiteral("eFileName"));
     eFileName->setPlaceholderText(QStringLiteral("Choisissez le fichier"));
     bChoose = new QToolButton(this);
+    bChoose->setObjectName(QStringLiteral("bChoose"));
     bChoose->setText(QStringLiteral("..."));
     fileRow->addWidget(eFileName, 1);
     fileRow->addWidget(bChoose);

@@ -26,16 +26,17 @@ public:
     explicit TFTool_ImportRefFromUPC(db::Connection &connection, QWidget *parent = nullptr);
     ~TFTool_ImportRefFromUPC() override;
 
+    void chooseFile();
+    void bGoClick();
+
+private:
+    // The window's parts stay private: tests reach a widget by its object name.
     QLineEdit *eFileName = nullptr;
     QToolButton *bChoose = nullptr;
     QPushButton *bGo = nullptr;
     QProgressBar *pb = nullptr;
     QPlainTextEdit *m1 = nullptr;
 
-    void chooseFile();
-    void bGoClick();
-
-private:
     db::Connection &m_connection;
 };
 

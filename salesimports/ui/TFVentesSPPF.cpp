@@ -7,6 +7,7 @@
 #include "appcore/startup/TDM.h"
 #include "appcore/ui/widgets/GridColumnSetup.h"
 #include "appcore/ui/widgets/GridView.h"
+#include "appcore/ui/widgets/PartNames.h"
 #include "appcore/ui/widgets/UserSettings.h"
 #include "salesimports/sppf/SppfExport.h"
 #include "salesimports/sppf/SppfFill.h"
@@ -142,6 +143,7 @@ TFVentesSPPF::TFVentesSPPF(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(splitter, 1);
+    nameParts();
 
     connect(BAnalyser, &QPushButton::clicked, this, &TFVentesSPPF::BAnalyserClick);
     connect(BRemplir, &QPushButton::clicked, this, &TFVentesSPPF::BRemplirClick);
@@ -513,6 +515,28 @@ void TFVentesSPPF::BCopyISRCToXLSFileClick()
                                  focused(VTitresSPPF, *m_qTitresSPPF, QStringLiteral("codeisrc")).toString(),
                                  userInteraction());
     });
+}
+
+void TFVentesSPPF::nameParts()
+{
+    ui::nameParts({{ESPPFSupports, "ESPPFSupports"},
+                   {ESPPFTitres, "ESPPFTitres"},
+                   {EAnnee, "EAnnee"},
+                   {BAnalyser, "BAnalyser"},
+                   {CBOverwrite, "CBOverwrite"},
+                   {BRemplir, "BRemplir"},
+                   {bExport, "bExport"},
+                   {pbTitres, "pbTitres"},
+                   {LInfo, "LInfo"},
+                   {GSupZelmo, "GSupZelmo"},
+                   {vSupSPPF, "vSupSPPF"},
+                   {GTitresZelmo, "GTitresZelmo"},
+                   {VTitresSPPF, "VTitresSPPF"},
+                   {BCopyUPCFromSPPFToZelmo, "BCopyUPCFromSPPFToZelmo"},
+                   {BCopyCodeSPPF_Supports, "BCopyCodeSPPF_Supports"},
+                   {BAddISRCFromSPPF, "BAddISRCFromSPPF"},
+                   {BCopyCodeSPPF_Titres, "BCopyCodeSPPF_Titres"},
+                   {BCopyISRCToXLSFile, "BCopyISRCToXLSFile"}});
 }
 
 } // namespace zelmo::salesimports

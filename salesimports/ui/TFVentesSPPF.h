@@ -53,6 +53,21 @@ public:
     void BCopyCodeSPPF_TitresClick();
     void BCopyISRCToXLSFileClick();
 
+    // The window's parts stay private: tests reach a widget by its object
+    // name and the rows behind the grids here.
+    Dataset &qSupports() { return *m_qSupports; }
+    Dataset &qSupportsSPPF() { return *m_qSupportsSPPF; }
+    Dataset &qTitres() { return *m_qTitres; }
+    Dataset &qTitresSPPF() { return *m_qTitresSPPF; }
+    const SppfAnalysisResult &lastAnalysis() const { return m_analysis; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    class Feedback;
+
     FileBox *ESPPFSupports = nullptr;
     FileBox *ESPPFTitres = nullptr;
     QSpinBox *EAnnee = nullptr;
@@ -73,18 +88,8 @@ public:
     QPushButton *BCopyCodeSPPF_Titres = nullptr;
     QPushButton *BCopyISRCToXLSFile = nullptr;
 
-    Dataset &qSupports() { return *m_qSupports; }
-    Dataset &qSupportsSPPF() { return *m_qSupportsSPPF; }
-    Dataset &qTitres() { return *m_qTitres; }
-    Dataset &qTitresSPPF() { return *m_qTitresSPPF; }
-    const SppfAnalysisResult &lastAnalysis() const { return m_analysis; }
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-
-private:
-    class Feedback;
+    // Names the parts after their fields.
+    void nameParts();
     // The analysis proper; throws what it meets.
     void analyse();
     // The matching queries of a work table just loaded.

@@ -5,6 +5,7 @@
 #include "salesimports/ui/SalesImportsRegistration.h"
 #include "salesimports/ui/SpreadsheetImportWindows.h"
 #include "salesimports/ui/TFImportTitresBelieve.h"
+#include "tests/support/NamedChild.h"
 #include "tests/support/RecordingInteraction.h"
 #include "tests/support/SchemaSetup.h"
 
@@ -23,6 +24,7 @@
 
 using namespace zelmo;
 using namespace zelmo::salesimports;
+using zelmo::test::namedChild;
 
 namespace
 {
@@ -78,14 +80,14 @@ TEST(CatalogueImportWindows, EachOpensFromItsRibbonActionAndImportsAFile)
     auto *believe = p.open<TFImportTitresBelieve>("aImportTitresBelieve");
     ASSERT_NE(believe, nullptr);
     EXPECT_EQ(believe->windowTitle(), QStringLiteral("Import des Titres (Believe+IDOL+Universal)"));
-    believe->eFileName->setText(fixture("idol/catalogue.xml"));
+    namedChild<FileBox>(believe, "eFileName")->setText(fixture("idol/catalogue.xml"));
     believe->BImportClick();
     EXPECT_EQ(interaction.messages, QStringList({QStringLiteral("Vous devez choisir un format de fichier")}));
-    believe->cbTypeImport->setCurrentText(QStringLiteral("Idol"));
+    namedChild<QComboBox>(believe, "cbTypeImport")->setCurrentText(QStringLiteral("Idol"));
     believe->BImportClick();
-    EXPECT_EQ(believe->LCount->text(), QStringLiteral("Import terminé"));
-    EXPECT_TRUE(believe->BImport->isEnabled());
-    EXPECT_FALSE(believe->bInterrupt->isEnabled());
+    EXPECT_EQ(namedChild<QLabel>(believe, "LCount")->text(), QStringLiteral("Import terminé"));
+    EXPECT_TRUE(namedChild<QPushButton>(believe, "BImport")->isEnabled());
+    EXPECT_FALSE(namedChild<QPushButton>(believe, "bInterrupt")->isEnabled());
     ASSERT_EQ(interaction.toasts.size(), 1u);
     EXPECT_EQ(interaction.toasts[0].title, QStringLiteral("Import titres Believe/IDOL"));
     EXPECT_EQ(p.count("supports"), 2);
@@ -100,21 +102,21 @@ TEST(CatalogueImportWindows, EachOpensFromItsRibbonActionAndImportsAFile)
 
     auto *titres = p.open<TFImportTitres>("aImportTitres");
     ASSERT_NE(titres, nullptr);
-    titres->EFilename->setText(fixture("titres/titres.xlsx"));
+    namedChild<FileBox>(titres, "EFilename")->setText(fixture("titres/titres.xlsx"));
     titres->BimportClick();
     EXPECT_EQ(p.count("titres"), 5);
 
     auto *sppf = p.open<TFImportTitresSppf>("aImportTitresSPPF");
     ASSERT_NE(sppf, nullptr);
-    sppf->EFile->setText(fixture("sppf/sppf.xlsx"));
+    namedChild<FileBox>(sppf, "EFile")->setText(fixture("sppf/sppf.xlsx"));
     sppf->cxButton1Click();
     EXPECT_EQ(p.count("titres"), 7);
     EXPECT_EQ(interaction.toasts.back().title, QStringLiteral("Import titres SPPF"));
 
     auto *payees = p.open<TFImportBeneficiaires>("aImportBenefSorvanel");
     ASSERT_NE(payees, nullptr);
-    payees->EFile->setText(fixture("beneficiaires/beneficiaires.xlsx"));
-    payees->ckSeparerContrats->setChecked(true);
+    namedChild<FileBox>(payees, "EFile")->setText(fixture("beneficiaires/beneficiaires.xlsx"));
+    namedChild<QCheckBox>(payees, "ckSeparerContrats")->setChecked(true);
     payees->cxButton1Click();
     EXPECT_EQ(p.count("artists"), 4);
     EXPECT_EQ(p.count("beneficiaires"), 4);
@@ -130,10 +132,10 @@ TEST(CatalogueImportWindows, InterruptCommitsWhatWasRead)
     ProgramWithActions p;
     auto *believe = p.open<TFImportTitresBelieve>("aImportTitresBelieve");
     ASSERT_NE(believe, nullptr);
-    believe->eFileName->setText(fixture("believe_text/catalogue.txt"));
-    believe->cbTypeImport->setCurrentText(QStringLiteral("Believe"));
+    namedChild<FileBox>(believe, "eFileName")->setText(fixture("believe_text/catalogue.txt"));
+    namedChild<QComboBox>(believe, "cbTypeImport")->setCurrentText(QStringLiteral("Believe"));
     // The first line's events click the button; the next line stops the run.
-    QMetaObject::invokeMethod(believe->bInterrupt, "click", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(namedChild<QPushButton>(believe, "bInterrupt"), "click", Qt::QueuedConnection);
     believe->BImportClick();
     ASSERT_EQ(interaction.toasts.size(), 1u);
     EXPECT_EQ(
@@ -154,8 +156,8 @@ TEST(CatalogueImportWindows, ClosingDuringARunWaitsForItsEnd)
     auto *believe = p.open<TFImportTitresBelieve>("aImportTitresBelieve");
     ASSERT_NE(believe, nullptr);
     QPointer<TFImportTitresBelieve> alive(believe);
-    believe->eFileName->setText(fixture("believe_text/catalogue.txt"));
-    believe->cbTypeImport->setCurrentText(QStringLiteral("Believe"));
+    namedChild<FileBox>(believe, "eFileName")->setText(fixture("believe_text/catalogue.txt"));
+    namedChild<QComboBox>(believe, "cbTypeImport")->setCurrentText(QStringLiteral("Believe"));
     QMetaObject::invokeMethod(believe->parentWidget(), "close", Qt::QueuedConnection);
     believe->BImportClick();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -157,8 +157,8 @@ TEST(TFImportVentes, WholeImport)
         << namedChild<QPlainTextEdit>(w, "mLog")->toPlainText().toStdString();
     EXPECT_EQ(w.currentPage(), namedChild<QWidget>(w, "pgCompteRendu"));
     EXPECT_TRUE(namedChild<QPushButton>(w, "bNext")->isEnabled());
-    EXPECT_TRUE(w.bJournal->isVisible());
-    EXPECT_FALSE(w.bRecommencer->isVisible());
+    EXPECT_TRUE(namedChild<QPushButton>(w, "bJournal")->isVisible());
+    EXPECT_FALSE(namedChild<QPushButton>(w, "bRecommencer")->isVisible());
     EXPECT_EQ(w.reportFiles()->rowCount(), 2);
     EXPECT_EQ(namedChild<ui::GridView>(w, "gFiles")->footerText(QStringLiteral("Montant")),
               QStringLiteral("165,00"));
@@ -204,7 +204,7 @@ TEST(TFImportVentes, WholeImport)
         "CREATE TRIGGER refuse BEFORE INSERT ON ventes FOR EACH ROW EXECUTE FUNCTION refuse()"));
     w.NextClick();
     EXPECT_EQ(w.importState(), TFImportVentes::isBeforeValidate);
-    EXPECT_EQ(w.currentPage(), w.pgValidate);
+    EXPECT_EQ(w.currentPage(), namedChild<QWidget>(w, "pgValidate"));
     ASSERT_FALSE(t.interaction.messages.isEmpty());
     EXPECT_TRUE(t.interaction.messages.last().startsWith(QStringLiteral("Erreur: ")))
         << t.interaction.messages.last().toStdString();
@@ -213,11 +213,11 @@ TEST(TFImportVentes, WholeImport)
     t.db.connection.execScript(QStringLiteral("DROP TRIGGER refuse ON ventes"));
     w.NextClick();
     ASSERT_EQ(w.importState(), TFImportVentes::isFinished) << t.interaction.messages.join('\n').toStdString();
-    EXPECT_EQ(w.currentPage(), w.pgFinished);
+    EXPECT_EQ(w.currentPage(), namedChild<QWidget>(w, "pgFinished"));
     EXPECT_TRUE(namedChild<QPushButton>(w, "bFinish")->isEnabled());
     EXPECT_FALSE(namedChild<QPushButton>(w, "bBack")->isEnabled());
     EXPECT_FALSE(namedChild<QPushButton>(w, "bCancel")->isVisible());
-    EXPECT_TRUE(w.bRecommencer->isVisible());
+    EXPECT_TRUE(namedChild<QPushButton>(w, "bRecommencer")->isVisible());
     EXPECT_FALSE(namedChild<QPushButton>(w, "bNext")->isEnabled());
     EXPECT_EQ(t.text("SELECT filename || '/' || subtype FROM imports"),
               QStringLiteral("b.xlsx + 1/Test ventes et retours"));
@@ -264,7 +264,7 @@ TEST(TFImportVentes, FailedAndInterruptedRuns)
     w.AddFileOrDir(t.path("x.csv"));
     w.NextClick();
     EXPECT_EQ(w.importState(), TFImportVentes::isWelcome);
-    EXPECT_EQ(w.currentPage(), w.pgLogs);
+    EXPECT_EQ(w.currentPage(), namedChild<QWidget>(w, "pgLogs"));
     EXPECT_FALSE(namedChild<QPushButton>(w, "bNext")->isEnabled());
     EXPECT_TRUE(namedChild<QPlainTextEdit>(w, "mLog")->toPlainText().contains(
         QStringLiteral("En-têtes non trouvés")));
@@ -285,7 +285,7 @@ TEST(TFImportVentes, FailedAndInterruptedRuns)
     });
     w.NextClick();
     EXPECT_EQ(w.importState(), TFImportVentes::isWelcome);
-    EXPECT_EQ(w.currentPage(), w.pgLogs);
+    EXPECT_EQ(w.currentPage(), namedChild<QWidget>(w, "pgLogs"));
     EXPECT_TRUE(namedChild<QPlainTextEdit>(w, "mLog")->toPlainText().contains(
         QStringLiteral("Interruption utilisateur ligne")));
 }

@@ -20,6 +20,7 @@
 #include "salesimports/ui/TFTool_ImportRefFromUPC.h"
 #include "tests/salesimports/MatchingTestSupport.h"
 #include "tests/salesimports/SalesImportTestSupport.h"
+#include "tests/support/NamedChild.h"
 #include "tests/support/RecordingInteraction.h"
 #include "tests/support/SchemaSetup.h"
 
@@ -48,6 +49,7 @@
 
 using namespace zelmo;
 using namespace zelmo::salesimports;
+using zelmo::test::namedChild;
 namespace st = zelmo::salesimports::test;
 
 namespace
@@ -60,6 +62,7 @@ struct ImportsWindow : st::MatchingFixture {
 
     ImportsWindow() { pays = number("SELECT idpays FROM pays LIMIT 1"); }
     void open() { window = std::make_unique<TFImports>(db.connection); }
+    ui::GridView *grid() const { return namedChild<ui::GridView>(window, "VImports"); }
     int rowOf(int idImport) const
     {
         for (int r = 0; r < window->qImports().rowCount(); ++r)
@@ -67,24 +70,21 @@ struct ImportsWindow : st::MatchingFixture {
                 return r;
         return -1;
     }
-    ui::TextStyle style(int idImport) const
-    {
-        return window->VImports->gridModel()->cellStyle(rowOf(idImport), 0);
-    }
+    ui::TextStyle style(int idImport) const { return grid()->gridModel()->cellStyle(rowOf(idImport), 0); }
     void select(const QList<int> &ids)
     {
         QList<int> rows;
         for (int id : ids)
             rows << rowOf(id);
-        window->VImports->focusSourceRow(rows.first());
-        window->VImports->selectSourceRows(rows);
+        grid()->focusSourceRow(rows.first());
+        grid()->selectSourceRows(rows);
         window->UpdateActions();
     }
     QString column(int idImport, const char *field) const
     {
         const int row = rowOf(idImport);
-        return window->VImports->gridModel()->displayText(
-            row, window->VImports->gridModel()->columnOf(QString::fromLatin1(field)));
+        return grid()->gridModel()->displayText(row,
+                                                grid()->gridModel()->columnOf(QString::fromLatin1(field)));
     }
 };
 
@@ -121,7 +121,7 @@ TEST(ImportsWindowTest, StylesActionsAndChanges)
     // The lock is a picture of the program's own set, not a character that
     // needs an emoji font.
     const auto lockCell = [&t](int idImport, int role) {
-        ui::GridModel *model = t.window->VImports->gridModel();
+        ui::GridModel *model = t.grid()->gridModel();
         return model->data(model->index(t.rowOf(idImport), model->columnOf(QStringLiteral("islocked"))),
                            role);
     };
@@ -137,13 +137,13 @@ TEST(ImportsWindowTest, StylesActionsAndChanges)
 
     // "Désimporter": only one unlocked sales import focused and selected.
     t.select({t.import});
-    EXPECT_TRUE(t.window->aDesimporter->isEnabled());
+    EXPECT_TRUE(namedChild<QAction>(t.window, "aDesimporter")->isEnabled());
     t.select({locked});
-    EXPECT_FALSE(t.window->aDesimporter->isEnabled());
+    EXPECT_FALSE(namedChild<QAction>(t.window, "aDesimporter")->isEnabled());
     t.select({t.import, complete});
-    EXPECT_FALSE(t.window->aDesimporter->isEnabled());
+    EXPECT_FALSE(namedChild<QAction>(t.window, "aDesimporter")->isEnabled());
     t.select({catalogue});
-    EXPECT_FALSE(t.window->aDesimporter->isEnabled());
+    EXPECT_FALSE(namedChild<QAction>(t.window, "aDesimporter")->isEnabled());
 
     // One locked and one unlocked: each swaps.
     t.select({locked, complete});
@@ -388,22 +388,20 @@ TEST(RulesWindowTest, KeyShownAtInsertAndAnyTargetStored)
     window.show();
     Dataset &rules = window.qRules();
     ASSERT_TRUE(rules.isOpen());
-    EXPECT_EQ(window.vRegles->gridModel()->caption(window.vRegles->gridModel()->columnOf("valueint")),
-              "Valeur ent.");
-    window.navigator->click(ui::GridNavigator::Insert);
+    ui::GridModel *rulesModel = namedChild<ui::GridView>(window, "vRegles")->gridModel();
+    EXPECT_EQ(rulesModel->caption(rulesModel->columnOf("valueint")), "Valeur ent.");
+    namedChild<ui::GridNavigator>(window, "navigator")->click(ui::GridNavigator::Insert);
     EXPECT_GT(rules.fieldValue(QStringLiteral("idrule")).toInt(), 0);
     rules.setFieldValue(QStringLiteral("targettype"), Variant(QStringLiteral("C")));
     rules.setFieldValue(QStringLiteral("targetid"), Variant(987654));
     rules.setFieldValue(QStringLiteral("salesfield"), Variant(QStringLiteral("Autre")));
     rules.setFieldValue(QStringLiteral("iddistributeur"), Variant(f.distributor));
-    window.navigator->click(ui::GridNavigator::Post);
+    namedChild<ui::GridNavigator>(window, "navigator")->click(ui::GridNavigator::Post);
     EXPECT_EQ(
         f.text("SELECT concat_ws('/', targettype, targetid, salesfield, iddistributeur = :d) FROM rules",
                {{"d", f.distributor}}),
         "C/987654/Autre/t");
-    EXPECT_EQ(
-        window.vRegles->gridModel()->displayText(0, window.vRegles->gridModel()->columnOf("targettype")),
-        "Contrat");
+    EXPECT_EQ(rulesModel->displayText(0, rulesModel->columnOf("targettype")), "Contrat");
 
     // Edited after another workstation's change: the row is read again first.
     f.db.connection.exec(QStringLiteral("UPDATE rules SET libelle = 'ailleurs'"));
@@ -454,7 +452,7 @@ TEST(ImportsListActions, EachActionOpensItsWindow)
     auto *list = qobject_cast<TFImports *>(area.activeSubWindow()->widget());
     ASSERT_NE(list, nullptr);
     list->Refresh();
-    list->VImports->focusSourceRow(0);
+    namedChild<ui::GridView>(list, "VImports")->focusSourceRow(0);
     list->CorrespondancesClick();
     ASSERT_NE(area.activeSubWindow(), nullptr);
     EXPECT_TRUE(area.activeSubWindow()->widget()->inherits("zelmo::salesimports::TFMatchSales"));
@@ -492,7 +490,7 @@ TEST(ImportWindowsTest, ProvisionsMessagesAndUpcFileKeptPerUser)
     st::writeWorkbook(bad, {{"Feuil1", {{"N°Contrat", "PPR sur période"}, {1.0, 2.0}}}});
     TFImportProvisions provisions(f.db.connection);
     EXPECT_EQ(provisions.windowTitle(), "Import de provisions pour retours");
-    provisions.EFilename->setText(bad);
+    namedChild<QLineEdit>(provisions, "EFilename")->setText(bad);
     provisions.BImportClick();
     EXPECT_EQ(interaction.messages, QStringList({"Colonne \"Date constitution\" introuvable",
                                                  "Colonne \"Date libération\" introuvable"}));
@@ -502,7 +500,7 @@ TEST(ImportWindowsTest, ProvisionsMessagesAndUpcFileKeptPerUser)
     st::writeWorkbook(good, {{"Feuil1",
                               {{"N°Contrat", "PPR sur période", "Date constitution", "Date libération"},
                                {5.0, 2.0, "2024-06-30", ""}}}});
-    provisions.EFilename->setText(good);
+    namedChild<QLineEdit>(provisions, "EFilename")->setText(good);
     provisions.BImportClick();
     EXPECT_EQ(interaction.toasts.back().text, "Import terminé");
     EXPECT_EQ(f.text("SELECT concat_ws('/', idcontrat, montant, datecloture) FROM provisions"),
@@ -515,13 +513,14 @@ TEST(ImportWindowsTest, ProvisionsMessagesAndUpcFileKeptPerUser)
     st::writeWorkbook(refs, {{"Feuil1", {{"UPC", "Ref"}, {123.0, "R-1"}}}});
     {
         auto *tool = new TFTool_ImportRefFromUPC(f.db.connection);
-        tool->eFileName->setText(refs);
+        namedChild<QLineEdit>(tool, "eFileName")->setText(refs);
         tool->bGoClick();
-        EXPECT_EQ(tool->m1->toPlainText(), "UPC 123\n  Réf R-1 inconnue, ajout\n    mise à jour du support");
-        EXPECT_EQ(tool->pb->value(), 1);
+        EXPECT_EQ(namedChild<QPlainTextEdit>(tool, "m1")->toPlainText(),
+                  "UPC 123\n  Réf R-1 inconnue, ajout\n    mise à jour du support");
+        EXPECT_EQ(namedChild<QProgressBar>(tool, "pb")->value(), 1);
         delete tool;
     }
     TFTool_ImportRefFromUPC again(f.db.connection);
-    EXPECT_EQ(again.eFileName->text(), refs);
+    EXPECT_EQ(namedChild<QLineEdit>(again, "eFileName")->text(), refs);
     EXPECT_EQ(f.text("SELECT ref FROM supports"), "R-1");
 }

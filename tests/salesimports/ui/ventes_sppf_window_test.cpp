@@ -9,6 +9,7 @@
 #include "salesimports/ui/SalesImportsRegistration.h"
 #include "salesimports/ui/TFVentesSPPF.h"
 #include "tests/salesimports/sppf/SppfTestSupport.h"
+#include "tests/support/NamedChild.h"
 #include "tests/support/RecordingInteraction.h"
 #include "tests/support/SchemaSetup.h"
 
@@ -25,6 +26,7 @@
 
 using namespace zelmo;
 using namespace zelmo::salesimports;
+using zelmo::test::namedChild;
 
 namespace
 {
@@ -77,15 +79,15 @@ TEST(VentesSppfWindow, AnalyserFillsTheGridsAClickFollowsTheLineAndDeclStaysStor
     TFVentesSPPF *w = p.open();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Ventes SPPF"));
-    EXPECT_TRUE(w->CBOverwrite->isChecked());
-    EXPECT_EQ(w->EAnnee->value(), QDate::currentDate().year() - 1);
+    EXPECT_TRUE(namedChild<QCheckBox>(w, "CBOverwrite")->isChecked());
+    EXPECT_EQ(namedChild<QSpinBox>(w, "EAnnee")->value(), QDate::currentDate().year() - 1);
     // A second call brings the same window to the front.
     EXPECT_EQ(p.open(), w);
 
     const SppfFiles files = test::copySppfWorkbooks(p.workDir.path());
-    w->ESPPFSupports->setText(files.supports);
-    w->ESPPFTitres->setText(files.titres);
-    w->EAnnee->setValue(2025);
+    namedChild<FileBox>(w, "ESPPFSupports")->setText(files.supports);
+    namedChild<FileBox>(w, "ESPPFTitres")->setText(files.titres);
+    namedChild<QSpinBox>(w, "EAnnee")->setValue(2025);
     w->BAnalyserClick();
     EXPECT_TRUE(p.interaction.messages.isEmpty())
         << p.interaction.messages.join(QLatin1Char('\n')).toStdString();
@@ -93,31 +95,33 @@ TEST(VentesSppfWindow, AnalyserFillsTheGridsAClickFollowsTheLineAndDeclStaysStor
     EXPECT_EQ(w->qSupportsSPPF().rowCount(), 13);
     EXPECT_EQ(w->qTitres().rowCount(), 8);
     EXPECT_EQ(w->qTitresSPPF().rowCount(), 53);
-    EXPECT_TRUE(w->LInfo->text().isEmpty());
+    EXPECT_TRUE(namedChild<QLabel>(w, "LInfo")->text().isEmpty());
 
     // A program row moves the SPPF grid to its workbook line.
     const int r14 = rowWithLigne(w->qSupports(), 13);
     ASSERT_GE(r14, 0);
-    w->GSupZelmo->focusSourceRow(r14);
-    const int sppfRow = w->vSupSPPF->focusedSourceRow();
+    namedChild<ui::GridView>(w, "GSupZelmo")->focusSourceRow(r14);
+    const int sppfRow = namedChild<ui::GridView>(w, "vSupSPPF")->focusedSourceRow();
     ASSERT_GE(sppfRow, 0);
     EXPECT_EQ(w->qSupportsSPPF().value(sppfRow, QStringLiteral("ligne")).toInt(), 13);
 
     // Errors and rows left out of the declaration have their styles.
     const int r8 = w->qSupports().rowOfKey(8);
     const int r10 = w->qSupports().rowOfKey(10);
-    EXPECT_EQ(w->GSupZelmo->gridModel()->cellStyle(r8, 0), ui::TextStyle::GridError);
-    EXPECT_EQ(w->GSupZelmo->gridModel()->cellStyle(r10, 0), ui::TextStyle::GridIgnore);
+    EXPECT_EQ(namedChild<ui::GridView>(w, "GSupZelmo")->gridModel()->cellStyle(r8, 0),
+              ui::TextStyle::GridError);
+    EXPECT_EQ(namedChild<ui::GridView>(w, "GSupZelmo")->gridModel()->cellStyle(r10, 0),
+              ui::TextStyle::GridIgnore);
 
     // A double click opens the card of the row's release.
     int opened = -1;
     registerCardOpener(QStringLiteral("idsupport"), [&opened](int key) { opened = key; });
-    emit w->GSupZelmo->cellDoubleClicked(r8, 0);
+    emit namedChild<ui::GridView>(w, "GSupZelmo")->cellDoubleClicked(r8, 0);
     registerCardOpener(QStringLiteral("idsupport"), {});
     EXPECT_EQ(opened, 8);
 
     // "Décl?" is stored at once.
-    ui::GridModel *model = w->GSupZelmo->gridModel();
+    ui::GridModel *model = namedChild<ui::GridView>(w, "GSupZelmo")->gridModel();
     const int declColumn = model->columnOf(QStringLiteral("declarsppf"));
     ASSERT_GE(declColumn, 0);
     EXPECT_TRUE(model->setData(model->index(r14, declColumn), Qt::Unchecked, Qt::CheckStateRole) ||
@@ -128,7 +132,7 @@ TEST(VentesSppfWindow, AnalyserFillsTheGridsAClickFollowsTheLineAndDeclStaysStor
             .toBool());
 
     // The titles' SPPF identifier typed in the grid is stored too.
-    ui::GridModel *titles = w->GTitresZelmo->gridModel();
+    ui::GridModel *titles = namedChild<ui::GridView>(w, "GTitresZelmo")->gridModel();
     const int t7 = w->qTitres().rowOfKey(7);
     ASSERT_GE(t7, 0);
     EXPECT_TRUE(titles->setData(titles->index(t7, titles->columnOf(QStringLiteral("uniquesppfid"))),
@@ -155,5 +159,5 @@ TEST(VentesSppfWindow, AnalyserFillsTheGridsAClickFollowsTheLineAndDeclStaysStor
     QCoreApplication::processEvents();
     TFVentesSPPF *again = p.open();
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->ESPPFSupports->text(), files.supports);
+    EXPECT_EQ(namedChild<FileBox>(again, "ESPPFSupports")->text(), files.supports);
 }
