@@ -43,9 +43,9 @@ const QString kPayeeContracts = QStringLiteral(
 // date comes first, then the rows of the contracts whose balances, date,
 // provisions and project quantities the closing writes, in key order (the
 // order every closing and every contract delete takes them in).
-void lockClosing(db::Connection &db, const db::Params &bs, const db::Params &bsd)
+void lockClosing(db::Connection &db, const db::Params &bs, const db::Params &bd)
 {
-    db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('zelmo.cloture.' || :d), :b)"), bsd);
+    db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('zelmo.cloture.' || :d), :b)"), bd);
     db.exec(QStringLiteral("SELECT idcontrat FROM contrats WHERE ") + kPayeeContracts +
                 QStringLiteral(" OR idcontrat IN (SELECT idcontrat FROM tmpbenef"
                                " WHERE idbeneficiaire = :b AND idsoc = :s)"
@@ -72,7 +72,7 @@ void closeRow(db::Connection &db, int idCalculation, int idbenef, int idsoc, Pay
         p.push_back({QStringLiteral("d"), closingDate});
         return p;
     };
-    lockClosing(db, bs, withDate(bs));
+    lockClosing(db, bs, {{QStringLiteral("b"), idbenef}, {QStringLiteral("d"), closingDate}});
     // A contract deleted since the run would get balances no one can see.
     const QString deleted =
         db.selectValue(QStringLiteral("SELECT string_agg(DISTINCT t.idcontrat::text, ', ') FROM tmpbenef t"
