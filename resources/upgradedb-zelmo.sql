@@ -920,8 +920,8 @@ BEGIN
     -- next period's opening balance. Exact copies (same balance) are what
     -- such a race left behind: the doubled balance, of which one row goes.
     -- Different balances under one key cannot be told apart here: the index
-    -- then waits: the integrity check "Soldes reportés en double" lists them,
-    -- and its repair keeps the last one written and creates the index.
+    -- waits for the integrity check "Soldes reportés en double", which lists
+    -- them and whose repair keeps the last one written and creates it.
     IF to_regclass('benefcontrats_cloture_key') IS NULL THEN
         DELETE FROM benefcontrats b USING benefcontrats k
         WHERE k.idbeneficiaire = b.idbeneficiaire AND k.idcontrat = b.idcontrat
