@@ -1,7 +1,10 @@
 #include "appcore/data/RowSource.h"
+#include "appcore/db/DbError.h"
+#include "appcore/db/TransactionGuard.h"
 #include "appcore/services/CardOpeners.h"
 #include "appcore/settings/UserConfig.h"
 #include "appcore/ui/widgets/GridView.h"
+#include "entitylists/RecordDeletes.h"
 #include "entitylists/ui/TFListeAd.h"
 #include "entitylists/ui/TFListeContrats.h"
 #include "entitylists/ui/TFListeSupports.h"
@@ -326,6 +329,29 @@ TEST_F(EntityLists, DeletesRefuseUsedRecordsAndLeaveNoRowBehind)
                               "codes", "coffrets"})
         EXPECT_EQ(db->count(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))), 0) << table;
     EXPECT_EQ(db->count(QStringLiteral("SELECT count(*) FROM ventes")), 3);
+}
+
+// Until the delete commits, nothing can start using what it deletes: no
+// sales line is matched to the title, no closing writes for the contract.
+TEST_F(EntityLists, ADeleteHoldsOffNewSalesLinesAndClosingsUntilItCommits)
+{
+    db->c().exec(QStringLiteral("INSERT INTO ventes (idvente, qte, montant, datevente, tors)"
+                                " VALUES (1, 1, 1, '2024-03-31', 'T')"));
+    db::TransactionGuard transaction(db->c());
+    DeleteTitles(db->c(), {2});
+    DeleteContracts(db->c(), {3});
+    db::Connection other(db->c().settings());
+    other.connect();
+    other.exec(QStringLiteral("SET lock_timeout = '300ms'"));
+    EXPECT_THROW(other.exec(QStringLiteral("UPDATE ventes SET idtitre = 2 WHERE idvente = 1")), db::DbError);
+    // The closing takes its contracts' rows first, then writes.
+    EXPECT_THROW(other.exec(QStringLiteral("SELECT 1 FROM contrats WHERE idcontrat = 3 FOR NO KEY UPDATE")),
+                 db::DbError);
+    EXPECT_THROW(other.exec(QStringLiteral("INSERT INTO benefcontrats (idbeneficiaire, idcontrat, solde,"
+                                           " datecloture) VALUES (1, 3, 0, '2024-03-31')")),
+                 db::DbError);
+    transaction.commit();
+    EXPECT_NO_THROW(other.exec(QStringLiteral("UPDATE ventes SET idtitre = 1 WHERE idvente = 1")));
 }
 
 // Dormant artists (TRUE and NULL) are hidden until "Voir en sommeil".
