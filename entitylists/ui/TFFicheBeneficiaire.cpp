@@ -313,7 +313,7 @@ void TFFicheBeneficiaire::buildMovements()
     auto *columns = new ui::GridColumnSetup(tvMvts);
     columns->setColumns({Col{QStringLiteral("dateope"), QStringLiteral("Date opération")},
                          Col{QStringLiteral("dateetat"), QStringLiteral("Période")},
-                         Col{QStringLiteral("idcontrat"), QString()},
+                         Col{QStringLiteral("idcontrat"), QStringLiteral("Contrat")},
                          Col{QStringLiteral("libelle"), QStringLiteral("Libellé")},
                          Col{QStringLiteral("montant"), QStringLiteral("Montant")},
                          Col{QStringLiteral("tva"), QStringLiteral("Tva")},
