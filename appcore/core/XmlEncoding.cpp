@@ -58,7 +58,9 @@ QString xmlReaderText(const char *readerText)
 
 QString invalidXmlMessage(const char *readerText, qint64 offset)
 {
-    return QStringLiteral("Fichier XML invalide : %1 (position %2)").arg(xmlReaderText(readerText)).arg(offset);
+    return QStringLiteral("Fichier XML invalide : %1 (position %2)")
+        .arg(xmlReaderText(readerText))
+        .arg(offset);
 }
 
 } // namespace zelmo

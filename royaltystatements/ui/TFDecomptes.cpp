@@ -906,8 +906,8 @@ void TFDecomptes::runFinished(bool succeeded)
 void TFDecomptes::OpenCalculationResults()
 {
     // The results are those of the run the work tables hold, with its period.
-    const db::ResultSet run = m_context.connection->exec(
-        QStringLiteral("SELECT idcalculation, datemin, datemax, coalesce(forcedatedebut, false) FROM tmpcalcul"));
+    const db::ResultSet run = m_context.connection->exec(QStringLiteral(
+        "SELECT idcalculation, datemin, datemax, coalesce(forcedatedebut, false) FROM tmpcalcul"));
     m_idCalculation = run.rowCount() == 1 ? run.value(0, 0).toInt() : 0;
     m_runStart = QDate();
     m_runEnd = QDate();

@@ -78,7 +78,8 @@ TEST(SaleCard, TheDealerPriceKeepsItsStoredPrecision)
     for (const auto &[stored, shown] : {std::pair{"1.255", "1,255"}, std::pair{"12", "12,00"},
                                         std::pair{"0.1234", "0,1234"}, std::pair{"1234.5", "1 234,50"}}) {
         SCOPED_TRACE(stored);
-        db.c().exec(QStringLiteral("UPDATE ventes SET ppd = %1 WHERE idvente = 1").arg(QLatin1String(stored)));
+        db.c().exec(
+            QStringLiteral("UPDATE ventes SET ppd = %1 WHERE idvente = 1").arg(QLatin1String(stored)));
         auto card = test::openCard<TFFicheVente>(db, 1);
         EXPECT_EQ(test::namedChild<QLineEdit>(card, "ppd")->text(), QString::fromUtf8(shown));
         card->close();

@@ -272,7 +272,8 @@ TEST_F(StatementWizardTest, ARunFromTheLastClosingKeepsTheUsersPeriodStart)
         settings->beginGroup(QStringLiteral("TFDecomptes"));
         EXPECT_EQ(settings->value(QStringLiteral("EDateMin")).toDate(), QDate(2024, 1, 1));
         for (const QString &key : settings->allKeys())
-            EXPECT_FALSE(settings->value(key).toString().contains(QLatin1String("1900"))) << key.toStdString();
+            EXPECT_FALSE(settings->value(key).toString().contains(QLatin1String("1900")))
+                << key.toStdString();
         // A profile that kept the bound before is not believed.
         settings->setValue(QStringLiteral("EDateMin"), QDate(1900, 1, 1));
     }
@@ -739,14 +740,15 @@ TEST_F(StatementWizardTest, TheCommandLineWritesTheWizardsStatement)
     tool.setProcessEnvironment(env);
     const QString out = QDir(working.path()).filePath(QStringLiteral("tool.pdf"));
     tool.start(QCoreApplication::applicationDirPath() + QStringLiteral("/zelmo-statement-pdf"),
-               {QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--payee"), QStringLiteral("2"),
-                QStringLiteral("--out"), out});
+               {QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--payee"),
+                QStringLiteral("2"), QStringLiteral("--out"), out});
     ASSERT_TRUE(tool.waitForFinished(60000));
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
 
     const QString byWizard = test::pdfText(QDir(exports.path()).filePath(written[0]));
     const QString byTool = test::pdfText(out);
-    EXPECT_TRUE(byWizard.contains(QStringLiteral("Le ") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))))
+    EXPECT_TRUE(byWizard.contains(QStringLiteral("Le ") +
+                                  QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))))
         << byWizard.toStdString();
     EXPECT_EQ(byTool, byWizard);
 }

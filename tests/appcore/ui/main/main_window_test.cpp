@@ -107,8 +107,8 @@ TEST_F(MainWindow, RightsDecideTheVisibleActions)
          true, false, false, true},
         // The backup right alone reaches the restore.
         {"backups only", false, QStringLiteral("alice"),
-         QStringLiteral("INSERT INTO permissions (username, candobackups) VALUES ('alice', true)"), false, true,
-         false, true},
+         QStringLiteral("INSERT INTO permissions (username, candobackups) VALUES ('alice', true)"), false,
+         true, false, true},
         {"no row", false, QStringLiteral("alice"),
          QStringLiteral("INSERT INTO permissions (username, candosql, candobackups, canemptydb) "
                         "VALUES ('bob', true, true, true)"),
