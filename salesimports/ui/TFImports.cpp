@@ -140,7 +140,7 @@ void TFImports::Refresh()
         });
         VImports->setColumnHidden(QStringLiteral("lockeddate"), true);
         // As wide as its caption, which names the column of lock pictures.
-        const int lockColumn = m_qImports->fieldIndex(QStringLiteral("islocked"));
+        const int lockColumn = model->columnOf(QStringLiteral("islocked"));
         VImports->setColumnWidth(QStringLiteral("islocked"),
                                  qMax(28, VImports->view()->header()->sectionSizeHint(lockColumn)));
         VImports->setFooterVisible(true);

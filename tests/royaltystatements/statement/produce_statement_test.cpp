@@ -5,6 +5,7 @@
 
 #include "tests/royaltystatements/StatementFixture.h"
 #include "tests/royaltystatements/support/PdfReadBack.h"
+#include "tests/royaltystatements/support/StatementTool.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/RecordingInteraction.h"
 
@@ -174,31 +175,8 @@ TEST(StatementFileNameTest, ExpandsAndSanitizes)
               QStringLiteral("Label One - 20230630 -  - Payee A [42]"));
 }
 
-namespace
-{
-
-struct ToolRun {
-    int exitCode = -1;
-    QString err;
-};
-
-ToolRun runStatementTool(const QString &database, const QStringList &args)
-{
-    QProcess p;
-    p.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/zelmo-statement-pdf"));
-    p.setArguments(args);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PGHOST"), test::pgServer().host);
-    env.insert(QStringLiteral("PGPORT"), QString::number(test::pgServer().port));
-    env.insert(QStringLiteral("PGUSER"), test::pgServer().user);
-    env.insert(QStringLiteral("PGDATABASE"), database);
-    p.setProcessEnvironment(env);
-    p.start();
-    p.waitForFinished(60000);
-    return ToolRun{p.exitCode(), QString::fromUtf8(p.readAllStandardError()).trimmed()};
-}
-
-} // namespace
+using test::runStatementTool;
+using ToolRun = test::StatementToolRun;
 
 TEST_F(ProduceStatementTest, CommandLineWritesTheStatementOrNothing)
 {

@@ -19,6 +19,7 @@
 #include "royaltystatements/ui/StatementWorkbooksRegistration.h"
 #include "tests/royaltystatements/StatementFixture.h"
 #include "tests/royaltystatements/support/PdfReadBack.h"
+#include "tests/royaltystatements/support/StatementTool.h"
 #include "tests/support/NamedChild.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/RecordingInteraction.h"
@@ -32,7 +33,6 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -255,7 +255,7 @@ TEST_F(StatementWizardTest, ARunFromTheLastClosingKeepsTheUsersPeriodStart)
     {
         auto w = wizard();
         runToSummary(*w);
-        ASSERT_EQ(value(QStringLiteral("SELECT datemin FROM tmpcalcul")), QStringLiteral("1900-01-01"));
+        ASSERT_EQ(value(QStringLiteral("SELECT datemin::date::text FROM tmpcalcul")), QStringLiteral("1900-01-01"));
         EXPECT_EQ(test::namedChild<QDateEdit>(w, "EDateMin")->date(), QDate(2024, 1, 1));
         EXPECT_EQ(test::namedChild<QDateEdit>(w, "EDateMax")->date(), QDate(2024, 3, 31));
         EXPECT_EQ(test::namedChild<QLabel>(w, "lRunPeriod")->text(),
@@ -731,19 +731,11 @@ TEST_F(StatementWizardTest, TheCommandLineWritesTheWizardsStatement)
     const QStringList written = QDir(exports.path()).entryList(QDir::Files);
     ASSERT_EQ(written.size(), 1) << written.join(QLatin1Char('|')).toStdString();
 
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PGHOST"), test::pgServer().host);
-    env.insert(QStringLiteral("PGPORT"), QString::number(test::pgServer().port));
-    env.insert(QStringLiteral("PGUSER"), test::pgServer().user);
-    env.insert(QStringLiteral("PGDATABASE"), scratch->database.name());
-    tool.setProcessEnvironment(env);
     const QString out = QDir(working.path()).filePath(QStringLiteral("tool.pdf"));
-    tool.start(QCoreApplication::applicationDirPath() + QStringLiteral("/zelmo-statement-pdf"),
-               {QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--payee"),
-                QStringLiteral("2"), QStringLiteral("--out"), out});
-    ASSERT_TRUE(tool.waitForFinished(60000));
-    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    const test::StatementToolRun tool = test::runStatementTool(
+        scratch->database.name(), {QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--payee"),
+                                   QStringLiteral("2"), QStringLiteral("--out"), out});
+    ASSERT_EQ(tool.exitCode, 0) << tool.err.toStdString();
 
     const QString byWizard = test::pdfText(QDir(exports.path()).filePath(written[0]));
     const QString byTool = test::pdfText(out);
