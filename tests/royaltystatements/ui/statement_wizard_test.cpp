@@ -255,7 +255,8 @@ TEST_F(StatementWizardTest, ARunFromTheLastClosingKeepsTheUsersPeriodStart)
     {
         auto w = wizard();
         runToSummary(*w);
-        ASSERT_EQ(value(QStringLiteral("SELECT datemin::date::text FROM tmpcalcul")), QStringLiteral("1900-01-01"));
+        ASSERT_EQ(value(QStringLiteral("SELECT datemin::date::text FROM tmpcalcul")),
+                  QStringLiteral("1900-01-01"));
         EXPECT_EQ(test::namedChild<QDateEdit>(w, "EDateMin")->date(), QDate(2024, 1, 1));
         EXPECT_EQ(test::namedChild<QDateEdit>(w, "EDateMax")->date(), QDate(2024, 3, 31));
         EXPECT_EQ(test::namedChild<QLabel>(w, "lRunPeriod")->text(),
@@ -732,9 +733,10 @@ TEST_F(StatementWizardTest, TheCommandLineWritesTheWizardsStatement)
     ASSERT_EQ(written.size(), 1) << written.join(QLatin1Char('|')).toStdString();
 
     const QString out = QDir(working.path()).filePath(QStringLiteral("tool.pdf"));
-    const test::StatementToolRun tool = test::runStatementTool(
-        scratch->database.name(), {QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--payee"),
-                                   QStringLiteral("2"), QStringLiteral("--out"), out});
+    const test::StatementToolRun tool =
+        test::runStatementTool(scratch->database.name(),
+                               {QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--payee"),
+                                QStringLiteral("2"), QStringLiteral("--out"), out});
     ASSERT_EQ(tool.exitCode, 0) << tool.err.toStdString();
 
     const QString byWizard = test::pdfText(QDir(exports.path()).filePath(written[0]));
