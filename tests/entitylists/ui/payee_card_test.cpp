@@ -12,6 +12,7 @@
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/RecordingInteraction.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,6 +58,7 @@ TEST(PayeeCard, DuplicatingAMovement)
               (QStringList{"1|120.5|t|f|1|2024-03-31|Avance", "1|120.5|t|f|1|2024-03-31|Avance"}));
     EXPECT_EQ(card->data().fMVTS->rowCount(), 2);
     // The movements are grouped by contract, under the column's caption.
+    QApplication::processEvents();
     auto *mvts = test::namedChild<ui::GridView>(card, "tvMvts");
     EXPECT_EQ(mvts->groupColumns(), QStringList{QStringLiteral("idcontrat")});
     EXPECT_EQ(mvts->gridModel()

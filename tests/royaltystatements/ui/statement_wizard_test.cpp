@@ -66,6 +66,9 @@ protected:
     void TearDown() override
     {
         setUserInteraction(previous);
+        // The services installServices registers hold its data module, gone with the test.
+        registerStatementWorkbooks({});
+        registerSynthesisWorkbook({});
         for (const char *key : {"idbeneficiaire", "idcontrat", "idvente", "idsupport"})
             registerCardOpener(QLatin1String(key), {});
     }
