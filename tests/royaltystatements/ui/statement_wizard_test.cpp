@@ -5,6 +5,7 @@
 #include "appcore/data/ResultRowSource.h"
 #include "appcore/db/QueryHelpers.h"
 #include "appcore/services/CardOpeners.h"
+#include "appcore/services/Translations.h"
 #include "appcore/startup/TDM.h"
 #include "appcore/ui/main/MainActionRegistry.h"
 #include "appcore/ui/rules/TFPreFlightChecks.h"
@@ -721,6 +722,8 @@ TEST_F(StatementWizardTest, TheCommandLineWritesTheWizardsStatement)
 {
     QTemporaryDir program, working, exports;
     const auto dm = installServices(program.path(), working.path());
+    // The shipped translations, as the program's start-up loads them.
+    ASSERT_GT(Translations(*conn).ImportTranslationsCsv(QCoreApplication::applicationDirPath() + QLatin1Char('/')), 0);
     auto w = wizard();
     runToSummary(*w);
     w->resumeNone();
@@ -744,6 +747,7 @@ TEST_F(StatementWizardTest, TheCommandLineWritesTheWizardsStatement)
 
     const QString byWizard = test::pdfText(QDir(exports.path()).filePath(written[0]));
     const QString byTool = test::pdfText(out);
+    EXPECT_TRUE(byWizard.contains(QStringLiteral("Arrêté de compte"))) << byWizard.toStdString();
     EXPECT_TRUE(byWizard.contains(QStringLiteral("Le ") +
                                   QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))))
         << byWizard.toStdString();
