@@ -723,7 +723,9 @@ TEST_F(StatementWizardTest, TheCommandLineWritesTheWizardsStatement)
     QTemporaryDir program, working, exports;
     const auto dm = installServices(program.path(), working.path());
     // The shipped translations, as the program's start-up loads them.
-    ASSERT_GT(Translations(*conn).ImportTranslationsCsv(QCoreApplication::applicationDirPath() + QLatin1Char('/')), 0);
+    ASSERT_GT(
+        Translations(*conn).ImportTranslationsCsv(QCoreApplication::applicationDirPath() + QLatin1Char('/')),
+        0);
     auto w = wizard();
     runToSummary(*w);
     w->resumeNone();
