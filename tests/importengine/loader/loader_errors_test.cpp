@@ -364,9 +364,9 @@ TEST(DefinitionLoaderErrors, UnreadableDefinitionsAreShownAndRaised)
         EXPECT_EQ(ui.messages.first(), error);
     }
     // The XML reader's reasons read in French.
-    for (const auto &[xml, reason] : {std::pair{"", "aucun élément racine"},
-                                      std::pair{"<importdef><zones></importdef>",
-                                                "balises ouvrante et fermante différentes"}}) {
+    for (const auto &[xml, reason] :
+         {std::pair{"", "aucun élément racine"},
+          std::pair{"<importdef><zones></importdef>", "balises ouvrante et fermante différentes"}}) {
         SalesImporter s;
         const QString error = loadError(*s.importer, QString::fromUtf8(xml));
         EXPECT_TRUE(error.contains(QString::fromUtf8(reason))) << error.toStdString();
