@@ -130,19 +130,25 @@ TEST_F(StatementWizardOnTheDemo, FirstQuarterPrintedAndClosedThenTheSecondFromIt
     EXPECT_EQ(pdfs.size(), 6) << QDir(dir.path()).entryList().join(QLatin1Char('|')).toStdString();
     // The demo's rates and messages: no contribution at 0.00 %, and the payee
     // under the threshold is told why nothing is paid.
+    int read = 0;
     for (const QString &pdf : pdfs) {
         SCOPED_TRACE(pdf.toStdString());
         const QString text = test::pdfText(QDir(dir.path()).filePath(pdf), false);
         EXPECT_FALSE(text.contains(QLatin1String("(0.00%"))) << text.toStdString();
-        if (pdf.contains(QLatin1String("Camille Dubois")))
+        if (pdf.contains(QLatin1String("Camille Dubois"))) {
+            ++read;
             EXPECT_TRUE(text.contains(QStringLiteral("CSG déductible (6.80% sur 98.25% du montant HT)")))
                 << text.toStdString();
-        if (pdf.contains(QLatin1String("Ada Okafor")))
+        }
+        if (pdf.contains(QLatin1String("Ada Okafor"))) {
+            ++read;
             EXPECT_TRUE(text.simplified().contains(
                 QStringLiteral("The payment threshold has not been reached: the balance of this statement is "
                                "carried over to the next one.")))
                 << text.toStdString();
+        }
     }
+    EXPECT_EQ(read, 2) << pdfs.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM benefcontrats WHERE datecloture = '2024-03-31'")),
               QStringLiteral("6"));
     EXPECT_EQ(value(QStringLiteral("SELECT string_agg(DISTINCT datedernierecloture::text, ' ') FROM contrats"
