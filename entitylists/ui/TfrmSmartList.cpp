@@ -374,9 +374,11 @@ void TfrmSmartList::SetupList(int idListTemplate, TSLTablePtr ASLTable, const QS
 
     ui::GridFilterCriteria savedFilters;
     int savedKey = -1;
+    int savedPosition = 0;
     if (wasOpen) {
         savedFilters = m_vList->filterCriteria();
         const int row = m_vList->focusedSourceRow();
+        savedPosition = qMax(0, m_vList->visibleSourceRows().indexOf(row));
         const int keyColumn = m_listSource->fieldIndex(m_primarykey);
         if (row >= 0 && keyColumn >= 0) {
             const Variant key = m_listSource->value(row, keyColumn);
@@ -418,13 +420,13 @@ void TfrmSmartList::SetupList(int idListTemplate, TSLTablePtr ASLTable, const QS
     prepareStyles();
     setupColumns();
 
-    if (wasOpen) {
+    if (wasOpen)
         m_vList->setFilterCriteria(savedFilters);
-        if (savedKey >= 0)
-            focusKey(savedKey);
-    } else if (m_vList->visibleRowCount() > 0) {
-        m_vList->focusSourceRow(m_vList->visibleSourceRow(0));
-    }
+    // The row focused before, or, once it is gone (deleted, merged away),
+    // the one that took its place: the list always shows where it stands.
+    if (!(wasOpen && savedKey >= 0 && focusKey(savedKey)) && m_vList->visibleRowCount() > 0)
+        m_vList->focusSourceRow(
+            m_vList->visibleSourceRow(qMin(savedPosition, m_vList->visibleRowCount() - 1)));
     plsController1LanguageChanged();
     m_vList->view()->setTabKeyNavigation(true);
     fitColumnsToWidth(m_vList);
@@ -526,18 +528,19 @@ void TfrmSmartList::buildRowButtonColumn()
     view->header()->resizeSection(column, delegate->sizeHint(QStyleOptionViewItem(), QModelIndex()).width());
 }
 
-void TfrmSmartList::focusKey(int key)
+bool TfrmSmartList::focusKey(int key)
 {
     const int keyColumn = m_listSource->fieldIndex(m_primarykey);
     if (keyColumn < 0)
-        return;
+        return false;
     const db::ResultSet &result = m_qList->result();
     for (int r = 0; r < result.rowCount(); ++r) {
         if (!result.isNull(r, keyColumn) && result.value(r, keyColumn).toInt() == key) {
             m_vList->focusSourceRow(r);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 QString TfrmSmartList::layoutKey() const

@@ -162,7 +162,8 @@ private:
     void forgetStyles();
     void buildRowButtonColumn();
     void applyCaptions(ui::GridView *view, const QString &prefix);
-    void focusKey(int key);
+    // Whether a row of the list holds `key` (it is then focused).
+    bool focusKey(int key);
     int columnOfField(const QString &field) const;
     // The focused row's `field` as an integer (-1 for none or Null); a
     // missing column is an error of `caller`.

@@ -16,6 +16,7 @@
 #include "royaltystatements/ui/RowButtonsDelegate.h"
 #include "royaltystatements/ui/StatementProgressPage.h"
 #include "royaltystatements/wizard/PeriodShortcuts.h"
+#include "royaltystatements/wizard/RunPeriod.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -459,6 +460,9 @@ QWidget *TFDecomptes::buildSummary()
     auto *layout = new QVBoxLayout(page);
     lTime2 = new QLabel(page);
     layout->addWidget(lTime2);
+    lRunPeriod = new QLabel(page);
+    lRunPeriod->setObjectName(QStringLiteral("lRunPeriod"));
+    layout->addWidget(lRunPeriod);
 
     auto *top = new QHBoxLayout;
     auto *statement = new QGroupBox(QStringLiteral("Décompte"), page);
@@ -902,9 +906,12 @@ void TFDecomptes::runFinished(bool succeeded)
 void TFDecomptes::OpenCalculationResults()
 {
     // The results are those of the run the work tables hold, with its period.
-    const db::ResultSet run =
-        m_context.connection->exec(QStringLiteral("SELECT idcalculation, datemin, datemax FROM tmpcalcul"));
+    const db::ResultSet run = m_context.connection->exec(QStringLiteral(
+        "SELECT idcalculation, datemin, datemax, coalesce(forcedatedebut, false) FROM tmpcalcul"));
     m_idCalculation = run.rowCount() == 1 ? run.value(0, 0).toInt() : 0;
+    m_runStart = QDate();
+    m_runEnd = QDate();
+    bool anyPeriod = false;
     if (run.rowCount() == 1) {
         auto date = [&](int col) {
             const Variant v = run.value(0, col);
@@ -912,11 +919,11 @@ void TFDecomptes::OpenCalculationResults()
         };
         m_runStart = date(1);
         m_runEnd = date(2);
-        if (m_runStart.isValid())
-            EDateMin->setDate(m_runStart);
-        if (m_runEnd.isValid())
-            EDateMax->setDate(m_runEnd);
+        anyPeriod = run.value(0, 3).toBool();
     }
+    // The run's period is shown apart: a run from the last closing starts at
+    // a bound of its own, never a start the user typed or one to keep.
+    lRunPeriod->setText(runPeriodText(anyPeriod, m_runStart, m_runEnd));
 
     const db::ResultSet rs = m_context.connection->exec(kBenefSql);
     const QString euros = DisplayFormat::Euros;
@@ -1342,7 +1349,7 @@ void TFDecomptes::loadSettings()
     };
     auto date = [&](QDateEdit *e) {
         const QDate d = settings->value(e->objectName()).toDate();
-        if (d.isValid())
+        if (isUserPeriodDate(d))
             e->setDate(d);
     };
     auto check = [&](QCheckBox *c) {
@@ -1368,7 +1375,8 @@ void TFDecomptes::saveSettings() const
     for (const QLineEdit *e : {EPdfPath, ESousTitre, ESousTitreEn})
         settings->setValue(e->objectName(), e->text());
     for (const QDateEdit *e : {EDateMax, EDateMin})
-        settings->setValue(e->objectName(), e->date());
+        if (isUserPeriodDate(e->date()))
+            settings->setValue(e->objectName(), e->date());
     for (const QCheckBox *c : {ckShowSummary, ckMasquerLignesARemunerationNulle, ckViewPeriods})
         settings->setValue(c->objectName(), c->isChecked());
     settings->endGroup();

@@ -161,6 +161,7 @@ private:
 
     // Summary.
     QLabel *lTime2 = nullptr;
+    QLabel *lRunPeriod = nullptr;
     QLineEdit *ESousTitre = nullptr;
     QLineEdit *ESousTitreEn = nullptr;
     QDateEdit *EDateDecompte = nullptr;

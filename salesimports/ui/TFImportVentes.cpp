@@ -218,6 +218,14 @@ void TFImportVentes::buildWelcomePage()
     vFiles->setReadOnly(true);
     vFiles->setColumnHidden(QStringLiteral("idfile"), true);
     vFiles->view()->setHeaderHidden(true);
+    // Each file by its name, its whole path on hover: the start of a long
+    // folder would be all the narrow column shows.
+    vFiles->gridModel()->setCellTextRule(
+        QStringLiteral("Filename"), [](int, const Variant &path) -> std::optional<ui::GridModel::CellText> {
+            return ui::GridModel::CellText{QFileInfo(path.toString()).fileName(), QColor()};
+        });
+    vFiles->gridModel()->setCellHintRule(QStringLiteral("Filename"),
+                                         [](int, const Variant &path) { return path.toString(); });
     lFilesEmpty = new QLabel(QStringLiteral("Drag/Drop file(s) or directorie(s) here"));
     lFilesEmpty->setAlignment(Qt::AlignCenter);
     auto *nav = new QHBoxLayout;

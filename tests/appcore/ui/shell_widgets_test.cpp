@@ -81,6 +81,9 @@ TEST(QtUserInteraction, EnterTakesTheDefaultAnswer)
     EXPECT_EQ(qt.ask(QStringLiteral("L'importer de nouveau ?"), Buttons::YesNoDefaultNo, QString()),
               Answer::No);
     pressEnterOnTheBox();
+    EXPECT_EQ(qt.ask(QStringLiteral("Désimporter ?"), Buttons::YesCancelDefaultCancel, QString()),
+              Answer::Cancel);
+    pressEnterOnTheBox();
     EXPECT_EQ(qt.ask(QStringLiteral("Continuer ?"), Buttons::YesNo, QString()), Answer::Yes);
 }
 

@@ -50,7 +50,7 @@ TEST(ImportCheckTool, PrintsRecordsOnStdoutAndTheLogOnStderr)
     QFile expected(caseFile(QStringLiteral("cp1252_semicolon"), QStringLiteral("expected.jsonl")));
     ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
     EXPECT_EQ(r.out, expected.readAll());
-    EXPECT_TRUE(r.err.contains("8: Headers found, valid zones : Ventes\n")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("8: En-têtes trouvés, zones valides : Ventes\n")) << r.err.toStdString();
     EXPECT_TRUE(r.err.endsWith("Import terminé\n"));
     EXPECT_FALSE(r.err.contains("SearchHeaders")); // detail lines only with --debug
 }

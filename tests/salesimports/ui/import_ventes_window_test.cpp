@@ -6,6 +6,7 @@
 #include "appcore/startup/StartupValues.h"
 #include "appcore/startup/TDM.h"
 #include "appcore/ui/main/MainActionRegistry.h"
+#include "appcore/ui/widgets/GridModel.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "appcore/ui/widgets/MdiArea.h"
 #include "salesimports/ui/SalesImportsRegistration.h"
@@ -132,6 +133,12 @@ TEST(TFImportVentes, FolderDrops)
     EXPECT_EQ(names, QStringList({"drop/a.csv", "drop/b.csv", "drop/sub/c.csv", "solo.csv"}));
     EXPECT_EQ(w.lFilesCount->text(), QStringLiteral("4 fichier(s)"));
     EXPECT_FALSE(w.lFilesEmpty->isVisible());
+    // Each file by its name, the whole path on hover.
+    QAbstractItemModel *model = w.vFiles->view()->model();
+    const int column = w.vFiles->gridModel()->columnOf(QStringLiteral("Filename"));
+    const QModelIndex first = model->index(0, column);
+    EXPECT_EQ(first.data(Qt::DisplayRole).toString(), QStringLiteral("a.csv"));
+    EXPECT_EQ(first.data(Qt::ToolTipRole).toString(), root.filePath("drop/a.csv"));
 }
 
 // The whole road: pre-import, report, preview and back, currencies with a
