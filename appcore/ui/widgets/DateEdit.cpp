@@ -17,6 +17,10 @@ DateEdit::DateEdit(QWidget *parent) : QDateEdit(parent)
 {
     setCalendarPopup(true);
     setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    // The date-time editor moves the cursor from section to section as it
+    // moves, and puts its last date back whenever the text is no complete
+    // date yet: the digits typed after a click were lost that way.
+    disconnect(lineEdit(), SIGNAL(cursorPositionChanged(int, int)), this, nullptr);
     connect(lineEdit(), &QLineEdit::textChanged, this, [this] { showValidity(); });
 }
 

@@ -67,16 +67,14 @@ QMdiSubWindow *MdiArea::addWindow(QWidget *widget)
         sub->resize(sub->sizeHint().expandedTo(area * 2 / 3).boundedTo(area));
     // The area already filters the events of its sub-windows.
     widget->installEventFilter(this);
-    // A widget freed without a close (deleteLater) leaves its frame behind too.
+    // A widget freed without a close (deleteLater) leaves its frame behind
+    // too. The window it was opened from (a card's list) becomes current
+    // again when it closes while current, whatever the area would choose.
     QPointer<QMdiSubWindow> frame(sub);
-    connect(widget, &QObject::destroyed, this, [this, frame] {
+    QPointer<QMdiSubWindow> opener(currentSubWindow());
+    connect(widget, &QObject::destroyed, this, [this, frame, sub, opener] {
         if (frame)
             QTimer::singleShot(0, frame, [this, frame] { closeEmptied(frame); });
-    });
-    // The window it was opened from (a card's list) becomes current again
-    // when it closes while current, whatever the area would choose.
-    QPointer<QMdiSubWindow> opener(currentSubWindow());
-    connect(sub, &QObject::destroyed, this, [this, sub, opener] {
         if (m_closingCurrent != sub)
             return;
         m_closingCurrent = nullptr;
@@ -98,6 +96,8 @@ void MdiArea::closeEmptied(QMdiSubWindow *sub)
     QWidget *widget = sub->widget();
     if (!widget || widget->isHidden())
         sub->close();
+    else if (m_closingCurrent == sub)
+        m_closingCurrent = nullptr; // the window refused to close
 }
 
 void MdiArea::placeOnce(QMdiSubWindow *sub, bool again)
@@ -157,6 +157,8 @@ bool MdiArea::eventFilter(QObject *watched, QEvent *event)
         // Whether the widget accepts its close is known only once it has
         // handled the event: look again when the event loop is back.
         if (auto *sub = qobject_cast<QMdiSubWindow *>(watched->parent()); sub && sub->widget() == watched) {
+            if (sub == currentSubWindow())
+                m_closingCurrent = sub;
             QPointer<QMdiSubWindow> frame(sub);
             QTimer::singleShot(0, sub, [this, frame] { closeEmptied(frame); });
         }

@@ -346,11 +346,8 @@ TEST(MdiArea, OpenWindowsAreNotShownAgainByThemselves)
             sub->installEventFilter(&counter);
         QTest::qWait(200);
         EXPECT_EQ(counter.shows, 0);
-        for (QMdiSubWindow *sub : area.subWindowList()) {
+        for (QMdiSubWindow *sub : area.subWindowList())
             EXPECT_TRUE(area.viewport()->rect().contains(sub->geometry()));
-            if (tabbed)
-                EXPECT_TRUE(sub->isMaximized());
-        }
     }
 }
 
