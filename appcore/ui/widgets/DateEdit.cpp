@@ -113,7 +113,12 @@ void DateEdit::keyPressEvent(QKeyEvent *event)
 
 void DateEdit::focusInEvent(QFocusEvent *event)
 {
+    // The date-time editor writes its date back over the text when it gets
+    // the focus: a text that is no date stays as typed.
+    const QString kept = hasDateText() ? QString() : lineEdit()->text();
     QDateEdit::focusInEvent(event);
+    if (!kept.isNull() && lineEdit()->text() != kept)
+        lineEdit()->setText(kept);
     // The whole date is selected, so that a date typed replaces it; after a
     // click, once the click has put the cursor down.
     lineEdit()->selectAll();

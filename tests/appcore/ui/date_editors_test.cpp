@@ -159,3 +159,26 @@ TEST(DateEditors, TypedDatesAreTakenAndWrongOnesRefused)
         }
     }
 }
+
+// A text that is no date stays as typed when the editor gets the focus back
+// (as the refusal gives it).
+TEST(DateEditors, AWrongDateStaysAsTypedWhenRefocused)
+{
+    test::RecordingInteraction interaction;
+    QWidget window;
+    auto *edit = new ui::DateEdit(&window);
+    auto *other = new QLineEdit(&window);
+    other->move(0, 40);
+    edit->setEmptyAllowed();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    test::typeIntoDate(edit, QStringLiteral("31/13/2024"));
+    EXPECT_FALSE(ui::checkTypedDate(edit));
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(edit->text(), QStringLiteral("31/13/2024"));
+    other->setFocus(Qt::TabFocusReason);
+    edit->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(edit->text(), QStringLiteral("31/13/2024"));
+    EXPECT_FALSE(edit->hasDateText());
+}
