@@ -161,10 +161,11 @@ TfrmSmartList::TfrmSmartList(QWidget *AOwner, db::Connection *connection)
         view->view()->setTabKeyNavigation(true);
         view->view()->viewport()->installEventFilter(this);
         // A column the user sizes keeps that size as its base.
-        connect(view->view()->header(), &QHeaderView::sectionResized, this, [this, view](int c, int, int size) {
-            if (!m_fittingColumns)
-                (view == m_vList ? m_baseWidths : m_baseWidths2).insert(c, size);
-        });
+        connect(view->view()->header(), &QHeaderView::sectionResized, this,
+                [this, view](int c, int, int size) {
+                    if (!m_fittingColumns)
+                        (view == m_vList ? m_baseWidths : m_baseWidths2).insert(c, size);
+                });
         view->setHeaderMenuHandler([this, view](int column, const QPoint &pos) {
             vListMouseDown(view, HitKind::Header, column, pos);
         });

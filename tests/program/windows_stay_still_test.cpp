@@ -3,8 +3,8 @@
 // them again by itself, and what the user types lands where they type it.
 #include "tests/program/ProgramWindowsFixture.h"
 
-#include "entitylists/ui/TfrmSmartList.h"
 #include "appcore/ui/widgets/GridView.h"
+#include "entitylists/ui/TfrmSmartList.h"
 
 #include <QHeaderView>
 #include <QTreeView>
@@ -60,7 +60,8 @@ protected:
             main->action(QString::fromLatin1(action))->trigger();
             QTest::qWait(100);
         }
-        const Variant key = dm->PgConnection1().selectValue(QStringLiteral("SELECT min(idcontrat) FROM contrats"));
+        const Variant key =
+            dm->PgConnection1().selectValue(QStringLiteral("SELECT min(idcontrat) FROM contrats"));
         EXPECT_FALSE(key.isEmptyOrNull());
         OpenCardForField(QStringLiteral("idcontrat"), key);
         QTest::qWait(100);
@@ -102,8 +103,9 @@ TEST_P(ProgramWindowsStill, OpenWindowsAreLeftAlone)
     {
         SubWindowEvents events(area());
         QTest::qWait(200);
-        EXPECT_TRUE(events.seen.isEmpty()) << events.seen.size() << " events, first: "
-                                           << events.seen.mid(0, 6).join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(events.seen.isEmpty())
+            << events.seen.size()
+            << " events, first: " << events.seen.mid(0, 6).join(QStringLiteral(", ")).toStdString();
     }
     EXPECT_EQ(QApplication::focusWidget(), focused);
     EXPECT_EQ(columnWidths(), widths);
@@ -117,10 +119,11 @@ TEST_P(ProgramWindowsStill, NotesTypedAfterTwoListsAreSavedAsTyped)
     db::Connection &pg = dm->PgConnection1();
     const qint64 key = pg.selectValue(QStringLiteral("SELECT min(idcontrat) FROM contrats")).toInt64();
     pg.exec(QStringLiteral("UPDATE contrats SET notes = 'Note : ' WHERE idcontrat = %1").arg(key));
-    const QString before = pg.selectValue(QStringLiteral("SELECT row_to_json(c)::text FROM (SELECT * FROM contrats "
-                                                         "WHERE idcontrat = %1) c")
-                                              .arg(key))
-                               .toString();
+    const QString before =
+        pg.selectValue(QStringLiteral("SELECT row_to_json(c)::text FROM (SELECT * FROM contrats "
+                                      "WHERE idcontrat = %1) c")
+                           .arg(key))
+            .toString();
     QWidget *card = openTwoListsAndACard();
     ASSERT_NE(card, nullptr);
     QTest::qWait(300);
@@ -140,11 +143,13 @@ TEST_P(ProgramWindowsStill, NotesTypedAfterTwoListsAreSavedAsTyped)
     ASSERT_NE(valider, nullptr);
     valider->click();
     settle();
-    const QString after = pg.selectValue(QStringLiteral("SELECT row_to_json(c)::text FROM (SELECT * FROM contrats "
-                                                        "WHERE idcontrat = %1) c")
-                                             .arg(key))
-                              .toString();
-    EXPECT_EQ(after, QString(before).replace(QStringLiteral("\"Note : \""), QStringLiteral("\"Note : hello\"")));
+    const QString after =
+        pg.selectValue(QStringLiteral("SELECT row_to_json(c)::text FROM (SELECT * FROM contrats "
+                                      "WHERE idcontrat = %1) c")
+                           .arg(key))
+            .toString();
+    EXPECT_EQ(after,
+              QString(before).replace(QStringLiteral("\"Note : \""), QStringLiteral("\"Note : hello\"")));
     EXPECT_TRUE(interaction.messages.isEmpty()) << interaction.messages.join(QLatin1Char('|')).toStdString();
 }
 
@@ -161,7 +166,8 @@ TEST_P(ProgramWindowsStill, AClosedCardGivesBackItsList)
     ASSERT_NE(contracts, nullptr);
     area()->setActiveSubWindow(contracts);
     settle();
-    const Variant key = dm->PgConnection1().selectValue(QStringLiteral("SELECT min(idcontrat) FROM contrats"));
+    const Variant key =
+        dm->PgConnection1().selectValue(QStringLiteral("SELECT min(idcontrat) FROM contrats"));
     for (const char *press : {"Annuler", "Valider"}) {
         SCOPED_TRACE(press);
         // From the payees' list this time, the last opened.

@@ -1,5 +1,5 @@
-#include "sqladmin/ui/QueryParamsDialog.h"
 #include "appcore/db/DbError.h"
+#include "sqladmin/ui/QueryParamsDialog.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/RecordingInteraction.h"
 #include "tests/support/SchemaSetup.h"
@@ -146,9 +146,12 @@ TEST(QueryParamsDialog, TypedDatesAreBoundAndWrongOnesRefused)
         const char *typed;
         const char *bound; // "" when refused
     } cases[] = {
-        {"", "31/03/2024", "2024-03-31"},   {"", "31032024", "2024-03-31"},
-        {"2024-03-18", "31/03/2024", "2024-03-31"}, {"2024-03-18", "31032024", "2024-03-31"},
-        {"", "31/13/2024", ""},             {"2024-03-18", "31/13/2024", ""},
+        {"", "31/03/2024", "2024-03-31"},
+        {"", "31032024", "2024-03-31"},
+        {"2024-03-18", "31/03/2024", "2024-03-31"},
+        {"2024-03-18", "31032024", "2024-03-31"},
+        {"", "31/13/2024", ""},
+        {"2024-03-18", "31/13/2024", ""},
     };
     const QString sql = QStringLiteral("SELECT :quand::date AS quand");
     for (const auto &c : cases) {

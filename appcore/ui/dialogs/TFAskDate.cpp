@@ -2,8 +2,8 @@
 
 #include "appcore/ui/dialogs/SmallDialogLayout.h"
 
-#include <QDate>
 #include "appcore/ui/widgets/DateEdit.h"
+#include <QDate>
 
 namespace zelmo
 {

@@ -43,7 +43,8 @@ protected:
     // A group row's caption ("Distributeur : Believe (43)") runs on over
     // the cells after its own that show nothing, instead of being cut to
     // its column's width.
-    void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option,
+                 const QModelIndex &index) const override
     {
         QTreeView::drawRow(painter, option, index);
         if (model() != m_grid->groupModel() || !m_grid->groupModel()->isGroupRow(index))
@@ -748,7 +749,8 @@ bool GridView::eventFilter(QObject *watched, QEvent *event)
                 // to the box.
                 const QPointF at(m_pressedAt);
                 const QPointF globalAt(m_view->header()->viewport()->mapToGlobal(m_pressedAt));
-                QMouseEvent moveBack(QEvent::MouseMove, at, globalAt, Qt::NoButton, e->button(), e->modifiers());
+                QMouseEvent moveBack(QEvent::MouseMove, at, globalAt, Qt::NoButton, e->button(),
+                                     e->modifiers());
                 QCoreApplication::sendEvent(watched, &moveBack);
                 QMouseEvent back(QEvent::MouseButtonRelease, at, globalAt, e->button(), e->buttons(),
                                  e->modifiers());

@@ -5,8 +5,8 @@
 #include "tests/support/TypedDates.h"
 
 #include <QCalendarWidget>
-#include <QLineEdit>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTest>

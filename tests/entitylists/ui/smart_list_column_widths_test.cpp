@@ -24,8 +24,8 @@ void expectWithinAPixel(const QList<int> &got, const QList<int> &first, const ch
 {
     ASSERT_EQ(got.size(), first.size()) << what;
     for (qsizetype i = 0; i < got.size(); ++i)
-        EXPECT_LE(std::abs(got[i] - first[i]), 1) << what << ": column " << i << " " << got[i] << " instead of "
-                                                   << first[i];
+        EXPECT_LE(std::abs(got[i] - first[i]), 1)
+            << what << ": column " << i << " " << got[i] << " instead of " << first[i];
 }
 
 } // namespace

@@ -447,7 +447,8 @@ TEST(TFImportVentes, ATypedSaleDateIsTaken)
     const struct {
         const char *typed;
         QDate expected; // invalid: refused
-    } cases[] = {{"31/03/2024", QDate(2024, 3, 31)}, {"31032024", QDate(2024, 3, 31)}, {"31/13/2024", QDate()}};
+    } cases[] = {
+        {"31/03/2024", QDate(2024, 3, 31)}, {"31032024", QDate(2024, 3, 31)}, {"31/13/2024", QDate()}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
         TFImportVentes w(*t.dm);
@@ -466,7 +467,8 @@ TEST(TFImportVentes, ATypedSaleDateIsTaken)
             // The next check is the files'.
             EXPECT_EQ(t.interaction.messages, QStringList{QStringLiteral("Aucun fichier à traiter")});
         } else {
-            EXPECT_EQ(t.interaction.messages, QStringList{QStringLiteral("Date incorrecte : « 31/13/2024 »")});
+            EXPECT_EQ(t.interaction.messages,
+                      QStringList{QStringLiteral("Date incorrecte : « 31/13/2024 »")});
             EXPECT_EQ(w.ESaleDate->text(), QString::fromLatin1(c.typed));
         }
     }
