@@ -183,8 +183,9 @@ TEST_P(ProgramWindowsStill, AClosedCardGivesBackItsList)
         settle();
         EXPECT_EQ(area()->subWindowList().size(), 2);
         EXPECT_EQ(area()->activeSubWindow(), from);
-        if (area()->isTabbed())
+        if (area()->isTabbed()) {
             EXPECT_EQ(area()->tabBar()->currentIndex(), 1);
+        }
     }
 }
 

@@ -1,8 +1,8 @@
 #include "appcore/ui/dialogs/TFAskDate.h"
 
 #include "appcore/ui/dialogs/SmallDialogLayout.h"
-
 #include "appcore/ui/widgets/DateEdit.h"
+
 #include <QDate>
 
 namespace zelmo

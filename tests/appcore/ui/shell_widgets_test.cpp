@@ -320,6 +320,16 @@ protected:
     }
 };
 
+// Shows `area` in the given layout as the active window.
+bool showActive(MdiArea &area, bool tabbed)
+{
+    area.resize(900, 600);
+    area.setTabbed(tabbed);
+    area.show();
+    area.activateWindow();
+    return QTest::qWaitForWindowActive(&area);
+}
+
 } // namespace
 
 // In both layouts, two open windows are placed once: nothing shows them
@@ -329,11 +339,7 @@ TEST(MdiArea, OpenWindowsAreNotShownAgainByThemselves)
     for (bool tabbed : {false, true}) {
         SCOPED_TRACE(tabbed ? "tabbed" : "windowed");
         MdiArea area;
-        area.resize(900, 600);
-        area.setTabbed(tabbed);
-        area.show();
-        area.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+        ASSERT_TRUE(showActive(area, tabbed));
         for (int i = 0; i < 2; ++i) {
             QMdiSubWindow *sub = area.addWindow(new QWidget);
             sub->show();
@@ -358,11 +364,7 @@ TEST(MdiArea, AClosedWindowGivesTheTurnBackToItsOpener)
     for (bool tabbed : {false, true}) {
         SCOPED_TRACE(tabbed ? "tabbed" : "windowed");
         MdiArea area;
-        area.resize(900, 600);
-        area.setTabbed(tabbed);
-        area.show();
-        area.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+        ASSERT_TRUE(showActive(area, tabbed));
         QList<QMdiSubWindow *> lists;
         for (int i = 0; i < 3; ++i) {
             lists << area.addWindow(new QWidget);
@@ -382,7 +384,8 @@ TEST(MdiArea, AClosedWindowGivesTheTurnBackToItsOpener)
         settle();
         EXPECT_EQ(area.subWindowList().size(), 3);
         EXPECT_EQ(area.currentSubWindow(), lists[1]);
-        if (tabbed)
+        if (tabbed) {
             EXPECT_EQ(area.tabBar()->currentIndex(), 1);
+        }
     }
 }
