@@ -5,6 +5,7 @@
 #include "entitylists/SLStatementBuilder.h"
 #include "entitylists/SmartListCallbacks.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -238,6 +239,11 @@ private:
     QMenu *m_pmAggregates;
     QMenu *m_thisColumn;
     QAction *m_titleLine;
+    // Base widths of the columns of each view (by column), which the
+    // shared width keeps in proportion; set while a fit resizes them.
+    QHash<int, int> m_baseWidths;
+    QHash<int, int> m_baseWidths2;
+    bool m_fittingColumns = false;
 };
 
 // The frame's developer switch: on when "ChezTarmo" of organisation "Qel"

@@ -9,6 +9,7 @@
 #include "appcore/services/CardOpeners.h"
 #include "appcore/ui/main/MainActionRegistry.h"
 #include "appcore/ui/rules/TFPreFlightChecks.h"
+#include "appcore/ui/widgets/DateEdit.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "appcore/ui/widgets/MdiArea.h"
 #include "appcore/ui/widgets/UserSettings.h"
@@ -22,7 +23,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -405,12 +405,8 @@ QWidget *TFDecomptes::buildWelcome()
     connect(BOpenResults, &QToolButton::clicked, this, [this] { OpenCalculationResults(); });
 
     auto *dates = new QGroupBox(QStringLiteral("Dates"), page);
-    EDateMin = new QDateEdit(dates);
-    EDateMax = new QDateEdit(dates);
-    for (QDateEdit *e : {EDateMin, EDateMax}) {
-        e->setCalendarPopup(true);
-        e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    }
+    EDateMin = new ui::DateEdit(dates);
+    EDateMax = new ui::DateEdit(dates);
     EDateMin->setDate(QDate(today().year(), 1, 1));
     EDateMax->setDate(today());
     BLastQuarter = new QPushButton(QStringLiteral("Dernier trimestre"), dates);
@@ -468,9 +464,7 @@ QWidget *TFDecomptes::buildSummary()
     auto *statement = new QGroupBox(QStringLiteral("Décompte"), page);
     ESousTitre = new QLineEdit(statement);
     ESousTitreEn = new QLineEdit(statement);
-    EDateDecompte = new QDateEdit(statement);
-    EDateDecompte->setCalendarPopup(true);
-    EDateDecompte->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    EDateDecompte = new ui::DateEdit(statement);
     {
         auto *l = new QFormLayout(statement);
         l->addRow(QStringLiteral("Sous-titre local"), ESousTitre);
@@ -737,6 +731,8 @@ void TFDecomptes::WizardButtonClick(WizardButton button)
             return;
         }
         if (page == pgActions) {
+            if (!ui::checkTypedDate(EDateDecompte))
+                return;
             if (ckExportExcel->isChecked() && cbFormatsExport->currentIndex() < 0) {
                 userInteraction().showMessage(QStringLiteral("Vous devez choisir un format d'export"),
                                               MessageKind::Warning);
@@ -861,7 +857,7 @@ void TFDecomptes::setLastSemester()
 
 void TFDecomptes::startRun()
 {
-    if (!m_run)
+    if (!m_run || !ui::checkTypedDate(EDateMin) || !ui::checkTypedDate(EDateMax))
         return;
     StatementRunRequest request;
     request.newEngine = ckUseNewCalculator->isChecked();
@@ -1138,7 +1134,7 @@ StatementRow TFDecomptes::summaryRow(int sourceRow) const
 void TFDecomptes::previewButtonClick(int sourceRow, int button)
 {
     const ProduceStatementFn &produce = statementProducer();
-    if (!produce || sourceRow < 0 || sourceRow >= qBenef->rowCount())
+    if (!produce || sourceRow < 0 || sourceRow >= qBenef->rowCount() || !ui::checkTypedDate(EDateDecompte))
         return;
     try {
         produce(*m_context.connection, statementOptions(), summaryRow(sourceRow),
@@ -1347,7 +1343,7 @@ void TFDecomptes::loadSettings()
         if (settings->contains(e->objectName()))
             e->setText(settings->value(e->objectName()).toString());
     };
-    auto date = [&](QDateEdit *e) {
+    auto date = [&](ui::DateEdit *e) {
         const QDate d = settings->value(e->objectName()).toDate();
         if (isUserPeriodDate(d))
             e->setDate(d);
@@ -1374,7 +1370,7 @@ void TFDecomptes::saveSettings() const
     ui::storeSubWindowPlacement(*this, *settings);
     for (const QLineEdit *e : {EPdfPath, ESousTitre, ESousTitreEn})
         settings->setValue(e->objectName(), e->text());
-    for (const QDateEdit *e : {EDateMax, EDateMin})
+    for (const ui::DateEdit *e : {EDateMax, EDateMin})
         if (isUserPeriodDate(e->date()))
             settings->setValue(e->objectName(), e->date());
     for (const QCheckBox *c : {ckShowSummary, ckMasquerLignesARemunerationNulle, ckViewPeriods})
