@@ -115,8 +115,9 @@ protected:
         settle();
         EXPECT_TRUE(area()->subWindowList().isEmpty())
             << what.toStdString() << " left " << area()->subWindowList().size() << " sub-window(s)";
-        if (area()->isTabbed() && area()->tabBar())
+        if (area()->isTabbed() && area()->tabBar()) {
             EXPECT_EQ(area()->tabBar()->count(), 0) << what.toStdString();
+        }
         area()->closeAllSubWindows();
         settle();
     }
