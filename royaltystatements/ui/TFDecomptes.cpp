@@ -89,7 +89,7 @@ struct ColumnSpec {
     bool unbound = false;
     Variant::Type type = Variant::Type::Text;
     bool readOnly = true;
-    QString displayFormat;
+    QString displayFormat{};
 };
 
 // The result's rows with the columns in the order given, unbound ones

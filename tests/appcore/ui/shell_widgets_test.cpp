@@ -278,8 +278,9 @@ TEST(MdiArea, AWindowThatClosesItselfTakesItsFrameWithIt)
         settle();
         ASSERT_EQ(area.subWindowList().size(), 1);
         EXPECT_EQ(area.subWindowList().first()->widget(), refusing);
-        if (tabbed)
+        if (tabbed) {
             EXPECT_EQ(area.tabBar()->count(), 1);
+        }
 
         EXPECT_FALSE(area.subWindowList().first()->close());
         refusing->refuse = false;

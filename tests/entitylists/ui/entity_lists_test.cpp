@@ -393,8 +393,9 @@ TEST_F(EntityLists, AMissingStoredTemplateFallsBackToDefaultAndIsWrittenBack)
     ASSERT_TRUE(again->pmTemplates()->isVisible());
     QAction *court = nullptr;
     for (QAction *a : again->templatesSubmenu()->actions()) {
-        if (a->text() == QStringLiteral("default"))
+        if (a->text() == QStringLiteral("default")) {
             EXPECT_TRUE(a->isChecked());
+        }
         if (a->text() == QStringLiteral("Court"))
             court = a;
     }
@@ -442,8 +443,9 @@ TEST_F(EntityLists, ABrokenTemplateLeavesTheTemplatesMenuWithinReach)
     QAction *fallback = nullptr;
     for (QAction *a : w->templatesSubmenu()->actions()) {
         names << a->text();
-        if (a->text() == QStringLiteral("Cassé"))
+        if (a->text() == QStringLiteral("Cassé")) {
             EXPECT_TRUE(a->isChecked());
+        }
         if (a->text() == QStringLiteral("default"))
             fallback = a;
     }

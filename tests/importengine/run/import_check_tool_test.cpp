@@ -121,8 +121,9 @@ TEST(ImportCheckTool, CommandLineAndFileFailures)
         const ToolRun r = runTool(c.args);
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString() + "\n" + r.err.toStdString());
         EXPECT_EQ(r.exitCode, c.exitCode);
-        if (!c.errorLine.isEmpty())
+        if (!c.errorLine.isEmpty()) {
             EXPECT_EQ(r.err.count(c.errorLine), 1);
+        }
     }
     EXPECT_TRUE(runTool({QStringLiteral("--help")}).out.startsWith("usage: zelmo-import-check"));
 }

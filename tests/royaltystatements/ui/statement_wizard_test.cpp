@@ -524,9 +524,10 @@ TEST_F(StatementWizardTest, ACloseDuringTheLoopWaitsForItsEnd)
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     int rows = 0;
     w->actionSteps.close = [&](const StatementRow &, const QList<StatementRow> &, const ClosingLog &) {
-        if (++rows == 1)
+        if (++rows == 1) {
             EXPECT_FALSE(w->close()); // refused while the loop runs
         return true;
+        }
     };
     w->resumeAll();
     w->WizardButtonClick(Button::Next);
