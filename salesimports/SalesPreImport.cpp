@@ -324,6 +324,9 @@ void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType 
         m_host.fileLabel(QStringLiteral("%1/%2 - %3")
                              .arg(QString::number(imp.Status().currFilenumber() + 1),
                                   QString::number(imp.FFilenames.size()), currentFile));
+        // The end of the previous file ("Import terminé", a full bar) is not this one's.
+        status(QStringLiteral("Analyse du fichier"));
+        m_host.progress(0, 0);
         break;
     case petNewtab: {
         m_currentLine = 0;

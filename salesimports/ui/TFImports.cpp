@@ -22,6 +22,7 @@
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
@@ -113,7 +114,7 @@ void TFImports::Refresh()
             const char *field;
             const char *caption;
         } captions[] = {{"idimport", "N°"},
-                        {"islocked", ""},
+                        {"islocked", "Verrou"},
                         {"dateimport", "Date"},
                         {"datevente", "Date ventes"},
                         {"type", "Type"},
@@ -140,7 +141,10 @@ void TFImports::Refresh()
             return isLocked(row) ? ui::TextStyle::Grise : ui::TextStyle::None;
         });
         VImports->setColumnHidden(QStringLiteral("lockeddate"), true);
-        VImports->setColumnWidth(QStringLiteral("islocked"), 28);
+        // As wide as its caption, which names the column of lock pictures.
+        const int lockColumn = model->columnOf(QStringLiteral("islocked"));
+        VImports->setColumnWidth(QStringLiteral("islocked"),
+                                 qMax(28, VImports->view()->header()->sectionSizeHint(lockColumn)));
         VImports->setFooterVisible(true);
         VImports->setFooterSummary(QStringLiteral("mnt"), SummaryKind::Sum);
         VImports->setFooterSummary(QStringLiteral("orimnt"), SummaryKind::Sum);
@@ -210,7 +214,7 @@ void TFImports::DesimporterClick()
     if (userInteraction().ask(
             QStringLiteral(
                 "Êtes-vous sûr(e) de vouloir supprimer les lignes de ventes ajoutées lors de cet import ?"),
-            Buttons::YesCancel) != Answer::Yes)
+            Buttons::YesCancelDefaultCancel) != Answer::Yes)
         return;
     try {
         WaitCursor wait;

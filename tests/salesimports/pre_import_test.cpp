@@ -118,9 +118,8 @@ TEST(SalesPreImport, InvalidZonesAndSheetTotals)
 {
     ZELMO_REQUIRE_PG();
     SalesImportFixture t;
-    auto withReturn = [](std::vector<Cell> l, Cell qty, double amount) {
-        l.push_back(qty);
-        l.push_back(amount);
+    auto withReturn = [](std::vector<Cell> l, const Cell &qty, double amount) {
+        l.insert(l.end(), {qty, Cell(amount)});
         return l;
     };
     writeWorkbook(t.path("a.xlsx"), {{"Ventes",

@@ -380,6 +380,8 @@ TEST_F(BackupTest, RealPgDumpRestoresIntoAFreshDatabase)
     window.BRestoreClick();
     EXPECT_EQ(interaction.toasts.size(), toasts);
     EXPECT_FALSE(interaction.messages.isEmpty()) << window.LStatus()->text().toStdString();
+    // The window no longer shows the end of the first restore.
+    EXPECT_EQ(window.LStatus()->text(), QStringLiteral("Échec de la restauration"));
     EXPECT_EQ(tableDigests(targetDm.PgConnection1()), before);
 }
 
@@ -449,6 +451,10 @@ TEST_F(BackupTest, ReplayErrorsAreListedAndCounted)
     EXPECT_TRUE(memo[0].contains(QStringLiteral("nosuchtable")));
     EXPECT_EQ(memo[1], QStringLiteral("Restauration terminée avec 1 erreur(s)"));
     EXPECT_EQ(c().selectValue(QStringLiteral("SELECT count(*) FROM zz")).toInt64(), 2);
+    // The notice and the status name the errors: no "Restauration effectuée".
+    ASSERT_FALSE(interaction.toasts.empty());
+    EXPECT_EQ(interaction.toasts.back().text, QStringLiteral("Restauration terminée avec 1 erreur(s)"));
+    EXPECT_EQ(window.LStatus()->text(), QStringLiteral("Terminé avec 1 erreur(s)"));
 
     // Anything but Yes to the warning changes nothing.
     interaction.answers = {Answer::Cancel};

@@ -141,6 +141,17 @@ TEST(ShippedRuleFiles, EveryRepairBringsItsTestToZero)
     EXPECT_EQ(pg.connection.selectValue("SELECT idbeneficiaire FROM liencontratbenef WHERE idcontrat = 9001")
                   .toInt(),
               4);
+    // Of a balance written twice for one closing, the last one written stays.
+    EXPECT_EQ(pg.connection
+                  .selectValue("SELECT string_agg(idsoldebenef || ':' || solde, ' ') FROM benefcontrats"
+                               " WHERE datecloture = '2019-12-31'")
+                  .toString(),
+              QStringLiteral("9002:-420.5"));
+    EXPECT_EQ(
+        pg.connection
+            .selectValue("SELECT count(*) FROM pg_indexes WHERE indexname = 'benefcontrats_cloture_key'")
+            .toInt(),
+        1);
     // The sales lines keep their rows, without the dangling references.
     EXPECT_EQ(pg.connection
                   .selectValue("SELECT count(*) FROM ventes WHERE idvente IN (9001, 9002, 9003) "

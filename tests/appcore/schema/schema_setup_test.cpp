@@ -64,6 +64,41 @@ TEST(SchemaSetup, RunningTheScriptsAgainChangesNothing)
     EXPECT_EQ(value(conn, QStringLiteral("SELECT count(*) FROM audit.logged_actions")), logged);
 }
 
+// A database from before the unique index, where two closings of a payee
+// raced: the copies of one balance are the doubled balance, one goes; two
+// different balances for one closing cannot be told apart, both stay and the
+// index waits until they are settled (the integrity checks list them).
+TEST(SchemaSetup, BalancesWrittenTwiceForOneClosingGetTheUniqueIndexWhenSafe)
+{
+    ZELMO_REQUIRE_PG();
+    test::ScratchDatabase db;
+    ASSERT_EQ(test::createSchema(db.conninfo()), "");
+    db::Connection conn(test::programSettings(db.name()));
+    conn.connect();
+    const QString index =
+        QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = 'benefcontrats_cloture_key'"
+                       " AND indexdef LIKE 'CREATE UNIQUE INDEX%(idbeneficiaire, idcontrat, datecloture)'");
+    ASSERT_EQ(value(conn, index), QStringLiteral("1"));
+    const QString rows =
+        QStringLiteral("SELECT string_agg(idsoldebenef || ':' || solde, ' ' ORDER BY idsoldebenef)"
+                       " FROM benefcontrats");
+    conn.exec(QStringLiteral(
+        "DROP INDEX benefcontrats_cloture_key;"
+        "INSERT INTO benefcontrats (idsoldebenef, idbeneficiaire, idcontrat, solde, datecloture) VALUES"
+        " (1, 1, 1, 713.2, '2024-03-31'), (2, 1, 1, 713.2, '2024-03-31'), (3, 1, 2, 5, '2024-03-31'),"
+        " (4, 2, 1, 10, '2024-03-31'), (5, 2, 1, 12, '2024-03-31'), (6, 2, 1, 10, '2024-03-31'),"
+        " (7, NULL, 1, 1, '2024-03-31'), (8, NULL, 1, 1, '2024-03-31')"));
+
+    ASSERT_EQ(test::createSchema(db.conninfo()), "");
+    EXPECT_EQ(value(conn, rows), QStringLiteral("1:713.2 3:5 4:10 5:12 7:1 8:1"));
+    EXPECT_EQ(value(conn, index), QStringLiteral("0"));
+
+    conn.exec(QStringLiteral("DELETE FROM benefcontrats WHERE idsoldebenef = 4"));
+    ASSERT_EQ(test::createSchema(db.conninfo()), "");
+    EXPECT_EQ(value(conn, index), QStringLiteral("1"));
+    EXPECT_EQ(value(conn, rows), QStringLiteral("1:713.2 3:5 5:12 7:1 8:1"));
+}
+
 TEST(SchemaSetup, TwoWorkstationsStartingTogetherBothCommit)
 {
     ZELMO_REQUIRE_PG();

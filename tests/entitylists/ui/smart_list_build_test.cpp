@@ -315,3 +315,29 @@ TEST_F(SmartListFixture, TheDetailLevelShowsTheRowsOfTheFocusedMasterRow)
     EXPECT_TRUE(settings->contains(QStringLiteral("ListeTest/vlist2|Détail/columns")));
     EXPECT_TRUE(settings->contains(QStringLiteral("ListeTest/vlist|Maître/columns")));
 }
+
+// After a delete or a merge the list is built again: the focused row stays
+// focused while it exists; once it is gone the row that took its place is,
+// never no row at all ("0 / N").
+TEST_F(SmartListFixture, ARebuildFocusesARowAfterTheFocusedOneWentAway)
+{
+    const int id = addTemplate(QStringLiteral("A"), {"prenom"});
+    setup(id);
+    ui::GridNavigator *nav = frame->navigator();
+    grid().focusSourceRow(rowOfKey(5)); // Boris, second of four
+    ASSERT_EQ(nav->infoText(), QStringLiteral("2 / 4"));
+    setup(id);
+    EXPECT_EQ(grid().focusedSourceRow(), rowOfKey(5));
+
+    conn->exec(QStringLiteral("DELETE FROM tl WHERE idtl = 5"));
+    setup(id);
+    EXPECT_EQ(nav->infoText(), QStringLiteral("2 / 3"));
+    EXPECT_EQ(grid().focusedSourceRow(), rowOfKey(40));
+
+    // The last row gone: the new last one.
+    grid().focusSourceRow(rowOfKey(7));
+    conn->exec(QStringLiteral("DELETE FROM tl WHERE idtl = 7"));
+    setup(id);
+    EXPECT_EQ(nav->infoText(), QStringLiteral("2 / 2"));
+    EXPECT_EQ(grid().focusedSourceRow(), rowOfKey(40));
+}

@@ -5,7 +5,14 @@
 #include "tests/royaltystatements/StatementFixture.h"
 #include "tests/support/QStringPrinter.h"
 
+#include "appcore/db/DbError.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace zelmo;
 using namespace zelmo::royaltystatements;
@@ -287,4 +294,68 @@ TEST_F(Closing, APayeeOfASharedContractIsClosedOnlyWithTheOthers)
     EXPECT_EQ(
         value(QStringLiteral("SELECT string_agg(DISTINCT datedernierecloture::text, ',') FROM contrats")),
         QStringLiteral("2024-03-31"));
+}
+
+// Two workstations close A at once: the second waits for the first, then
+// replaces its rows. One balance per contract, and the next quarter opens on
+// one closing's balances, not on twice them.
+TEST_F(Closing, TwoClosingsOfOnePayeeAtOnceWriteItsBalancesOnce)
+{
+    run(7, false, QStringLiteral("1900-01-01"), QStringLiteral("2024-03-31"));
+    // A third session holds the contracts, so that both closings are under
+    // way before either can finish.
+    auto holder = otherSession();
+    holder->exec(QStringLiteral("BEGIN"));
+    holder->exec(QStringLiteral("SELECT idcontrat FROM contrats FOR UPDATE"));
+
+    std::unique_ptr<db::Connection> sessions[2] = {otherSession(), otherSession()};
+    bool closed[2] = {false, false};
+    QStringList logs[2];
+    std::vector<std::thread> workstations;
+    for (int i = 0; i < 2; ++i)
+        workstations.emplace_back([&, i] {
+            closed[i] =
+                CloseBeneficiaryAccounts(*sessions[i], 7, 1, 1, PaymentChoice::ByThreshold, closedTogether,
+                                         [&logs, i](const QString &line) { logs[i] << line; });
+        });
+    const QString waiting =
+        QStringLiteral("SELECT count(*) FROM pg_stat_activity"
+                       " WHERE wait_event_type = 'Lock' AND datname = current_database()");
+    QElapsedTimer clock;
+    clock.start();
+    while (value(waiting) != QStringLiteral("2") && clock.elapsed() < 20000)
+        QThread::msleep(20);
+    EXPECT_EQ(value(waiting), QStringLiteral("2")) << "both closings wait";
+    holder->exec(QStringLiteral("ROLLBACK"));
+    for (std::thread &t : workstations)
+        t.join();
+    EXPECT_TRUE(closed[0]) << logs[0].join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(closed[1]) << logs[1].join(QLatin1Char('\n')).toStdString();
+
+    ASSERT_TRUE(close(7, 2)) << log.join(QLatin1Char('\n')).toStdString();
+    test::expectRowsMatch(*conn, kBenefcontrats, QStringLiteral("q1-closed/expected-benefcontrats.csv"));
+    test::expectRowsMatch(*conn, kProvisions, QStringLiteral("q1-closed/expected-provisions.csv"));
+    test::expectRowsMatch(*conn, kVentesprojets, QStringLiteral("q1-closed/expected-ventesprojets.csv"));
+    run(9, false, QStringLiteral("1900-01-01"), QStringLiteral("2024-06-30"));
+    test::expectRowsMatch(*conn, test::kPayeesQuery, QStringLiteral("q2/expected-payees.csv"));
+
+    // Whatever still raced past the lock: a second balance of one payee,
+    // contract and closing date is refused.
+    EXPECT_THROW(
+        conn->exec(QStringLiteral("INSERT INTO benefcontrats (idbeneficiaire, idcontrat, solde, datecloture)"
+                                  " SELECT idbeneficiaire, idcontrat, solde, datecloture FROM benefcontrats"
+                                  " WHERE datecloture = '2024-03-31' LIMIT 1")),
+        db::DbError);
+}
+
+// A contract deleted between the run and its closing gets no balance.
+TEST_F(Closing, AContractDeletedSinceTheRunStopsTheClosing)
+{
+    run(7, false, QStringLiteral("1900-01-01"), QStringLiteral("2024-03-31"));
+    conn->exec(QStringLiteral("DELETE FROM liencontratbenef WHERE idcontrat = 3;"
+                              " DELETE FROM contrats WHERE idcontrat = 3"));
+    EXPECT_FALSE(close(7, 1));
+    EXPECT_EQ(log.last(), QStringLiteral("Clôture avortée : contrat(s) supprimé(s) depuis le calcul : 3"));
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM benefcontrats WHERE datecloture = '2024-03-31'")),
+              QStringLiteral("0"));
 }

@@ -56,8 +56,10 @@ protected:
 TEST_F(SynthesisWorkbook, RowsSubtotalsFormatsAndToast)
 {
     // A second payee called "A" on contract 3, and a previous balance tied
-    // with the one already closed on 2023-12-31.
+    // with the one already closed on 2023-12-31 (as an older database may
+    // still hold, its unique index left out).
     conn->execScript(QStringLiteral(
+        "DROP INDEX benefcontrats_cloture_key;"
         "INSERT INTO beneficiaires (idbeneficiaire, nom) VALUES (3, 'A');"
         "INSERT INTO liencontratbenef (idcontrat, idbeneficiaire, proratan, proratad) VALUES (3, 3, 25, 100);"
         "INSERT INTO benefcontrats (idbeneficiaire, idcontrat, solde, datecloture) VALUES (1, 1, 5, "

@@ -103,8 +103,9 @@ TEST_F(StatementEngine, RunNamesItsPayeesAndContractsUnlessProgressIsSilenced)
         else
             EXPECT_TRUE(named.isEmpty()) << named.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(notices.filter(QRegularExpression(QStringLiteral("^status: "))).size() > 0, c.statuses);
-        if (!c.statuses)
+        if (!c.statuses) {
             EXPECT_TRUE(notices.isEmpty()) << notices.join(QLatin1Char('|')).toStdString();
+        }
     }
 }
 

@@ -186,8 +186,9 @@ TEST(SppfDeclaration, TheFillWritesTheGoldenCellsAndLeavesTheRestOfThePackageAlo
                 const bool edited = name == QLatin1String("xl/worksheets/sheet1.xml") ||
                                     name == QLatin1String("xl/styles.xml") ||
                                     name == QLatin1String("xl/workbook.xml");
-                if (!edited)
+                if (!edited) {
                     EXPECT_EQ(after.at(name), bytes) << name.toStdString();
+                }
             }
             // Formulas are recalculated when the workbook is opened; a
             // workbook without formulas keeps its workbook part.
