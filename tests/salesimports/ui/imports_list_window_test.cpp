@@ -132,10 +132,10 @@ TEST(ImportsWindowTest, StylesActionsAndChanges)
     EXPECT_FALSE(lockCell(complete, Qt::DecorationRole).isValid());
     // The lock column says what it holds, in full.
     {
-        ui::GridModel *model = t.window->VImports->gridModel();
+        ui::GridModel *model = t.grid()->gridModel();
         const int column = model->columnOf(QStringLiteral("islocked"));
         EXPECT_EQ(model->headerData(column, Qt::Horizontal).toString(), QStringLiteral("Verrou"));
-        QHeaderView *header = t.window->VImports->view()->header();
+        QHeaderView *header = t.grid()->view()->header();
         EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
     }
     for (int id : {locked, complete}) {
