@@ -130,6 +130,8 @@ private:
     void OnImporterResave(importengine::TImporter *sender, importengine::TImpZone *zone);
     void SalesLoaderProgress(int percent);
     void loadLines();
+    // Each file's fingerprint of the records it brought (SalesImportFile::recordsHash).
+    void fingerprintFiles(std::vector<SalesImportFile> &files);
     void removeInvalidZones();
     void computeTotals(std::vector<SalesImportFile> &files);
     QString zoneIdentifier(importengine::TImporter &imp, importengine::TImpZone *zone);
@@ -152,6 +154,9 @@ private:
     QString m_definitionName;
     QStringList m_zonesAVirer;
     std::vector<SalesLineError> m_lineErrors;
+    // The last value a check of the definition refused: the error of a run
+    // that check stopped.
+    SalesLineError m_fatalCheckFailure;
     QString m_currentFile;
     // Whether a sheet of the current file reached its data.
     bool m_fileHeadersFound = false;

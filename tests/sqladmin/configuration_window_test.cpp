@@ -343,6 +343,76 @@ TEST_F(ConfigurationWindow, PriceCategoriesGoOutAndComeBack)
     w->BAnnulerClick();
 }
 
+// Prices written as a person writes them are read as numbers; a price
+// that is no number stops the import at its row, naming it, and nothing of
+// the workbook is written.
+TEST_F(ConfigurationWindow, PriceCategoryImportReadsPricesOrStops)
+{
+    auto w = open();
+    w->showPage(TFConfiguration::CategoriesPrix);
+    const auto workbook = [this](const QString &name, const QString &rows) {
+        const QString file = work.filePath(name);
+        QProcess make;
+        make.start(systemPython(),
+                   {QStringLiteral("-c"),
+                    QStringLiteral("import openpyxl,sys; wb=openpyxl.Workbook(); ws=wb.active; "
+                                   "ws.append(['idcatprix','name','price']); [ws.append(r) for r in %1]; "
+                                   "wb.save(sys.argv[1])")
+                        .arg(rows),
+                    file});
+        EXPECT_TRUE(make.waitForFinished(30000));
+        EXPECT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+        return file;
+    };
+    const QString good =
+        workbook(QStringLiteral("good.xlsx"),
+                 QStringLiteral("[[1,'Nombre',4.99],[2,'Virgule','4,99'],[3,'Euro','4,99 €'],"
+                                "[4,'Point',' 4.99 ']]"));
+    w->openFile = [&](const QString &, const QString &, const QString &) { return good; };
+    w->importPriceCategories();
+    ASSERT_FALSE(interaction.toasts.empty());
+    EXPECT_EQ(interaction.toasts.back().text, QStringLiteral("4 catégorie(s) importée(s)"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM categoriesprix WHERE prix = 4.99")), 4);
+
+    const struct {
+        const char *name;
+        QString rows;
+        QString message;
+    } refused[] = {
+        {"text", QStringLiteral("[[1,'Full',9.99],[2,'Budget','abc']]"),
+         QStringLiteral("Ligne 3 : le prix « abc » de la catégorie « Budget » n'est pas un nombre ; aucune "
+                        "catégorie n'a été importée.")},
+        {"blank", QStringLiteral("[[1,'Full',9.99],[2,'Budget',None],[3,'Mid',6.5]]"),
+         QStringLiteral("Ligne 3 : la catégorie « Budget » n'a pas de prix ; aucune catégorie n'a été "
+                        "importée.")},
+        {"typo", QStringLiteral("[[1,'Full','9,9O']]"),
+         QStringLiteral("Ligne 2 : le prix « 9,9O » de la catégorie « Full » n'est pas un nombre ; aucune "
+                        "catégorie n'a été importée.")},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        const QString file = workbook(QString::fromLatin1(c.name) + QStringLiteral(".xlsx"), c.rows);
+        w->openFile = [&](const QString &, const QString &, const QString &) { return file; };
+        const size_t toasts = interaction.toasts.size();
+        interaction.messages.clear();
+        w->importPriceCategories();
+        EXPECT_EQ(interaction.messages, QStringList(c.message));
+        EXPECT_EQ(interaction.toasts.size(), toasts);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM categoriesprix")), 4);
+    }
+
+    // A row the database refuses takes the rows before it along: one transaction.
+    const QString tooLong = workbook(QStringLiteral("long.xlsx"),
+                                     QStringLiteral("[[1,'Court',1],[2,'%1',2]]").arg(QString(41, 'x')));
+    w->openFile = [&](const QString &, const QString &, const QString &) { return tooLong; };
+    interaction.messages.clear();
+    w->importPriceCategories();
+    EXPECT_EQ(interaction.messages.size(), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM categoriesprix")), 4);
+    EXPECT_EQ(w->grid(QStringLiteral("qCategoriesPrix")).grid->source()->rowCount(), 4);
+    w->BAnnulerClick();
+}
+
 TEST_F(ConfigurationWindow, VersionListFromTheProgramFolder)
 {
     folder.write(QStringLiteral("decomptes-new.sql"), "");
