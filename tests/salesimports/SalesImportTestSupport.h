@@ -103,8 +103,12 @@ struct SalesImportFixture {
     {
         std::vector<SalesImportFile> files;
         int id = 0;
-        for (const QString &p : paths)
-            files.push_back(SalesImportFile{++id, p});
+        for (const QString &p : paths) {
+            SalesImportFile file;
+            file.idfile = ++id;
+            file.Filename = p;
+            files.push_back(file);
+        }
         return files;
     }
 

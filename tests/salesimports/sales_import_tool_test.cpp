@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -398,7 +399,7 @@ TEST(SalesImportTool, ShippedDefinitionsStoreExactlyOrRefuse)
     };
     const auto refusedAmount = [](const char *value) {
         return QStringLiteral("{file}: Ligne 4, champ amount : \"%1\" n'est pas un montant en centimes "
-                              "(nombre entier signé)")
+                              "(nombre entier signé)\nErreur fatale")
             .arg(QString::fromLatin1(value));
     };
     const std::vector<Case> cases = {
@@ -432,7 +433,8 @@ TEST(SalesImportTool, ShippedDefinitionsStoreExactlyOrRefuse)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString file = t.path(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_')) +
+        const QString file = t.path(QString::fromUtf8(c.name).replace(
+                                        QRegularExpression(QStringLiteral("\\W")), QStringLiteral("_")) +
                                     QStringLiteral(".txt"));
         writeText(file, c.statement);
         const QString before = salesTables(t);
@@ -449,7 +451,7 @@ TEST(SalesImportTool, ShippedDefinitionsStoreExactlyOrRefuse)
         } else {
             EXPECT_EQ(run.exitCode, 1);
             EXPECT_TRUE(run.out.isEmpty());
-            EXPECT_EQ(run.err.split(QLatin1Char('\n')).first(), QString(c.error).replace(u"{file}", file));
+            EXPECT_EQ(run.err, QString(c.error).replace(QStringLiteral("{file}"), file));
             EXPECT_EQ(salesTables(t), before);
         }
     }
