@@ -447,9 +447,7 @@ void typeIntoCell(QTreeView *view, int row, int column, const QString &text)
     const QModelIndex index = view->model()->index(row, column);
     view->setCurrentIndex(index);
     view->edit(index);
-    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-    if (!editor)
-        editor = view->viewport()->findChild<QLineEdit *>();
+    auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(index));
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
     QTest::keyClicks(editor, text);
@@ -501,11 +499,14 @@ TEST(TFImportVentes, TypedRatesKeepTheirDigits)
     typeIntoCell(view, row("GBP"), newRate, QStringLiteral("0.95"));
     EXPECT_DOUBLE_EQ(rate(row("GBP")), 0.95);
     // The editor shows the rate as stored, to be typed over.
-    view->edit(view->model()->index(row("JPY"), newRate));
-    auto *editor = view->viewport()->findChild<QLineEdit *>();
+    const QModelIndex jpy = view->model()->index(row("JPY"), newRate);
+    view->setCurrentIndex(jpy);
+    view->edit(jpy);
+    auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(jpy));
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), QStringLiteral("0,0061"));
     QTest::keyClick(editor, Qt::Key_Escape);
+    QCoreApplication::processEvents();
 
     t.interaction.messages.clear();
     typeIntoCell(view, row("GBP"), newRate, QStringLiteral("0"));
@@ -519,7 +520,11 @@ TEST(TFImportVentes, TypedRatesKeepTheirDigits)
         << t.interaction.messages.join('\n').toStdString();
     EXPECT_EQ(t.text("SELECT string_agg(currency || '=' || rate, ' ' ORDER BY currency) FROM currencyrates"),
               QStringLiteral("GBP=0.95 JPY=0.0061 USD=0.9234"));
-    EXPECT_DOUBLE_EQ(t.number("SELECT montant FROM tmpventes WHERE currency = 'JPY'"), 50 * 0.0061);
+    // The lines wait in the wizard's own session.
+    EXPECT_DOUBLE_EQ(t.dm->PgConnection1()
+                         .selectValue(QStringLiteral("SELECT montant FROM tmpventes WHERE currency = 'JPY'"))
+                         .toDouble(),
+                     50 * 0.0061);
 
     // A rate stored at 0 before is shown, and not confirmed as it stands.
     w.BackClick();
@@ -550,6 +555,12 @@ TEST(TFImportVentes, KeptRateTyposAreRefused)
     ASSERT_EQ(w.ImportState, TFImportVentes::isPreimported) << w.mLog->toPlainText().toStdString();
     w.PreviewFile(0);
     const QString refusal = QStringLiteral("% à garder invalide : un pourcentage entre 0 et 100 est attendu");
+    // The lines wait in the wizard's own session.
+    const auto lines = [&t] {
+        return t.dm->PgConnection1()
+            .selectValue(QStringLiteral("SELECT SUM(montant) FROM tmpventes"))
+            .toDouble();
+    };
     for (const char *typo : {"1OO", "150", "-5", "abc %"}) {
         SCOPED_TRACE(typo);
         t.interaction.messages.clear();
@@ -557,12 +568,12 @@ TEST(TFImportVentes, KeptRateTyposAreRefused)
         QTest::keyClicks(w.ETauxAGarder, QString::fromLatin1(typo));
         QTest::mouseClick(w.BApplyUserAdjustments, Qt::LeftButton);
         EXPECT_EQ(t.interaction.messages, QStringList(refusal));
-        EXPECT_DOUBLE_EQ(t.number("SELECT SUM(montant) FROM tmpventes"), 150);
+        EXPECT_DOUBLE_EQ(lines(), 150);
     }
     w.ETauxAGarder->clear();
     QTest::keyClicks(w.ETauxAGarder, QStringLiteral("50,00 %"));
     QTest::mouseClick(w.BApplyUserAdjustments, Qt::LeftButton);
-    EXPECT_DOUBLE_EQ(t.number("SELECT SUM(montant) FROM tmpventes"), 75);
+    EXPECT_DOUBLE_EQ(lines(), 75);
 
     // Nor is a typo confirmed with the rates.
     w.ETauxAGarder->setText(QStringLiteral("1OO"));
@@ -573,5 +584,5 @@ TEST(TFImportVentes, KeptRateTyposAreRefused)
     w.NextClick();
     EXPECT_EQ(w.ImportState, TFImportVentes::isAskCurrencies);
     EXPECT_EQ(t.interaction.messages, QStringList(refusal));
-    EXPECT_DOUBLE_EQ(t.number("SELECT SUM(montant) FROM tmpventes"), 75);
+    EXPECT_DOUBLE_EQ(lines(), 75);
 }
