@@ -8,6 +8,7 @@
 #include "appcore/ui/widgets/MdiArea.h"
 #include "sqladmin/ConfigurationStore.h"
 #include "sqladmin/ui/AdministrationRegistration.h"
+#include "appcore/ui/widgets/GridView.h"
 #include "sqladmin/ui/TFConfiguration.h"
 #include "sqladmin/ui/TfrmConfigSocietes.h"
 #include "sqladmin/ui/TfrmConfigTags.h"
