@@ -5,10 +5,10 @@
 #include "appcore/ui/main/MainActionRegistry.h"
 #include "appcore/ui/widgets/DraggedRows.h"
 #include "appcore/ui/widgets/GridNavigator.h"
+#include "appcore/ui/widgets/GridView.h"
 #include "appcore/ui/widgets/MdiArea.h"
 #include "sqladmin/ConfigurationStore.h"
 #include "sqladmin/ui/AdministrationRegistration.h"
-#include "appcore/ui/widgets/GridView.h"
 #include "sqladmin/ui/TFConfiguration.h"
 #include "sqladmin/ui/TfrmConfigSocietes.h"
 #include "sqladmin/ui/TfrmConfigTags.h"
@@ -24,10 +24,13 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -412,6 +415,49 @@ TEST_F(ConfigurationWindow, PriceCategoryImportReadsPricesOrStops)
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM categoriesprix")), 4);
     EXPECT_EQ(w->grid(QStringLiteral("qCategoriesPrix")).grid->source()->rowCount(), 4);
     w->BAnnulerClick();
+}
+
+// A stored rate typed with a '.' on a French workstation keeps its digits;
+// a rate of 0 is refused and the row stays pending.
+TEST_F(ConfigurationWindow, CurrencyRatesKeepTheirDigitsAndAreNeverZero)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    c().exec(QStringLiteral("INSERT INTO currencyrates (currency, rate) VALUES ('USD', 1)"));
+    auto w = open();
+    w->showPage(TFConfiguration::Devises);
+    ui::GridView *grid = w->grid(QStringLiteral("qCurrencies")).grid;
+    QTreeView *view = grid->view();
+    const QModelIndex rate = view->model()->index(0, grid->gridModel()->columnOf(QStringLiteral("rate")));
+    const auto type = [&](const QString &text) {
+        view->setCurrentIndex(rate);
+        view->edit(rate);
+        auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(rate));
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    Dataset *rates = w->dataset(QStringLiteral("qCurrencies"));
+    type(QStringLiteral("0.9234"));
+    EXPECT_DOUBLE_EQ(rates->fieldValue(QStringLiteral("rate")).toDouble(), 0.9234);
+    rates->post();
+    EXPECT_DOUBLE_EQ(c().selectValue(QStringLiteral("SELECT rate FROM currencyrates")).toDouble(), 0.9234);
+
+    type(QStringLiteral("0"));
+    try {
+        rates->post();
+        ADD_FAILURE() << "a rate of 0 was stored";
+    } catch (const std::exception &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  QStringLiteral(
+                      "Taux invalide pour la devise « USD » : un taux de change doit être supérieur à 0"));
+    }
+    EXPECT_DOUBLE_EQ(c().selectValue(QStringLiteral("SELECT rate FROM currencyrates")).toDouble(), 0.9234);
+    rates->cancel();
+    w->BAnnulerClick();
+    QLocale::setDefault(previous);
 }
 
 TEST_F(ConfigurationWindow, VersionListFromTheProgramFolder)
