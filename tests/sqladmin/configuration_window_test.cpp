@@ -14,6 +14,7 @@
 #include "sqladmin/ui/TfrmConfigTags.h"
 #include "sqladmin/ui/TfrmConfigTaskScheduler.h"
 #include "tests/appcore/startup/StartupTestSupport.h"
+#include "tests/support/CellTyping.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/RecordingInteraction.h"
 #include "tests/support/SchemaSetup.h"
@@ -421,24 +422,14 @@ TEST_F(ConfigurationWindow, PriceCategoryImportReadsPricesOrStops)
 // a rate of 0 is refused and the row stays pending.
 TEST_F(ConfigurationWindow, CurrencyRatesKeepTheirDigitsAndAreNeverZero)
 {
-    const QLocale previous;
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    zelmo::test::FrenchDefaultLocale french;
     c().exec(QStringLiteral("INSERT INTO currencyrates (currency, rate) VALUES ('USD', 1)"));
     auto w = open();
     w->showPage(TFConfiguration::Devises);
     ui::GridView *grid = w->grid(QStringLiteral("qCurrencies")).grid;
     QTreeView *view = grid->view();
     const QModelIndex rate = view->model()->index(0, grid->gridModel()->columnOf(QStringLiteral("rate")));
-    const auto type = [&](const QString &text) {
-        view->setCurrentIndex(rate);
-        view->edit(rate);
-        auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(rate));
-        ASSERT_NE(editor, nullptr);
-        editor->selectAll();
-        QTest::keyClicks(editor, text);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QApplication::processEvents();
-    };
+    const auto type = [&](const QString &text) { ASSERT_TRUE(zelmo::test::typeIntoCell(view, rate, text)); };
     Dataset *rates = w->dataset(QStringLiteral("qCurrencies"));
     type(QStringLiteral("0.9234"));
     EXPECT_DOUBLE_EQ(rates->fieldValue(QStringLiteral("rate")).toDouble(), 0.9234);
@@ -457,7 +448,6 @@ TEST_F(ConfigurationWindow, CurrencyRatesKeepTheirDigitsAndAreNeverZero)
     EXPECT_DOUBLE_EQ(c().selectValue(QStringLiteral("SELECT rate FROM currencyrates")).toDouble(), 0.9234);
     rates->cancel();
     w->BAnnulerClick();
-    QLocale::setDefault(previous);
 }
 
 TEST_F(ConfigurationWindow, VersionListFromTheProgramFolder)

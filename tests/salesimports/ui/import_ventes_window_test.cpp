@@ -10,6 +10,7 @@
 #include "appcore/ui/widgets/MdiArea.h"
 #include "salesimports/ui/SalesImportsRegistration.h"
 #include "salesimports/ui/TFImportVentes.h"
+#include "tests/support/CellTyping.h"
 #include "tests/support/RecordingInteraction.h"
 
 #include <QApplication>
@@ -437,40 +438,13 @@ TEST(TFImportVentes, ItsOwnClosesTakeItsFrameInsideTheMainArea)
     ui::registerMainAction(QStringLiteral("aImportVentes"), {});
 }
 
-namespace
-{
-
-// Types `text` into the cell's editor as a user does: the editor opens, the
-// keys go into it, Return confirms.
-void typeIntoCell(QTreeView *view, int row, int column, const QString &text)
-{
-    const QModelIndex index = view->model()->index(row, column);
-    view->setCurrentIndex(index);
-    view->edit(index);
-    auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(index));
-    ASSERT_NE(editor, nullptr);
-    editor->selectAll();
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents();
-}
-
-// A French workstation for the test's length.
-struct FrenchLocale {
-    QLocale previous = QLocale();
-    FrenchLocale() { QLocale::setDefault(QLocale(QLocale::French, QLocale::France)); }
-    ~FrenchLocale() { QLocale::setDefault(previous); }
-};
-
-} // namespace
-
 // New rates typed on a French workstation keep every digit, a '.' is the
 // decimal separator, and a rate of 0 is refused with a message (the one
 // stored before is not confirmed either).
 TEST(TFImportVentes, TypedRatesKeepTheirDigits)
 {
     ZELMO_REQUIRE_PG();
-    FrenchLocale french;
+    zelmo::test::FrenchDefaultLocale french;
     WizardFixture t;
     writeCsv(t.path("a.csv"), {kHeader, line("FRAAA2400001", 1, 100, "USD"),
                                line("FRAAA2400002", 2, 50, "JPY"), line("FRAAA2400003", 1, 10, "GBP")});
@@ -492,11 +466,14 @@ TEST(TFImportVentes, TypedRatesKeepTheirDigits)
     };
     const auto rate = [&w](int r) { return w.vtCurrencies->value(r, QStringLiteral("NewRate")).toDouble(); };
 
-    typeIntoCell(view, row("USD"), newRate, QStringLiteral("0,9234"));
+    const auto typeIntoCell = [view](int r, int column, const QString &text) {
+        ASSERT_TRUE(zelmo::test::typeIntoCell(view, view->model()->index(r, column), text));
+    };
+    typeIntoCell(row("USD"), newRate, QStringLiteral("0,9234"));
     EXPECT_DOUBLE_EQ(rate(row("USD")), 0.9234);
-    typeIntoCell(view, row("JPY"), newRate, QStringLiteral("0,0061"));
+    typeIntoCell(row("JPY"), newRate, QStringLiteral("0,0061"));
     EXPECT_DOUBLE_EQ(rate(row("JPY")), 0.0061);
-    typeIntoCell(view, row("GBP"), newRate, QStringLiteral("0.95"));
+    typeIntoCell(row("GBP"), newRate, QStringLiteral("0.95"));
     EXPECT_DOUBLE_EQ(rate(row("GBP")), 0.95);
     // The editor shows the rate as stored, to be typed over.
     const QModelIndex jpy = view->model()->index(row("JPY"), newRate);
@@ -509,7 +486,7 @@ TEST(TFImportVentes, TypedRatesKeepTheirDigits)
     QCoreApplication::processEvents();
 
     t.interaction.messages.clear();
-    typeIntoCell(view, row("GBP"), newRate, QStringLiteral("0"));
+    typeIntoCell(row("GBP"), newRate, QStringLiteral("0"));
     EXPECT_DOUBLE_EQ(rate(row("GBP")), 0.95);
     EXPECT_EQ(t.interaction.messages,
               QStringList(QStringLiteral("Taux invalide pour la devise « GBP » : un taux de change doit être "
@@ -544,7 +521,7 @@ TEST(TFImportVentes, TypedRatesKeepTheirDigits)
 TEST(TFImportVentes, KeptRateTyposAreRefused)
 {
     ZELMO_REQUIRE_PG();
-    FrenchLocale french;
+    zelmo::test::FrenchDefaultLocale french;
     WizardFixture t;
     writeCsv(t.path("a.csv"), {kHeader, line("FRAAA2400001", 1, 100, "USD"), line("FRAAA2400002", 2, 50)});
     TFImportVentes w(*t.dm);
