@@ -12,8 +12,9 @@ void RecordsFingerprint::add(QByteArrayView record)
 {
     // The first 64 bits of the record's MD5: two records of one statement
     // would share them only by a chance that does not matter here.
-    const QByteArray md5 = QCryptographicHash::hash(record, QCryptographicHash::Md5);
-    m_digests.push_back(qFromBigEndian<quint64>(md5.constData()));
+    m_md5.reset();
+    m_md5.addData(record);
+    m_digests.push_back(qFromBigEndian<quint64>(m_md5.resultView().data()));
 }
 
 QString RecordsFingerprint::result()

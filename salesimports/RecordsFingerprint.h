@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QCryptographicHash>
 #include <QString>
 
 #include <vector>
@@ -24,6 +25,7 @@ public:
 
 private:
     std::vector<quint64> m_digests;
+    QCryptographicHash m_md5{QCryptographicHash::Md5};
 };
 
 } // namespace zelmo::salesimports

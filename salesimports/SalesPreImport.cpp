@@ -24,7 +24,9 @@
 #include <QSet>
 
 #include <cmath>
+#include <exception>
 #include <map>
+#include <thread>
 
 namespace zelmo::salesimports
 {
@@ -274,15 +276,32 @@ impProcessResultStatus SalesPreImport::RunPreImport(const SalesPreImportSettings
     status(text("Msg_TransferingToServer"));
     m_host.processEvents();
     loadLines();
-    fingerprintFiles(files);
+    // The records' fingerprints are read from the spool on a thread of their
+    // own while the server removes, totals and adjusts the lines.
+    std::map<int, QString> fingerprints;
+    std::exception_ptr fingerprintFailure;
+    std::jthread fingerprinting([this, &fingerprints, &fingerprintFailure] {
+        try {
+            fingerprints = recordFingerprints();
+        } catch (...) {
+            fingerprintFailure = std::current_exception();
+        }
+    });
     removeInvalidZones();
     computeTotals(files);
-    m_spool.clear();
     m_host.progress(100, 100);
 
     status(text("Msg_ApplyingDealerSpecifics"));
     m_host.processEvents();
     ApplyUserAdjustments(m_connection, settings.adjustments);
+    fingerprinting.join();
+    if (fingerprintFailure)
+        std::rethrow_exception(fingerprintFailure);
+    for (SalesImportFile &f : files) {
+        const auto it = fingerprints.find(f.filenumber);
+        f.recordsHash = it == fingerprints.end() ? QString() : it->second;
+    }
+    m_spool.clear();
 
     status(text("Msg_LoadingData"));
     m_host.processEvents();
@@ -641,7 +660,7 @@ void SalesPreImport::loadLines()
     m_linesLoaded = copy.finish();
 }
 
-void SalesPreImport::fingerprintFiles(std::vector<SalesImportFile> &files)
+std::map<int, QString> SalesPreImport::recordFingerprints()
 {
     // Zone identifiers as the spool writes them.
     QSet<QByteArray> removed;
@@ -678,10 +697,10 @@ void SalesPreImport::fingerprintFiles(std::vector<SalesImportFile> &files)
         if (ok)
             byFile[file].add(record);
     });
-    for (SalesImportFile &f : files) {
-        const auto it = byFile.find(f.filenumber);
-        f.recordsHash = it == byFile.end() ? QString() : it->second.result();
-    }
+    std::map<int, QString> fingerprints;
+    for (auto &[file, fingerprint] : byFile)
+        fingerprints.emplace(file, fingerprint.result());
+    return fingerprints;
 }
 
 void SalesPreImport::removeInvalidZones()

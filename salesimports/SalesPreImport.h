@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -130,8 +131,10 @@ private:
     void OnImporterResave(importengine::TImporter *sender, importengine::TImpZone *zone);
     void SalesLoaderProgress(int percent);
     void loadLines();
-    // Each file's fingerprint of the records it brought (SalesImportFile::recordsHash).
-    void fingerprintFiles(std::vector<SalesImportFile> &files);
+    // The fingerprint of the records each file brought, by file number
+    // (SalesImportFile::recordsHash); reads only the spool and the zones
+    // removed, so it runs beside the server's work.
+    std::map<int, QString> recordFingerprints();
     void removeInvalidZones();
     void computeTotals(std::vector<SalesImportFile> &files);
     QString zoneIdentifier(importengine::TImporter &imp, importengine::TImpZone *zone);
