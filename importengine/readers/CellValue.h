@@ -15,6 +15,9 @@ struct CellValue {
     bool date = false;    // the number format shows a date or a time; number is a serial from 1899-12-30
     bool formula = false; // the value is a formula's cached result
 
+    // A formula saved without its computed value: there is nothing to read.
+    bool uncomputedFormula() const { return kind == Kind::Error && formula && text.isEmpty(); }
+
     // The cell's text as a reader of the sheet shows it: numbers in their
     // shortest exact decimal form with a dot, dates as "yyyy-mm-dd" (with the
     // time when there is one), Booleans as "TRUE"/"FALSE", errors as their code.

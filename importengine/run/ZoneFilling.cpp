@@ -181,6 +181,8 @@ bool ImportRun::applyFailAction(TImpZone *zone, TImpZoneField *f, Variant &value
 void ImportRun::fillZoneWithData(TImpZone *zone, bool headerMode)
 {
     m_kept.clear();
+    bool readsFile = false;
+    bool fileValue = false;
     for (TImpZoneField *f : zone->fFields) {
         if (m_imp.RunState().AbortTab || m_imp.RunState().AbortFile)
             break;
@@ -200,13 +202,20 @@ void ImportRun::fillZoneWithData(TImpZone *zone, bool headerMode)
         // Most fields have no helper: the value is not moved through them.
         if (!f->fHelpers.isEmpty())
             value = ApplyHelpers(m_imp, zone, hwAfterRead, &f->fHelpers, std::move(value));
-        if (!f->defaultvalue.isEmptyOrNull() && LogText(value).text().isEmpty())
+        readsFile = true;
+        const bool empty = LogText(value).text().isEmpty();
+        fileValue = fileValue || !empty;
+        if (!f->defaultvalue.isEmptyOrNull() && empty)
             value = f->defaultvalue;
         if (!checkPasses(f, value) && applyFailAction(zone, f, value, headerMode))
             continue;
         m_kept.emplace_back(f, std::move(value));
     }
     if (m_imp.RunState().AbortTab || m_imp.RunState().AbortFile || !(zone->isvalid || headerMode))
+        return;
+    // A line that gives the zone nothing from the file (a blank row) does not
+    // begin a record of forced and default values alone.
+    if (readsFile && !fileValue && !zone->isopen && !headerMode)
         return;
     for (std::size_t i = 0; i < m_kept.size(); ++i)
         storeValue(zone, m_kept[i].first, std::move(m_kept[i].second), headerMode);
@@ -225,7 +234,18 @@ void ImportRun::storeValue(TImpZone *zone, TImpZoneField *f, Variant value, bool
     }
     if (f->ReadAsString && !value.isEmptyOrNull()) {
         try {
+            const Variant text = value;
             value = converted(typeOf(f), value);
+            // A text that passed the checks but is no value of the field's
+            // type (a quantity past the integer range) is a line error, as
+            // when the field is read in its type.
+            if (value.isNull() && !headerMode) {
+                const QString read = VariantToLogText(text);
+                if (!read.trimmed().isEmpty() && !IsNullText(read.trimmed()))
+                    m_imp.Log(QStringLiteral("Ligne %1, champ %2 : \"%3\" n'est pas une valeur valide")
+                                  .arg(m_imp.Status().currligne() + 1)
+                                  .arg(f->Name(), read));
+            }
         } catch (const EConvertError &e) {
             m_imp.notifier().showMessage(QStringLiteral("Exception %1, champ=%2, value=%3")
                                              .arg(e.message(), f->Name(), VariantToLogText(value)),
@@ -252,6 +272,7 @@ void ImportRun::storeValue(TImpZone *zone, TImpZoneField *f, Variant value, bool
                       true);
     }
     zone->isopen = true;
+    zone->RecordLine = m_imp.Status().currligne();
     if (zone->OnOpenProg)
         runZoneScript(zone, zone->OnOpenProg);
 }

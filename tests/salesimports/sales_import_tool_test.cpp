@@ -1,4 +1,4 @@
-#include "SalesImportTestSupport.h"
+#include "SalesImportToolSupport.h"
 
 #include "salesimports/ImportsList.h"
 #include "tests/importengine/readers/ReaderTestFiles.h"
@@ -15,36 +15,6 @@
 
 using namespace zelmo::salesimports::test;
 
-namespace
-{
-
-struct ToolRun {
-    int exitCode = -1;
-    QStringList out;
-    QString err;
-};
-
-ToolRun runTool(const SalesImportFixture &t, const QStringList &args)
-{
-    QProcess p;
-    p.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/zelmo-sales-import"));
-    p.setArguments(args);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PGHOST"), zelmo::test::pgServer().host);
-    env.insert(QStringLiteral("PGPORT"), QString::number(zelmo::test::pgServer().port));
-    env.insert(QStringLiteral("PGUSER"), zelmo::test::pgServer().user);
-    env.insert(QStringLiteral("PGDATABASE"), t.db.database.name());
-    p.setProcessEnvironment(env);
-    p.start();
-    p.waitForFinished(300000);
-    ToolRun run;
-    run.exitCode = p.exitCode();
-    run.out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    run.err = QString::fromUtf8(p.readAllStandardError()).trimmed();
-    return run;
-}
-
-} // namespace
 
 // The command line imports two files (one imports row each, printed as JSON)
 // or, merged, one; a failure says why and writes nothing.
@@ -112,42 +82,6 @@ TEST(SalesImportTool, ImportsAndFails)
 
 namespace
 {
-
-// Counts and checksums of `ventes` and `imports`: what a refusal leaves as it was.
-QString salesTables(SalesImportFixture &t)
-{
-    return t.text(QStringLiteral(
-        "SELECT (SELECT COUNT(*) || ':' || COALESCE(md5(string_agg(v::TEXT, '|' ORDER BY idvente)), '') "
-        "FROM ventes v) || ' ' || (SELECT COUNT(*) || ':' || "
-        "COALESCE(md5(string_agg(i::TEXT, '|' ORDER BY idimport)), '') FROM imports i)"));
-}
-
-void writeText(const QString &path, const QByteArray &text)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
-
-// The test definition's header, then `rows` (";"-separated, one a line).
-QByteArray statement(const QList<QByteArray> &rows)
-{
-    QByteArray out;
-    for (const Cell &c : kHeader)
-        out += QByteArray::fromStdString(std::get<std::string>(c)) + ';';
-    out.chop(1);
-    out += '\n';
-    for (const QByteArray &r : rows)
-        out += r + '\n';
-    return out;
-}
-
-// A sales line of the test definition with its text as written in the file.
-QByteArray row(const QByteArray &isrc, const QByteArray &qte, const QByteArray &amount,
-               const QByteArray &date = "2024-01-15", const QByteArray &ref = "")
-{
-    return isrc + ";Titre;Album;Artiste;;T;" + qte + ';' + amount + ";EUR;" + date + ';' + ref + ";Spotify;1";
-}
 
 // Releases by their EAN: a definition whose `upc` column holds the code as written.
 const QByteArray kUpcDefinition = R"(<?xml version="1.0" encoding="UTF-8"?>
