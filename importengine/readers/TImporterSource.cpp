@@ -282,8 +282,6 @@ bool TImporterSource::LineIsBlank(int line)
         return false;
     if (m_imp.RunState().RealFileType == ftFix)
         return isBlankText(transformedLine(line));
-    if (m_engine == eeStreamReader)
-        return false;
     delimitedField(line, 1);
     for (qsizetype i = 0; i < m_cutter.count(); ++i)
         if (!isBlankText(m_cutter.field(i)))
@@ -324,7 +322,7 @@ Variant TImporterSource::GetStringAtPos(int start, int length, int rowDelta, boo
         return Variant(readers::UnquoteValue(part, m_imp.Unquote));
     }
     const QStringView field = delimitedField(line, start);
-    if (start > m_cutter.count() && m_engine != eeStreamReader && !LineIsBlank(line)) {
+    if (start > m_cutter.count() && !LineIsBlank(line)) {
         m_lastReadError = QStringLiteral("la ligne n'a que %1 colonne(s), pas de colonne %2")
                               .arg(m_cutter.count())
                               .arg(start);

@@ -9,9 +9,9 @@ namespace zelmo::readers
 {
 
 // The longest line a text source takes, in bytes: a statement's line is a few
-// hundred; a file that is one line of hundreds of megabytes would otherwise
+// hundred (a repaired record of many lines a few thousand); a file that is one line of hundreds of megabytes would otherwise
 // be decoded, cut and copied whole.
-constexpr qsizetype MaxTextLineBytes = qsizetype(1) << 20;
+constexpr qsizetype MaxTextLineBytes = qsizetype(4) << 20;
 
 // Why the bytes of one line (without its break) cannot be read in
 // `encoding`: bytes that are not a character of the encoding, a NUL

@@ -359,9 +359,9 @@ TEST(SalesImportReading, BoundedWorkForEveryFile)
         {"400 sheets over one part", plain, overlap,
          QStringLiteral("les feuilles « S1 » et « S2 » désignent la même partie xl/worksheets/sheet1.xml")},
         {"a line of 300 MB", plain, longLine,
-         longLine + QStringLiteral(": Ligne 2 : ligne de plus de 1048576 octets")},
+         longLine + QStringLiteral(": Ligne 2 : ligne de plus de 4194304 octets")},
         {"a line of 300 MB, streamed", stream, longLine,
-         longLine + QStringLiteral(": Ligne 2 : ligne de plus de 1048576 octets")},
+         longLine + QStringLiteral(": Ligne 2 : ligne de plus de 4194304 octets")},
         {"a script that never ends", endless, small,
          QStringLiteral("Erreur de script : le script dépasse 100000000 pas")},
     };
