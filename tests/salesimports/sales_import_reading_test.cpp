@@ -273,6 +273,9 @@ TEST(SalesImportReading, BlankLinesAreSkippedAndRecordsKeepTheirLines)
         kHead + "FRAAA2400501;Un;1;1.5\n\nFRAAA2400502;Deux;2;2.5\n;;;\n   \r\nFRAAA2400503;Trois;3;3.5\n\n\n");
     const ToolRun run = runTool(t, {"--distributor", id, "--definition", csvDefinition, blanks});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(t.number(QStringLiteral("SELECT COUNT(*) FROM ventes WHERE idimport = (SELECT max(idimport) FROM "
+                                      "imports)")),
+              3);
     EXPECT_EQ(t.text(QStringLiteral("SELECT string_agg(linenumber::TEXT || ':' || isrc || ':' || qte, ',' "
                                     "ORDER BY linenumber) FROM ventes WHERE idimport = (SELECT max(idimport) "
                                     "FROM imports)")),
