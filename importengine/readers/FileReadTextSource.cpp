@@ -37,13 +37,13 @@ FileReadTextSource::FileReadTextSource(const QString &path, const TextEncoding &
         QString joined = ReconcileCsvLines(m_text, &unclosed);
         if (unclosed >= 0)
             throw SourceReadError(
-                textLineFault(lineOfPosition(m_text, unclosed),
-                              QStringLiteral("guillemet ouvert qui n'est jamais refermé : la suite du fichier "
-                                             "serait prise dans une seule valeur"))
+                textLineFault(
+                    lineOfPosition(m_text, unclosed),
+                    QStringLiteral("guillemet ouvert qui n'est jamais refermé : la suite du fichier "
+                                   "serait prise dans une seule valeur"))
                     .toStdString());
         m_text = std::move(joined);
-    }
-    else if (repair == LineRepair::Fixed)
+    } else if (repair == LineRepair::Fixed)
         m_text = ReconcileFixedLines(m_text);
     indexLines();
 }

@@ -71,7 +71,17 @@ struct ContentHandler {
     // The cell being read.
     bool inCell = false;
     long cellRepeat = 1;
-    enum class Type { None, Float, Percent, Date, Time, Boolean, String, Error, Uncomputed } type = Type::None;
+    enum class Type {
+        None,
+        Float,
+        Percent,
+        Date,
+        Time,
+        Boolean,
+        String,
+        Error,
+        Uncomputed
+    } type = Type::None;
     double number = 0;
     bool formula = false;
     int paragraphs = 0;

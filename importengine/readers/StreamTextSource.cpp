@@ -115,7 +115,8 @@ bool StreamTextSource::readRawLine(int lineNumber, qsizetype &start, qsizetype &
         // A line is not gathered past what a line may hold, whatever its length.
         if (m_buffer.size() - m_pos > MaxTextLineBytes + unit)
             throw SourceReadError(
-                textLineFault(lineNumber, lineBytesFault(QByteArrayView(m_buffer).sliced(m_pos), m_encoding, true))
+                textLineFault(lineNumber,
+                              lineBytesFault(QByteArrayView(m_buffer).sliced(m_pos), m_encoding, true))
                     .toStdString());
         if (!fill()) {
             if (m_pos >= m_buffer.size())
@@ -153,8 +154,7 @@ QString StreamTextSource::line(int number)
 
 void StreamTextSource::checkLine(int number, qsizetype start, qsizetype length) const
 {
-    const QString fault =
-        lineBytesFault(QByteArrayView(m_buffer).sliced(start, length), m_encoding, false);
+    const QString fault = lineBytesFault(QByteArrayView(m_buffer).sliced(start, length), m_encoding, false);
     if (!fault.isEmpty())
         throw SourceReadError(textLineFault(number, fault).toStdString());
 }

@@ -212,9 +212,10 @@ void checkDecodedText(QStringView text, const TextEncoding &encoding)
     if (at < 0)
         return;
     throw SourceReadError(
-        textLineFault(lineOfPosition(text, at), QStringLiteral("octets invalides pour l'encodage %1, le fichier est-il dans un "
-                                             "autre encodage ?")
-                                  .arg(encodingName(encoding)))
+        textLineFault(lineOfPosition(text, at),
+                      QStringLiteral("octets invalides pour l'encodage %1, le fichier est-il dans un "
+                                     "autre encodage ?")
+                          .arg(encodingName(encoding)))
             .toStdString());
 }
 

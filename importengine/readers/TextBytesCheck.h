@@ -9,8 +9,8 @@ namespace zelmo::readers
 {
 
 // The longest line a text source takes, in bytes: a statement's line is a few
-// hundred (a repaired record of many lines a few thousand); a file that is one line of hundreds of megabytes would otherwise
-// be decoded, cut and copied whole.
+// hundred (a repaired record of many lines a few thousand); a file that is one line of hundreds of megabytes
+// would otherwise be decoded, cut and copied whole.
 constexpr qsizetype MaxTextLineBytes = qsizetype(4) << 20;
 
 // Why the bytes of one line (without its break) cannot be read in

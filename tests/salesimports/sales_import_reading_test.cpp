@@ -13,14 +13,16 @@ namespace
 
 // A statement "ISRC;Titre;Qte;Montant" (four columns) with the filter's
 // `filterAttributes` and the quantity field's `unitsAttributes`.
-QByteArray delimitedDefinition(const QByteArray &engine = "fileread.utf8", const QByteArray &filterAttributes = "",
+QByteArray delimitedDefinition(const QByteArray &engine = "fileread.utf8",
+                               const QByteArray &filterAttributes = "",
                                const QByteArray &unitsAttributes = "", const QByteArray &scripts = "")
 {
     return R"(<?xml version="1.0" encoding="UTF-8"?>
 <importdefinition>
   <filter name="Relevé de test" type="csv" engine=")" +
            engine + R"(" delim="$59" maxheader="5" )" + filterAttributes + R"(/>
-  <zones>)" + scripts +
+  <zones>)" +
+           scripts +
            R"(
     <zone name="Ventes" level="sales" col="A" ghregex="^ISRC$">
       <field name="isrc" col="A"/>
@@ -118,17 +120,19 @@ TEST(SalesImportReading, RefusesWhatItCannotReadAsWritten)
     const QString id = QString::number(t.distributor);
     QTemporaryDir dir;
 
-    const QString plain = zelmo::test::writeTestFile(dir, QStringLiteral("plain.zelmosalesfilter"),
-                                                     delimitedDefinition());
-    const QString removeNulls = zelmo::test::writeTestFile(
-        dir, QStringLiteral("nulls.zelmosalesfilter"), delimitedDefinition("fileread.utf8", "removenulls=\"1\""));
-    const QString reconcile = zelmo::test::writeTestFile(
-        dir, QStringLiteral("reconcile.zelmosalesfilter"), delimitedDefinition("fileread.utf8", "reconcile=\"1\""));
+    const QString plain =
+        zelmo::test::writeTestFile(dir, QStringLiteral("plain.zelmosalesfilter"), delimitedDefinition());
+    const QString removeNulls =
+        zelmo::test::writeTestFile(dir, QStringLiteral("nulls.zelmosalesfilter"),
+                                   delimitedDefinition("fileread.utf8", "removenulls=\"1\""));
+    const QString reconcile =
+        zelmo::test::writeTestFile(dir, QStringLiteral("reconcile.zelmosalesfilter"),
+                                   delimitedDefinition("fileread.utf8", "reconcile=\"1\""));
     const QString mistyped = zelmo::test::writeTestFile(dir, QStringLiteral("utf9.zelmosalesfilter"),
                                                         delimitedDefinition("fileread.utf-9"));
-    const QString checked =
-        zelmo::test::writeTestFile(dir, QStringLiteral("checked.zelmosalesfilter"),
-                                   delimitedDefinition("fileread.utf8", "", R"(checktype="regex" checkregex="^\d+$" onfail="null")"));
+    const QString checked = zelmo::test::writeTestFile(
+        dir, QStringLiteral("checked.zelmosalesfilter"),
+        delimitedDefinition("fileread.utf8", "", R"(checktype="regex" checkregex="^\d+$" onfail="null")"));
     const QString fixed = zelmo::test::writeTestFile(dir, QStringLiteral("fixed.zelmosalesfilter"),
                                                      fixedDefinition("fileread.utf8"));
 
@@ -140,11 +144,10 @@ TEST(SalesImportReading, RefusesWhatItCannotReadAsWritten)
             "<c r=\"C2\"><v>2</v></c><c r=\"D2\"><f>C2*2.5</f></c></row><row r=\"3\">" +
             inlineText("A3", "FRAAA2400142") + "<c r=\"B3\" t=\"str\"><f>A3</f></c><c r=\"C3\"><v>1</v></c>" +
             "<c r=\"D3\"><v>3</v></c></row>");
-    const QString ods = writeOds(
-        dir, QStringLiteral("formulas.ods"),
-        {odsText("ISRC") + odsText("Titre") + odsText("Qte") + odsText("Montant"),
-         odsText("FRAAA2400151") + odsText("T") + odsNumber("2") +
-             "<table:table-cell table:formula=\"of:=[.C2]*2.5\"/>"});
+    const QString ods = writeOds(dir, QStringLiteral("formulas.ods"),
+                                 {odsText("ISRC") + odsText("Titre") + odsText("Qte") + odsText("Montant"),
+                                  odsText("FRAAA2400151") + odsText("T") + odsNumber("2") +
+                                      "<table:table-cell table:formula=\"of:=[.C2]*2.5\"/>"});
 
     struct Case {
         const char *name;
@@ -155,36 +158,67 @@ TEST(SalesImportReading, RefusesWhatItCannotReadAsWritten)
     };
     const auto path = [&](const char *name) { return dir.filePath(QString::fromLatin1(name)); };
     const std::vector<Case> cases = {
-        {"a Windows-1252 file under the default encoding", plain, path("cp1252.csv"),
+        {"a Windows-1252 file under the default encoding",
+         plain,
+         path("cp1252.csv"),
          kHead + "FRAAA2400101;\xE9t\xE9 indien;1;5\n",
          {"{f}: Ligne 2 : octets invalides pour l'encodage UTF-8 (0xE9)"}},
-        {"one Windows-1252 line in a UTF-8 file", plain, path("mixed.csv"),
+        {"one Windows-1252 line in a UTF-8 file",
+         plain,
+         path("mixed.csv"),
          kHead + "FRAAA2400111;\xC3\x89t\xC3\xA9;1;5\nFRAAA2400112;\xC9t\xE9;1;5\n",
          {"{f}: Ligne 3 : octets invalides pour l'encodage UTF-8 (0xC9)"}},
-        {"a NUL character", plain, path("nul.csv"), kHead + "FRAAA2400121;Ti" + QByteArray(1, '\0') + "tre;1;5\n",
+        {"a NUL character",
+         plain,
+         path("nul.csv"),
+         kHead + "FRAAA2400121;Ti" + QByteArray(1, '\0') + "tre;1;5\n",
          {"{f}: Ligne 2 : caractère NUL (0x00) dans le texte"}},
-        {"UTF-16 read as UTF-8 with its NULs removed", removeNulls, path("utf16.csv"), utf16Bytes,
+        {"UTF-16 read as UTF-8 with its NULs removed",
+         removeNulls,
+         path("utf16.csv"),
+         utf16Bytes,
          {"{f}: Ligne 2 : octets invalides pour l'encodage UTF-8 (0xC9)"}},
-        {"a mistyped encoding", mistyped, path("any.csv"), kHead + "FRAAA2400105;T;1;5\n",
+        {"a mistyped encoding",
+         mistyped,
+         path("any.csv"),
+         kHead + "FRAAA2400105;T;1;5\n",
          {"Encodage inconnu : \"utf-9\""}},
-        {"xlsx formulas without a value", plain, xlsx, {},
+        {"xlsx formulas without a value",
+         plain,
+         xlsx,
+         {},
          {"{f}: Ligne 2, champ amount : formule sans valeur calculée (feuille « Ventes », cellule D2)",
           "{f}: Ligne 3, champ title : formule sans valeur calculée (feuille « Ventes », cellule B3)"}},
-        {"an ods formula without a value", plain, ods, {},
+        {"an ods formula without a value",
+         plain,
+         ods,
+         {},
          {"{f}: Ligne 2, champ amount : formule sans valeur calculée (feuille « Ventes », cellule D2)"}},
-        {"a line that stops before its amount", plain, path("short.csv"),
+        {"a line that stops before its amount",
+         plain,
+         path("short.csv"),
          kHead + "FRAAA2400161;Titre;1;5\nFRAAA2400162;Titre;1\n",
          {"{f}: Ligne 3, champ amount : la ligne n'a que 3 colonne(s), pas de colonne 4"}},
-        {"an open quote, lines repaired", reconcile, path("quote.csv"),
+        {"an open quote, lines repaired",
+         reconcile,
+         path("quote.csv"),
          kHead + "FRAAA2400171;Titre;1;5\nFRAAA2400172;\"Titre ouvert;1;5\nFRAAA2400173;Titre;1;5\n",
          {"{f}: Ligne 3 : guillemet ouvert qui n'est jamais refermé"}},
-        {"an open quote", plain, path("quote2.csv"), kHead + "FRAAA2400181;\"Titre ouvert;1;5\n",
+        {"an open quote",
+         plain,
+         path("quote2.csv"),
+         kHead + "FRAAA2400181;\"Titre ouvert;1;5\n",
          {"{f}: Ligne 2, champ units : la ligne n'a que 2 colonne(s), pas de colonne 3"}},
-        {"a fixed-width line cut short", fixed, path("cut.txt"),
+        {"a fixed-width line cut short",
+         fixed,
+         path("cut.txt"),
          "RELEVE\n" + fixedLine("FRAAA2400191", "Titre", "1", "10.50") + "FRAAA2400192Titre\n",
          {"{f}: Ligne 3, champ units : la ligne s'arrête au caractère 17, avant la position 23"}},
-        {"a quantity past the integer range", checked, path("overflow.csv"),
-         kHead + "FRAAA2400201;Titre;99999999999;5\n", {"{f}: Ligne 2, champ units : "}},
+        {"a quantity past the integer range",
+         checked,
+         path("overflow.csv"),
+         kHead + "FRAAA2400201;Titre;99999999999;5\n",
+         {"{f}: Ligne 2, champ units : "}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,8 +245,8 @@ TEST(SalesImportReading, BlankLinesAreSkippedAndRecordsKeepTheirLines)
     SalesImportFixture t;
     const QString id = QString::number(t.distributor);
     QTemporaryDir dir;
-    const QString csvDefinition = zelmo::test::writeTestFile(dir, QStringLiteral("csv.zelmosalesfilter"),
-                                                             delimitedDefinition());
+    const QString csvDefinition =
+        zelmo::test::writeTestFile(dir, QStringLiteral("csv.zelmosalesfilter"), delimitedDefinition());
     const QString memoryMap = zelmo::test::writeTestFile(dir, QStringLiteral("map.zelmosalesfilter"),
                                                          delimitedDefinition("memorymap"));
     const QString fixedList = zelmo::test::writeTestFile(dir, QStringLiteral("fix.zelmosalesfilter"),
@@ -234,11 +268,13 @@ TEST(SalesImportReading, BlankLinesAreSkippedAndRecordsKeepTheirLines)
     QByteArray sheet = xlsxHeader();
     for (int r = 2; r <= 4; ++r) {
         const QByteArray n = QByteArray::number(r);
-        sheet += "<row r=\"" + n + "\">" + inlineText("A" + n, "FRAAA2400" + QByteArray::number(r + 40) + "1") +
+        sheet += "<row r=\"" + n + "\">" +
+                 inlineText("A" + n, "FRAAA2400" + QByteArray::number(r + 40) + "1") +
                  inlineText("B" + n, "T") + "<c r=\"C" + n + "\"><v>" + QByteArray::number(r - 1) +
                  "</v></c><c r=\"D" + n + "\"><v>" + QByteArray::number(r - 0.5) + "</v></c></row>";
     }
-    const QString xlsx = zelmo::test::writeTestXlsx(dir, QStringLiteral("three.xlsx"), QStringLiteral("Ventes"), sheet);
+    const QString xlsx =
+        zelmo::test::writeTestXlsx(dir, QStringLiteral("three.xlsx"), QStringLiteral("Ventes"), sheet);
     QList<QByteArray> odsRows = {odsText("ISRC") + odsText("Titre") + odsText("Qte") + odsText("Montant")};
     for (int r = 2; r <= 4; ++r)
         odsRows << odsText("FRAAA2400" + QByteArray::number(r + 60) + "1") + odsText("T") +
@@ -261,21 +297,24 @@ TEST(SalesImportReading, BlankLinesAreSkippedAndRecordsKeepTheirLines)
         SCOPED_TRACE(r.name);
         const ToolRun run = runTool(t, {"--distributor", id, "--definition", r.definition, r.file});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-        EXPECT_EQ(t.text(QStringLiteral("SELECT string_agg(linenumber::TEXT || ':' || qte || ':' || montant::FLOAT8, ',' "
-                                        "ORDER BY linenumber) FROM ventes WHERE idimport = (SELECT max(idimport) "
-                                        "FROM imports)")),
+        EXPECT_EQ(t.text(QStringLiteral(
+                      "SELECT string_agg(linenumber::TEXT || ':' || qte || ':' || montant::FLOAT8, ',' "
+                      "ORDER BY linenumber) FROM ventes WHERE idimport = (SELECT max(idimport) "
+                      "FROM imports)")),
                   QStringLiteral("2:1:1.5,3:2:2.5,4:3:3.5"));
     }
 
     // Blank lines are never posted, and do not move the lines of the others.
     const QString blanks = zelmo::test::writeTestFile(
         dir, QStringLiteral("blanks.csv"),
-        kHead + "FRAAA2400501;Un;1;1.5\n\nFRAAA2400502;Deux;2;2.5\n;;;\n   \r\nFRAAA2400503;Trois;3;3.5\n\n\n");
+        kHead +
+            "FRAAA2400501;Un;1;1.5\n\nFRAAA2400502;Deux;2;2.5\n;;;\n   \r\nFRAAA2400503;Trois;3;3.5\n\n\n");
     const ToolRun run = runTool(t, {"--distributor", id, "--definition", csvDefinition, blanks});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(t.number(QStringLiteral("SELECT COUNT(*) FROM ventes WHERE idimport = (SELECT max(idimport) FROM "
-                                      "imports)")),
-              3);
+    EXPECT_EQ(
+        t.number(QStringLiteral("SELECT COUNT(*) FROM ventes WHERE idimport = (SELECT max(idimport) FROM "
+                                "imports)")),
+        3);
     EXPECT_EQ(t.text(QStringLiteral("SELECT string_agg(linenumber::TEXT || ':' || isrc || ':' || qte, ',' "
                                     "ORDER BY linenumber) FROM ventes WHERE idimport = (SELECT max(idimport) "
                                     "FROM imports)")),
@@ -327,9 +366,9 @@ TEST(SalesImportReading, BoundedWorkForEveryFile)
               sheets + "</sheets></workbook>"},
          {QStringLiteral("xl/_rels/workbook.xml.rels"),
           "<?xml version=\"1.0\"?><Relationships>" + rels + "</Relationships>"},
-         {QStringLiteral("xl/worksheets/sheet1.xml"),
-          "<?xml version=\"1.0\"?><worksheet><sheetData>" + xlsxHeader() + QByteArray(100'000'000, ' ') +
-              "</sheetData></worksheet>"}});
+         {QStringLiteral("xl/worksheets/sheet1.xml"), "<?xml version=\"1.0\"?><worksheet><sheetData>" +
+                                                          xlsxHeader() + QByteArray(100'000'000, ' ') +
+                                                          "</sheetData></worksheet>"}});
 
     // One line of 300 MB, written a piece at a time.
     const QString longLine = dir.filePath(QStringLiteral("long.csv"));
@@ -342,14 +381,15 @@ TEST(SalesImportReading, BoundedWorkForEveryFile)
             ASSERT_EQ(f.write(piece), piece.size());
         f.write(";1;5\n");
     }
-    const QString plain = zelmo::test::writeTestFile(dir, QStringLiteral("plain.zelmosalesfilter"),
-                                                     delimitedDefinition());
+    const QString plain =
+        zelmo::test::writeTestFile(dir, QStringLiteral("plain.zelmosalesfilter"), delimitedDefinition());
     const QString stream = zelmo::test::writeTestFile(dir, QStringLiteral("stream.zelmosalesfilter"),
                                                       fixedDefinition("stream.utf8"));
     const QString endless = zelmo::test::writeTestFile(
         dir, QStringLiteral("endless.zelmosalesfilter"),
-        delimitedDefinition("fileread.utf8", "", "", "\n    <on_bof>\nbegin\n  while true do\n  begin\n  end;\nend.\n"
-                                                     "    </on_bof>"));
+        delimitedDefinition("fileread.utf8", "", "",
+                            "\n    <on_bof>\nbegin\n  while true do\n  begin\n  end;\nend.\n"
+                            "    </on_bof>"));
     const QString small =
         zelmo::test::writeTestFile(dir, QStringLiteral("small.csv"), kHead + "FRAAA2400701;Titre;1;5\n");
 

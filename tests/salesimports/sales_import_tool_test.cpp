@@ -15,7 +15,6 @@
 
 using namespace zelmo::salesimports::test;
 
-
 // The command line imports two files (one imports row each, printed as JSON)
 // or, merged, one; a failure says why and writes nothing.
 TEST(SalesImportTool, ImportsAndFails)
