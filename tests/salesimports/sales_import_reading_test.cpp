@@ -319,6 +319,20 @@ TEST(SalesImportReading, BlankLinesAreSkippedAndRecordsKeepTheirLines)
                                     "ORDER BY linenumber) FROM ventes WHERE idimport = (SELECT max(idimport) "
                                     "FROM imports)")),
               QStringLiteral("2:FRAAA2400501:1,4:FRAAA2400502:2,7:FRAAA2400503:3"));
+
+    // A workbook row of empty texts gives no record of forced values alone.
+    const QString blankRow = zelmo::test::writeTestXlsx(
+        dir, QStringLiteral("blank_row.xlsx"), QStringLiteral("Ventes"),
+        xlsxHeader() + "<row r=\"2\">" + inlineText("A2", "FRAAA2400511") + inlineText("B2", "T") +
+            "<c r=\"C2\"><v>1</v></c><c r=\"D2\"><v>1</v></c></row><row r=\"3\">" + inlineText("A3", "") +
+            inlineText("B3", " ") + "</row><row r=\"4\">" + inlineText("A4", "FRAAA2400512") +
+            inlineText("B4", "T") + "<c r=\"C4\"><v>2</v></c><c r=\"D4\"><v>2</v></c></row>");
+    const ToolRun workbook = runTool(t, {"--distributor", id, "--definition", csvDefinition, blankRow});
+    ASSERT_EQ(workbook.exitCode, 0) << workbook.err.toStdString();
+    EXPECT_EQ(t.text(QStringLiteral("SELECT string_agg(linenumber::TEXT || ':' || COALESCE(isrc, '-'), ',' "
+                                    "ORDER BY linenumber) FROM ventes WHERE idimport = (SELECT max(idimport) "
+                                    "FROM imports)")),
+              QStringLiteral("2:FRAAA2400511,4:FRAAA2400512"));
 }
 
 namespace
