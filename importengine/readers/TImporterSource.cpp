@@ -322,6 +322,11 @@ Variant TImporterSource::GetStringAtPos(int start, int length, int rowDelta, boo
         return Variant(readers::UnquoteValue(part, m_imp.Unquote));
     }
     const QStringView field = delimitedField(line, start);
+    if (m_cutter.unclosedQuoteField() >= 0 && start > m_cutter.unclosedQuoteField()) {
+        m_lastReadError = QStringLiteral("le guillemet ouvert à la colonne %1 n'est jamais refermé")
+                              .arg(m_cutter.unclosedQuoteField() + 1);
+        return Variant::null();
+    }
     if (start > m_cutter.count() && !LineIsBlank(line)) {
         m_lastReadError = QStringLiteral("la ligne n'a que %1 colonne(s), pas de colonne %2")
                               .arg(m_cutter.count())
