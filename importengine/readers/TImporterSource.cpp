@@ -374,7 +374,7 @@ Variant TImporterSource::typedFromText(Typed kind, const QString &text)
         return Variant::null();
     }
     if (v.isNull() && !trimmed.isEmpty() && !IsNullText(trimmed))
-        m_lastReadError = QStringLiteral("\"%1\" n'est pas une valeur valide").arg(text);
+        m_lastReadError = UnreadableValueMessage(text);
     return v;
 }
 
@@ -476,10 +476,8 @@ Variant TImporterSource::ValueForZoneField(const TImpZoneField &field)
     const impFieldType type = field.fFieldDef ? field.fFieldDef->ftype : iftString;
     if (field.ReadAsString || type == iftString) {
         Variant read = GetStringAtPos(field.fStart, field.fLength, 0, field.keepcrlf);
-        if (read.isNull()) {
-            reportReadError(field);
+        if (read.isNull())
             return field.defaultvalue;
-        }
         const QString *held = read.textIf();
         const QString converted = held ? QString() : read.toString();
         const QString &text = held ? *held : converted;
@@ -512,16 +510,7 @@ Variant TImporterSource::ValueForZoneField(const TImpZoneField &field)
             QStringLiteral("ValueForZoneField: Type de champ %1 non géré %2.%3")
                 .arg(QStringLiteral("Null"), field.fZone ? field.fZone->fname : QString(), field.Name()));
     }
-    reportReadError(field);
     return value;
-}
-
-void TImporterSource::reportReadError(const TImpZoneField &field)
-{
-    if (!m_lastReadError.isEmpty())
-        m_imp.Log(QStringLiteral("Ligne %1, champ %2 : %3")
-                      .arg(m_imp.Status().currligne() + 1)
-                      .arg(field.Name(), m_lastReadError));
 }
 
 int TImporterSource::CountLineColumns(int lineNumber)

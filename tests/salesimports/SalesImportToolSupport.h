@@ -2,7 +2,9 @@
 
 #include "SalesImportTestSupport.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -11,6 +13,7 @@
 namespace zelmo::salesimports::test
 {
 
+// What one run of zelmo-sales-import printed.
 struct ToolRun {
     int exitCode = -1;
     QStringList out;
@@ -18,10 +21,15 @@ struct ToolRun {
     bool crashed = false;
 };
 
-// Runs zelmo-sales-import on the fixture's database; `inChild`, when given,
-// runs in the child before the tool starts (to set its limits).
-inline ToolRun runTool(const SalesImportFixture &t, const QStringList &args,
-                       const std::function<void()> &inChild = {})
+struct ToolOptions {
+    // The tool's LC_ALL (its default locale, as a workstation's would be).
+    QString locale{};
+    // Runs in the child before the tool starts (to set its limits).
+    std::function<void()> inChild{};
+};
+
+// Runs zelmo-sales-import on the fixture's database.
+inline ToolRun runTool(const SalesImportFixture &t, const QStringList &args, const ToolOptions &options = {})
 {
     QProcess p;
     p.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/zelmo-sales-import"));
@@ -31,9 +39,13 @@ inline ToolRun runTool(const SalesImportFixture &t, const QStringList &args,
     env.insert(QStringLiteral("PGPORT"), QString::number(zelmo::test::pgServer().port));
     env.insert(QStringLiteral("PGUSER"), zelmo::test::pgServer().user);
     env.insert(QStringLiteral("PGDATABASE"), t.db.database.name());
+    if (!options.locale.isEmpty()) {
+        env.insert(QStringLiteral("LC_ALL"), options.locale);
+        env.insert(QStringLiteral("LANG"), options.locale);
+    }
     p.setProcessEnvironment(env);
-    if (inChild)
-        p.setChildProcessModifier(inChild);
+    if (options.inChild)
+        p.setChildProcessModifier(options.inChild);
     p.start();
     p.waitForFinished(300000);
     ToolRun run;

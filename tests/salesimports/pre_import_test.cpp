@@ -25,7 +25,7 @@ struct Host : SalesPreImportHost {
 QStringList column(db::Connection &c, const QString &sql)
 {
     QStringList out;
-    const db::ResultSet r = c.execText(sql);
+    const db::ResultSet r = c.execScript(sql);
     for (int i = 0; i < r.rowCount(); ++i) {
         QStringList cells;
         for (int j = 0; j < r.columnCount(); ++j)
@@ -118,7 +118,7 @@ TEST(SalesPreImport, InvalidZonesAndSheetTotals)
 {
     ZELMO_REQUIRE_PG();
     SalesImportFixture t;
-    auto withReturn = [](std::vector<Cell> l, Cell qty, double amount) {
+    auto withReturn = [](std::vector<Cell> l, const Cell &qty, double amount) {
         l[13] = qty;
         l[14] = amount;
         return l;

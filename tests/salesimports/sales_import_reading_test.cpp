@@ -427,7 +427,7 @@ TEST(SalesImportReading, BoundedWorkForEveryFile)
         SCOPED_TRACE(c.name);
         const QString before = salesTables(t);
         const ToolRun run = runTool(t, {"--distributor", id, "--definition", c.definition, c.file},
-                                    [] { limitChild(60, rlim_t(1) << 30); });
+                                    {.inChild = [] { limitChild(60, rlim_t(1) << 30); }});
         EXPECT_FALSE(run.crashed) << run.err.toStdString();
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.err.contains(c.error)) << run.err.toStdString();
