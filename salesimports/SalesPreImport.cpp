@@ -541,9 +541,10 @@ void SalesPreImport::OnImporterPost(TImporter *sender, TImpZone *zone)
         return;
     TImporter &imp = *sender;
     const int serial = zone->fLevel->Serial;
-    m_currentLine = imp.Status().currligne();
+    // The record keeps the line it began on: it is posted once the next one starts.
+    m_currentLine = zone->RecordLine >= 0 ? zone->RecordLine : imp.Status().currligne();
     SalesLineSpool::Row row(salesLineColumns().size(), Variant::null());
-    row[size_t(salescol::linenumber)] = Variant(imp.Status().currligne());
+    row[size_t(salescol::linenumber)] = Variant(m_currentLine + 1);
     // A debug line per sales line: formatted only when the log keeps it.
     if (m_settings->debugMessages)
         OnImporterLog(sender, QStringLiteral("POST/sales : %1 #%2").arg(zone->fname, QString::number(serial)),

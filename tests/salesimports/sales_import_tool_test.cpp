@@ -1,4 +1,4 @@
-#include "SalesImportToolRun.h"
+#include "SalesImportToolSupport.h"
 
 #include "appcore/core/Cp1252Codec.h"
 #include "salesimports/ImportsList.h"
@@ -83,26 +83,6 @@ TEST(SalesImportTool, ImportsAndFails)
 
 namespace
 {
-
-// The test definition's header, then `rows` (";"-separated, one a line).
-QByteArray statement(const QList<QByteArray> &rows)
-{
-    QByteArray out;
-    for (const Cell &c : kHeader)
-        out += QByteArray::fromStdString(std::get<std::string>(c)) + ';';
-    out.chop(1);
-    out += '\n';
-    for (const QByteArray &r : rows)
-        out += r + '\n';
-    return out;
-}
-
-// A sales line of the test definition with its text as written in the file.
-QByteArray row(const QByteArray &isrc, const QByteArray &qte, const QByteArray &amount,
-               const QByteArray &date = "2024-01-15", const QByteArray &ref = "")
-{
-    return isrc + ";Titre;Album;Artiste;;T;" + qte + ';' + amount + ";EUR;" + date + ';' + ref + ";Spotify;1";
-}
 
 // Releases by their EAN: a definition whose `upc` column holds the code as written.
 const QByteArray kUpcDefinition = R"(<?xml version="1.0" encoding="UTF-8"?>
