@@ -571,6 +571,8 @@ TEST(TFImportVentes, KeptRateTyposAreRefused)
     EXPECT_EQ(w.ImportState, TFImportVentes::isAskCurrencies);
     EXPECT_EQ(t.interaction.messages, QStringList(refusal));
     EXPECT_DOUBLE_EQ(lines(), 75);
+}
+
 // The sale date typed into the empty "Date" (with or without its slashes)
 // is the date the wizard takes; a text that is no date stops it with its
 // own message, not with "no date chosen".
