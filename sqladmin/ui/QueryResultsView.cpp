@@ -269,7 +269,9 @@ void QueryResultsView::toggleEditMode()
         const qint64 matching = d.connection()
                                     .selectValue(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = :key")
                                                      .arg(db::SqlFragment::identifier(d.updateTable()).text(),
-                                                          db::SqlFragment::identifier(d.keyField()).text()),
+                                                          db::SqlFragment::identifier(
+                                                              d.sourceColumn(d.keyField()))
+                                                              .text()),
                                                  {{QStringLiteral("key"), key}})
                                     .toInt64();
         if (matching != 1)

@@ -1,6 +1,7 @@
 #include "appcore/data/Dataset.h"
 #include "appcore/services/CardOpeners.h"
 #include "appcore/ui/widgets/GridNavigator.h"
+#include "appcore/ui/widgets/GridModel.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "appcore/ui/widgets/MdiArea.h"
 #include "appcore/ui/widgets/UserSettings.h"
@@ -325,6 +326,37 @@ TEST(ContractCard, FullRatioFillsEmptyRatiosOnly)
         test::namedChild<ui::GridView>(card, "vTitres")->footerValue(QStringLiteral("ratio")).toDouble(),
         240.0);
     EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+// The titles tab shows a link without a share (Null or 0) as the 100 % it
+// is paid, marked as the default share, and counts it so in the footer; a
+// title dropped without a ratio is stored as the title card stores it.
+TEST(ContractCard, TitlesWithoutAShareShowAndTotalTheFullShare)
+{
+    ZELMO_REQUIRE_PG();
+    test::RecordingInteraction ui;
+    test::CardDatabase db(setup() + QStringLiteral("INSERT INTO titrecontrat (idtitre, idcontrat, ratio) "
+                                                   "VALUES (1, 2, NULL), (2, 2, 0);"));
+    auto card = test::openCard<TFFicheContrat>(db, 2);
+    test::namedChild<QTabWidget>(card, "LCOnglets")->setCurrentIndex(TFFicheContrat::TabTitres);
+    auto *grid = test::namedChild<ui::GridView>(card, "vTitres");
+    ui::GridModel *model = grid->gridModel();
+    ASSERT_EQ(model->rowCount(), 2);
+    const int ratio = model->columnOf(QStringLiteral("ratio"));
+    const QString full = model->formatValue(ratio, Variant(100.0));
+    EXPECT_TRUE(full.startsWith(QStringLiteral("100"))) << full.toStdString();
+    for (int r = 0; r < 2; ++r)
+        EXPECT_EQ(model->displayText(r, ratio), full + QStringLiteral(" (par défaut)"));
+    EXPECT_DOUBLE_EQ(grid->footerValue(QStringLiteral("ratio")).toDouble(), 200.0);
+
+    ui::DraggedRows titles;
+    titles.columns = QStringList{QStringLiteral("idtitre")};
+    db.c().exec(QStringLiteral("INSERT INTO titres (idtitre, nom) VALUES (3, 'Troisième')"));
+    titles.rows.append({Variant(qint64(3))});
+    card->dropRows(titles);
+    EXPECT_EQ(rowsOf(db, "SELECT coalesce(ratio::text, 'null') FROM titrecontrat WHERE idtitre=3"),
+              QStringList({"null"}));
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(QLatin1Char('|')).toStdString();
 }
 
 // Channels: a new row's defaults, the duplicate, the copies dragged between

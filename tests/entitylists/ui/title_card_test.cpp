@@ -2,6 +2,7 @@
 #include "appcore/translation/LanguageController.h"
 #include "appcore/translation/LanguageManager.h"
 #include "appcore/translation/ResourceStrings.h"
+#include "appcore/ui/widgets/GridModel.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "entitylists/TitleCardData.h"
 #include "entitylists/ui/TFFicheTitre.h"
@@ -203,7 +204,7 @@ TEST(TitleCard, DroppedContractsAreLinkedOnceEach)
 }
 
 // Contracts dragged from another title's card carry their ratio; from a
-// list without ratios they get 0.
+// list without ratios they get none (Null: the full share).
 TEST(TitleCard, ADroppedContractCarriesItsRatioWhenTheSourceHasOne)
 {
     ZELMO_REQUIRE_PG();
@@ -221,9 +222,36 @@ TEST(TitleCard, ADroppedContractCarriesItsRatioWhenTheSourceHasOne)
                   "SELECT idcontrat||':'||ratio FROM titrecontrat WHERE idtitre=2 ORDER BY 1")),
               QStringList({"1:40", "2:12.5"}));
     target->dropContracts(contractRows({3}));
-    EXPECT_EQ(
-        db.column(QStringLiteral("SELECT ratio::text FROM titrecontrat WHERE idtitre=2 AND idcontrat=3")),
-        QStringList({"0"}));
+    EXPECT_EQ(db.column(QStringLiteral("SELECT coalesce(ratio::text, 'null') FROM titrecontrat "
+                                       "WHERE idtitre=2 AND idcontrat=3")),
+              QStringList({"null"}));
+    EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+// A link without a share (Null or 0) is paid 100 %: the grid shows it so,
+// marked as the default share, and the footer counts it so.
+TEST(TitleCard, LinksWithoutAShareShowAndTotalTheFullShareTheyArePaid)
+{
+    ZELMO_REQUIRE_PG();
+    test::RecordingInteraction ui;
+    test::CardDatabase db(
+        QString::fromUtf8(test::kCatalogue) +
+        QStringLiteral("INSERT INTO titrecontrat (idtitre, idcontrat, ratio) VALUES (2, 2, NULL), (2, 3, 0);"));
+    auto card = test::openCard<TFFicheTitre>(db, 2);
+    auto *grid = test::namedChild<ui::GridView>(card, "tvContrats");
+    ui::GridModel *model = grid->gridModel();
+    ASSERT_EQ(model->rowCount(), 2);
+    const int ratio = model->columnOf(QStringLiteral("ratio"));
+    const QString full = model->formatValue(ratio, Variant(100.0));
+    EXPECT_TRUE(full.startsWith(QStringLiteral("100"))) << full.toStdString();
+    for (int r = 0; r < 2; ++r)
+        EXPECT_EQ(model->displayText(r, ratio), full + QStringLiteral(" (par défaut)"));
+    EXPECT_DOUBLE_EQ(grid->footerValue(QStringLiteral("ratio")).toDouble(), 200.0);
+    EXPECT_EQ(grid->footerText(QStringLiteral("ratio")), model->formatValue(ratio, Variant(200.0)));
+    // A share of its own shows as it is.
+    db.c().exec(QStringLiteral("UPDATE titrecontrat SET ratio = 25 WHERE idtitre = 2 AND idcontrat = 3"));
+    card->data().qTitreContrats->refresh();
+    EXPECT_DOUBLE_EQ(grid->footerValue(QStringLiteral("ratio")).toDouble(), 125.0);
     EXPECT_TRUE(ui.messages.isEmpty());
 }
 
