@@ -182,7 +182,7 @@ TEST(TitleCard, DroppedContractsAreLinkedOnceEach)
     EXPECT_EQ(card->data().qTitreContrats->rowCount(), 3);
     EXPECT_EQ(db.column(QStringLiteral("SELECT idcontrat||':'||coalesce(ratio::text,'-') FROM titrecontrat "
                                        "WHERE idtitre=1 ORDER BY idcontrat")),
-              QStringList({"1:40", "2:0", "3:0"}));
+              QStringList({"1:40", "2:-", "3:-"}));
 
     // Rows of a grid without contracts link nothing.
     ui.messages.clear();
