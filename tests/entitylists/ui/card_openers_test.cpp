@@ -64,9 +64,9 @@ TEST(RecordCardOpeners, TitleAndReleaseCardsOpenByKeyColumn)
     EXPECT_TRUE(ui.messages.isEmpty());
 
     area.closeAllSubWindows();
-    for (const char *key : {"idtitre", "idsupport"}) {
-        registerCardOpener(QLatin1String(key), {});
-        registerNewCardOpener(QLatin1String(key), {});
+    for (const QString &key : cardKeyColumns()) {
+        registerCardOpener(key, {});
+        registerNewCardOpener(key, {});
     }
     auto settings = ui::openUserSettings();
     settings->remove(QStringLiteral("FFicheTitre"));
@@ -145,8 +145,8 @@ TEST(RecordCardOpeners, AMissingKeyOpensNoCardAndSaysWhichRecord)
     EXPECT_EQ(area.subWindowList().size(), 1);
     EXPECT_EQ(db.c().selectValue(QStringLiteral("SELECT count(*) FROM titres")).toInt64(), titles);
     area.closeAllSubWindows();
-    for (const auto &[column, message] : cases) {
-        registerCardOpener(QLatin1String(column), {});
-        registerNewCardOpener(QLatin1String(column), {});
+    for (const QString &key : cardKeyColumns()) {
+        registerCardOpener(key, {});
+        registerNewCardOpener(key, {});
     }
 }

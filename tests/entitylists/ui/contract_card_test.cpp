@@ -566,9 +566,10 @@ TEST(ContractCard, OpensByKeyColumn)
     fresh->data().qContrats->cancel();
     area.closeAllSubWindows();
     EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(QLatin1Char('|')).toStdString();
-    for (const char *key : {"idtitre", "idsupport", "idcontrat"}) {
-        registerCardOpener(QLatin1String(key), {});
-        registerNewCardOpener(QLatin1String(key), {});
+    // Every opener goes: a later test must not reach this test's database.
+    for (const QString &key : cardKeyColumns()) {
+        registerCardOpener(key, {});
+        registerNewCardOpener(key, {});
     }
     auto settings = ui::openUserSettings();
     settings->remove(QStringLiteral("FFicheContrat"));
