@@ -13,7 +13,8 @@ QStringList sourceColumnNames(Connection &connection, const ResultSet &result, u
     QStringList names;
     bool any = false;
     for (int c = 0; c < result.columnCount(); ++c)
-        any = any || (tableOid != 0 && result.columnTableOid(c) == tableOid && result.columnTableColumn(c) > 0);
+        any =
+            any || (tableOid != 0 && result.columnTableOid(c) == tableOid && result.columnTableColumn(c) > 0);
     if (!any) {
         for (int c = 0; c < result.columnCount(); ++c)
             names << QString();
@@ -28,7 +29,7 @@ QStringList sourceColumnNames(Connection &connection, const ResultSet &result, u
         byNumber.insert(attributes.value(r, 0).toInt(), attributes.text(r, 1));
     for (int c = 0; c < result.columnCount(); ++c)
         names << (result.columnTableOid(c) == tableOid ? byNumber.value(result.columnTableColumn(c))
-                                                        : QString());
+                                                       : QString());
     return names;
 }
 

@@ -845,7 +845,8 @@ void TFFicheContrat::dropTitles(const ui::DraggedRows &rows)
         const Variant idtitre = rows.value(r, QStringLiteral("idtitre"));
         if (idtitre.isEmptyOrNull())
             continue;
-        titles.append({idtitre.toInt64(), withRatio ? rows.value(r, QStringLiteral("ratio")) : Variant::null()});
+        titles.append(
+            {idtitre.toInt64(), withRatio ? rows.value(r, QStringLiteral("ratio")) : Variant::null()});
     }
     vTitres->setUpdatesEnabled(false);
     runCardCommand([&] {

@@ -440,9 +440,8 @@ void TFFicheTitre::dropContracts(const ui::DraggedRows &rows)
             {QStringLiteral(
                  "SELECT c.numero FROM titrecontrat tc JOIN contrats c ON tc.idcontrat=c.idcontrat "
                  "WHERE tc.idcontrat=:idcontrat AND tc.idtitre=:idtitre"),
-             QStringLiteral(
-                 "INSERT INTO titrecontrat (idcontrat,idtitre,ratio) "
-                 "VALUES (:idcontrat,:idtitre,CAST(:ratio AS double precision))"),
+             QStringLiteral("INSERT INTO titrecontrat (idcontrat,idtitre,ratio) "
+                            "VALUES (:idcontrat,:idtitre,CAST(:ratio AS double precision))"),
              [](const Variant &numero) {
                  return text("Err_ContractIsAlreadyAttachedToThisTitle")
                      .replace(QStringLiteral("%s"), numero.toString());

@@ -82,7 +82,8 @@ bool PayeesImportRows::payeeOf(int idad, const QString &accountNumber, const QSt
          {QStringLiteral("nom"), textOrNull(payee)}});
     if (id.isEmptyOrNull())
         return false;
-    log(QStringLiteral("Bénéficiaire %1 déjà existant, réutilisé (idbeneficiaire %2)").arg(payee, id.toString()));
+    log(QStringLiteral("Bénéficiaire %1 déjà existant, réutilisé (idbeneficiaire %2)")
+            .arg(payee, id.toString()));
     return true;
 }
 
@@ -107,10 +108,11 @@ int PayeesImportRows::createContract(int idad, const QString &number)
 void PayeesImportRows::createPayee(const db::Params &values)
 {
     m_connection.exec(
-        QStringLiteral("INSERT INTO beneficiaires (idad, numerocomptable, nom, enanglais, adr1, adr2, adr3, "
-                       "adr4, adr5, objetdecompte, proratan, proratad, calcchargessociales) VALUES (:idad, "
-                       ":numerocomptable, :nom, :enanglais, :adr1, :adr2, :adr3, :adr4, :adr5, :objetdecompte, "
-                       ":proratan, 100, :charges)"),
+        QStringLiteral(
+            "INSERT INTO beneficiaires (idad, numerocomptable, nom, enanglais, adr1, adr2, adr3, "
+            "adr4, adr5, objetdecompte, proratan, proratad, calcchargessociales) VALUES (:idad, "
+            ":numerocomptable, :nom, :enanglais, :adr1, :adr2, :adr3, :adr4, :adr5, :objetdecompte, "
+            ":proratan, 100, :charges)"),
         values);
 }
 

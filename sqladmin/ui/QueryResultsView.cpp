@@ -266,14 +266,13 @@ void QueryResultsView::toggleEditMode()
         if (d.state() != DatasetState::Edit)
             return;
         const qint64 key = d.currentKey();
-        const qint64 matching = d.connection()
-                                    .selectValue(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = :key")
-                                                     .arg(db::SqlFragment::identifier(d.updateTable()).text(),
-                                                          db::SqlFragment::identifier(
-                                                              d.sourceColumn(d.keyField()))
-                                                              .text()),
-                                                 {{QStringLiteral("key"), key}})
-                                    .toInt64();
+        const qint64 matching =
+            d.connection()
+                .selectValue(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = :key")
+                                 .arg(db::SqlFragment::identifier(d.updateTable()).text(),
+                                      db::SqlFragment::identifier(d.sourceColumn(d.keyField())).text()),
+                             {{QStringLiteral("key"), key}})
+                .toInt64();
         if (matching != 1)
             throw db::DbError(db::DbError::Kind::Usage,
                               QStringLiteral("La clé %1 = %2 désigne %3 lignes : modification refusée")

@@ -203,9 +203,9 @@ TEST(QueryResults, EditModeWritesEachColumnToItsOwnSource)
     db.connection.execText(QStringLiteral(
         "INSERT INTO projets(idprojet, nom) VALUES (5, 'Projet');"
         "INSERT INTO titres(idtitre, nom, interprete, idprojet) VALUES (1, 'Été indien', 'Joe', 5);"));
-    const QString sql = QStringLiteral(
-        "SELECT t.idtitre AS cle, t.interprete AS nom, p.nom AS projet, t.nom || '!' AS cri "
-        "FROM titres t LEFT JOIN projets p ON p.idprojet = t.idprojet");
+    const QString sql =
+        QStringLiteral("SELECT t.idtitre AS cle, t.interprete AS nom, p.nom AS projet, t.nom || '!' AS cri "
+                       "FROM titres t LEFT JOIN projets p ON p.idprojet = t.idprojet");
     TSqlColumnList defs;
     define(defs, "cle", "int")->iskey = true;
     define(defs, "nom")->allowModification = true;

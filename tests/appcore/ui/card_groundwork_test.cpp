@@ -460,11 +460,12 @@ TEST(CardGroundwork, ACardAskedForAMissingKeyOpensNothingAndSaysSo)
     MdiArea area;
     QLineEdit *first = nullptr;
     int made = 0;
-    registerRecordCardWindows(QStringLiteral("idtitre"), QStringLiteral("Titre"), [&area] { return &area; },
-                              [&](int key) {
-                                  ++made;
-                                  return new NewRecordCard(&ds, first, key);
-                              });
+    registerRecordCardWindows(
+        QStringLiteral("idtitre"), QStringLiteral("Titre"), [&area] { return &area; },
+        [&](int key) {
+            ++made;
+            return new NewRecordCard(&ds, first, key);
+        });
     OpenCardForField(QStringLiteral("idtitre"), Variant(9999));
     EXPECT_EQ(made, 1);
     EXPECT_EQ(area.subWindowList().size(), 0);

@@ -139,8 +139,7 @@ TEST(RecordCardOpeners, AMissingKeyOpensNoCardAndSaysWhichRecord)
         EXPECT_EQ(area.subWindowList().size(), 0) << column;
         EXPECT_EQ(ui.messages, QStringList{message}) << column;
     }
-    const qint64 titles =
-        db.c().selectValue(QStringLiteral("SELECT count(*) FROM titres")).toInt64();
+    const qint64 titles = db.c().selectValue(QStringLiteral("SELECT count(*) FROM titres")).toInt64();
     OpenCardForField(QStringLiteral("idtitre"), Variant(1));
     EXPECT_EQ(area.subWindowList().size(), 1);
     EXPECT_EQ(db.c().selectValue(QStringLiteral("SELECT count(*) FROM titres")).toInt64(), titles);

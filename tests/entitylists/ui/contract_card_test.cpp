@@ -1,7 +1,7 @@
 #include "appcore/data/Dataset.h"
 #include "appcore/services/CardOpeners.h"
-#include "appcore/ui/widgets/GridNavigator.h"
 #include "appcore/ui/widgets/GridModel.h"
+#include "appcore/ui/widgets/GridNavigator.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "appcore/ui/widgets/MdiArea.h"
 #include "appcore/ui/widgets/UserSettings.h"
@@ -339,15 +339,7 @@ TEST(ContractCard, TitlesWithoutAShareShowAndTotalTheFullShare)
                                                    "VALUES (1, 2, NULL), (2, 2, 0);"));
     auto card = test::openCard<TFFicheContrat>(db, 2);
     test::namedChild<QTabWidget>(card, "LCOnglets")->setCurrentIndex(TFFicheContrat::TabTitres);
-    auto *grid = test::namedChild<ui::GridView>(card, "vTitres");
-    ui::GridModel *model = grid->gridModel();
-    ASSERT_EQ(model->rowCount(), 2);
-    const int ratio = model->columnOf(QStringLiteral("ratio"));
-    const QString full = model->formatValue(ratio, Variant(100.0));
-    EXPECT_TRUE(full.startsWith(QStringLiteral("100"))) << full.toStdString();
-    for (int r = 0; r < 2; ++r)
-        EXPECT_EQ(model->displayText(r, ratio), full + QStringLiteral(" (par défaut)"));
-    EXPECT_DOUBLE_EQ(grid->footerValue(QStringLiteral("ratio")).toDouble(), 200.0);
+    test::expectDefaultSharesShownAsPaid(*test::namedChild<ui::GridView>(card, "vTitres"), 2);
 
     ui::DraggedRows titles;
     titles.columns = QStringList{QStringLiteral("idtitre")};

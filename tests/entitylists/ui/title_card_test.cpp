@@ -236,18 +236,11 @@ TEST(TitleCard, LinksWithoutAShareShowAndTotalTheFullShareTheyArePaid)
     test::RecordingInteraction ui;
     test::CardDatabase db(
         QString::fromUtf8(test::kCatalogue) +
-        QStringLiteral("INSERT INTO titrecontrat (idtitre, idcontrat, ratio) VALUES (2, 2, NULL), (2, 3, 0);"));
+        QStringLiteral(
+            "INSERT INTO titrecontrat (idtitre, idcontrat, ratio) VALUES (2, 2, NULL), (2, 3, 0);"));
     auto card = test::openCard<TFFicheTitre>(db, 2);
     auto *grid = test::namedChild<ui::GridView>(card, "tvContrats");
-    ui::GridModel *model = grid->gridModel();
-    ASSERT_EQ(model->rowCount(), 2);
-    const int ratio = model->columnOf(QStringLiteral("ratio"));
-    const QString full = model->formatValue(ratio, Variant(100.0));
-    EXPECT_TRUE(full.startsWith(QStringLiteral("100"))) << full.toStdString();
-    for (int r = 0; r < 2; ++r)
-        EXPECT_EQ(model->displayText(r, ratio), full + QStringLiteral(" (par défaut)"));
-    EXPECT_DOUBLE_EQ(grid->footerValue(QStringLiteral("ratio")).toDouble(), 200.0);
-    EXPECT_EQ(grid->footerText(QStringLiteral("ratio")), model->formatValue(ratio, Variant(200.0)));
+    test::expectDefaultSharesShownAsPaid(*grid, 2);
     // A share of its own shows as it is.
     db.c().exec(QStringLiteral("UPDATE titrecontrat SET ratio = 25 WHERE idtitre = 2 AND idcontrat = 3"));
     card->data().qTitreContrats->refresh();

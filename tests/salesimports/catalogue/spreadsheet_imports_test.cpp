@@ -64,20 +64,25 @@ TEST(SpreadsheetImports, ATitleHoldingTheIsrcIsNotCreatedAgain)
         feedback.setInteraction(interaction);
         const bool sppf = QLatin1String(format) == QLatin1String("sppf");
         const QString isrc = sppf ? QStringLiteral("FRQEL2600002") : QStringLiteral("FRQEL2500001");
-        db.connection.exec(QStringLiteral("INSERT INTO titres (idtitre, nom, isrc) VALUES (77, 'À la main', :isrc)"),
-                           {{QStringLiteral("isrc"), isrc}});
-        ASSERT_TRUE(sppf ? salesimports::ImportTitresSppf(db.connection, fixture("sppf/sppf.xlsx"), false, feedback)
-                         : salesimports::ImportTitresFromSpreadsheet(db.connection, fixture("titres/titres.xlsx"),
-                                                                     feedback));
-        EXPECT_EQ(db.connection.selectValue(QStringLiteral("SELECT count(*) FROM titres WHERE isrc = :isrc"),
-                                            {{QStringLiteral("isrc"), isrc}})
+        db.connection.exec(
+            QStringLiteral("INSERT INTO titres (idtitre, nom, isrc) VALUES (77, 'À la main', :isrc)"),
+            {{QStringLiteral("isrc"), isrc}});
+        ASSERT_TRUE(
+            sppf ? salesimports::ImportTitresSppf(db.connection, fixture("sppf/sppf.xlsx"), false, feedback)
+                 : salesimports::ImportTitresFromSpreadsheet(db.connection, fixture("titres/titres.xlsx"),
+                                                             feedback));
+        EXPECT_EQ(db.connection
+                      .selectValue(QStringLiteral("SELECT count(*) FROM titres WHERE isrc = :isrc"),
+                                   {{QStringLiteral("isrc"), isrc}})
                       .toInt(),
                   1)
             << format;
-        EXPECT_EQ(db.connection.selectValue(QStringLiteral("SELECT count(*) FROM titres")).toInt(), 2) << format;
+        EXPECT_EQ(db.connection.selectValue(QStringLiteral("SELECT count(*) FROM titres")).toInt(), 2)
+            << format;
         // One line per row of that ISRC.
         feedback.lines.removeDuplicates();
-        EXPECT_EQ(feedback.lines, QStringList{QStringLiteral("ISRC %1 déjà au catalogue : titre 77").arg(isrc)})
+        EXPECT_EQ(feedback.lines,
+                  QStringList{QStringLiteral("ISRC %1 déjà au catalogue : titre 77").arg(isrc)})
             << format;
     }
 }
@@ -114,7 +119,8 @@ TEST(SpreadsheetImports, PayeesImportedTwiceReuseWhatExists)
     EXPECT_TRUE(second.lines.contains(
         QStringLiteral("Bénéficiaire Alice déjà existant, réutilisé (idbeneficiaire %1)")
             .arg(db.connection
-                     .selectValue(QStringLiteral("SELECT idbeneficiaire FROM beneficiaires WHERE nom = 'Alice'"))
+                     .selectValue(
+                         QStringLiteral("SELECT idbeneficiaire FROM beneficiaires WHERE nom = 'Alice'"))
                      .toInt())))
         << second.lines.join(QLatin1Char('\n')).toStdString();
 }
