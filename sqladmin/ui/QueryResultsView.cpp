@@ -4,6 +4,7 @@
 #include "appcore/data/Dataset.h"
 #include "appcore/data/ResultRowSource.h"
 #include "appcore/db/DbError.h"
+#include "appcore/db/ResultSourceColumns.h"
 #include "appcore/db/TransactionGuard.h"
 #include "appcore/export/QelExporter.h"
 #include "appcore/ui/widgets/ExportGridToExcel.h"
@@ -251,6 +252,21 @@ void QueryResultsView::toggleEditMode()
             MessageKind::Warning);
         return;
     }
+    // A table column read twice (the table joined to itself, for instance)
+    // cannot tell which row an edit is for: its columns stay read only, and
+    // when the key is one of them nothing can be edited.
+    const QStringList sources =
+        db::sourceColumnNames(*m_origin.connection, result, result.columnTableOid(keyColumn));
+    const auto readTwice = [&sources](int column) {
+        return !sources.at(column).isEmpty() && sources.count(sources.at(column)) > 1;
+    };
+    if (readTwice(keyColumn)) {
+        userInteraction().showMessage(
+            QStringLiteral("La clé %1 est lue plusieurs fois dans la table %2 : modification impossible")
+                .arg(keys.first()->name, table),
+            MessageKind::Warning);
+        return;
+    }
     auto *ds = new Dataset(*m_origin.connection, this);
     ds->setSql(m_origin.sql);
     for (const db::Param &p : m_origin.params)
@@ -258,7 +274,8 @@ void QueryResultsView::toggleEditMode()
     ds->setUpdateTable(table, result.columnName(keyColumn));
     for (int f = 0; f < result.columnCount(); ++f) {
         const TSQLColumn *def = definitionFor(*m_columns, result.columnName(f));
-        ds->setFieldReadOnly(result.columnName(f), !def || !def->allowModification || def->iskey);
+        ds->setFieldReadOnly(result.columnName(f),
+                             !def || !def->allowModification || def->iskey || readTwice(f));
     }
     // A key that designates several rows (or none) would change them all:
     // the row is refused before anything is written.

@@ -230,6 +230,41 @@ TEST(QueryResults, EditModeWritesEachColumnToItsOwnSource)
     // The row read back after the write keeps each value in its own column.
     EXPECT_EQ(ds->value(0, QStringLiteral("nom")).toString(), QStringLiteral("Joe Dassin"));
     EXPECT_TRUE(interaction.messages.isEmpty()) << interaction.messages.join(u'|').toStdString();
+
+    // The table read twice: which row a column comes from cannot be told.
+    db.connection.exec(
+        QStringLiteral("INSERT INTO titres(idtitre, nom, interprete) VALUES (2, 'Deux', 'Lui')"));
+    const QString twice =
+        QStringLiteral("SELECT a.idtitre, a.nom, b.nom AS suivant, b.interprete FROM titres a "
+                       "JOIN titres b ON b.idtitre = a.idtitre + 1");
+    TSqlColumnList twiceDefs;
+    define(twiceDefs, "idtitre", "int")->iskey = true;
+    for (const char *name : {"nom", "suivant", "interprete"})
+        define(twiceDefs, name)->allowModification = true;
+    QueryResultsView joined;
+    joined.ShowResults(db.connection.exec(twice), twiceDefs, {&db.connection, twice, {}});
+    joined.toggleEditMode();
+    ASSERT_TRUE(joined.isEditMode());
+    EXPECT_THROW(joined.dataset()->setFieldValue(QStringLiteral("nom"), QStringLiteral("X")), db::DbError);
+    EXPECT_THROW(joined.dataset()->setFieldValue(QStringLiteral("suivant"), QStringLiteral("X")),
+                 db::DbError);
+    const QString keyTwice = QStringLiteral("SELECT a.idtitre, b.idtitre AS autre, b.interprete FROM titres "
+                                            "a JOIN titres b ON b.idtitre = a.idtitre + 1");
+    TSqlColumnList keyTwiceDefs;
+    define(keyTwiceDefs, "idtitre", "int")->iskey = true;
+    define(keyTwiceDefs, "interprete")->allowModification = true;
+    QueryResultsView refused;
+    refused.ShowResults(db.connection.exec(keyTwice), keyTwiceDefs, {&db.connection, keyTwice, {}});
+    refused.toggleEditMode();
+    EXPECT_FALSE(refused.isEditMode());
+    EXPECT_EQ(interaction.messages,
+              QStringList{QStringLiteral(
+                  "La clé idtitre est lue plusieurs fois dans la table titres : modification impossible")});
+    EXPECT_EQ(db.connection
+                  .selectValue(QStringLiteral("SELECT string_agg(nom || '/' || interprete, ',' ORDER BY "
+                                              "idtitre) FROM titres"))
+                  .toString(),
+              QStringLiteral("Été indien/Joe Dassin,Deux/Lui"));
 }
 
 TEST(QueryResults, DoubleClickOpensTheCardsOfEveryKeyColumn)
