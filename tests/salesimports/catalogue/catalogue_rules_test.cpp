@@ -338,3 +338,23 @@ TEST(CatalogueRules, AnIsrcTheCatalogueHoldsFindsItsTitle)
             EXPECT_TRUE(f.feedback.lines.isEmpty()) << f.feedback.lines.join(QLatin1Char(10)).toStdString();
     }
 }
+
+// On the demo, the Believe text catalogue names two titles the demo holds
+// under their ISRC only (no code of Believe's): they gain codes, not twins.
+TEST(CatalogueRules, TheBelieveCatalogueOnTheDemoAddsNoSecondTitleForAnIsrc)
+{
+    ZELMO_REQUIRE_PG();
+    CatalogueFixture f;
+    ASSERT_EQ(test::loadDemo(f.db.database.conninfo()), "");
+    ASSERT_TRUE(f.run(CatalogueFormat::Believe,
+                      test::fixturePath(QStringLiteral("catalogue/believe_text/catalogue.txt"))));
+    EXPECT_EQ(
+        f.value(QStringLiteral("SELECT string_agg(isrc || ':' || idtitre, ',' ORDER BY isrc) FROM titres "
+                               "WHERE isrc IN ('FRQEL2200001', 'FRQEL2200002')")),
+        QStringLiteral("FRQEL2200001:4,FRQEL2200002:5"));
+    EXPECT_EQ(f.value(QStringLiteral("SELECT string_agg(DISTINCT idtitre::text, ',') FROM codes "
+                                     "WHERE code LIKE '%FRQEL220000_' AND code NOT LIKE '%3'")),
+              QStringLiteral("4,5"));
+    EXPECT_TRUE(f.feedback.lines.contains(QStringLiteral("ISRC FRQEL2200001 déjà au catalogue : titre 4")))
+        << f.feedback.lines.join(QLatin1Char(10)).toStdString();
+}
