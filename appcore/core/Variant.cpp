@@ -1,6 +1,7 @@
 #include "appcore/core/Variant.h"
 
 #include "appcore/core/DateTimeValue.h"
+#include "appcore/core/NumberText.h"
 
 #include <cmath>
 #include <limits>
@@ -28,11 +29,10 @@ QString floatText(double v)
 
 bool parseDoubleText(const QString &text, double *out)
 {
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    *out = t.toDouble(&ok);
-    return ok;
+    const std::optional<double> v = numbertext::toDouble(text);
+    if (v)
+        *out = *v;
+    return v.has_value();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "importengine/model/ValueParsing.h"
 
 #include "appcore/core/DateTimeValue.h"
+#include "appcore/core/NumberText.h"
 #include "importengine/model/EImporterException.h"
 #include "importengine/model/ValueParsingFastPaths.h"
 
@@ -63,14 +64,8 @@ Variant ParseFloatValue(const QString &text)
         return Variant(plain);
     if (IsNullText(text))
         return Variant::null();
-    QString t = text;
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    t = t.trimmed();
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return Variant::null();
-    return Variant(v);
+    const std::optional<double> v = numbertext::toDouble(text);
+    return v ? Variant(*v) : Variant::null();
 }
 
 Variant ParseIntegerValue(const QString &text)
@@ -137,6 +132,39 @@ Variant TypedValueFromText(impFieldType type, const QString &text)
         break;
     }
     return Variant::null();
+}
+
+QString UnreadableValueMessage(const QString &text)
+{
+    return QStringLiteral("\"%1\" n'est pas une valeur valide").arg(text);
+}
+
+Variant ReadLineValue(impFieldType type, const QString &text, QString *unreadable)
+{
+    Variant out;
+    try {
+        switch (type) {
+        case iftInteger:
+            out = ParseIntegerValue(text);
+            break;
+        case iftFloat:
+            out = ParseFloatValue(text);
+            break;
+        case iftBoolean:
+            return ParseBooleanValue(text);
+        case iftDate:
+            out = ParseDateValue(text);
+            break;
+        default:
+            return Variant(text);
+        }
+    } catch (const EConvertError &e) {
+        *unreadable = e.message();
+        return Variant::null();
+    }
+    if (out.isNull() && !text.trimmed().isEmpty() && !IsNullText(text))
+        *unreadable = UnreadableValueMessage(text);
+    return out;
 }
 
 } // namespace zelmo::importengine

@@ -32,6 +32,16 @@ Variant ParseDateValue(const QString &text);
 // read by its type. A bad integer raises EConvertError.
 Variant TypedValueFromText(impFieldType type, const QString &text);
 
+// A value read from a line as text (a helper's result, a field read as
+// text) in the type of its field: integer, float, boolean or date; other
+// types keep the text. A text that gives no value, or a date that does not
+// exist, gives Null and the reason in `unreadable`, which the run reports
+// as the line's error; an empty text and "null" are no error.
+Variant ReadLineValue(impFieldType type, const QString &text, QString *unreadable);
+
+// The reason given for a text that is no value of its field's type.
+QString UnreadableValueMessage(const QString &text);
+
 // True when the text is "null" with its ASCII letters in any case.
 bool IsNullText(const QString &text);
 

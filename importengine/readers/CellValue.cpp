@@ -1,8 +1,7 @@
 #include "importengine/readers/CellValue.h"
 
 #include "appcore/core/DateTimeValue.h"
-
-#include <QLocale>
+#include "appcore/core/NumberText.h"
 
 #include <cmath>
 
@@ -30,7 +29,10 @@ QString CellValue::toText() const
             return d.toString(Qt::ISODate);
         return QStringLiteral("%1 %2").arg(d.toString(Qt::ISODate), t.toString(Qt::ISODate));
     }
-    return QString::number(number, 'g', QLocale::FloatingPointShortest);
+    QString digits = numbertext::fromDouble(number);
+    if (paddedDigits > digits.size() && number > 0 && number == std::trunc(number))
+        digits.prepend(QString(paddedDigits - digits.size(), QLatin1Char('0')));
+    return digits;
 }
 
 } // namespace zelmo::readers

@@ -1,5 +1,7 @@
 #include "importengine/readers/NumberFormat.h"
 
+#include <algorithm>
+
 namespace zelmo::readers
 {
 
@@ -47,6 +49,11 @@ NumberFormatKind numberFormatCodeKind(const QString &code)
     }
     if (k.percent)
         k.date = false;
+    const QStringView first =
+        QStringView(code).left(code.indexOf(u';') < 0 ? code.size() : code.indexOf(u';'));
+    if (first.size() >= 2 && first.size() <= MaxPaddedDigits &&
+        std::all_of(first.begin(), first.end(), [](QChar c) { return c == u'0'; }))
+        k.paddedDigits = static_cast<int>(first.size());
     return k;
 }
 

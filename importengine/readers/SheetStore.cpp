@@ -276,6 +276,7 @@ bool SheetStore::cell(int row, int column, CellValue &out) const
     out.percent = it->flags & Percent;
     out.date = it->flags & Date;
     out.formula = it->flags & Formula;
+    out.paddedDigits = (it->flags & PaddedDigitsMask) >> PaddedDigitsShift;
     switch (it->kind) {
     case Kind::Number:
         out.kind = CellValue::Kind::Number;

@@ -117,6 +117,13 @@ class SheetStore
 {
 public:
     enum Flag : std::uint8_t { Percent = 1, Date = 2, Formula = 4 };
+    // Bits 3 to 6 of a cell's flags: the digits its zero-padding format shows (0 to 15).
+    static constexpr int PaddedDigitsShift = 3;
+    static constexpr std::uint8_t PaddedDigitsMask = 0x78;
+    static std::uint8_t paddedDigitsFlags(int digits)
+    {
+        return static_cast<std::uint8_t>((std::clamp(digits, 0, 15) << PaddedDigitsShift) & PaddedDigitsMask);
+    }
     static constexpr int MaxColumns = 16384;
     // Rows are not limited to what a spreadsheet program shows: a generated
     // statement may hold more, and every row the file holds is read, within

@@ -307,7 +307,7 @@ Variant TImporterSource::typedFromText(Typed kind, const QString &text)
         return Variant::null();
     }
     if (v.isNull() && !trimmed.isEmpty() && !IsNullText(trimmed))
-        m_lastReadError = QStringLiteral("\"%1\" n'est pas une valeur valide").arg(text);
+        m_lastReadError = UnreadableValueMessage(text);
     return v;
 }
 
@@ -440,10 +440,6 @@ Variant TImporterSource::ValueForZoneField(const TImpZoneField &field)
             QStringLiteral("ValueForZoneField: Type de champ %1 non géré %2.%3")
                 .arg(QStringLiteral("Null"), field.fZone ? field.fZone->fname : QString(), field.Name()));
     }
-    if (!m_lastReadError.isEmpty())
-        m_imp.Log(QStringLiteral("Ligne %1, champ %2 : %3")
-                      .arg(m_imp.Status().currligne() + 1)
-                      .arg(field.Name(), m_lastReadError));
     return value;
 }
 

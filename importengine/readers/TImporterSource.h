@@ -58,7 +58,8 @@ public:
     Variant GetDateAtPos(int start, int length);
     Variant GetBooleanAtPos(int start, int length);
     // The field's value on the current line. A value that cannot be read
-    // as the field's type gives Null and is reported (see LastReadError).
+    // as the field's type gives Null, and LastReadError says why (the run
+    // reports it if the line's record is posted).
     Variant ValueForZoneField(const TImpZoneField &field);
     // Why the last typed read gave Null, or empty when it did not fail; the
     // run reports it against the line.

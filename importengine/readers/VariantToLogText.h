@@ -7,8 +7,9 @@
 namespace zelmo::importengine
 {
 
-// The text of a value for logs, checks and save tests: texts unchanged,
-// integers in decimal, numbers in the user's number format, Booleans as
+// The text of a value for logs, checks, save tests and the reading of a value
+// as its field's type: texts unchanged, numbers in the locale-free form of
+// numbertext (1500.25, whatever the user's locale), Booleans as
 // "true"/"false", dates as "yyyy-mm-dd"; Null and empty give "".
 QString VariantToLogText(const Variant &value);
 

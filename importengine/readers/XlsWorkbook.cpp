@@ -322,7 +322,8 @@ void XlsWorkbook::readGlobals()
         const NumberFormatKind kind =
             formats.contains(f) ? numberFormatCodeKind(formats.value(f)) : builtinNumberFormatKind(f);
         m_xfFlags.push_back(static_cast<std::uint8_t>((kind.percent ? SheetStore::Percent : 0) |
-                                                      (kind.date ? SheetStore::Date : 0)));
+                                                      (kind.date ? SheetStore::Date : 0) |
+                                                      SheetStore::paddedDigitsFlags(kind.paddedDigits)));
     }
 }
 

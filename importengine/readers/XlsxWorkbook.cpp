@@ -371,7 +371,8 @@ void XlsxWorkbook::readStyles()
         const int id = xf.attribute("numFmtId").as_int();
         const NumberFormatKind kind = custom.contains(id) ? custom.value(id) : builtinNumberFormatKind(id);
         m_styleFlags.push_back(static_cast<std::uint8_t>((kind.percent ? SheetStore::Percent : 0) |
-                                                         (kind.date ? SheetStore::Date : 0)));
+                                                         (kind.date ? SheetStore::Date : 0) |
+                                                         SheetStore::paddedDigitsFlags(kind.paddedDigits)));
     });
 }
 

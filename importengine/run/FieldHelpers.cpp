@@ -305,8 +305,13 @@ Variant applyOne(TImporter &imp, const TImpHelper &h, TImpZone *zone, Variant va
 }
 
 // A value whose kind the helpers changed is brought back to the kind it came in.
-Variant backToEntryType(Variant::Type entry, const Variant &value)
+Variant backToEntryType(Variant::Type entry, const Variant &value, QString *unreadable)
 {
+    // A text that gives no value of the entry type is unreadable, not empty.
+    QString ignored;
+    const auto read = [&](impFieldType type) {
+        return ReadLineValue(type, VariantToLogText(value), unreadable ? unreadable : &ignored);
+    };
     switch (entry) {
     case Variant::Type::Float:
     case Variant::Type::Currency:
@@ -314,15 +319,20 @@ Variant backToEntryType(Variant::Type entry, const Variant &value)
             return Variant(0.0);
         if (value.isNumeric())
             return Variant(value.toDouble());
-        return ParseFloatValue(VariantToLogText(value));
+        return read(iftFloat);
     case Variant::Type::Integer:
         if (value.isEmptyOrNull())
             return Variant(0);
-        return ParseIntegerValue(VariantToLogText(value));
+        return read(iftInteger);
     case Variant::Type::Boolean:
         if (value.isEmptyOrNull())
             return Variant(QString());
         return ParseBooleanValue(VariantToLogText(value));
+    case Variant::Type::Date:
+    case Variant::Type::DateTime:
+        if (value.isEmptyOrNull() || isEmptyText(value))
+            return Variant::null();
+        return isText(value) ? read(iftDate) : value;
     default:
         return value;
     }
@@ -341,7 +351,7 @@ const ImportRegex &CachedImportRegex(const QString &text, ImportRegex::Prefixes 
 }
 
 Variant ApplyHelpers(TImporter &imp, TImpZone *zone, impHelpersWhen when, const TImpHelperList *helpers,
-                     Variant value)
+                     Variant value, QString *unreadable)
 {
     if (when == hwNone || !helpers || helpers->isEmpty())
         return value;
@@ -356,7 +366,7 @@ Variant ApplyHelpers(TImporter &imp, TImpZone *zone, impHelpersWhen when, const 
         value = applyOne(imp, *h, zone, std::move(value));
     }
     if (applied && value.type() != entry)
-        value = backToEntryType(entry, value);
+        value = backToEntryType(entry, value, unreadable);
     return value;
 }
 

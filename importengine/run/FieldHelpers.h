@@ -21,8 +21,11 @@ const ImportRegex &CachedImportRegex(const QString &text,
                                      ImportRegex::Prefixes prefixes = ImportRegex::Prefixes::Exclusive);
 
 // Applies the helpers of stage `when` in `helpers` (may be null) to `value`.
+// A value the helpers changed to text is read back as the type it came in;
+// a text that cannot be read so gives Null, and the reason goes to
+// `unreadable` when given (the caller reports it as the line's error).
 Variant ApplyHelpers(TImporter &imp, TImpZone *zone, impHelpersWhen when, const TImpHelperList *helpers,
-                     Variant value);
+                     Variant value, QString *unreadable = nullptr);
 
 // The cell test: `regex` (with its "!" or "/i/" prefix) against the trimmed
 // text at start/length/rowDelta after the helpers of stage `when`.

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QStringList>
 #include <QVector>
 
 #include <utility>
@@ -63,6 +64,12 @@ private:
     void storeValue(TImpZone *zone, TImpZoneField *field, Variant value, bool headerMode);
     void postRecord(TImpZone *zone);
     bool parentsOpen(const TImpZone *zone) const;
+    // A value of the current line that could not be read as its field's
+    // type. It is the line's error only if the record it belongs to is
+    // posted: a line the definition drops (a "Total" row, a failed check,
+    // a save test) reports nothing.
+    void holdReadError(const TImpZone *zone, const TImpZoneField *field, const QString &message);
+    void reportReadErrors(const TImpZone *zone);
 
     void debug(const QString &text, int indent = 0)
     {
@@ -86,6 +93,8 @@ private:
     // Each zone's column as the definition gave it: a header found on one
     // sheet must not fix the column searched on the next.
     QHash<const TImpZone *, int> m_definedZoneStart;
+    // The read errors of each zone's record, as "Ligne N, champ F : ...".
+    QHash<const TImpZone *, QStringList> m_readErrors;
 };
 
 } // namespace zelmo::importengine

@@ -75,6 +75,8 @@ void ImportRun::closeLevel(TImpLevel *level, int depth)
                 m_imp.Log(QStringLiteral("Zone %1 : IgnoreCurrentRec").arg(z->fname), true);
             z->CloseRecord(false);
         }
+        // What was not posted reports nothing.
+        m_readErrors.remove(z);
         z->isopen = false;
         z->IgnoreCurrentRec = false;
         for (TImpZone *child : m_imp.Zones) {
@@ -104,6 +106,7 @@ void ImportRun::postRecord(TImpZone *zone)
     if (zone->fZoneType == ztTable) {
         if (zone->fImpTable) {
             TImpMemoryTable &vt = zone->fImpTable->vt;
+            reportReadErrors(zone);
             const int row = vt.AppendRow();
             for (const TImpZoneField *f : zone->fFields) {
                 const int col = f->Value.isEmptyOrNull() ? -1 : vt.ColumnIndex(f->Name());
@@ -119,10 +122,12 @@ void ImportRun::postRecord(TImpZone *zone)
                 break;
             }
         }
-        if (save)
+        if (save) {
+            reportReadErrors(zone);
             m_imp.OnPost(&m_imp, zone);
-        else if (m_debug)
+        } else if (m_debug) {
             m_imp.Log(QStringLiteral("Zone %1 : SaveRegex fail").arg(zone->fname), true);
+        }
         if (zone->fLevel)
             zone->fLevel->LastSerialPosted = zone->fLevel->Serial;
         m_imp.RunState().SomeDataPosted = true;

@@ -47,6 +47,7 @@ void ImportRun::processTab(bool checkOnly)
     m_passStart = m_imp.RunState().StartAtLine;
     m_imp.RunState().StartAtLine = -1;
     m_dataPhaseReached = false;
+    m_readErrors.clear();
     progress(m_imp, petNewtab);
     resetZones(ireNewTab);
 
@@ -104,7 +105,7 @@ void ImportRun::readZonesOfLine()
     if (m_imp.RunState().FirstLineNumberAfterHeaders < 0) {
         m_imp.RunState().FirstLineNumberAfterHeaders = m_imp.Status().currligne();
         m_dataPhaseReached = true;
-        m_imp.Log(QStringLiteral("Headers found, valid zones : %1").arg(validZoneNames()));
+        m_imp.Log(QStringLiteral("En-têtes trouvés, zones valides : %1").arg(validZoneNames()));
     }
     progress(m_imp, petNewline);
     for (TImpZone *z : m_imp.Zones) {

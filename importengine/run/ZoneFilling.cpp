@@ -1,4 +1,3 @@
-#include "appcore/core/UserInteraction.h"
 #include "importengine/model/EImporterException.h"
 #include "importengine/model/TImpFieldDef.h"
 #include "importengine/model/TImporter.h"
@@ -29,22 +28,11 @@ impFieldType typeOf(const TImpZoneField *f)
 }
 
 // The text of a value read as text, in the type of its field definition.
-Variant converted(impFieldType type, const Variant &v)
+Variant converted(impFieldType type, const Variant &v, QString *unreadable)
 {
-    const LogText logText(v);
-    const QString &text = logText.text();
-    switch (type) {
-    case iftInteger:
-        return ParseIntegerValue(text);
-    case iftFloat:
-        return ParseFloatValue(text);
-    case iftBoolean:
-        return ParseBooleanValue(text);
-    case iftDate:
-        return ParseDateValue(text);
-    default:
+    if (type == iftString || type == iftNull)
         return v;
-    }
+    return ReadLineValue(type, LogText(v).text(), unreadable);
 }
 
 QString failureMessage(const QString &format, const QString &value)
@@ -135,6 +123,7 @@ bool ImportRun::applyFailAction(TImpZone *zone, TImpZoneField *f, Variant &value
                           .arg(m_imp.Status().currligne() + 1)
                           .arg(zone->fname, f->Name(), valueText));
             zone->CloseRecord(true);
+            m_readErrors.remove(zone);
             zone->isvalid = false;
             zone->ZoneIsExcluded = true;
             zone->ZoneIsActive = false;
@@ -197,9 +186,15 @@ void ImportRun::fillZoneWithData(TImpZone *zone, bool headerMode)
         if ((f->fSubZone || !f->fIsActiveRegex.isEmpty()) && !fieldIsActive(f))
             continue;
         Variant value = m_src.ValueForZoneField(*f);
+        if (!m_src.LastReadError().isEmpty())
+            holdReadError(zone, f, m_src.LastReadError());
         // Most fields have no helper: the value is not moved through them.
-        if (!f->fHelpers.isEmpty())
-            value = ApplyHelpers(m_imp, zone, hwAfterRead, &f->fHelpers, std::move(value));
+        if (!f->fHelpers.isEmpty()) {
+            QString unreadable;
+            value = ApplyHelpers(m_imp, zone, hwAfterRead, &f->fHelpers, std::move(value), &unreadable);
+            if (!unreadable.isEmpty())
+                holdReadError(zone, f, unreadable);
+        }
         if (!f->defaultvalue.isEmptyOrNull() && LogText(value).text().isEmpty())
             value = f->defaultvalue;
         if (!checkPasses(f, value) && applyFailAction(zone, f, value, headerMode))
@@ -212,6 +207,30 @@ void ImportRun::fillZoneWithData(TImpZone *zone, bool headerMode)
         storeValue(zone, m_kept[i].first, std::move(m_kept[i].second), headerMode);
 }
 
+void ImportRun::holdReadError(const TImpZone *zone, const TImpZoneField *field, const QString &message)
+{
+    const QString error = QStringLiteral("Ligne %1, champ %2 : %3")
+                              .arg(m_imp.Status().currligne() + 1)
+                              .arg(field->Name(), message);
+    // A zone that posts no record (a header read for the scripts, a sheet
+    // switch) has no record to wait for.
+    if (!zone->fHasStorableFields && zone->fZoneType != ztTable)
+        m_imp.Log(error);
+    else
+        m_readErrors[zone].append(error);
+}
+
+void ImportRun::reportReadErrors(const TImpZone *zone)
+{
+    const auto it = m_readErrors.find(zone);
+    if (it == m_readErrors.end())
+        return;
+    const QStringList errors = std::move(*it);
+    m_readErrors.erase(it);
+    for (const QString &e : errors)
+        m_imp.Log(e);
+}
+
 void ImportRun::storeValue(TImpZone *zone, TImpZoneField *f, Variant value, bool headerMode)
 {
     if (zone->IgnoreCurrentRec) {
@@ -220,18 +239,20 @@ void ImportRun::storeValue(TImpZone *zone, TImpZoneField *f, Variant value, bool
     } else {
         if (f->fIsSticky && value.isEmptyOrNull())
             value = f->OldValue;
-        if (!f->fHelpers.isEmpty())
-            value = ApplyHelpers(m_imp, zone, hwBeforePost, &f->fHelpers, std::move(value));
+        if (!f->fHelpers.isEmpty()) {
+            QString unreadable;
+            value = ApplyHelpers(m_imp, zone, hwBeforePost, &f->fHelpers, std::move(value), &unreadable);
+            if (!unreadable.isEmpty())
+                holdReadError(zone, f, unreadable);
+        }
     }
     if (f->ReadAsString && !value.isEmptyOrNull()) {
-        try {
-            value = converted(typeOf(f), value);
-        } catch (const EConvertError &e) {
-            m_imp.notifier().showMessage(QStringLiteral("Exception %1, champ=%2, value=%3")
-                                             .arg(e.message(), f->Name(), VariantToLogText(value)),
-                                         MessageKind::Error);
-            throw;
-        }
+        // A text that is no value of the field's type is the line's error,
+        // as in a typed read; never an empty value or the end of the run.
+        QString unreadable;
+        value = converted(typeOf(f), value, &unreadable);
+        if (!unreadable.isEmpty())
+            holdReadError(zone, f, unreadable);
     }
     if (isEmptyValue(value))
         return;

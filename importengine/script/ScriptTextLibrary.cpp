@@ -1,3 +1,4 @@
+#include "appcore/core/NumberText.h"
 #include "importengine/script/ScriptErrors.h"
 #include "importengine/script/ScriptLibrary.h"
 
@@ -25,11 +26,10 @@ bool parseInteger(const QString &text, qint64 *out)
 
 bool parseFloat(const QString &text, double *out)
 {
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    *out = t.toDouble(&ok);
-    return ok && std::isfinite(*out);
+    const std::optional<double> v = numbertext::toDouble(text);
+    if (v)
+        *out = *v;
+    return v.has_value();
 }
 
 // Delphi trims every character up to the blank, control characters included.

@@ -1,5 +1,6 @@
 #include "importengine/script/ScriptValue.h"
 
+#include "appcore/core/NumberText.h"
 #include "importengine/script/ScriptDateText.h"
 #include "importengine/script/ScriptErrors.h"
 
@@ -74,11 +75,10 @@ namespace
 
 bool parseNumber(const QString &text, double *out)
 {
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    *out = t.toDouble(&ok);
-    return ok;
+    const std::optional<double> v = numbertext::toDouble(text);
+    if (v)
+        *out = *v;
+    return v.has_value();
 }
 
 } // namespace

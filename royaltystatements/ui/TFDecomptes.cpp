@@ -9,6 +9,7 @@
 #include "appcore/services/CardOpeners.h"
 #include "appcore/ui/main/MainActionRegistry.h"
 #include "appcore/ui/rules/TFPreFlightChecks.h"
+#include "appcore/ui/widgets/DateEdit.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "appcore/ui/widgets/MdiArea.h"
 #include "appcore/ui/widgets/UserSettings.h"
@@ -16,12 +17,12 @@
 #include "royaltystatements/ui/RowButtonsDelegate.h"
 #include "royaltystatements/ui/StatementProgressPage.h"
 #include "royaltystatements/wizard/PeriodShortcuts.h"
+#include "royaltystatements/wizard/RunPeriod.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -88,7 +89,7 @@ struct ColumnSpec {
     bool unbound = false;
     Variant::Type type = Variant::Type::Text;
     bool readOnly = true;
-    QString displayFormat;
+    QString displayFormat{};
 };
 
 // The result's rows with the columns in the order given, unbound ones
@@ -404,12 +405,8 @@ QWidget *TFDecomptes::buildWelcome()
     connect(BOpenResults, &QToolButton::clicked, this, [this] { OpenCalculationResults(); });
 
     auto *dates = new QGroupBox(QStringLiteral("Dates"), page);
-    EDateMin = new QDateEdit(dates);
-    EDateMax = new QDateEdit(dates);
-    for (QDateEdit *e : {EDateMin, EDateMax}) {
-        e->setCalendarPopup(true);
-        e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    }
+    EDateMin = new ui::DateEdit(dates);
+    EDateMax = new ui::DateEdit(dates);
     EDateMin->setDate(QDate(today().year(), 1, 1));
     EDateMax->setDate(today());
     BLastQuarter = new QPushButton(QStringLiteral("Dernier trimestre"), dates);
@@ -459,14 +456,15 @@ QWidget *TFDecomptes::buildSummary()
     auto *layout = new QVBoxLayout(page);
     lTime2 = new QLabel(page);
     layout->addWidget(lTime2);
+    lRunPeriod = new QLabel(page);
+    lRunPeriod->setObjectName(QStringLiteral("lRunPeriod"));
+    layout->addWidget(lRunPeriod);
 
     auto *top = new QHBoxLayout;
     auto *statement = new QGroupBox(QStringLiteral("Décompte"), page);
     ESousTitre = new QLineEdit(statement);
     ESousTitreEn = new QLineEdit(statement);
-    EDateDecompte = new QDateEdit(statement);
-    EDateDecompte->setCalendarPopup(true);
-    EDateDecompte->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    EDateDecompte = new ui::DateEdit(statement);
     {
         auto *l = new QFormLayout(statement);
         l->addRow(QStringLiteral("Sous-titre local"), ESousTitre);
@@ -733,6 +731,8 @@ void TFDecomptes::WizardButtonClick(WizardButton button)
             return;
         }
         if (page == pgActions) {
+            if (!ui::checkTypedDate(EDateDecompte))
+                return;
             if (ckExportExcel->isChecked() && cbFormatsExport->currentIndex() < 0) {
                 userInteraction().showMessage(QStringLiteral("Vous devez choisir un format d'export"),
                                               MessageKind::Warning);
@@ -857,7 +857,7 @@ void TFDecomptes::setLastSemester()
 
 void TFDecomptes::startRun()
 {
-    if (!m_run)
+    if (!m_run || !ui::checkTypedDate(EDateMin) || !ui::checkTypedDate(EDateMax))
         return;
     StatementRunRequest request;
     request.newEngine = ckUseNewCalculator->isChecked();
@@ -902,9 +902,12 @@ void TFDecomptes::runFinished(bool succeeded)
 void TFDecomptes::OpenCalculationResults()
 {
     // The results are those of the run the work tables hold, with its period.
-    const db::ResultSet run =
-        m_context.connection->exec(QStringLiteral("SELECT idcalculation, datemin, datemax FROM tmpcalcul"));
+    const db::ResultSet run = m_context.connection->exec(QStringLiteral(
+        "SELECT idcalculation, datemin, datemax, coalesce(forcedatedebut, false) FROM tmpcalcul"));
     m_idCalculation = run.rowCount() == 1 ? run.value(0, 0).toInt() : 0;
+    m_runStart = QDate();
+    m_runEnd = QDate();
+    bool anyPeriod = false;
     if (run.rowCount() == 1) {
         auto date = [&](int col) {
             const Variant v = run.value(0, col);
@@ -912,11 +915,11 @@ void TFDecomptes::OpenCalculationResults()
         };
         m_runStart = date(1);
         m_runEnd = date(2);
-        if (m_runStart.isValid())
-            EDateMin->setDate(m_runStart);
-        if (m_runEnd.isValid())
-            EDateMax->setDate(m_runEnd);
+        anyPeriod = run.value(0, 3).toBool();
     }
+    // The run's period is shown apart: a run from the last closing starts at
+    // a bound of its own, never a start the user typed or one to keep.
+    lRunPeriod->setText(runPeriodText(anyPeriod, m_runStart, m_runEnd));
 
     const db::ResultSet rs = m_context.connection->exec(kBenefSql);
     const QString euros = DisplayFormat::Euros;
@@ -1131,7 +1134,7 @@ StatementRow TFDecomptes::summaryRow(int sourceRow) const
 void TFDecomptes::previewButtonClick(int sourceRow, int button)
 {
     const ProduceStatementFn &produce = statementProducer();
-    if (!produce || sourceRow < 0 || sourceRow >= qBenef->rowCount())
+    if (!produce || sourceRow < 0 || sourceRow >= qBenef->rowCount() || !ui::checkTypedDate(EDateDecompte))
         return;
     try {
         produce(*m_context.connection, statementOptions(), summaryRow(sourceRow),
@@ -1340,9 +1343,9 @@ void TFDecomptes::loadSettings()
         if (settings->contains(e->objectName()))
             e->setText(settings->value(e->objectName()).toString());
     };
-    auto date = [&](QDateEdit *e) {
+    auto date = [&](ui::DateEdit *e) {
         const QDate d = settings->value(e->objectName()).toDate();
-        if (d.isValid())
+        if (isUserPeriodDate(d))
             e->setDate(d);
     };
     auto check = [&](QCheckBox *c) {
@@ -1367,8 +1370,9 @@ void TFDecomptes::saveSettings() const
     ui::storeSubWindowPlacement(*this, *settings);
     for (const QLineEdit *e : {EPdfPath, ESousTitre, ESousTitreEn})
         settings->setValue(e->objectName(), e->text());
-    for (const QDateEdit *e : {EDateMax, EDateMin})
-        settings->setValue(e->objectName(), e->date());
+    for (const ui::DateEdit *e : {EDateMax, EDateMin})
+        if (isUserPeriodDate(e->date()))
+            settings->setValue(e->objectName(), e->date());
     for (const QCheckBox *c : {ckShowSummary, ckMasquerLignesARemunerationNulle, ckViewPeriods})
         settings->setValue(c->objectName(), c->isChecked());
     settings->endGroup();

@@ -12,7 +12,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -32,8 +31,9 @@ class Connection;
 }
 namespace ui
 {
+class DateEdit;
 class GridView;
-}
+} // namespace ui
 } // namespace zelmo
 
 namespace zelmo::royaltystatements
@@ -149,8 +149,8 @@ private:
     QRadioButton *rbPrintFromLastClosure = nullptr;
     QRadioButton *rbRecalculate = nullptr;
     QToolButton *BOpenResults = nullptr;
-    QDateEdit *EDateMin = nullptr;
-    QDateEdit *EDateMax = nullptr;
+    ui::DateEdit *EDateMin = nullptr;
+    ui::DateEdit *EDateMax = nullptr;
     QPushButton *BLastQuarter = nullptr;
     QPushButton *BLastSemester = nullptr;
     ui::GridView *vPreBenef = nullptr;
@@ -161,9 +161,10 @@ private:
 
     // Summary.
     QLabel *lTime2 = nullptr;
+    QLabel *lRunPeriod = nullptr;
     QLineEdit *ESousTitre = nullptr;
     QLineEdit *ESousTitreEn = nullptr;
-    QDateEdit *EDateDecompte = nullptr;
+    ui::DateEdit *EDateDecompte = nullptr;
     QCheckBox *ckMasquerLignesATauxZero = nullptr;
     QCheckBox *ckMasquerLignesARemunerationNulle = nullptr;
     QCheckBox *ckShowSummary = nullptr;

@@ -1,9 +1,5 @@
 #include "salesimports/catalogue/CatalogueText.h"
 
-#include "importengine/readers/CellValue.h"
-
-#include <QLocale>
-
 #include <stdexcept>
 
 namespace zelmo::salesimports
@@ -43,13 +39,6 @@ QString CleanIsrc(const QString &text)
             clean.append(c);
     }
     return clean;
-}
-
-QString catalogueCellText(const readers::CellValue &cell)
-{
-    if (cell.kind == readers::CellValue::Kind::Number && !cell.date)
-        return QString::number(cell.number, 'f', QLocale::FloatingPointShortest);
-    return cell.toText();
 }
 
 QString codeEntry(const QString &type, const QString &code)

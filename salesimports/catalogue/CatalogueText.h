@@ -2,11 +2,6 @@
 
 #include <QString>
 
-namespace zelmo::readers
-{
-struct CellValue;
-}
-
 namespace zelmo::salesimports
 {
 
@@ -18,11 +13,6 @@ QString UnquoteField(const QString &text);
 // An ISRC as codes store it: unquoted, upper-cased, every character other
 // than 0-9 and A-Z removed.
 QString CleanIsrc(const QString &text);
-
-// A workbook cell as the catalogue imports read it: a number in plain
-// decimal form (never an exponent, so a numeric UPC only loses its leading
-// zeros), anything else as the readers show it.
-QString catalogueCellText(const readers::CellValue &cell);
 
 // One entry of a code list ("TYPE:code"), a comma or colon of the code
 // escaped so that it stays inside the entry.

@@ -58,7 +58,7 @@ readers::CellValue FirstSheet::cell(int row, int column) const
 
 QString FirstSheet::text(int row, int column) const
 {
-    return column < 0 ? QString() : catalogueCellText(cell(row, column));
+    return column < 0 ? QString() : cell(row, column).toText();
 }
 
 int FirstSheet::trackCount(int row, int column) const

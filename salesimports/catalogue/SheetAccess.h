@@ -31,7 +31,9 @@ public:
     int firstUsedRow() const;
     // A blank cell for a column below 0 or a cell that does not exist.
     readers::CellValue cell(int row, int column) const;
-    // The cell's text (catalogueCellText); empty for a column below 0.
+    // The cell's text as the sheet shows it (CellValue::toText: a numeric
+    // UPC under a zero-padding format keeps its leading zeros); empty for a
+    // column below 0.
     QString text(int row, int column) const;
     // A release's track count: the rounded number of a numeric cell, the
     // integer of a text cell, -1 for a blank cell or a column below 0.

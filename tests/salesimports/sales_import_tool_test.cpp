@@ -1,4 +1,4 @@
-#include "SalesImportTestSupport.h"
+#include "SalesImportToolRun.h"
 
 #include "salesimports/ImportsList.h"
 #include "tests/importengine/readers/ReaderTestFiles.h"
@@ -14,37 +14,6 @@
 #include <sys/stat.h>
 
 using namespace zelmo::salesimports::test;
-
-namespace
-{
-
-struct ToolRun {
-    int exitCode = -1;
-    QStringList out;
-    QString err;
-};
-
-ToolRun runTool(const SalesImportFixture &t, const QStringList &args)
-{
-    QProcess p;
-    p.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/zelmo-sales-import"));
-    p.setArguments(args);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PGHOST"), zelmo::test::pgServer().host);
-    env.insert(QStringLiteral("PGPORT"), QString::number(zelmo::test::pgServer().port));
-    env.insert(QStringLiteral("PGUSER"), zelmo::test::pgServer().user);
-    env.insert(QStringLiteral("PGDATABASE"), t.db.database.name());
-    p.setProcessEnvironment(env);
-    p.start();
-    p.waitForFinished(300000);
-    ToolRun run;
-    run.exitCode = p.exitCode();
-    run.out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    run.err = QString::fromUtf8(p.readAllStandardError()).trimmed();
-    return run;
-}
-
-} // namespace
 
 // The command line imports two files (one imports row each, printed as JSON)
 // or, merged, one; a failure says why and writes nothing.
@@ -112,22 +81,6 @@ TEST(SalesImportTool, ImportsAndFails)
 
 namespace
 {
-
-// Counts and checksums of `ventes` and `imports`: what a refusal leaves as it was.
-QString salesTables(SalesImportFixture &t)
-{
-    return t.text(QStringLiteral(
-        "SELECT (SELECT COUNT(*) || ':' || COALESCE(md5(string_agg(v::TEXT, '|' ORDER BY idvente)), '') "
-        "FROM ventes v) || ' ' || (SELECT COUNT(*) || ':' || "
-        "COALESCE(md5(string_agg(i::TEXT, '|' ORDER BY idimport)), '') FROM imports i)"));
-}
-
-void writeText(const QString &path, const QByteArray &text)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
 
 // The test definition's header, then `rows` (";"-separated, one a line).
 QByteArray statement(const QList<QByteArray> &rows)
@@ -322,8 +275,9 @@ TEST(SalesImportTool, RefusesFilesItCannotReadWhole)
         clock.start();
         const ToolRun run =
             runTool(t, {"--distributor", id, "--definition", t.path("upc.zelmosalesfilter"), c.file});
-        if (c.atOnce)
+        if (c.atOnce) {
             EXPECT_LT(clock.elapsed(), 20'000);
+        }
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.err.contains(c.error)) << run.err.toStdString();
         EXPECT_EQ(salesTables(t), before);

@@ -3,7 +3,10 @@
 #include "tests/support/TestUserFolders.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <gtest/gtest.h>
+
+#include <clocale>
 
 int main(int argc, char **argv)
 {
@@ -16,6 +19,12 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("QelTest"));
     QApplication::setApplicationName(QStringLiteral("ZelmoTest"));
+    // ZELMO_TEST_LOCALE (e.g. fr_FR.UTF-8) runs a suite under that default
+    // locale, C library included, as the program runs on a French workstation.
+    if (const QByteArray locale = qgetenv("ZELMO_TEST_LOCALE"); !locale.isEmpty()) {
+        std::setlocale(LC_ALL, locale.constData());
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+    }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -55,6 +55,8 @@ public:
     // What a cell's value counts for in the totals (a Null that stands for
     // a default the program applies, for instance).
     using TotalValueRule = std::function<Variant(const Variant &value)>;
+    // The tooltip of one cell of a column (empty: none).
+    using CellHintRule = std::function<QString(int sourceRow, const Variant &value)>;
 
     // The picture a cell shows for its value; a null icon shows nothing.
     using PictureRule = std::function<QIcon(const Variant &value)>;
@@ -80,6 +82,8 @@ public:
     void setLookup(const QString &fieldName, LookupList *lookup);
     void setCellTextRule(const QString &fieldName, CellTextRule rule);
     void setTotalValueRule(const QString &fieldName, TotalValueRule rule);
+    // Each cell of the column has its own tooltip (a text it shows shortened).
+    void setCellHintRule(const QString &fieldName, CellHintRule rule);
     // The column shows a picture in each cell instead of its text or check
     // box (filters and group rows still read the text).
     void setPictureRule(const QString &fieldName, PictureRule rule);
@@ -120,6 +124,7 @@ private:
         QPointer<LookupList> lookup;
         CellTextRule textRule;
         TotalValueRule totalRule;
+        CellHintRule hintRule;
         PictureRule pictureRule;
         bool matchAnywhere = false;
         bool captionHidden = false;

@@ -241,8 +241,12 @@ TEST(VariantToLogText, EveryKind)
     EXPECT_EQ(VariantToLogText(Variant(qint64(-5000000000))), QStringLiteral("-5000000000"));
     EXPECT_EQ(VariantToLogText(Variant(true)), QStringLiteral("true"));
     EXPECT_EQ(VariantToLogText(Variant::fromDateTime(45366.75)), QStringLiteral("2024-03-15"));
-    EXPECT_EQ(VariantToLogText(Variant::fromDateTime(1e300)), QStringLiteral("1e+300")); // no calendar date
+    EXPECT_EQ(VariantToLogText(Variant::fromDateTime(1e300)),
+              QStringLiteral("1") + QString(300, QLatin1Char('0'))); // no calendar date
     EXPECT_EQ(VariantToLogText(Variant::null()), QString());
     EXPECT_EQ(VariantToLogText(Variant()), QString());
-    EXPECT_FALSE(VariantToLogText(Variant(12.5)).isEmpty());
+    // Numbers in the one form the engine reads back, whatever the default locale.
+    EXPECT_EQ(VariantToLogText(Variant(1500.25)), QStringLiteral("1500.25"));
+    EXPECT_EQ(VariantToLogText(Variant(1234567.5)), QStringLiteral("1234567.5"));
+    EXPECT_EQ(VariantToLogText(Variant(1000.0)), QStringLiteral("1000"));
 }

@@ -196,9 +196,23 @@ TEST(CellValue, TextOfEveryKind)
     c.kind = CellValue::Kind::Number;
     c.number = 0.1;
     EXPECT_EQ(c.toText(), QStringLiteral("0.1"));
+    // Whole numbers as their digits, others without an exponent.
+    for (const auto &[number, text] : {std::pair{100000.0, "100000"}, std::pair{1000000.0, "1000000"},
+                                       std::pair{3760120000000.0, "3760120000000"},
+                                       std::pair{1e-7, "0.0000001"}, std::pair{1500.25, "1500.25"}}) {
+        c.number = number;
+        EXPECT_EQ(c.toText(), QLatin1String(text));
+    }
+    // A zero-padding format shows the leading zeros of a whole number.
+    c.paddedDigits = 13;
+    c.number = 602445790123;
+    EXPECT_EQ(c.toText(), QStringLiteral("0602445790123"));
+    c.number = 12.5;
+    EXPECT_EQ(c.toText(), QStringLiteral("12.5"));
+    c.paddedDigits = 0;
     c.date = true;
     c.number = 1e300; // a date format over a number no calendar holds
-    EXPECT_EQ(c.toText(), QStringLiteral("1e+300"));
+    EXPECT_EQ(c.toText(), QStringLiteral("1") + QString(300, QLatin1Char('0')));
     c.number = 45366.5;
     EXPECT_EQ(c.toText(), QStringLiteral("2024-03-15 12:00:00"));
     c.kind = CellValue::Kind::Boolean;
@@ -218,4 +232,9 @@ TEST(NumberFormats, PercentAndDateCodes)
     EXPECT_TRUE(builtinNumberFormatKind(9).percent);
     EXPECT_TRUE(builtinNumberFormatKind(14).date);
     EXPECT_FALSE(builtinNumberFormatKind(2).date);
+    EXPECT_EQ(numberFormatCodeKind(QStringLiteral("0000000000000")).paddedDigits, 13);
+    EXPECT_EQ(numberFormatCodeKind(QStringLiteral("000000000000;-0")).paddedDigits, 12);
+    EXPECT_EQ(numberFormatCodeKind(QStringLiteral("0")).paddedDigits, 0);
+    EXPECT_EQ(numberFormatCodeKind(QStringLiteral("0000.00")).paddedDigits, 0);
+    EXPECT_EQ(numberFormatCodeKind(QStringLiteral("#,##0")).paddedDigits, 0);
 }

@@ -250,6 +250,66 @@ TEST(ImportRun, SaveRegexMismatchDropsTheRecordQuietly)
     EXPECT_EQ(h.imp->Status().status_lastresult(), prsOk);
 }
 
+// A value that cannot be read is the error of its line only when the line's
+// record is posted: a total row the definition drops (a check, a save
+// test, a failure action, a skipped line) reports nothing, whatever field
+// failed, and a posted line behind a helper reports its field.
+TEST(ImportRun, ReadErrorsCountOnlyForPostedRecords)
+{
+    const struct {
+        const char *name;
+        QByteArray isrcField;
+        QByteArray transformers; // before the zones
+    } drops[] = {
+        {"acceptif", "<field name=\"isrc\" col=\"A\" acceptif=\"^FR\"/>", ""},
+        {"saveif", "<field name=\"isrc\" col=\"A\" saveif=\"^FR\"/>", ""},
+        {"ignorerec",
+         "<field name=\"isrc\" col=\"A\" checktype=\"regex\" checkregex=\"^FR\" onfail=\"ignorerec\"/>", ""},
+        {"skip transformer", "<field name=\"isrc\" col=\"A\"/>",
+         "<transformer section=\"BODY\" find=\"^Total\" action=\"skipline\"/>"},
+    };
+    for (const auto &d : drops) {
+        SCOPED_TRACE(d.name);
+        Scratch s;
+        const QString csv = s.write(QStringLiteral("s.csv"),
+                                    "ISRC;Qte;Montant;Date\nFR1;1;2;2024-01-15\nTotal;x;abc;Total\n");
+        ImportRunHarness h;
+        const QByteArray zone =
+            "<zone name=\"V\" level=\"sales\" col=\"A\" ghregex=\"^ISRC$\">" + d.isrcField +
+            "<field name=\"units\" col=\"B\"/><field name=\"amount\" col=\"C\"/>"
+            "<field name=\"saledate\" col=\"D\"><helper type=\"trim\" when=\"afterread\"/></field>"
+            "<newrec><condition type=\"always\"/></newrec></zone>";
+        const QString definition =
+            s.write(QStringLiteral("definition.xml"),
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<importdefinition>\n"
+                    "<filter name=\"t\" type=\"csv\" engine=\"fileread.utf8\" delim=\"$59\"/>\n" +
+                        d.transformers + "<zones>\n" + zone + "</zones>\n</importdefinition>\n");
+        EXPECT_EQ(h.run(definition, {csv}), prsOk);
+        EXPECT_EQ(h.records.size(), 1);
+        EXPECT_EQ(h.log.filter(QStringLiteral(", champ ")), QStringList());
+    }
+
+    // Posted, the same line reports each field it could not read.
+    Scratch s;
+    const QString csv =
+        s.write(QStringLiteral("s.csv"), "ISRC;Qte;Montant;Date\nFR1;x;abc;20231303\nFR2;1;2;5/1/2024\n");
+    ImportRunHarness h;
+    EXPECT_EQ(h.run(s.definition("<zone name=\"V\" level=\"sales\" col=\"A\" ghregex=\"^ISRC$\">"
+                                 "<field name=\"isrc\" col=\"A\"/><field name=\"units\" col=\"B\"/>"
+                                 "<field name=\"amount\" col=\"C\"/><field name=\"saledate\" col=\"D\">"
+                                 "<helper type=\"trim\" when=\"afterread\"/></field>"
+                                 "<newrec><condition type=\"always\"/></newrec></zone>"),
+                    {csv}),
+              prsOk);
+    EXPECT_EQ(h.records.size(), 2);
+    EXPECT_EQ(
+        h.log.filter(QStringLiteral(", champ ")),
+        QStringList({QStringLiteral("Ligne 2, champ units : \"x\" n'est pas une valeur valide"),
+                     QStringLiteral("Ligne 2, champ amount : \"abc\" n'est pas une valeur valide"),
+                     QStringLiteral("Ligne 2, champ saledate : '20231303' n'est pas une date correcte"),
+                     QStringLiteral("Ligne 3, champ saledate : \"5/1/2024\" n'est pas une valeur valide")}));
+}
+
 TEST(ImportRun, FirstMatchingZoneOnlyKeepsTheFirstValidZone)
 {
     Scratch s;
@@ -259,7 +319,7 @@ TEST(ImportRun, FirstMatchingZoneOnlyKeepsTheFirstValidZone)
                        "firstmatchingzoneonly=\"1\""),
           {csv});
     EXPECT_TRUE(h.log.contains(QStringLiteral("D removing zone Autre")));
-    EXPECT_TRUE(h.log.contains(QStringLiteral("Headers found, valid zones : Ventes")));
+    EXPECT_TRUE(h.log.contains(QStringLiteral("En-têtes trouvés, zones valides : Ventes")));
     ASSERT_EQ(h.records.size(), 1);
     EXPECT_TRUE(h.records[0].startsWith(QStringLiteral("{\"_zone\":\"Ventes\"")));
 }
