@@ -526,8 +526,8 @@ TEST_F(StatementWizardTest, ACloseDuringTheLoopWaitsForItsEnd)
     w->actionSteps.close = [&](const StatementRow &, const QList<StatementRow> &, const ClosingLog &) {
         if (++rows == 1) {
             EXPECT_FALSE(w->close()); // refused while the loop runs
-        return true;
         }
+        return true;
     };
     w->resumeAll();
     w->WizardButtonClick(Button::Next);
