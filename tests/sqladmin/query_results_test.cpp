@@ -200,7 +200,7 @@ TEST(QueryResults, EditModeWritesEachColumnToItsOwnSource)
     ZELMO_REQUIRE_PG();
     test::SchemaConnection db;
     test::RecordingInteraction interaction;
-    db.connection.execText(QStringLiteral(
+    db.connection.execScript(QStringLiteral(
         "INSERT INTO projets(idprojet, nom) VALUES (5, 'Projet');"
         "INSERT INTO titres(idtitre, nom, interprete, idprojet) VALUES (1, 'Été indien', 'Joe', 5);"));
     const QString sql =

@@ -315,7 +315,7 @@ TEST(CatalogueRules, AnIsrcTheCatalogueHoldsFindsItsTitle)
 {
     ZELMO_REQUIRE_PG();
     CatalogueFixture f;
-    f.db.connection.execText(QStringLiteral(
+    f.db.connection.execScript(QStringLiteral(
         "INSERT INTO titres (idtitre, nom, isrc) VALUES (41, 'Saisi à la main', 'FRQEL2200001'), "
         "(42, 'Codé', NULL);"
         "INSERT INTO codes (codetype, code, idtitre) VALUES ('ISRC', 'FRQEL2200002', 42);"));
