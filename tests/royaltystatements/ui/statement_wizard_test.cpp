@@ -66,6 +66,10 @@ protected:
         setUserInteraction(previous);
         for (const char *key : {"idbeneficiaire", "idcontrat", "idvente", "idsupport"})
             registerCardOpener(QLatin1String(key), {});
+        // The services installServices registered hold its data module, gone
+        // with the test.
+        registerStatementWorkbooks({});
+        registerSynthesisWorkbook({});
     }
     // The program's data module on the fixture's database, with the
     // statements' services installed; a program folder given gets the
