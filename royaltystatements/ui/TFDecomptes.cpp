@@ -7,12 +7,13 @@
 #include "appcore/services/CardOpeners.h"
 #include "appcore/ui/main/MainActionRegistry.h"
 #include "appcore/ui/rules/TFPreFlightChecks.h"
-#include "appcore/ui/widgets/GridView.h"
 #include "appcore/ui/widgets/MdiArea.h"
 #include "appcore/ui/widgets/UserSettings.h"
 #include "royaltystatements/run/StatementRun.h"
 #include "royaltystatements/ui/StatementActionsLogPage.h"
 #include "royaltystatements/ui/StatementActionsPage.h"
+#include "royaltystatements/ui/StatementDebugPage.h"
+#include "royaltystatements/ui/StatementErrorsPage.h"
 #include "royaltystatements/ui/StatementPeriodPage.h"
 #include "royaltystatements/ui/StatementProgressPage.h"
 #include "royaltystatements/ui/StatementSummaryPage.h"
@@ -29,7 +30,6 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -87,9 +87,6 @@ TFDecomptes::TFDecomptes(StatementWizardContext context, QWidget *parent)
     setObjectName(QStringLiteral("FDecomptes"));
     setWindowTitle(QStringLiteral("Décomptes de royalties"));
 
-    qDebugList = new ResultRowSource(this);
-    qErrors = new ResultRowSource(this);
-
     lPageTitle = titleLabel(this);
     lPageTitle->setObjectName(QStringLiteral("lPageTitle"));
     pages = new QStackedWidget(this);
@@ -101,8 +98,8 @@ TFDecomptes::TFDecomptes(StatementWizardContext context, QWidget *parent)
     pgActions = new StatementActionsPage(this);
     pgProgress2 = new StatementActionsLogPage(this);
     pgAllDone = buildAllDone();
-    pgDebug = buildDebug();
-    pgErrors = buildErrors();
+    pgDebug = new StatementDebugPage(this);
+    pgErrors = new StatementErrorsPage(this);
     const QList<QPair<QWidget *, QString>> order{
         {pgWelcome, QStringLiteral("Welcome")},      {pgProgress, QStringLiteral("Progress")},
         {pgSummary, QStringLiteral("Summary")},      {pgActions, QStringLiteral("Actions")},
@@ -124,6 +121,7 @@ TFDecomptes::TFDecomptes(StatementWizardContext context, QWidget *parent)
             [this] { OpenCalculationResults(); });
     connect(pgSummary, &StatementSummaryPage::previewRequested, this, &TFDecomptes::previewButtonClick);
     connect(pgSummary, &StatementSummaryPage::rowDoubleClicked, this, &TFDecomptes::summaryDoubleClick);
+    connect(pgErrors, &StatementErrorsPage::cardRequested, this, &TFDecomptes::openCard);
     connect(pgActions, &StatementActionsPage::actionsChanged, this, [this] { ckExportExcelClick(); });
 
     // The window's creation, in its order.
@@ -222,40 +220,6 @@ QWidget *TFDecomptes::buildAllDone()
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(new QLabel(QStringLiteral("Tous les traitements sont terminés"), page));
     layout->addStretch();
-    return page;
-}
-
-QWidget *TFDecomptes::buildDebug()
-{
-    auto *page = new QWidget(this);
-    page->setObjectName(QStringLiteral("pgDebug"));
-    auto *layout = new QVBoxLayout(page);
-    auto *filter = new QHBoxLayout;
-    EFilter = new QLineEdit(page);
-    EFilter->setObjectName(QStringLiteral("EFilter"));
-    filter->addWidget(new QLabel(QStringLiteral("Filter"), page));
-    filter->addWidget(EFilter, 1);
-    layout->addLayout(filter);
-    vDebug = new ui::GridView(page);
-    vDebug->setObjectName(QStringLiteral("vDebug"));
-    vDebug->setReadOnly(true);
-    vDebug->setSource(qDebugList);
-    layout->addWidget(vDebug, 1);
-    connect(EFilter, &QLineEdit::textChanged, this, [this] { debugFilterChanged(); });
-    return page;
-}
-
-QWidget *TFDecomptes::buildErrors()
-{
-    auto *page = new QWidget(this);
-    page->setObjectName(QStringLiteral("pgErrors"));
-    auto *layout = new QVBoxLayout(page);
-    vErrors = new ui::GridView(page);
-    vErrors->setObjectName(QStringLiteral("vErrors"));
-    vErrors->setReadOnly(true);
-    vErrors->setSource(qErrors);
-    layout->addWidget(vErrors, 1);
-    connect(vErrors, &ui::GridView::cellDoubleClicked, this, [this](int row, int) { errorDoubleClick(row); });
     return page;
 }
 
@@ -378,7 +342,7 @@ void TFDecomptes::WizardPageChanged()
 {
     QWidget *page = currentPage();
     const bool summary = page == pgSummary;
-    const bool errors = summary && qErrors->rowCount() > 0;
+    const bool errors = summary && errorRows()->rowCount() > 0;
     BShowErrors->setVisible(errors);
     infoPanel->setVisible(errors);
     BSynthesis->setVisible(summary);
@@ -477,7 +441,7 @@ void TFDecomptes::OpenCalculationResults()
         pgWelcome->showRunPeriod(m_runStart, m_runEnd);
     }
     pgSummary->showRows(selectSummaryRows(*m_context.connection));
-    reopenErrors();
+    pgErrors->reload(*m_context.connection);
     setCurrentPage(pgSummary);
 }
 
@@ -527,14 +491,9 @@ void TFDecomptes::previewButtonClick(int sourceRow, int button)
 
 void TFDecomptes::summaryDoubleClick(int sourceRow)
 {
-    if (sourceRow < 0 || sourceRow >= summaryRows()->rowCount())
-        return;
-    try {
-        OpenCardForField(QStringLiteral("idbeneficiaire"),
-                         summaryRows()->value(sourceRow, QStringLiteral("idbeneficiaire")));
-    } catch (...) {
-        userInteraction().showMessage(exceptionText(), MessageKind::Error);
-    }
+    if (sourceRow >= 0 && sourceRow < summaryRows()->rowCount())
+        openCard(QStringLiteral("idbeneficiaire"),
+                 summaryRows()->value(sourceRow, QStringLiteral("idbeneficiaire")));
 }
 
 void TFDecomptes::resumeAll()
@@ -552,75 +511,42 @@ void TFDecomptes::resumeSelection()
     pgSummary->selectSelected();
 }
 
-// The whole message of each row: the column is as wide as the messages on
-// screen, and a message the grid cannot show whole shows on hover.
-void TFDecomptes::showMessagesWhole(ui::GridView *grid, const QString &field)
-{
-    grid->setCellHints(true);
-    QTreeView *view = grid->view();
-    const int column = grid->source()->fieldIndex(field);
-    if (column < 0)
-        return;
-    view->resizeColumnToContents(column);
-}
-
-void TFDecomptes::reopenErrors()
-{
-    qErrors->setResult(selectCalculationErrors(*m_context.connection));
-    vErrors->setSource(qErrors);
-    for (const auto &[field, caption] :
-         QList<QPair<QString, QString>>{{QStringLiteral("idvente"), QStringLiteral("N°vte")},
-                                        {QStringLiteral("idcontrat"), QStringLiteral("N°Ctr")},
-                                        {QStringLiteral("typ"), QStringLiteral("Type")},
-                                        {QStringLiteral("msg"), QStringLiteral("Message")}})
-        vErrors->gridModel()->setCaption(field, caption);
-}
-
 // ---- errors, debug, tools ----------------------------------------------
+
+ResultRowSource *TFDecomptes::errorRows() const
+{
+    return pgErrors->errorRows();
+}
 
 void TFDecomptes::showErrorsPage()
 {
     setPageVisible(pgErrors, true);
     setCurrentPage(pgErrors);
-    showMessagesWhole(vErrors, QStringLiteral("msg"));
+    pgErrors->showMessagesWhole();
 }
 
 void TFDecomptes::showDebugPage()
 {
-    qDebugList->setResult(selectDebugLines(*m_context.connection));
-    vDebug->setSource(qDebugList);
-    vDebug->gridModel()->setCaption(QStringLiteral("ser"), QStringLiteral("Serial"));
-    vDebug->gridModel()->setCaption(QStringLiteral("dt"), QStringLiteral("Dt"));
-    vDebug->gridModel()->setCaption(QStringLiteral("t"), QStringLiteral("T"));
-    debugFilterChanged();
+    pgDebug->reload(*m_context.connection);
     setPageVisible(pgDebug, true);
     setCurrentPage(pgDebug);
-    // Measured once shown: a hidden grid lays out no rows.
-    showMessagesWhole(vDebug, QStringLiteral("t"));
+    pgDebug->showMessagesWhole();
 }
 
 void TFDecomptes::debugFilterChanged()
 {
-    vDebug->clearFilters();
-    if (!EFilter->text().isEmpty())
-        vDebug->setFilterText(QStringLiteral("t"), EFilter->text());
+    pgDebug->applyFilter();
 }
 
 void TFDecomptes::errorDoubleClick(int sourceRow)
 {
-    if (sourceRow < 0 || sourceRow >= qErrors->rowCount())
-        return;
-    const QString typ = qErrors->value(sourceRow, QStringLiteral("typ")).toString().trimmed().toUpper();
+    pgErrors->openCardOf(sourceRow);
+}
+
+void TFDecomptes::openCard(const QString &field, const Variant &value)
+{
     try {
-        if (typ == QLatin1String("CTR"))
-            OpenCardForField(QStringLiteral("idcontrat"),
-                             qErrors->value(sourceRow, QStringLiteral("idcontrat")));
-        else if (typ == QLatin1String("VEN"))
-            OpenCardForField(QStringLiteral("idvente"), qErrors->value(sourceRow, QStringLiteral("idvente")));
-        else if (typ == QLatin1String("SUP"))
-            // The server writes the release's key in the sales-line column.
-            OpenCardForField(QStringLiteral("idsupport"),
-                             qErrors->value(sourceRow, QStringLiteral("idvente")));
+        OpenCardForField(field, value);
     } catch (...) {
         userInteraction().showMessage(exceptionText(), MessageKind::Error);
     }

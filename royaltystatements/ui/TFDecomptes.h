@@ -12,7 +12,6 @@
 
 class QLabel;
 class QLayout;
-class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 
@@ -20,13 +19,10 @@ namespace zelmo
 {
 class MemoryRowSource;
 class ResultRowSource;
+class Variant;
 namespace db
 {
 class Connection;
-}
-namespace ui
-{
-class GridView;
 }
 } // namespace zelmo
 
@@ -35,6 +31,8 @@ namespace zelmo::royaltystatements
 
 class StatementActionsLogPage;
 class StatementActionsPage;
+class StatementDebugPage;
+class StatementErrorsPage;
 class StatementPeriodPage;
 class StatementProgressPage;
 class StatementRun;
@@ -56,7 +54,7 @@ struct StatementWizardContext {
 // actions run on the ticked rows (PDF, workbook, e-mail, closing). Each of
 // these pages is a class of its own; the window holds them in their order,
 // with the wizard's buttons, the run, the actions loop and the options kept
-// per user. The errors and debug pages are its own.
+// per user.
 class TFDecomptes : public QWidget
 {
     Q_OBJECT
@@ -74,7 +72,7 @@ public:
     // The welcome page's payees, the summary's rows, the calculation's errors.
     MemoryRowSource *payeeChoices() const;
     MemoryRowSource *summaryRows() const;
-    ResultRowSource *errorRows() const { return qErrors; }
+    ResultRowSource *errorRows() const;
 
     bool isPageVisible(QWidget *page) const;
     QWidget *currentPage() const;
@@ -128,8 +126,8 @@ private:
     StatementActionsPage *pgActions = nullptr;
     StatementActionsLogPage *pgProgress2 = nullptr;
     QWidget *pgAllDone = nullptr;
-    QWidget *pgDebug = nullptr;
-    QWidget *pgErrors = nullptr;
+    StatementDebugPage *pgDebug = nullptr;
+    StatementErrorsPage *pgErrors = nullptr;
 
     QStackedWidget *pages = nullptr;
     QLabel *lPageTitle = nullptr;
@@ -144,25 +142,16 @@ private:
     QPushButton *BPreFlightChecks = nullptr;
     QWidget *infoPanel = nullptr;
 
-    // Debug, errors.
-    ui::GridView *vDebug = nullptr;
-    QLineEdit *EFilter = nullptr;
-    ui::GridView *vErrors = nullptr;
-    ResultRowSource *qDebugList = nullptr;
-    ResultRowSource *qErrors = nullptr;
-
     QLayout *buildButtons();
     QWidget *buildAllDone();
-    QWidget *buildDebug();
-    QWidget *buildErrors();
     void setPageVisible(QWidget *page, bool visible);
     void setCurrentPage(QWidget *page);
     void navigate(int direction);
     void startRun();
     void runFinished(bool succeeded);
     void runActions();
-    void reopenErrors();
-    static void showMessagesWhole(ui::GridView *grid, const QString &field);
+    // A card opened on a key of a summary or error row; a failure is shown.
+    void openCard(const QString &field, const Variant &value);
     void defaultSteps();
     void loadSettings();
     void saveSettings() const;
