@@ -146,23 +146,17 @@ void StatementPeriodPage::openPayeeList(db::Connection &c)
 
 void StatementPeriodPage::selectAll()
 {
-    const int col = qPreBenef->fieldIndex(QStringLiteral("Selection"));
-    for (int row : vPreBenef->visibleSourceRows())
-        qPreBenef->setValue(row, col, true);
+    setTicked(*qPreBenef, QStringLiteral("Selection"), true, vPreBenef->visibleSourceRows());
 }
 
 void StatementPeriodPage::selectNone()
 {
-    const int col = qPreBenef->fieldIndex(QStringLiteral("Selection"));
-    for (int row = 0; row < qPreBenef->rowCount(); ++row)
-        qPreBenef->setValue(row, col, false);
+    setTicked(*qPreBenef, QStringLiteral("Selection"), false);
 }
 
 void StatementPeriodPage::selectSelected()
 {
-    const int col = qPreBenef->fieldIndex(QStringLiteral("Selection"));
-    for (int row : vPreBenef->selectedSourceRows())
-        qPreBenef->setValue(row, col, true);
+    setTicked(*qPreBenef, QStringLiteral("Selection"), true, vPreBenef->selectedSourceRows());
 }
 
 void StatementPeriodPage::setLastQuarter()

@@ -345,23 +345,17 @@ void StatementSummaryPage::setRowsUpdatesEnabled(bool enabled)
 
 void StatementSummaryPage::selectAll()
 {
-    const int col = qBenef->fieldIndex(QStringLiteral("checked"));
-    for (int row = 0; row < qBenef->rowCount(); ++row)
-        qBenef->setValue(row, col, true);
+    setTicked(*qBenef, QStringLiteral("checked"), true);
 }
 
 void StatementSummaryPage::selectNone()
 {
-    const int col = qBenef->fieldIndex(QStringLiteral("checked"));
-    for (int row = 0; row < qBenef->rowCount(); ++row)
-        qBenef->setValue(row, col, false);
+    setTicked(*qBenef, QStringLiteral("checked"), false);
 }
 
 void StatementSummaryPage::selectSelected()
 {
-    const int col = qBenef->fieldIndex(QStringLiteral("checked"));
-    for (int row : VResume->selectedSourceRows())
-        qBenef->setValue(row, col, true);
+    setTicked(*qBenef, QStringLiteral("checked"), true, VResume->selectedSourceRows());
 }
 
 } // namespace zelmo::royaltystatements

@@ -47,4 +47,18 @@ bool isTicked(const RowSource &source, int row, const QString &field)
     return !v.isEmptyOrNull() && v.toBool();
 }
 
+void setTicked(RowSource &source, const QString &field, bool ticked, const QList<int> &rows)
+{
+    const int col = source.fieldIndex(field);
+    for (int row : rows)
+        source.setValue(row, col, ticked);
+}
+
+void setTicked(RowSource &source, const QString &field, bool ticked)
+{
+    const int col = source.fieldIndex(field);
+    for (int row = 0; row < source.rowCount(); ++row)
+        source.setValue(row, col, ticked);
+}
+
 } // namespace zelmo::royaltystatements

@@ -42,4 +42,8 @@ void loadRows(MemoryRowSource &source, const db::ResultSet &rs, const QList<Colu
 // Whether the row's box in `field` is ticked (an empty box is not).
 bool isTicked(const RowSource &source, int row, const QString &field);
 
+// Ticks or unticks the box in `field` of the rows given, or of every row.
+void setTicked(RowSource &source, const QString &field, bool ticked, const QList<int> &rows);
+void setTicked(RowSource &source, const QString &field, bool ticked);
+
 } // namespace zelmo::royaltystatements
