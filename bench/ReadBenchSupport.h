@@ -20,11 +20,12 @@
 namespace zelmo::bench
 {
 
-// Folder of the shared workload generator and floors; ZELMO_BENCH_DIR overrides it.
+// Folder of the shared workload generator and floors, beside the checkout
+// (../shared/bench); ZELMO_BENCH_DIR overrides it.
 inline QString sharedBenchDir()
 {
     const QByteArray env = qgetenv("ZELMO_BENCH_DIR");
-    return env.isEmpty() ? QStringLiteral("/work/shared/bench") : QString::fromLocal8Bit(env);
+    return env.isEmpty() ? QStringLiteral(ZELMO_SHARED_BENCH_DIR) : QString::fromLocal8Bit(env);
 }
 
 // Seconds taken by a program run to its end; exits the benchmark when it fails.

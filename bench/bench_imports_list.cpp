@@ -53,7 +53,7 @@ int main(int argc, char **argv)
         db::Connection conn(bench::benchSettings(kDatabase, QStringLiteral("bench_imports_list")));
         conn.connect();
         bench::createProgramSchema(conn);
-        conn.execText(kLines.arg(lines));
+        conn.execScript(kLines.arg(lines));
         conn.exec(QStringLiteral("VACUUM ANALYZE ventes"));
         conn.exec(QStringLiteral("VACUUM ANALYZE imports"));
 

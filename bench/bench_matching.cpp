@@ -46,7 +46,7 @@ struct SilentHost : salesimports::MatchLoopHost {
 
 void unlinkLines(db::Connection &conn)
 {
-    conn.execText(QStringLiteral("UPDATE ventes SET idtitre=NULL, idsupport=NULL, idcode=NULL "
+    conn.execScript(QStringLiteral("UPDATE ventes SET idtitre=NULL, idsupport=NULL, idcode=NULL "
                                  "WHERE idcode IS NOT NULL OR idtitre IS NOT NULL OR idsupport IS NOT NULL; "
                                  "TRUNCATE audit.logged_rows, audit.logged_actions"));
     conn.exec(QStringLiteral("VACUUM ANALYZE ventes"));
@@ -56,7 +56,7 @@ void unlinkLines(db::Connection &conn)
 // or release each.
 void registerCatalogue(db::Connection &conn)
 {
-    conn.execText(QStringLiteral(
+    conn.execScript(QStringLiteral(
         "TRUNCATE codes, titres, supports; "
         "INSERT INTO titres (nom, isrc) SELECT 'T'||isrc, isrc FROM (SELECT DISTINCT isrc FROM ventes "
         "WHERE COALESCE(isrc,'')<>'') i; "
@@ -71,7 +71,7 @@ void registerCatalogue(db::Connection &conn)
 void emptyCatalogue(db::Connection &conn)
 {
     unlinkLines(conn);
-    conn.execText(QStringLiteral("TRUNCATE codes, titres, supports"));
+    conn.execScript(QStringLiteral("TRUNCATE codes, titres, supports"));
 }
 
 } // namespace
@@ -97,7 +97,7 @@ int main(int argc, char **argv)
         db::Connection conn(bench::benchSettings(kDatabase, QStringLiteral("bench_matching")));
         conn.connect();
         bench::createProgramSchema(conn);
-        conn.execText(
+        conn.execScript(
             QStringLiteral("SELECT audit.audit_table('ventes'); "
                            "INSERT INTO distributeurs (iddistributeur, nom, signature, isrcisunique, "
                            "upcisuniversal) VALUES (1, 'Bench', 'BEN', true, false)"));
@@ -142,7 +142,7 @@ int main(int argc, char **argv)
         const double createFloor = bench::bestOf(
             2, [&] { emptyCatalogue(conn); },
             [&] {
-                conn.execText(QStringLiteral(
+                conn.execScript(QStringLiteral(
                     "CREATE TEMP TABLE floorgroups AS SELECT nextval('titres_idtitre_seq') AS id, g.* FROM "
                     "(SELECT DISTINCT title, COALESCE(artists,'') AS artists, COALESCE(isrc,'') AS isrc FROM "
                     "ventes WHERE tors='T' AND idtitre IS NULL) g; "

@@ -52,8 +52,8 @@ void createDatabase()
 {
     db::Connection admin(settings(QStringLiteral("postgres")));
     admin.connect();
-    admin.execText(QStringLiteral("DROP DATABASE IF EXISTS ") + kDatabase);
-    admin.execText(QStringLiteral("CREATE DATABASE ") + kDatabase);
+    admin.execScript(QStringLiteral("DROP DATABASE IF EXISTS ") + kDatabase);
+    admin.execScript(QStringLiteral("CREATE DATABASE ") + kDatabase);
     db::Connection conn(settings(kDatabase));
     conn.connect();
     conn.exec(QStringLiteral("SELECT set_config('myvars.schema', 'public', false)"));
@@ -67,7 +67,7 @@ void createDatabase()
             throw std::runtime_error(
                 QStringLiteral("%1: %2").arg(QLatin1String(file), r.lastError).toStdString());
     }
-    conn.execText(QStringLiteral(
+    conn.execScript(QStringLiteral(
         "SELECT upgradedb(); SELECT addaudittrailsupport(); "
         "SELECT audit.audit_table(tablename) FROM (SELECT tablename FROM pg_tables WHERE schemaname = "
         "'public' "
@@ -91,7 +91,7 @@ long peakKilobytes()
 
 double importSeconds(db::Connection &conn, const QString &file, const QString &definition, qint64 *lines)
 {
-    conn.execText(
+    conn.execScript(
         QStringLiteral("TRUNCATE ventes, imports; TRUNCATE audit.logged_rows, audit.logged_actions"));
     salesimports::SalesImportBatchSettings s;
     s.iddistributeur = 1;
@@ -139,7 +139,7 @@ double copySeconds(db::Connection &conn)
                         ++rows;
                         return true;
                     });
-    conn.execText(QStringLiteral(
+    conn.execScript(QStringLiteral(
         "DROP TABLE IF EXISTS floorcopy; CREATE TABLE floorcopy (LIKE ventes INCLUDING DEFAULTS)"));
     QElapsedTimer t;
     t.start();

@@ -138,9 +138,10 @@ int main(int argc, char **argv)
         db::Connection conn(bench::benchSettings(kDatabase, QStringLiteral("bench_sppf")));
         conn.connect();
         bench::createProgramSchema(conn);
-        conn.execText(QString::fromUtf8(kSalesSql));
-        conn.exec(salesimports::sppfWorkTablesSql());
-        conn.execText(QString::fromUtf8(kWorkRows));
+        conn.execScript(QString::fromUtf8(kSalesSql));
+        for (const QString &statement : salesimports::sppfWorkTablesSql())
+            conn.exec(statement);
+        conn.execScript(QString::fromUtf8(kWorkRows));
 
         const db::Params params = period();
         int releases = 0;

@@ -34,7 +34,7 @@ const QString kDatabase = QStringLiteral("zelmo_bench_statement_pdf");
 
 void fillWorkTables(db::Connection &c, int lines)
 {
-    c.execText(QStringLiteral(
+    c.execScript(QStringLiteral(
         "DELETE FROM tmpven; DELETE FROM tmpprojets; DELETE FROM tmpbenef; DELETE FROM tmpctr;"
         " DELETE FROM tmplistebenefs; DELETE FROM tmpcalcul;"
         " INSERT INTO societes (idsociete, nom) VALUES (1, 'Label One') ON CONFLICT DO NOTHING;"

@@ -243,7 +243,7 @@ int main(int argc, char **argv)
         conn.exec(QStringLiteral("CREATE TABLE finishedven AS SELECT * FROM tmpven"));
         const double linesFloor = best(
             [&] {
-                conn.execText(QStringLiteral("BEGIN; SELECT decomptesreset();"
+                conn.execScript(QStringLiteral("BEGIN; SELECT decomptesreset();"
                                              " INSERT INTO tmpven SELECT * FROM finishedven; COMMIT;"));
             },
             [&] { vacuumWorkTables(conn); });

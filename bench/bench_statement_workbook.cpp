@@ -32,7 +32,7 @@ const QString kFormat = QStringLiteral("Comptabilité détaillée.fed");
 
 void fill(db::Connection &c, int lines)
 {
-    c.execText(QStringLiteral(
+    c.execScript(QStringLiteral(
         "INSERT INTO societes (idsociete, nom) VALUES (1, 'Label');"
         "INSERT INTO artists (idad, nom) VALUES (1, 'Artiste');"
         "INSERT INTO beneficiaires (idbeneficiaire, idad, nom) VALUES (1, 1, 'Benef');"

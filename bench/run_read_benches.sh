@@ -9,7 +9,8 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${1:-$ROOT/build}"
 DATA="${2:-/tmp/sales-data}"
-SHARED="${ZELMO_BENCH_DIR:-/work/shared/bench}"
+# The shared bench data lies beside the checkout (../shared/bench).
+SHARED="${ZELMO_BENCH_DIR:-$ROOT/../shared/bench}"
 
 if [ ! -f "$DATA/sales_1m.csv" ] || [ ! -f "$DATA/sales_1m.xlsx" ]; then
   mkdir -p "$DATA"

@@ -24,5 +24,8 @@ struct ListTemplateHead {
 std::optional<ListTemplateHead> readListTemplate(db::Query &q1, int idListTemplate);
 // The template's field names in the order the server returns them.
 QStringList readListTemplateFields(db::Query &q1, int idListTemplate);
+// The columns of the table `maintable` (found on the search path) as the
+// server names them; empty when there is no such table.
+QStringList readMainTableColumns(db::Query &q1, const QString &maintable);
 
 } // namespace zelmo::entitylists

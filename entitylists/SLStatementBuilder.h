@@ -18,6 +18,9 @@ struct SLStatementInput {
     QString alias;      // A
     QString primarykey; // K
     QStringList fields; // the template's fields, in the order the server gave them
+    // The main table's columns as the server names them: with the
+    // catalogue's entries, what a template field may name.
+    QStringList columns;
     const TSLTable *catalogue = nullptr;
     TAddFilterCallback addFilter;
     TAddFieldCallback addField;
@@ -57,15 +60,23 @@ public:
     const QHash<QString, db::SqlFragment> &macros() const { return m_macros; }
     // The select list of the last build.
     const QStringList &selectlist() const { return m_select; }
+    // The template fields the last build left out: neither an entry of the
+    // catalogue nor a column of the main table.
+    const QStringList &skippedFields() const { return m_skipped; }
 
     void Clear();
 
     // Empties the lists, calls the filter callback, gathers the select list
-    // and writes the statement, one CRLF-ended line per part.
+    // and writes the statement, one CRLF-ended line per part. A template
+    // field that is neither rewritten by the field callback, nor an entry of
+    // the catalogue, nor a column of the main table is skipped (see
+    // skippedFields()); no field's text goes into the statement as written.
     QString BuildStatement(const SLStatementInput &input);
 
-    // The select-list entry of a field: through the field callback, prefixed
-    // with "A." when the result has no ".".
+    // The select-list entry of a field: the field callback's expression,
+    // prefixed with "A." when it has no "."; else, for an entry of the
+    // catalogue or a column of the main table, "A." and the column's name
+    // quoted as an identifier. Empty for any other name.
     static QString fieldExpression(const SLStatementInput &input, TSLStatementBuilder &builder,
                                    const QString &field);
 
@@ -77,6 +88,7 @@ private:
     QMap<QString, Variant> m_params;
     QHash<QString, db::SqlFragment> m_macros;
     QStringList m_select;
+    QStringList m_skipped;
 };
 
 } // namespace zelmo::entitylists

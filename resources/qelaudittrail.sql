@@ -231,3 +231,29 @@ BEGIN
     END LOOP;
 END
 $body$;
+
+-- The key of the stored passwords is never logged: a database made by an
+-- earlier version had the table under audit, which copied the key into the
+-- log. Its triggers go, and so do the log rows they wrote.
+DO $body$
+DECLARE
+    tbl regclass := programtable('secretkey');
+    trg text;
+BEGIN
+    IF tbl IS NULL THEN
+        RETURN;
+    END IF;
+    FOR trg IN
+        SELECT tgname FROM pg_trigger
+        WHERE tgrelid = tbl AND tgname IN ('audit_insert', 'audit_update', 'audit_delete', 'audit_truncate')
+    LOOP
+        EXECUTE format('DROP TRIGGER %I ON %s', trg, tbl);
+    END LOOP;
+    IF to_regclass('audit.logged_actions') IS NOT NULL AND to_regclass('audit.logged_rows') IS NOT NULL THEN
+        DELETE FROM audit.logged_rows r
+        USING audit.logged_actions a
+        WHERE a.idaction = r.idaction AND a.table_name = 'secretkey' AND a.schema_name = current_schema();
+        DELETE FROM audit.logged_actions WHERE table_name = 'secretkey' AND schema_name = current_schema();
+    END IF;
+END
+$body$;

@@ -915,6 +915,25 @@ BEGIN
     PERFORM ensureconstraint('taglinks', 'taglinks_idtag_idtitre_key', 'UNIQUE (idtag, idtitre)');
     PERFORM ensureconstraint('taglinks', 'taglinks_idtag_idsupport_key', 'UNIQUE (idtag, idsupport)');
 
+    -- One carried balance per payee, contract and closing date: two closings
+    -- of the same payee that still raced would fail instead of doubling the
+    -- next period's opening balance. Exact copies (same balance) are what
+    -- such a race left behind: the doubled balance, of which one row goes.
+    -- Different balances under one key cannot be told apart here: the index
+    -- waits for the integrity check "Soldes reportés en double", which lists
+    -- them and whose repair keeps the last one written and creates it.
+    IF to_regclass('benefcontrats_cloture_key') IS NULL THEN
+        DELETE FROM benefcontrats b USING benefcontrats k
+        WHERE k.idbeneficiaire = b.idbeneficiaire AND k.idcontrat = b.idcontrat
+          AND k.datecloture = b.datecloture AND k.solde IS NOT DISTINCT FROM b.solde
+          AND k.idsoldebenef < b.idsoldebenef;
+        IF NOT EXISTS (SELECT 1 FROM benefcontrats
+                       WHERE idbeneficiaire IS NOT NULL AND idcontrat IS NOT NULL AND datecloture IS NOT NULL
+                       GROUP BY idbeneficiaire, idcontrat, datecloture HAVING count(*) > 1) THEN
+            CREATE UNIQUE INDEX benefcontrats_cloture_key ON benefcontrats (idbeneficiaire, idcontrat, datecloture);
+        END IF;
+    END IF;
+
     -- Sales statements run to millions of lines: the joins of matching,
     -- lists and statements go through these. Created only when missing (even
     -- CREATE INDEX IF NOT EXISTS would lock the table against writes until

@@ -10,16 +10,16 @@ namespace zelmo::salesimports
 // A chosen statement file and what its pre-import found (the files table).
 struct SalesImportFile {
     int idfile = 0;
-    QString Filename; // full path
+    QString Filename{}; // full path
     int nbLines = 0;
-    QString ErrorMessage;
+    QString ErrorMessage{};
     double Montant = 0;
-    QString ActiveZones;
+    QString ActiveZones{};
     int filenumber = -1; // position in the engine's file list
     // SHA-256 of the file's bytes (hex) as the pre-import read it; empty for
     // what is not a regular file. Kept with the import to recognise the same
     // statement when it comes again.
-    QString sha256;
+    QString sha256{};
 };
 
 // A sheet read by the pre-import (the sheets table).

@@ -123,11 +123,11 @@ void PrepareTmpDb(db::Connection &connection, const QString &ownerRole)
     try {
         // Without the indexes of `ventes`: nothing looks a pre-imported line up
         // by them, and keeping them up to date doubled the cost of the load.
-        connection.execText(QStringLiteral("DROP TABLE IF EXISTS tmpventes; "
-                                           "CREATE TEMP TABLE tmpventes (LIKE ventes INCLUDING ALL "
-                                           "EXCLUDING INDEXES); "
-                                           "ALTER TABLE tmpventes DROP idvente; "
-                                           "ALTER TABLE tmpventes ADD idvente SERIAL PRIMARY KEY; "));
+        for (const char *statement :
+             {"DROP TABLE IF EXISTS tmpventes",
+              "CREATE TEMP TABLE tmpventes (LIKE ventes INCLUDING ALL EXCLUDING INDEXES)",
+              "ALTER TABLE tmpventes DROP idvente", "ALTER TABLE tmpventes ADD idvente SERIAL PRIMARY KEY"})
+            connection.execText(QString::fromLatin1(statement));
         transaction.commit();
     } catch (const std::exception &e) {
         throw SalesImportError(QStringLiteral("PrepareTmpDb exception: ") + dbMessage(e));
@@ -324,6 +324,9 @@ void SalesPreImport::OnImporterProgress(TImporter *sender, impProgressEventType 
         m_host.fileLabel(QStringLiteral("%1/%2 - %3")
                              .arg(QString::number(imp.Status().currFilenumber() + 1),
                                   QString::number(imp.FFilenames.size()), currentFile));
+        // The end of the previous file ("Import terminé", a full bar) is not this one's.
+        status(QStringLiteral("Analyse du fichier"));
+        m_host.progress(0, 0);
         break;
     case petNewtab: {
         m_currentLine = 0;

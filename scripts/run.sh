@@ -11,7 +11,9 @@ DB=${ZELMO_LOCAL_DB:-zelmo}
 
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)"
+# What it starts and what a newcomer runs beside it: the program, Borvik and
+# the command-line tools, not every test and benchmark.
+cmake --build build -j "$(nproc)" --target zelmo borvik zelmo-import-check zelmo-sales-import zelmo-statement-pdf
 
 mkdir -p .local
 if [ "$(id -u)" -eq 0 ]; then chmod 755 .local; fi

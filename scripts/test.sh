@@ -9,7 +9,7 @@ ROOT=$(pwd)
 scripts/install-deps.sh
 
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELMO_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)"
 
 # The readers, the definition loader, the script parser and runner and the

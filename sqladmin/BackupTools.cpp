@@ -1,5 +1,7 @@
 #include "sqladmin/BackupTools.h"
 
+#include "appcore/core/PathRoutines.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,8 +16,14 @@ QString defaultBackupName(const QString &folder, const QString &prefix, const QS
                           const QDateTime &start)
 {
     const QString p = prefix.trimmed().isEmpty() ? kDefaultBackupPrefix : prefix;
-    return QDir(folder).filePath(p + QLatin1Char('_') + database + QLatin1Char('_') +
-                                 start.toString(QStringLiteral("yyyyMMddhhmmss")));
+    // Any user may change the prefix: cleaned as a file name, it can name
+    // no other folder ("../x" and "/srv/x" become names inside `folder`),
+    // and without leading dots the file is neither hidden nor "..".
+    QString name = SanitizeFileName(p + QLatin1Char('_') + database + QLatin1Char('_') +
+                                    start.toString(QStringLiteral("yyyyMMddhhmmss")));
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    return QDir(folder).filePath(name);
 }
 
 QString resolveBackupName(const QString &name, const QString &startupFolder)

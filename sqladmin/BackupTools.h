@@ -16,7 +16,8 @@ namespace zelmo::sqladmin
 // Prefix of the default backup name when the configuration holds none.
 inline const QString kDefaultBackupPrefix = QStringLiteral("zelmo");
 
-// "<folder>/<prefix>_<database>_yyyyMMddhhmmss", without extension.
+// "<folder>/<prefix>_<database>_yyyyMMddhhmmss", without extension; the
+// name is cleaned as a file name, so that it always lands in `folder`.
 QString defaultBackupName(const QString &folder, const QString &prefix, const QString &database,
                           const QDateTime &start);
 // A relative name is taken from `startupFolder` (the program folder is

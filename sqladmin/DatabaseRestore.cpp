@@ -23,6 +23,12 @@ namespace
 {
 
 const QString kRestoreTitle = QStringLiteral("Restauration");
+const QString kRestoreFailed = QStringLiteral("Échec de la restauration");
+
+QString restoreErrorsText(int failed)
+{
+    return QStringLiteral("Restauration terminée avec %1 erreur(s)").arg(failed);
+}
 
 // Leading comments of a statement, so the test sees its first word.
 QString withoutLeadingComments(const QString &statement)
@@ -74,18 +80,28 @@ bool DatabaseRestore::run(const QString &file)
     const bool isArchive = QFileInfo(file).suffix() == QLatin1String("backup");
     m_dm.CloseGlobalTables();
     bool done = false;
+    int failed = 0;
     try {
-        done = isArchive ? restoreArchive(file) : replayZip(file);
+        done = isArchive ? restoreArchive(file) : replayZip(file, failed);
     } catch (...) {
         m_dm.OpenGlobalTables();
+        status(kRestoreFailed);
         throw;
     }
     m_dm.OpenGlobalTables();
-    if (done) {
-        status(QStringLiteral("Terminé"));
-        m_dm.interaction().toast(kRestoreTitle, QStringLiteral("Restauration effectuée"));
+    if (!done) {
+        // A refused file: the window no longer shows the end of an earlier restore.
+        status(kRestoreFailed);
+        return false;
     }
-    return done;
+    if (failed > 0) {
+        status(QStringLiteral("Terminé avec %1 erreur(s)").arg(failed));
+        m_dm.interaction().toast(kRestoreTitle, restoreErrorsText(failed));
+        return false;
+    }
+    status(QStringLiteral("Terminé"));
+    m_dm.interaction().toast(kRestoreTitle, QStringLiteral("Restauration effectuée"));
+    return true;
 }
 
 bool DatabaseRestore::restoreArchive(const QString &file)
@@ -133,7 +149,7 @@ bool DatabaseRestore::restoreArchive(const QString &file)
     return true;
 }
 
-bool DatabaseRestore::replayZip(const QString &file)
+bool DatabaseRestore::replayZip(const QString &file, int &failed)
 {
     status(QStringLiteral("Extraction de la sauvegarde..."));
     // Extracted into a private folder of its own: a "backup.sql" left
@@ -156,8 +172,9 @@ bool DatabaseRestore::replayZip(const QString &file)
         return setup::SqlScriptRunner::ErrorAction::Continue;
     });
     const setup::ScriptRunResult result = runner.run(text);
+    failed = result.failed;
     if (result.failed > 0 && m_errorLine)
-        m_errorLine(QStringLiteral("Restauration terminée avec %1 erreur(s)").arg(result.failed));
+        m_errorLine(restoreErrorsText(result.failed));
     return true;
 }
 

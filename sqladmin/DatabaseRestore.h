@@ -40,13 +40,17 @@ public:
     }
 
     // Asks the "ATTENTION" question, then restores `file`. Returns whether
-    // the restore ran to its end ("Restauration effectuée").
+    // the restore ran to its end without error ("Restauration effectuée");
+    // a replay with failed statements ends with the notice "Restauration
+    // terminée avec N erreur(s)", a refused file with the status "Échec de
+    // la restauration".
     bool run(const QString &file);
 
 private:
     void status(const QString &text);
     bool restoreArchive(const QString &file);
-    bool replayZip(const QString &file);
+    // `failed`: the statements of the script that failed.
+    bool replayZip(const QString &file, int &failed);
 
     TDM &m_dm;
     Status m_status;

@@ -68,13 +68,30 @@ QueryRunner::~QueryRunner()
 
 bool QueryRunner::start(const QString &sql, const db::Params &params, bool asText)
 {
+    if (!readyForRun())
+        return false;
+    return begun(asText && params.empty() ? m_statement->startText(sql) : m_statement->start(sql, params));
+}
+
+bool QueryRunner::startScript(const QString &script)
+{
+    if (!readyForRun())
+        return false;
+    return begun(m_statement->startScript(script));
+}
+
+bool QueryRunner::readyForRun()
+{
     if (m_executing)
         return false;
     m_outcome = NoError;
     m_error.clear();
     m_silenced = false;
-    const bool started =
-        asText && params.empty() ? m_statement->startText(sql) : m_statement->start(sql, params);
+    return true;
+}
+
+bool QueryRunner::begun(bool started)
+{
     if (!started)
         return false;
     m_executing = true;

@@ -38,10 +38,13 @@ public:
     // Cancels a running statement and waits for it.
     ~QueryRunner() override;
 
-    // Starts a run: the text as written when `params` is empty and
-    // `asText`, else with its `:name` parameters bound. False while a run is
-    // in progress.
+    // Starts a run of one statement: the text as written when `params` is
+    // empty and `asText`, else with its `:name` parameters bound. False while
+    // a run is in progress.
     bool start(const QString &sql, const db::Params &params, bool asText);
+    // Starts a run of a piece of a script ("Exécuter comme script"), which
+    // may hold several statements.
+    bool startScript(const QString &script);
     bool isExecuting() const { return m_executing; }
     // "Interrompre": the server cancels the statement, which then fails.
     void interrupt();
@@ -66,6 +69,10 @@ signals:
     void notice(const QString &message);
 
 private:
+    // Clears the last run's outcome; false while a run is in progress.
+    bool readyForRun();
+    // Marks the run as started when `started`; returns it.
+    bool begun(bool started);
     void onFailed(const QString &message, bool cancelled);
     void onFinished(bool succeeded);
 

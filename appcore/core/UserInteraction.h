@@ -5,9 +5,9 @@
 namespace zelmo {
 
 enum class MessageKind { Information, Warning, Error };
-// YesNoDefaultNo: Yes and No with No as the default button, for a question
-// that a careless Enter must not answer with Yes.
-enum class Buttons { Ok, YesNo, YesNoCancel, YesCancel, YesNoDefaultNo };
+// YesNoDefaultNo, YesCancelDefaultCancel: No or Cancel as the default
+// button, for a question that a careless Enter must not answer with Yes.
+enum class Buttons { Ok, YesNo, YesNoCancel, YesCancel, YesNoDefaultNo, YesCancelDefaultCancel };
 enum class Answer { Ok, Yes, No, Cancel };
 // The data module's two toast managers: `Alert` stays 15 s, `ShortAlert` 2 s.
 enum class ToastLength { Alert, ShortAlert };

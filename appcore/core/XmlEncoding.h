@@ -13,8 +13,11 @@ namespace zelmo
 // tells which.
 QByteArray DefinitionBytesForParsing(const QByteArray &bytes, bool *converted);
 
-// "Fichier XML invalide : <the XML reader's own text> (position <offset>)":
-// the reader's English text is kept after a French lead.
+// The XML reader's own (English) text of a refusal, in French ("No document
+// element found": "aucun élément racine"); a text it does not know as it is.
+QString xmlReaderText(const char *readerText);
+
+// "Fichier XML invalide : <the reader's text, in French> (position <offset>)".
 QString invalidXmlMessage(const char *readerText, qint64 offset);
 
 } // namespace zelmo

@@ -12,7 +12,7 @@ namespace zelmo
 struct FieldDef {
     QString name;
     Variant::Type type = Variant::Type::Text;
-    QString displayFormat; // a DisplayFormat mask, empty for the plain text
+    QString displayFormat{}; // a DisplayFormat mask, empty for the plain text
     bool readOnly = false;
     bool required = false;
 

@@ -20,15 +20,20 @@ BackgroundStatement::~BackgroundStatement()
 
 bool BackgroundStatement::start(const QString &sql, const Params &params)
 {
-    return launch(sql, params, false);
+    return launch(sql, params, Mode::Statement);
 }
 
 bool BackgroundStatement::startText(const QString &sql)
 {
-    return launch(sql, {}, true);
+    return launch(sql, {}, Mode::Text);
 }
 
-bool BackgroundStatement::launch(const QString &sql, const Params &params, bool asText)
+bool BackgroundStatement::startScript(const QString &script)
+{
+    return launch(script, {}, Mode::Script);
+}
+
+bool BackgroundStatement::launch(const QString &sql, const Params &params, Mode mode)
 {
     if (m_running)
         return false;
@@ -36,11 +41,11 @@ bool BackgroundStatement::launch(const QString &sql, const Params &params, bool 
     m_running = true;
     m_cancelRequested = false;
     m_result = ResultSet();
-    m_thread = std::thread([this, sql, params, asText] { run(sql, params, asText); });
+    m_thread = std::thread([this, sql, params, mode] { run(sql, params, mode); });
     return true;
 }
 
-void BackgroundStatement::run(const QString &sql, const Params &params, bool asText)
+void BackgroundStatement::run(const QString &sql, const Params &params, Mode mode)
 {
     bool succeeded = false;
     try {
@@ -49,7 +54,9 @@ void BackgroundStatement::run(const QString &sql, const Params &params, bool asT
         if (m_cancelRequested)
             throw DbError(DbError::Kind::Cancelled, QStringLiteral("canceling statement due to user request"),
                           QStringLiteral("57014"));
-        ResultSet rs = asText ? m_connection->execText(sql) : m_connection->exec(sql, params);
+        ResultSet rs = mode == Mode::Script ? m_connection->execScript(sql)
+                       : mode == Mode::Text ? m_connection->execText(sql)
+                                            : m_connection->exec(sql, params);
         m_result = rs;
         succeeded = true;
     } catch (const DbError &e) {

@@ -39,9 +39,12 @@ public:
 
     // False when a statement is still running.
     bool start(const QString &sql, const Params &params = {});
-    // The text sent exactly as written (Connection::execText): no parameter
-    // markers are looked for, several statements allowed.
+    // One statement sent exactly as written (Connection::execText): no
+    // parameter markers are looked for.
     bool startText(const QString &sql);
+    // A script (Connection::execScript): for the SQL console's "Exécuter
+    // comme script" only.
+    bool startScript(const QString &script);
     bool isRunning() const { return m_running; }
     // Asks the server to stop the running statement; it then fails with
     // `cancelled` true. Safe to call at any time from the main thread.
@@ -57,8 +60,9 @@ signals:
     void finished(bool succeeded);
 
 private:
-    bool launch(const QString &sql, const Params &params, bool asText);
-    void run(const QString &sql, const Params &params, bool asText);
+    enum class Mode { Statement, Text, Script };
+    bool launch(const QString &sql, const Params &params, Mode mode);
+    void run(const QString &sql, const Params &params, Mode mode);
 
     std::unique_ptr<Connection> m_connection;
     std::thread m_thread;

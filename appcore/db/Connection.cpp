@@ -222,6 +222,11 @@ ResultSet Connection::execText(const QString &sql)
     return runStatement(*this, sql, {});
 }
 
+ResultSet Connection::execScript(const QString &script)
+{
+    return runScript(*this, script);
+}
+
 namespace
 {
 

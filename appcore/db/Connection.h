@@ -63,14 +63,21 @@ public:
     bool inTransaction() const;
 
     // Runs one statement (`:name` parameters, no macros) and returns its
-    // rows. Without parameters the text may hold several statements; the
-    // last one's result is returned. Throws DbError.
+    // rows. A text holding several statements is refused, with or without
+    // parameters. Throws DbError.
     ResultSet exec(const QString &sql, const Params &params = {});
     // First column of the first row; Null when there is no row.
     Variant selectValue(const QString &sql, const Params &params = {});
-    // Runs the text exactly as written: no parameter markers are looked for
-    // (scripts hold ':=' and 'a[i:j]'); several statements allowed.
+    // Runs one statement exactly as written: no parameter markers are looked
+    // for (function bodies hold ':=' and 'a[i:j]'). Several statements are
+    // refused, as by exec().
     ResultSet execText(const QString &sql);
+    // Runs a script: every statement of the text through the simple
+    // protocol, the last one's result returned. Only the paths that run
+    // scripts on purpose call it (the set-up scripts and a restore's replay
+    // through SqlScriptRunner, the SQL console's "Exécuter comme script");
+    // never give it text put together from stored or typed values.
+    ResultSet execScript(const QString &script);
     // Streams the rows of a large result one at a time instead of holding
     // them all in memory; `onRow` gets a one-row ResultSet and returns false
     // to stop early. Returns the rows seen. Outside a transaction a stop

@@ -51,7 +51,7 @@ CopyIn::CopyIn(Connection &connection, const QString &table, const QStringList &
     sql += QStringLiteral(" FROM STDIN");
 
     PGconn *conn = m_connection.requireHandle();
-    PGresult *r = PQexec(conn, sql.toUtf8().constData());
+    PGresult *r = PQexecParams(conn, sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
     if (PQresultStatus(r) != PGRES_COPY_IN) {
         DbError error = errorFromResult(conn, r);
         PQclear(r);

@@ -40,25 +40,12 @@ DbError errorFromResult(pg_conn *conn, const pg_result *result)
     return DbError(kind, message, sqlState, extra.join(QLatin1Char('\n')));
 }
 
-ResultSet runStatement(Connection &connection, const QString &text, const std::vector<BoundValue> &values)
+namespace
 {
-    PGconn *conn = connection.requireHandle();
-    const QByteArray sql = text.toUtf8();
-    PGresult *r = nullptr;
-    if (values.empty()) {
-        r = PQexec(conn, sql.constData());
-    } else {
-        std::vector<Oid> types;
-        std::vector<const char *> data;
-        types.reserve(values.size());
-        data.reserve(values.size());
-        for (const BoundValue &v : values) {
-            types.push_back(v.typeOid);
-            data.push_back(v.text ? v.text->constData() : nullptr);
-        }
-        r = PQexecParams(conn, sql.constData(), static_cast<int>(values.size()), types.data(), data.data(),
-                         nullptr, nullptr, 0);
-    }
+
+// The result of a call, or its error thrown.
+ResultSet takeResult(PGconn *conn, PGresult *r)
+{
     switch (r ? PQresultStatus(r) : PGRES_FATAL_ERROR) {
     case PGRES_COMMAND_OK:
     case PGRES_TUPLES_OK:
@@ -87,6 +74,33 @@ ResultSet runStatement(Connection &connection, const QString &text, const std::v
         throw error;
     }
     }
+}
+
+} // namespace
+
+ResultSet runStatement(Connection &connection, const QString &text, const std::vector<BoundValue> &values)
+{
+    PGconn *conn = connection.requireHandle();
+    const QByteArray sql = text.toUtf8();
+    std::vector<Oid> types;
+    std::vector<const char *> data;
+    types.reserve(values.size());
+    data.reserve(values.size());
+    for (const BoundValue &v : values) {
+        types.push_back(v.typeOid);
+        data.push_back(v.text ? v.text->constData() : nullptr);
+    }
+    // The extended protocol, also without values: the server takes exactly
+    // one statement and refuses a text that holds more.
+    PGresult *r = PQexecParams(conn, sql.constData(), static_cast<int>(values.size()), types.data(),
+                               data.data(), nullptr, nullptr, 0);
+    return takeResult(conn, r);
+}
+
+ResultSet runScript(Connection &connection, const QString &script)
+{
+    PGconn *conn = connection.requireHandle();
+    return takeResult(conn, PQexec(conn, script.toUtf8().constData()));
 }
 
 std::vector<BoundValue> bindParsed(const ParsedStatement &parsed, const QHash<QString, Variant> &values)

@@ -16,9 +16,15 @@ struct pg_result;
 namespace zelmo::db
 {
 
-// Runs a statement already in `$n` form. Without values it goes through the
-// simple protocol, so a text of several statements runs whole. Throws DbError.
+// Runs one statement already in `$n` form through the extended protocol,
+// with or without values: a text that holds several statements is refused
+// by the server. Throws DbError.
 ResultSet runStatement(Connection &connection, const QString &text, const std::vector<BoundValue> &values);
+
+// Runs a script through the simple protocol: every statement of the text,
+// the last one's result returned. Only for the paths that run scripts on
+// purpose (Connection::execScript, BackgroundStatement::startScript).
+ResultSet runScript(Connection &connection, const QString &script);
 
 // Values for a parsed statement's parameters from name -> value (names
 // lower-cased); a parameter without a value binds NULL.

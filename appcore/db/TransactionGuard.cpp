@@ -55,8 +55,10 @@ void TransactionGuard::rollback()
         return;
     if (m_savepoint.isEmpty())
         m_connection.exec(QStringLiteral("ROLLBACK"));
-    else
-        m_connection.exec(QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1").arg(m_savepoint));
+    else {
+        m_connection.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
+        m_connection.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+    }
 }
 
 } // namespace zelmo::db

@@ -53,15 +53,26 @@ QString TQelExporter::QuoteCsvValue(const QString &s, QChar delimiter)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QString TQelExporter::DelimitedCellText(const TExportField &field)
+namespace
 {
-    QString text = field.Write();
-    if (field.FType != QLatin1Char('S') || field.FValue.type() != Variant::Type::Text || text.isEmpty())
-        return text;
+
+// A text a spreadsheet would take for a formula gets a leading quote.
+QString withoutFormulaStart(QString text)
+{
     static const QString formulaStarts = QStringLiteral("=+-@\t\r");
-    if (formulaStarts.contains(text.front()))
+    if (!text.isEmpty() && formulaStarts.contains(text.front()))
         text.prepend(QLatin1Char('\''));
     return text;
+}
+
+} // namespace
+
+QString TQelExporter::DelimitedCellText(const TExportField &field)
+{
+    const QString text = field.Write();
+    if (field.FType != QLatin1Char('S') || field.FValue.type() != Variant::Type::Text)
+        return text;
+    return withoutFormulaStart(text);
 }
 
 void TQelExporter::appendCsvLine(const QString &line)
@@ -83,7 +94,8 @@ void TQelExporter::WriteHeader()
         for (size_t i = 0; i < FFields.size(); ++i) {
             if (i > 0)
                 line += FDelimiter;
-            line += QuoteCsvValue(FFields[i]->FHeader, FDelimiter);
+            // A caption is outside text as much as a value is.
+            line += QuoteCsvValue(withoutFormulaStart(FFields[i]->FHeader), FDelimiter);
         }
         appendCsvLine(line);
     }

@@ -18,12 +18,13 @@ void RuleChecker::setup(db::Connection &connection, const QString &ruleFileName,
     m_keyFieldName = keyFieldName;
     m_keyValue = keyValue;
     m_onCte = std::move(onCte);
-    setMessage(QStringLiteral("Appuyez sur \"Tester\""));
     loadRules();
 }
 
 void RuleChecker::loadRules()
 {
+    // Results reset: the tests are to run again.
+    setMessage(QStringLiteral("Appuyez sur \"Tester\""));
     QVector<RuleTestRow> rows;
     for (const RuleTest &test : loadRuleFile(m_ruleFileName, m_language))
         rows.append(RuleTestRow{test, TestIcon::NotRun, 0});
@@ -64,6 +65,10 @@ bool RuleChecker::runTests(const std::function<void()> &beforeEachTest)
     }
     std::stable_sort(m_tests.begin(), m_tests.end(),
                      [](const RuleTestRow &a, const RuleTestRow &b) { return a.result > b.result; });
+    // The prompt to press "Tester" no longer holds once the tests ran.
+    const auto failing = std::count_if(m_tests.cbegin(), m_tests.cend(),
+                                       [](const RuleTestRow &row) { return row.result > 0; });
+    setMessage(QStringLiteral("Tests effectués : %1 en défaut sur %2").arg(failing).arg(m_tests.size()));
     return true;
 }
 

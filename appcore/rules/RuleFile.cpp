@@ -1,5 +1,7 @@
 #include "appcore/rules/RuleFile.h"
 
+#include "appcore/core/XmlEncoding.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -66,7 +68,7 @@ QVector<RuleTest> loadRuleFile(const QString &path, const QString &language)
     if (!parsed)
         reject(path, QStringLiteral("XML mal formé à l'octet %1 (%2)")
                          .arg(qint64(parsed.offset))
-                         .arg(QString::fromUtf8(parsed.description())));
+                         .arg(xmlReaderText(parsed.description())));
 
     const bool english = language.compare(QLatin1String("en"), Qt::CaseInsensitive) == 0;
     QVector<RuleTest> tests;

@@ -52,13 +52,14 @@ const char kSameRow[] = "SELECT a.idcode, min(b.idcode) AS keep FROM codes a "
                         "AND a.artist=b.artist AND (a.code=b.code OR (a.code IS NULL AND b.code IS NULL)) "
                         "WHERE a.idcode>b.idcode GROUP BY a.idcode";
 
+// One statement: the sales lines move onto the kept row, then the others
+// go, both from the same list of duplicates.
 QString repointAndDelete(const char *duplicates)
 {
-    const QString dup = QLatin1String(duplicates);
-    return QStringLiteral("WITH dup AS (") + dup +
-           QStringLiteral(") UPDATE ventes v SET idcode=d.keep FROM dup d WHERE v.idcode=d.idcode; "
-                          "WITH dup AS (") +
-           dup + QStringLiteral(") DELETE FROM codes c USING dup d WHERE c.idcode=d.idcode;");
+    return QStringLiteral("WITH dup AS (") + QLatin1String(duplicates) +
+           QStringLiteral(
+               "), moved AS (UPDATE ventes v SET idcode=d.keep FROM dup d WHERE v.idcode=d.idcode) "
+               "DELETE FROM codes c USING dup d WHERE c.idcode=d.idcode");
 }
 
 } // namespace

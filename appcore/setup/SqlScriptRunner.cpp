@@ -23,7 +23,7 @@ ScriptRunResult SqlScriptRunner::run(const QString &script)
         const ScriptStatement &st = statements[k];
         try {
             // As written: scripts hold ':=' and '[a:b]', which are no parameters.
-            m_connection.execText(st.text);
+            m_connection.execScript(st.text);
             ++result.succeeded;
         } catch (const db::DbError &e) {
             ++result.failed;

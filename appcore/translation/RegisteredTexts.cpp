@@ -65,6 +65,7 @@ const MessageRow kMessages[] = {
     {"FicheTitre", "Err_YouMustDragAContractHere", "Vous devez faire glisser un contrat ici"},
     {"FicheTitre", "Err_YouMustDragAReleaseHere", "Vous devez faire glisser un support ici"},
     {"frameSmartList", "Err_NoFieldsInTemplate", "Aucun champ associé à ce modèle de liste"},
+    {"frameSmartList", "Err_SkippedTemplateFields", "Champs inconnus ignorés dans ce modèle de liste : %s"},
     {"frameSmartList", "Err_UnknownTemplate", "Modèle de liste inconnu : %d"},
     {"frameSmartList", "Menu_ExportToExcel", "Exporter la liste au format Excel"},
     {"frameSmartList", "Msg_ResizeAllColumns", "Optimiser la largeur de toutes les colonnes"},

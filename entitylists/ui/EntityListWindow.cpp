@@ -231,9 +231,7 @@ void EntityListWindow::plsController1LanguageChanged()
 }
 
 EntityListWindow::DeleteOutcome EntityListWindow::deleteSelection(const QString &question, bool warning,
-                                                                  bool yesCancel,
-                                                                  const QStringList &statements,
-                                                                  const QString &macro)
+                                                                  bool yesCancel, const DeleteRoutine &remove)
 {
     const QVector<qint64> keys = m_frame->GetSelectedKeys();
     if (keys.isEmpty())
@@ -244,18 +242,29 @@ EntityListWindow::DeleteOutcome EntityListWindow::deleteSelection(const QString 
         return DeleteOutcome::NotAsked;
     try {
         db::TransactionGuard transaction(*m_context.connection);
-        for (const QString &sql : statements) {
-            db::Query q(*m_context.connection);
-            q.setSql(sql);
-            q.setMacro(macro, db::SqlFragment::integerList(keys));
-            q.execute();
-        }
+        remove(*m_context.connection, keys);
         transaction.commit();
         return DeleteOutcome::Done;
     } catch (const std::exception &e) {
         userInteraction().showMessage(db::failureMessage(db::FailedAction::Delete, e), MessageKind::Error);
         return DeleteOutcome::Failed;
     }
+}
+
+EntityListWindow::DeleteOutcome EntityListWindow::deleteSelection(const QString &question, bool warning,
+                                                                  bool yesCancel,
+                                                                  const QStringList &statements,
+                                                                  const QString &macro)
+{
+    return deleteSelection(question, warning, yesCancel,
+                           [&statements, &macro](db::Connection &c, const QVector<qint64> &keys) {
+                               for (const QString &sql : statements) {
+                                   db::Query q(c);
+                                   q.setSql(sql);
+                                   q.setMacro(macro, db::SqlFragment::integerList(keys));
+                                   q.execute();
+                               }
+                           });
 }
 
 bool EntityListWindow::ListMouseDown(const QPoint &viewportPos, const QPoint &globalPos)

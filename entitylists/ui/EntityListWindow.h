@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <QWidget>
 
 #include <functional>
@@ -90,10 +91,14 @@ protected:
     // Right-click on a record cell; false lets the grid handle the click.
     bool ListMouseDown(const QPoint &viewportPos, const QPoint &globalPos);
 
-    // The delete of the selected rows: the question, then the statements in
-    // one transaction with `&macro` replaced by the selected keys. False
-    // when not confirmed or failed (the error is shown).
+    // The delete of the selected rows: the question, then `remove` with the
+    // selected keys in one transaction; a failure or a refusal is rolled
+    // back and its message shown.
     enum class DeleteOutcome { NotAsked, Done, Failed };
+    using DeleteRoutine = std::function<void(db::Connection &, const QVector<qint64> &)>;
+    DeleteOutcome deleteSelection(const QString &question, bool warning, bool yesCancel,
+                                  const DeleteRoutine &remove);
+    // The same with statements, `&macro` replaced by the selected keys.
     DeleteOutcome deleteSelection(const QString &question, bool warning, bool yesCancel,
                                   const QStringList &statements, const QString &macro);
     // The statement of the template's key; -1 when absent.

@@ -3,7 +3,7 @@
 #include "appcore/core/DateTimeValue.h"
 #include "appcore/db/Connection.h"
 #include "appcore/startup/GlobalTables.h"
-#include "appcore/ui/widgets/EmptyDateCalendar.h"
+#include "appcore/ui/widgets/DateEdit.h"
 #include "entitylists/SLStatementBuilder.h"
 #include "entitylists/slh_ventes.h"
 
@@ -57,15 +57,11 @@ void fillLookup(QComboBox *combo, const GlobalTables *lookups, const QString &na
 
 QDateTimeEdit *dateEdit(QWidget *parent, const QString &name)
 {
-    auto *edit = new QDateTimeEdit(parent);
+    auto *edit = new ui::DateEdit(parent);
     edit->setObjectName(name);
-    edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    edit->setCalendarPopup(true);
-    edit->setMinimumDateTime(kNoDate);
+    edit->setEmptyAllowed(kNoDate.date());
     edit->setMaximumDateTime(QDateTime(QDate(2999, 12, 31), QTime(23, 59, 59, 999)));
-    edit->setSpecialValueText(QStringLiteral(" "));
     SalesSearchPanel::setNullDate(edit);
-    ui::openCalendarOnTodayWhenEmpty(edit);
     return edit;
 }
 
@@ -195,7 +191,12 @@ SalesSearchPanel::SalesSearchPanel(db::Connection &connection, const GlobalTable
     buttons->addWidget(bSearch);
     form->addRow(QString(), buttons);
     connect(bResetSearch, &QPushButton::clicked, this, [this] { bResetSearchClick(); });
-    connect(bSearch, &QPushButton::clicked, this, &SalesSearchPanel::searchRequested);
+    connect(bSearch, &QPushButton::clicked, this, [this] {
+        // A date typed wrong stops the search; it never searches without it.
+        if (ui::checkTypedDate(static_cast<ui::DateEdit *>(EDateMin)) &&
+            ui::checkTypedDate(static_cast<ui::DateEdit *>(EDateMax)))
+            emit searchRequested();
+    });
 }
 
 void SalesSearchPanel::openLists()

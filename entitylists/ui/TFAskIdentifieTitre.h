@@ -24,14 +24,14 @@ public:
 
     // What the dialog shows of the sales line being identified.
     struct LineFacts {
-        QString title;
-        QString artists;
-        QString releaseTitle;
-        QString label;
-        QString isrc;
-        QString upc;
-        QString codeType;
-        QString code;
+        QString title{};
+        QString artists{};
+        QString releaseTitle{};
+        QString label{};
+        QString isrc{};
+        QString upc{};
+        QString codeType{};
+        QString code{};
     };
     // Shows the line: its number ("12/40") and facts; `soundcloud` adds the
     // "Voir sur Soundcloud" mark to its code.

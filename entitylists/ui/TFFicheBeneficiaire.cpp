@@ -313,18 +313,24 @@ void TFFicheBeneficiaire::buildMovements()
     auto *columns = new ui::GridColumnSetup(tvMvts);
     columns->setColumns({Col{QStringLiteral("dateope"), QStringLiteral("Date opération")},
                          Col{QStringLiteral("dateetat"), QStringLiteral("Période")},
-                         Col{QStringLiteral("idcontrat"), QString()},
+                         Col{QStringLiteral("idcontrat"), QStringLiteral("Contrat")},
                          Col{QStringLiteral("libelle"), QStringLiteral("Libellé")},
                          Col{QStringLiteral("montant"), QStringLiteral("Montant")},
                          Col{QStringLiteral("tva"), QStringLiteral("Tva")},
                          Col{QStringLiteral("isnet"), QStringLiteral("Net")}});
     columns->setFooter(QStringLiteral("montant"), SummaryKind::Sum);
-    tvMvts->setGroupColumns({QStringLiteral("idcontrat")});
-    // The contract groups stay open.
+    // Grouped by contract, the groups always open. The movements are read
+    // when their tab is first shown: the grouping waits for their columns.
     QTreeView *view = tvMvts->view();
     connect(view, &QTreeView::collapsed, view, [view](const QModelIndex &index) { view->expand(index); });
     auto expand = [view] { view->expandAll(); };
-    connect(m_data->fMVTS, &RowSource::sourceReset, view, expand, Qt::QueuedConnection);
+    auto group = [this, view] {
+        if (tvMvts->groupColumns().isEmpty())
+            tvMvts->setGroupColumns({QStringLiteral("idcontrat")});
+        view->expandAll();
+    };
+    group();
+    connect(m_data->fMVTS, &RowSource::sourceReset, view, group, Qt::QueuedConnection);
     connect(m_data->fMVTS, &RowSource::rowsInserted, view, expand, Qt::QueuedConnection);
     connect(BAddMvt, &QPushButton::clicked, this, &TFFicheBeneficiaire::aAddMvtExecute);
     connect(BDeleteMvt, &QPushButton::clicked, this, &TFFicheBeneficiaire::aDeleteMvtExecute);

@@ -26,7 +26,7 @@ namespace zelmo::entitylists
 namespace
 {
 
-enum class Edit { Text, Date, Money, Number, Check, Shown, Lookup };
+enum class Edit { Text, Date, Money, Price, Number, Check, Shown, Lookup };
 
 struct PropertyRow {
     const char *field;
@@ -45,7 +45,7 @@ const PropertyRow kLineRows[] = {
     {"isstream", "Stream", Edit::Check},
     {"issynchro", "Synchro", Edit::Check},
     {"source", "Provenance", Edit::Text},
-    {"ppd", "Prix de Gros HT", Edit::Money},
+    {"ppd", "Prix de Gros HT", Edit::Price},
     {"idtypedistributeur", "Type de distributeur", Edit::Lookup},
     {"codeclient", "Code client", Edit::Text},
     {"ispub", "Pub", Edit::Check},
@@ -150,6 +150,9 @@ TFFicheVente::TFFicheVente(const CardContext &context, qint64 AIdVente, QWidget 
                     ed->bindDate(line, field);
                 else if (r.edit == Edit::Money)
                     ed->bindNumber(line, field, QStringLiteral("# ##0.00"));
+                // A price keeps the decimals it is stored with (1,255), at least two.
+                else if (r.edit == Edit::Price)
+                    ed->bindNumber(line, field, QStringLiteral("# ##0.00######"));
                 else if (r.edit == Edit::Number)
                     ed->bindNumber(line, field, QStringLiteral("0.####"));
                 else

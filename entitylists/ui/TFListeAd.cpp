@@ -1,5 +1,6 @@
 #include "entitylists/ui/TFListeAd.h"
 
+#include "entitylists/RecordDeletes.h"
 #include "entitylists/SLStatementBuilder.h"
 #include "entitylists/slh_ad.h"
 
@@ -48,8 +49,7 @@ void TFListeAd::aDelExecute()
     if (deleteSelection(
             QStringLiteral("Supprimer l'(es) artiste(s) sélectionné(s) (ainsi que les bénéficiaires et "
                            "contrats rattachés) ?"),
-            false, false, {QStringLiteral("DELETE FROM artists WHERE idad IN (&idad)")},
-            QStringLiteral("idad")) != DeleteOutcome::NotAsked)
+            false, false, &DeleteArtists) != DeleteOutcome::NotAsked)
         aRefreshExecute();
 }
 

@@ -3,6 +3,7 @@
 #include "appcore/core/UserInteraction.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "entitylists/CloneContrat.h"
+#include "entitylists/RecordDeletes.h"
 #include "entitylists/slh_contrats.h"
 #include "entitylists/ui/TfrmSmartList.h"
 
@@ -61,8 +62,7 @@ void TFListeContrats::aAddExecute()
 void TFListeContrats::aDelExecute()
 {
     if (deleteSelection(QStringLiteral("Supprimer ce(s) contrat(s) ?\nCette action est irréversible ..."),
-                        true, true, {QStringLiteral("DELETE FROM contrats WHERE idcontrat IN (&idc); ")},
-                        QStringLiteral("idc")) != DeleteOutcome::NotAsked)
+                        true, true, &DeleteContracts) != DeleteOutcome::NotAsked)
         aRefreshExecute();
 }
 

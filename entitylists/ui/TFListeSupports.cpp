@@ -3,6 +3,7 @@
 #include "appcore/core/UserInteraction.h"
 #include "appcore/services/Castings.h"
 #include "appcore/ui/widgets/WaitCursor.h"
+#include "entitylists/RecordDeletes.h"
 #include "entitylists/slh_supports.h"
 #include "entitylists/ui/TFFusionSupports.h"
 
@@ -62,10 +63,7 @@ void TFListeSupports::aAddExecute()
 void TFListeSupports::aDelExecute()
 {
     if (deleteSelection(QStringLiteral("Supprimer ces supports ? Cette opération est irréversible !"), true,
-                        false,
-                        {QStringLiteral("DELETE FROM codes WHERE idsupport IN (&idsupports)"),
-                         QStringLiteral("DELETE FROM supports WHERE idsupport IN (&idsupports)")},
-                        QStringLiteral("idsupports")) == DeleteOutcome::Done)
+                        false, &DeleteReleases) == DeleteOutcome::Done)
         aRefreshExecute();
 }
 

@@ -4,6 +4,7 @@
 #include "appcore/db/Connection.h"
 #include "appcore/db/TransactionGuard.h"
 #include "appcore/services/Castings.h"
+#include "entitylists/RecordDeletes.h"
 #include "entitylists/slh_titres.h"
 #include "entitylists/ui/TFFusionTitres.h"
 #include "entitylists/ui/TfrmSmartList.h"
@@ -76,12 +77,7 @@ void TFListeTitres::aDelExecute()
     const DeleteOutcome outcome = deleteSelection(
         QStringLiteral("Supprimer ce(s) titre(s) ainsi que leurs liens aux contrats et supports ?\n"
                        "Cette action est irréversible ..."),
-        true, false,
-        {QStringLiteral("DELETE FROM Titrecontrat WHERE idtitre IN (&idtitre)"),
-         QStringLiteral("DELETE FROM TitreSupport WHERE idtitre IN (&idtitre)"),
-         QStringLiteral("DELETE FROM codes WHERE idtitre IN (&idtitre)"),
-         QStringLiteral("DELETE FROM titres WHERE idtitre IN (&idtitre)")},
-        QStringLiteral("idtitre"));
+        true, false, &DeleteTitles);
     if (outcome == DeleteOutcome::NotAsked)
         return;
     // Castings follow the links that are left, whether the delete went

@@ -6,7 +6,7 @@
 #include "appcore/db/Query.h"
 #include "appcore/db/SqlFragment.h"
 #include "appcore/startup/GlobalTables.h"
-#include "appcore/ui/widgets/EmptyDateCalendar.h"
+#include "appcore/ui/widgets/DateEdit.h"
 #include "appcore/ui/widgets/UserSettings.h"
 
 #include <QCheckBox>
@@ -111,7 +111,11 @@ TFMassSaleChanges::TFMassSaleChanges(db::Connection &connection, const GlobalTab
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
     buttons->addButton(QStringLiteral("Valider"), QDialogButtonBox::AcceptRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        // A sale date typed wrong is refused before anything changes.
+        if (ui::checkTypedDate(findChild<ui::DateEdit *>(QStringLiteral("vgDateVente"))))
+            accept();
+    });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     buildEditors();
@@ -144,13 +148,8 @@ void TFMassSaleChanges::buildEditors()
         m_vg->setCellWidget(rowOf(name), 0, editor);
     };
 
-    auto *date = new QDateEdit(m_vg);
-    date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    date->setCalendarPopup(true);
-    date->setMinimumDate(kNoDate);
-    date->setSpecialValueText(QStringLiteral(" "));
-    date->setDate(kNoDate);
-    ui::openCalendarOnTodayWhenEmpty(date);
+    auto *date = new ui::DateEdit(m_vg);
+    date->setEmptyAllowed(kNoDate);
     connect(date, &QDateEdit::dateChanged, this, [this](const QDate &d) {
         setValue(QStringLiteral("vgDateVente"),
                  d <= kNoDate ? Variant::null() : Variant::fromDate(datetime::fromDate(d)));

@@ -160,6 +160,12 @@ TfrmSmartList::TfrmSmartList(QWidget *AOwner, db::Connection *connection)
         view->setDragEnabled(true);
         view->view()->setTabKeyNavigation(true);
         view->view()->viewport()->installEventFilter(this);
+        // A column the user sizes keeps that size as its base.
+        connect(view->view()->header(), &QHeaderView::sectionResized, this,
+                [this, view](int c, int, int size) {
+                    if (!m_fittingColumns)
+                        (view == m_vList ? m_baseWidths : m_baseWidths2).insert(c, size);
+                });
         view->setHeaderMenuHandler([this, view](int column, const QPoint &pos) {
             vListMouseDown(view, HitKind::Header, column, pos);
         });
@@ -330,12 +336,21 @@ bool TfrmSmartList::BuildAndOpenQuery(db::Query &query, int idListTemplate, cons
     in.alias = alias;
     in.primarykey = primaryKey;
     in.fields = fields;
+    in.columns = readMainTableColumns(*m_q1, maintable);
     in.catalogue = m_SLTable.get();
     in.addField = addField;
     in.addFilter = addFilter;
     in.distinct = distinct;
     in.orderField = orderField;
     const QString sql = m_builder.BuildStatement(in);
+    // A stored field that is neither the catalogue's nor a column is left
+    // out; the list opens without it and says so.
+    if (!m_builder.skippedFields().isEmpty()) {
+        const QString skipped = m_builder.skippedFields().join(QStringLiteral(", "));
+        userInteraction().showMessage(
+            frameText("Err_SkippedTemplateFields").replace(QStringLiteral("%s"), skipped),
+            MessageKind::Warning);
+    }
     try {
         openListStatement(query, sql, m_builder);
     } catch (const db::DbError &e) {
@@ -365,9 +380,11 @@ void TfrmSmartList::SetupList(int idListTemplate, TSLTablePtr ASLTable, const QS
 
     ui::GridFilterCriteria savedFilters;
     int savedKey = -1;
+    int savedPosition = 0;
     if (wasOpen) {
         savedFilters = m_vList->filterCriteria();
         const int row = m_vList->focusedSourceRow();
+        savedPosition = qMax(0, m_vList->visibleSourceRows().indexOf(row));
         const int keyColumn = m_listSource->fieldIndex(m_primarykey);
         if (row >= 0 && keyColumn >= 0) {
             const Variant key = m_listSource->value(row, keyColumn);
@@ -409,13 +426,13 @@ void TfrmSmartList::SetupList(int idListTemplate, TSLTablePtr ASLTable, const QS
     prepareStyles();
     setupColumns();
 
-    if (wasOpen) {
+    if (wasOpen)
         m_vList->setFilterCriteria(savedFilters);
-        if (savedKey >= 0)
-            focusKey(savedKey);
-    } else if (m_vList->visibleRowCount() > 0) {
-        m_vList->focusSourceRow(m_vList->visibleSourceRow(0));
-    }
+    // The row focused before, or, once it is gone (deleted, merged away),
+    // the one that took its place: the list always shows where it stands.
+    if (!(wasOpen && savedKey >= 0 && focusKey(savedKey)) && m_vList->visibleRowCount() > 0)
+        m_vList->focusSourceRow(
+            m_vList->visibleSourceRow(qMin(savedPosition, m_vList->visibleRowCount() - 1)));
     plsController1LanguageChanged();
     m_vList->view()->setTabKeyNavigation(true);
     fitColumnsToWidth(m_vList);
@@ -436,6 +453,8 @@ void TfrmSmartList::resetColumns(ui::GridView *view)
 void TfrmSmartList::setupColumns()
 {
     resetColumns(m_vList);
+    // The build's widths are the new base of the shared width.
+    m_baseWidths.clear();
     // The stored layout (with the filter row's flag) comes first.
     {
         auto settings = ui::openUserSettings();
@@ -517,18 +536,19 @@ void TfrmSmartList::buildRowButtonColumn()
     view->header()->resizeSection(column, delegate->sizeHint(QStyleOptionViewItem(), QModelIndex()).width());
 }
 
-void TfrmSmartList::focusKey(int key)
+bool TfrmSmartList::focusKey(int key)
 {
     const int keyColumn = m_listSource->fieldIndex(m_primarykey);
     if (keyColumn < 0)
-        return;
+        return false;
     const db::ResultSet &result = m_qList->result();
     for (int r = 0; r < result.rowCount(); ++r) {
         if (!result.isNull(r, keyColumn) && result.value(r, keyColumn).toInt() == key) {
             m_vList->focusSourceRow(r);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 QString TfrmSmartList::layoutKey() const
@@ -579,6 +599,7 @@ void TfrmSmartList::SetupListDetail(int idListTemplate, const QString &Aprimaryk
     m_vList2->show();
     showDetailOfFocusedRow();
     resetColumns(m_vList2);
+    m_baseWidths2.clear();
     {
         auto settings = ui::openUserSettings();
         m_vList2->restoreLayout(*settings, detailLayoutKey());
@@ -646,6 +667,7 @@ void TfrmSmartList::resizeAllColumns()
     view->setUpdatesEnabled(false);
     for (int c : m_vList->visibleColumns())
         view->resizeColumnToContents(c);
+    m_baseWidths.clear();
     fitColumnsToWidth(m_vList);
     view->setUpdatesEnabled(true);
     view->viewport()->update();
@@ -653,24 +675,37 @@ void TfrmSmartList::resizeAllColumns()
 
 void TfrmSmartList::fitColumnsToWidth(ui::GridView *view)
 {
-    // The columns share the grid's width, keeping their proportions.
+    // The columns share the grid's width in the proportions of their base
+    // widths (those of the build, of the last fit to contents or of the
+    // user's own sizing), never of widths a former fit rounded: the same
+    // width of the grid always gives the same columns.
     QHeaderView *header = view->view()->header();
     const QList<int> columns = view->visibleColumns();
     const int available = view->view()->viewport()->width();
-    int total = 0;
-    for (int c : columns)
-        total += header->sectionSize(c);
-    if (columns.isEmpty() || total <= 0 || available <= 0 || total == available)
+    if (columns.isEmpty() || available <= 0)
         return;
+    QHash<int, int> &base = view == m_vList ? m_baseWidths : m_baseWidths2;
+    qint64 total = 0;
+    for (int c : columns) {
+        if (!base.contains(c))
+            base.insert(c, header->sectionSize(c));
+        total += base.value(c);
+    }
+    if (total <= 0)
+        return;
+    m_fittingColumns = true;
+    qint64 before = 0;
     int used = 0;
     for (qsizetype i = 0; i < columns.size(); ++i) {
-        const int width = i + 1 == columns.size()
-                              ? std::max(header->minimumSectionSize(), available - used)
-                              : std::max(header->minimumSectionSize(),
-                                         int(qint64(header->sectionSize(columns[i])) * available / total));
-        header->resizeSection(columns[i], width);
+        before += base.value(columns[i]);
+        // Each column ends where its share of the width ends, rounded once.
+        const int end = i + 1 == columns.size() ? available : int((before * available + total / 2) / total);
+        const int width = std::max(header->minimumSectionSize(), end - used);
+        if (header->sectionSize(columns[i]) != width)
+            header->resizeSection(columns[i], width);
         used += width;
     }
+    m_fittingColumns = false;
 }
 
 bool TfrmSmartList::eventFilter(QObject *watched, QEvent *event)

@@ -5,6 +5,7 @@
 #include "entitylists/SLStatementBuilder.h"
 #include "entitylists/SmartListCallbacks.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -162,7 +163,8 @@ private:
     void forgetStyles();
     void buildRowButtonColumn();
     void applyCaptions(ui::GridView *view, const QString &prefix);
-    void focusKey(int key);
+    // Whether a row of the list holds `key` (it is then focused).
+    bool focusKey(int key);
     int columnOfField(const QString &field) const;
     // The focused row's `field` as an integer (-1 for none or Null); a
     // missing column is an error of `caller`.
@@ -237,6 +239,11 @@ private:
     QMenu *m_pmAggregates;
     QMenu *m_thisColumn;
     QAction *m_titleLine;
+    // Base widths of the columns of each view (by column), which the
+    // shared width keeps in proportion; set while a fit resizes them.
+    QHash<int, int> m_baseWidths;
+    QHash<int, int> m_baseWidths2;
+    bool m_fittingColumns = false;
 };
 
 // The frame's developer switch: on when "ChezTarmo" of organisation "Qel"

@@ -31,9 +31,9 @@ QString BulkDelimiterText(QChar delimiter);
 struct BulkSourceOptions {
     BulkFileType type = BulkFileType::Csv;
     int headerLine = 1;   // record holding the column names, from 1; below 1: none
-    QString delimiter;    // empty: detected on the first line
+    QString delimiter{};  // empty: detected on the first line
     bool unquote = false; // drop one pair of double quotes around each whole line
-    QString sheetName;    // empty or unknown: the first sheet
+    QString sheetName{};  // empty or unknown: the first sheet
 };
 
 // The records of a workbook sheet or of a delimited text, for the bulk

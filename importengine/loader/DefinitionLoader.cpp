@@ -111,7 +111,7 @@ void TImpDefinitionLoader::LoadParsed(const pugi::xml_document &document,
     if (!result || !document.document_element()) {
         const QString why = result ? QStringLiteral("document vide")
                                    : QStringLiteral("%1 (position %2)")
-                                         .arg(QString::fromUtf8(result.description()))
+                                         .arg(xmlReaderText(result.description()))
                                          .arg(static_cast<qint64>(result.offset));
         const QString text = QStringLiteral("Erreur à la lecture de %1 : %2").arg(source, why);
         m_importer.notifier().showMessage(text, MessageKind::Error);

@@ -105,7 +105,7 @@ void ImportRun::readZonesOfLine()
     if (m_imp.RunState().FirstLineNumberAfterHeaders < 0) {
         m_imp.RunState().FirstLineNumberAfterHeaders = m_imp.Status().currligne();
         m_dataPhaseReached = true;
-        m_imp.Log(QStringLiteral("Headers found, valid zones : %1").arg(validZoneNames()));
+        m_imp.Log(QStringLiteral("En-têtes trouvés, zones valides : %1").arg(validZoneNames()));
     }
     progress(m_imp, petNewline);
     for (TImpZone *z : m_imp.Zones) {

@@ -44,8 +44,8 @@ struct HostVariable {
     std::function<ScriptValue()> getValue;
     std::function<void(const ScriptValue &)> setValue;
     // Set instead by hosts whose variable lives in the context of each run.
-    std::function<ScriptValue(void *host)> getFromHost;
-    std::function<void(void *host, const ScriptValue &)> setInHost;
+    std::function<ScriptValue(void *host)> getFromHost{};
+    std::function<void(void *host, const ScriptValue &)> setInHost{};
 };
 
 // The names a host gives its scripts: routines written in C++, variables

@@ -37,6 +37,22 @@ const QString kPayeeContracts = QStringLiteral(
     "idcontrat IN (SELECT l.idcontrat FROM liencontratbenef l JOIN contrats c ON c.idcontrat = l.idcontrat"
     " WHERE l.idbeneficiaire = :b AND c.idsociete = :s)");
 
+// Two workstations closing the same payee, or two payees of one contract,
+// take turns: the second waits here until the first commits, then replaces
+// what it wrote instead of adding to it. The payee's lock for the closing
+// date comes first, then the rows of the contracts whose balances, date,
+// provisions and project quantities the closing writes, in key order (the
+// order every closing and every contract delete takes them in).
+void lockClosing(db::Connection &db, const db::Params &bs, const db::Params &bd)
+{
+    db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('zelmo.cloture.' || :d), :b)"), bd);
+    db.exec(QStringLiteral("SELECT idcontrat FROM contrats WHERE ") + kPayeeContracts +
+                QStringLiteral(" OR idcontrat IN (SELECT idcontrat FROM tmpbenef"
+                               " WHERE idbeneficiaire = :b AND idsoc = :s)"
+                               " ORDER BY idcontrat FOR NO KEY UPDATE"),
+            bs);
+}
+
 void requireRun(db::Connection &db, int idCalculation)
 {
     if (!workTablesHoldRun(db, idCalculation))
@@ -56,6 +72,16 @@ void closeRow(db::Connection &db, int idCalculation, int idbenef, int idsoc, Pay
         p.push_back({QStringLiteral("d"), closingDate});
         return p;
     };
+    lockClosing(db, bs, {{QStringLiteral("b"), idbenef}, {QStringLiteral("d"), closingDate}});
+    // A contract deleted since the run would get balances no one can see.
+    const QString deleted =
+        db.selectValue(QStringLiteral("SELECT string_agg(DISTINCT t.idcontrat::text, ', ') FROM tmpbenef t"
+                                      " WHERE t.idbeneficiaire = :b AND t.idsoc = :s AND NOT EXISTS ("
+                                      "  SELECT 1 FROM contrats k WHERE k.idcontrat = t.idcontrat)"),
+                       bs)
+            .toString();
+    if (!deleted.isEmpty())
+        throw ClosingRefused(QStringLiteral("contrat(s) supprimé(s) depuis le calcul : ") + deleted);
 
     // Whom the log is about, and what the payee's settlement depends on.
     const db::ResultSet names =

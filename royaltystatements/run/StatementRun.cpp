@@ -6,6 +6,7 @@
 #include "appcore/db/DbError.h"
 #include "appcore/db/QueryHelpers.h"
 #include "appcore/services/Castings.h"
+#include "royaltystatements/wizard/RunPeriod.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -184,7 +185,7 @@ StatementRun::StartResult StatementRun::start(const StatementRunRequest &request
             m_helpers.interaction().showMessage(kSolidarityWarning, MessageKind::Warning);
         // The engine's call and its parameters.
         const QString datemin =
-            request.fromLastClosing ? QStringLiteral("1900-01-01") : dateText(request.periodStart);
+            request.fromLastClosing ? dateText(fromLastClosingStart()) : dateText(request.periodStart);
         QString sql;
         db::Params params;
         if (request.newEngine) {

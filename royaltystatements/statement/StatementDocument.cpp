@@ -588,9 +588,14 @@ private:
             return pu.multipliedBy(d.config.tauxgsdrm);
         case 3:
             return pu.multipliedBy(d.config.tauxpdetail);
-        case 2:
-            // No units to divide by: the unit price stays blank.
-            return l.qteinitiale == Money() ? std::nullopt : l.montant.dividedBy(l.qteinitiale);
+        case 2: {
+            // The line's own amount over its own units: a sale split across
+            // tiers prints each slice at the sale's price. No units to divide
+            // by: the unit price stays blank.
+            if (l.qte == 0)
+                return std::nullopt;
+            return l.montant.dividedBy(Money::fromUnits(l.qte));
+        }
         default:
             return pu;
         }
@@ -710,7 +715,7 @@ private:
                 // A project the contract holds in part names its titles, as a release does.
                 if (!p.titles.isEmpty()) {
                     ph.text(QRectF(6, 6.2, w - 6, 4),
-                            tr(QStringLiteral("Titles")) + QStringLiteral(" :") + p.titles,
+                            tr(QStringLiteral("Titles")) + QStringLiteral(" : ") + p.titles,
                             narrow(7, false, true));
                     ph.height = 10.7;
                 }
@@ -730,7 +735,7 @@ private:
                             narrow(8, true));
                     if (!l0.titles.isEmpty()) {
                         rh.text(QRectF(6, 4.5, w - 6, 4),
-                                tr(QStringLiteral("Titles")) + QStringLiteral(" :") + l0.titles,
+                                tr(QStringLiteral("Titles")) + QStringLiteral(" : ") + l0.titles,
                                 narrow(7, false, true));
                     }
                     layout.place(rh);

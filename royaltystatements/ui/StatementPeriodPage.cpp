@@ -1,6 +1,7 @@
 #include "royaltystatements/ui/StatementPeriodPage.h"
 
 #include "appcore/data/MemoryRowSource.h"
+#include "appcore/ui/widgets/DateEdit.h"
 #include "appcore/ui/widgets/GridModel.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "royaltystatements/run/StatementRun.h"
@@ -9,7 +10,6 @@
 #include "royaltystatements/wizard/WizardRows.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -50,14 +50,10 @@ StatementPeriodPage::StatementPeriodPage(std::function<QDate()> today, QWidget *
     connect(BOpenResults, &QToolButton::clicked, this, &StatementPeriodPage::openResultsRequested);
 
     auto *dates = new QGroupBox(QStringLiteral("Dates"), this);
-    EDateMin = new QDateEdit(dates);
+    EDateMin = new ui::DateEdit(dates);
     EDateMin->setObjectName(QStringLiteral("EDateMin"));
-    EDateMax = new QDateEdit(dates);
+    EDateMax = new ui::DateEdit(dates);
     EDateMax->setObjectName(QStringLiteral("EDateMax"));
-    for (QDateEdit *e : {EDateMin, EDateMax}) {
-        e->setCalendarPopup(true);
-        e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    }
     EDateMin->setDate(QDate(this->today().year(), 1, 1));
     EDateMax->setDate(this->today());
     BLastQuarter = new QPushButton(QStringLiteral("Dernier trimestre"), dates);
@@ -201,12 +197,9 @@ StatementRunRequest StatementPeriodPage::runRequest() const
     return request;
 }
 
-void StatementPeriodPage::showRunPeriod(const QDate &start, const QDate &end)
+bool StatementPeriodPage::checkTypedDates() const
 {
-    if (start.isValid())
-        EDateMin->setDate(start);
-    if (end.isValid())
-        EDateMax->setDate(end);
+    return ui::checkTypedDate(EDateMin) && ui::checkTypedDate(EDateMax);
 }
 
 } // namespace zelmo::royaltystatements

@@ -6,7 +6,6 @@
 #include <functional>
 
 class QCheckBox;
-class QDateEdit;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
@@ -20,8 +19,9 @@ class Connection;
 }
 namespace ui
 {
+class DateEdit;
 class GridView;
-}
+} // namespace ui
 } // namespace zelmo
 
 namespace zelmo::royaltystatements
@@ -54,9 +54,8 @@ public:
     // The run the page asks for: its mode and period, and the ticked payees
     // (those the filter hides included), or the focused payee when none is.
     StatementRunRequest runRequest() const;
-    // The period of a run the results come from; a bound left open keeps
-    // the date shown.
-    void showRunPeriod(const QDate &start, const QDate &end);
+    // Refuses a period field whose text is no date (checkTypedDate).
+    bool checkTypedDates() const;
 
 signals:
     // "…": the results of the last calculation.
@@ -69,8 +68,8 @@ private:
     QRadioButton *rbPrintFromLastClosure = nullptr;
     QRadioButton *rbRecalculate = nullptr;
     QToolButton *BOpenResults = nullptr;
-    QDateEdit *EDateMin = nullptr;
-    QDateEdit *EDateMax = nullptr;
+    ui::DateEdit *EDateMin = nullptr;
+    ui::DateEdit *EDateMax = nullptr;
     QPushButton *BLastQuarter = nullptr;
     QPushButton *BLastSemester = nullptr;
     ui::GridView *vPreBenef = nullptr;

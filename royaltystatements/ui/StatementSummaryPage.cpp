@@ -3,13 +3,13 @@
 #include "appcore/data/DisplayFormat.h"
 #include "appcore/data/MemoryRowSource.h"
 #include "appcore/ui/main/MainActionRegistry.h"
+#include "appcore/ui/widgets/DateEdit.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "royaltystatements/ui/RowButtonsDelegate.h"
 #include "royaltystatements/wizard/WizardRows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -69,14 +69,14 @@ StatementSummaryPage::StatementSummaryPage(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     lTime2 = named(new QLabel(this), "lTime2");
     layout->addWidget(lTime2);
+    lRunPeriod = named(new QLabel(this), "lRunPeriod");
+    layout->addWidget(lRunPeriod);
 
     auto *top = new QHBoxLayout;
     auto *statement = new QGroupBox(QStringLiteral("Décompte"), this);
     ESousTitre = named(new QLineEdit(statement), "ESousTitre");
     ESousTitreEn = named(new QLineEdit(statement), "ESousTitreEn");
-    EDateDecompte = named(new QDateEdit(statement), "EDateDecompte");
-    EDateDecompte->setCalendarPopup(true);
-    EDateDecompte->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    EDateDecompte = named(new ui::DateEdit(statement), "EDateDecompte");
     {
         auto *l = new QFormLayout(statement);
         l->addRow(QStringLiteral("Sous-titre local"), ESousTitre);
@@ -320,9 +320,19 @@ void StatementSummaryPage::setElapsedText(const QString &text)
     lTime2->setText(text);
 }
 
+void StatementSummaryPage::setRunPeriodText(const QString &text)
+{
+    lRunPeriod->setText(text);
+}
+
 void StatementSummaryPage::setStatementDate(const QDate &date)
 {
     EDateDecompte->setDate(date);
+}
+
+bool StatementSummaryPage::checkStatementDate() const
+{
+    return ui::checkTypedDate(EDateDecompte);
 }
 
 void StatementSummaryPage::fillOptions(StatementOptions &options) const

@@ -8,7 +8,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -22,8 +21,9 @@ class ResultSet;
 }
 namespace ui
 {
+class DateEdit;
 class GridView;
-}
+} // namespace ui
 } // namespace zelmo
 
 namespace zelmo::royaltystatements
@@ -50,7 +50,11 @@ public:
     QList<StatementRow> tickedRows() const;
 
     void setElapsedText(const QString &text);
+    // The period of the run the rows come from (runPeriodText).
+    void setRunPeriodText(const QString &text);
     void setStatementDate(const QDate &date);
+    // Refuses a "Date du décompte" whose text is no date (checkTypedDate).
+    bool checkStatementDate() const;
     // The options of the "Décompte" and "Options" boxes.
     void fillOptions(StatementOptions &options) const;
     // The rows' grid stops repainting while the actions loop works.
@@ -73,9 +77,10 @@ private:
     void fitColumns();
 
     QLabel *lTime2 = nullptr;
+    QLabel *lRunPeriod = nullptr;
     QLineEdit *ESousTitre = nullptr;
     QLineEdit *ESousTitreEn = nullptr;
-    QDateEdit *EDateDecompte = nullptr;
+    ui::DateEdit *EDateDecompte = nullptr;
     QCheckBox *ckMasquerLignesATauxZero = nullptr;
     QCheckBox *ckMasquerLignesARemunerationNulle = nullptr;
     QCheckBox *ckShowSummary = nullptr;

@@ -7,6 +7,7 @@
 #include "appcore/services/CardOpeners.h"
 #include "appcore/ui/main/MainActionRegistry.h"
 #include "appcore/ui/rules/TFPreFlightChecks.h"
+#include "appcore/ui/widgets/DateEdit.h"
 #include "appcore/ui/widgets/MdiArea.h"
 #include "appcore/ui/widgets/UserSettings.h"
 #include "royaltystatements/run/StatementRun.h"
@@ -17,12 +18,12 @@
 #include "royaltystatements/ui/StatementPeriodPage.h"
 #include "royaltystatements/ui/StatementProgressPage.h"
 #include "royaltystatements/ui/StatementSummaryPage.h"
+#include "royaltystatements/wizard/RunPeriod.h"
 #include "royaltystatements/wizard/StatementWizardQueries.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDateEdit>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -321,6 +322,8 @@ void TFDecomptes::WizardButtonClick(WizardButton button)
             return;
         }
         if (page == pgActions) {
+            if (!pgSummary->checkStatementDate())
+                return;
             if (pgActions->lacksExportFormat()) {
                 userInteraction().showMessage(QStringLiteral("Vous devez choisir un format d'export"),
                                               MessageKind::Warning);
@@ -407,7 +410,7 @@ void TFDecomptes::setLastSemester()
 
 void TFDecomptes::startRun()
 {
-    if (!m_run)
+    if (!m_run || !pgWelcome->checkTypedDates())
         return;
     const StatementRunRequest request = pgWelcome->runRequest();
     if (request.payees.isEmpty())
@@ -435,11 +438,11 @@ void TFDecomptes::OpenCalculationResults()
     // The results are those of the run the work tables hold, with its period.
     const CalculationRun run = selectCalculationRun(*m_context.connection);
     m_idCalculation = run.idCalculation;
-    if (run.found) {
-        m_runStart = run.start;
-        m_runEnd = run.end;
-        pgWelcome->showRunPeriod(m_runStart, m_runEnd);
-    }
+    m_runStart = run.start;
+    m_runEnd = run.end;
+    // The run's period is shown apart: a run from the last closing starts at
+    // a bound of its own, never a start the user typed or one to keep.
+    pgSummary->setRunPeriodText(runPeriodText(run.anyPeriod, m_runStart, m_runEnd));
     pgSummary->showRows(selectSummaryRows(*m_context.connection));
     pgErrors->reload(*m_context.connection);
     setCurrentPage(pgSummary);
@@ -479,7 +482,8 @@ StatementRow TFDecomptes::summaryRow(int sourceRow) const
 void TFDecomptes::previewButtonClick(int sourceRow, int button)
 {
     const ProduceStatementFn &produce = statementProducer();
-    if (!produce || sourceRow < 0 || sourceRow >= summaryRows()->rowCount())
+    if (!produce || sourceRow < 0 || sourceRow >= summaryRows()->rowCount() ||
+        !pgSummary->checkStatementDate())
         return;
     try {
         produce(*m_context.connection, statementOptions(), summaryRow(sourceRow),
@@ -656,9 +660,9 @@ void TFDecomptes::loadSettings()
     for (QLineEdit *e : storedWidgets<QLineEdit>(*this, kStoredTexts))
         if (settings->contains(e->objectName()))
             e->setText(settings->value(e->objectName()).toString());
-    for (QDateEdit *e : storedWidgets<QDateEdit>(*this, kStoredDates)) {
+    for (ui::DateEdit *e : storedWidgets<ui::DateEdit>(*this, kStoredDates)) {
         const QDate d = settings->value(e->objectName()).toDate();
-        if (d.isValid())
+        if (isUserPeriodDate(d))
             e->setDate(d);
     }
     for (QCheckBox *c : storedWidgets<QCheckBox>(*this, kStoredChecks))
@@ -674,8 +678,9 @@ void TFDecomptes::saveSettings() const
     ui::storeSubWindowPlacement(*this, *settings);
     for (const QLineEdit *e : storedWidgets<QLineEdit>(*this, kStoredTexts))
         settings->setValue(e->objectName(), e->text());
-    for (const QDateEdit *e : storedWidgets<QDateEdit>(*this, kStoredDates))
-        settings->setValue(e->objectName(), e->date());
+    for (const ui::DateEdit *e : storedWidgets<ui::DateEdit>(*this, kStoredDates))
+        if (isUserPeriodDate(e->date()))
+            settings->setValue(e->objectName(), e->date());
     for (const QCheckBox *c : storedWidgets<QCheckBox>(*this, kStoredChecks))
         settings->setValue(c->objectName(), c->isChecked());
     settings->endGroup();

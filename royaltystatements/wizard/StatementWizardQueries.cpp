@@ -22,7 +22,8 @@ db::ResultSet selectPayeeChoices(db::Connection &c)
 
 CalculationRun selectCalculationRun(db::Connection &c)
 {
-    const db::ResultSet rs = c.exec(QStringLiteral("SELECT idcalculation, datemin, datemax FROM tmpcalcul"));
+    const db::ResultSet rs = c.exec(QStringLiteral(
+        "SELECT idcalculation, datemin, datemax, coalesce(forcedatedebut, false) FROM tmpcalcul"));
     CalculationRun run;
     if (rs.rowCount() != 1)
         return run;
@@ -34,6 +35,7 @@ CalculationRun selectCalculationRun(db::Connection &c)
     run.idCalculation = rs.value(0, 0).toInt();
     run.start = date(1);
     run.end = date(2);
+    run.anyPeriod = rs.value(0, 3).toBool();
     return run;
 }
 

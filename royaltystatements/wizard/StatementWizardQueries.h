@@ -18,13 +18,15 @@ namespace zelmo::royaltystatements
 // The payees linked to at least one active contract, with their closings.
 db::ResultSet selectPayeeChoices(db::Connection &c);
 
-// The run the work tables hold. `found` is false unless they hold exactly
-// one; a bound the run left open is an invalid date.
+// The run the work tables hold, with its period and whether it was over
+// any period (else from the last closing). `found` is false unless they
+// hold exactly one; a bound the run left open is an invalid date.
 struct CalculationRun {
     bool found = false;
     int idCalculation = 0;
     QDate start;
     QDate end;
+    bool anyPeriod = false;
 };
 CalculationRun selectCalculationRun(db::Connection &c);
 

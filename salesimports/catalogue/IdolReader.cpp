@@ -1,3 +1,4 @@
+#include "appcore/core/XmlEncoding.h"
 #include "salesimports/catalogue/CatalogueFeedback.h"
 #include "salesimports/catalogue/CatalogueImport.h"
 #include "salesimports/catalogue/CatalogueReaders.h"
@@ -49,9 +50,7 @@ void ImportIdolXml(CatalogueImport &import, const QString &path)
     pugi::xml_document document;
     const pugi::xml_parse_result parsed = document.load_buffer(bytes.constData(), size_t(bytes.size()));
     if (!parsed)
-        throw FileRefused(QStringLiteral("Fichier XML invalide : %1 (position %2)")
-                              .arg(QString::fromUtf8(parsed.description()))
-                              .arg(qlonglong(parsed.offset)));
+        throw FileRefused(invalidXmlMessage(parsed.description(), qint64(parsed.offset)));
     const pugi::xml_node root = document.document_element();
 
     import.PrepareCatalogueImport(kIdol);

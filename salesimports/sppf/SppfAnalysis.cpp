@@ -49,7 +49,8 @@ SppfAnalysisResult analyseSppfWorkbooks(db::Connection &connection, const SppfFi
                                         SppfAnalysisFeedback &feedback)
 {
     SppfAnalysisResult result;
-    connection.exec(sppfWorkTablesSql());
+    for (const QString &statement : sppfWorkTablesSql())
+        connection.exec(statement);
 
     if (!files.supports.isEmpty()) {
         feedback.info(QStringLiteral("Lecture du fichier SPPF des supports..."));

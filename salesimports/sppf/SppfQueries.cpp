@@ -50,16 +50,16 @@ void bindSppfPeriod(Dataset &query, int year)
     query.setParam(QStringLiteral("datemid"), p.datemid);
 }
 
-QString sppfWorkTablesSql()
+QStringList sppfWorkTablesSql()
 {
-    return QStringLiteral(
-        "DROP TABLE IF EXISTS tmpSupportsSppf; "
-        "CREATE TEMP TABLE tmpSupportsSppf (id serial PRIMARY KEY, codeean varchar(13), codesppf "
-        "varchar(50), "
-        "codesppfgood varchar(20), nom varchar(60), ref varchar(40), ligne int); "
-        "DROP TABLE IF EXISTS tmpTitresSppf; "
-        "CREATE TEMP TABLE tmpTitresSppf (id serial PRIMARY KEY, codeisrc varchar(12), codesppf varchar(50), "
-        "nom varchar(60), artist varchar(60), ligne int)");
+    return {QStringLiteral("DROP TABLE IF EXISTS tmpSupportsSppf"),
+            QStringLiteral(
+                "CREATE TEMP TABLE tmpSupportsSppf (id serial PRIMARY KEY, codeean varchar(13), codesppf "
+                "varchar(50), codesppfgood varchar(20), nom varchar(60), ref varchar(40), ligne int)"),
+            QStringLiteral("DROP TABLE IF EXISTS tmpTitresSppf"),
+            QStringLiteral(
+                "CREATE TEMP TABLE tmpTitresSppf (id serial PRIMARY KEY, codeisrc varchar(12), codesppf "
+                "varchar(50), nom varchar(60), artist varchar(60), ligne int)")};
 }
 
 QString sppfReleasesSql()

@@ -3,6 +3,7 @@
 #include "appcore/core/Variant.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace zelmo
 {
@@ -23,8 +24,8 @@ struct SppfPeriod {
 SppfPeriod sppfPeriod(int year);
 void bindSppfPeriod(Dataset &query, int year);
 
-// Statements that recreate the two session work tables.
-QString sppfWorkTablesSql();
+// Statements that recreate the two session work tables, one per entry.
+QStringList sppfWorkTablesSql();
 
 // One row per program release sold in the French territories during the
 // period and per workbook row it matches (qSupports).

@@ -11,7 +11,7 @@
 #include "appcore/startup/RoleName.h"
 #include "appcore/startup/TDM.h"
 #include "appcore/translation/ResourceStrings.h"
-#include "appcore/ui/widgets/EmptyDateCalendar.h"
+#include "appcore/ui/widgets/DateEdit.h"
 #include "appcore/ui/widgets/GridModel.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "importengine/model/EImporterException.h"
@@ -22,7 +22,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -218,6 +217,14 @@ void TFImportVentes::buildWelcomePage()
     vFiles->setReadOnly(true);
     vFiles->setColumnHidden(QStringLiteral("idfile"), true);
     vFiles->view()->setHeaderHidden(true);
+    // Each file by its name, its whole path on hover: the start of a long
+    // folder would be all the narrow column shows.
+    vFiles->gridModel()->setCellTextRule(
+        QStringLiteral("Filename"), [](int, const Variant &path) -> std::optional<ui::GridModel::CellText> {
+            return ui::GridModel::CellText{QFileInfo(path.toString()).fileName(), QColor()};
+        });
+    vFiles->gridModel()->setCellHintRule(QStringLiteral("Filename"),
+                                         [](int, const Variant &path) { return path.toString(); });
     lFilesEmpty = new QLabel(QStringLiteral("Drag/Drop file(s) or directorie(s) here"));
     lFilesEmpty->setAlignment(Qt::AlignCenter);
     auto *nav = new QHBoxLayout;
@@ -274,14 +281,9 @@ void TFImportVentes::buildWelcomePage()
     auto *options = new QGroupBox(QStringLiteral("Options"));
     auto *ol = new QHBoxLayout(options);
     ckForceSalesDates = new QCheckBox(QStringLiteral("Forcer les dates de vente"));
-    ESaleDate = new QDateEdit;
-    ESaleDate->setCalendarPopup(true);
-    ESaleDate->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    ESaleDate = new ui::DateEdit;
     // The lowest date stands for an empty box.
-    ESaleDate->setMinimumDate(QDate(1900, 1, 1));
-    ESaleDate->setSpecialValueText(QStringLiteral(" "));
-    ESaleDate->setDate(ESaleDate->minimumDate());
-    ui::openCalendarOnTodayWhenEmpty(ESaleDate);
+    ESaleDate->setEmptyAllowed(QDate(1900, 1, 1));
     ckDebug = new QCheckBox(QStringLiteral("Messages de débogage"));
     ol->addWidget(ckForceSalesDates);
     ol->addWidget(new QLabel(QStringLiteral("Date")));
@@ -566,7 +568,9 @@ void TFImportVentes::NextClick()
             userInteraction().showMessage(text("Err_MustChooseDealer"));
             return;
         }
-        if (ESaleDate->date() == ESaleDate->minimumDate()) {
+        if (!ui::checkTypedDate(ESaleDate))
+            return;
+        if (ESaleDate->isEmpty()) {
             userInteraction().showMessage(text("Err_MustChooseSalesDate"));
             return;
         }

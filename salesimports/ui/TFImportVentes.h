@@ -13,7 +13,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -31,8 +30,9 @@ class ResultRowSource;
 } // namespace zelmo
 namespace zelmo::ui
 {
+class DateEdit;
 class GridView;
-}
+} // namespace zelmo::ui
 
 namespace zelmo::salesimports
 {
@@ -103,7 +103,7 @@ public:
     QLabel *lComment = nullptr;
     QPushButton *BRefreshFilterList = nullptr;
     QCheckBox *ckForceSalesDates = nullptr;
-    QDateEdit *ESaleDate = nullptr;
+    ui::DateEdit *ESaleDate = nullptr;
     QCheckBox *ckDebug = nullptr;
 
     QLabel *LStatus = nullptr, *LTime = nullptr, *lFile = nullptr, *LTab = nullptr, *LLine = nullptr;

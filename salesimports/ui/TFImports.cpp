@@ -21,6 +21,7 @@
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
@@ -111,7 +112,7 @@ void TFImports::Refresh()
             const char *field;
             const char *caption;
         } captions[] = {{"idimport", "N°"},
-                        {"islocked", ""},
+                        {"islocked", "Verrou"},
                         {"dateimport", "Date"},
                         {"datevente", "Date ventes"},
                         {"type", "Type"},
@@ -138,7 +139,10 @@ void TFImports::Refresh()
             return isLocked(row) ? ui::TextStyle::Grise : ui::TextStyle::None;
         });
         VImports->setColumnHidden(QStringLiteral("lockeddate"), true);
-        VImports->setColumnWidth(QStringLiteral("islocked"), 28);
+        // As wide as its caption, which names the column of lock pictures.
+        const int lockColumn = model->columnOf(QStringLiteral("islocked"));
+        VImports->setColumnWidth(QStringLiteral("islocked"),
+                                 qMax(28, VImports->view()->header()->sectionSizeHint(lockColumn)));
         VImports->setFooterVisible(true);
         VImports->setFooterSummary(QStringLiteral("mnt"), SummaryKind::Sum);
         VImports->setFooterSummary(QStringLiteral("orimnt"), SummaryKind::Sum);
@@ -208,7 +212,7 @@ void TFImports::DesimporterClick()
     if (userInteraction().ask(
             QStringLiteral(
                 "Êtes-vous sûr(e) de vouloir supprimer les lignes de ventes ajoutées lors de cet import ?"),
-            Buttons::YesCancel) != Answer::Yes)
+            Buttons::YesCancelDefaultCancel) != Answer::Yes)
         return;
     try {
         WaitCursor wait;

@@ -5,6 +5,7 @@
 #include "appcore/settings/UserConfig.h"
 #include "appcore/startup/TDM.h"
 #include "appcore/translation/ResourceStrings.h"
+#include "appcore/ui/dialogs/TFQelShowMessage.h"
 #include "appcore/ui/main/MainActionRegistry.h"
 #include "appcore/ui/main/NewestVersion.h"
 #include "appcore/ui/main/UnattendedBackup.h"
@@ -74,9 +75,9 @@ void openTicketDialog(TDM &dm, QWidget *mainWindow)
 {
     const QString token = readUserConfig(QStringLiteral("MantisToken"));
     if (token.isEmpty()) {
-        userInteraction().showMessage(
-            resourceString(QStringLiteral("Main"), QStringLiteral("Err_YouMustConfigureAMantisToken")),
-            MessageKind::Warning);
+        // The text carries a link in the formatted box's markup.
+        ShowFormattedMessage(
+            resourceString(QStringLiteral("Main"), QStringLiteral("Err_YouMustConfigureAMantisToken")));
         return;
     }
     const net::DeploymentSettings deployment = net::DeploymentSettings::load(dm.values().ProgramDir);

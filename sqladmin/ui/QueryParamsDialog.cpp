@@ -3,12 +3,11 @@
 #include "appcore/core/LenientNumbers.h"
 #include "appcore/core/UserInteraction.h"
 #include "appcore/db/DbError.h"
-#include "appcore/ui/widgets/EmptyDateCalendar.h"
+#include "appcore/ui/widgets/DateEdit.h"
 #include "sqladmin/QueryParameters.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -79,13 +78,8 @@ QWidget *makeInput(TSQLParam &p, db::Connection &main, const QueryParamsProfile 
         return e;
     }
     if (p.typ == QLatin1String("dat")) {
-        auto *e = new QDateEdit(parent);
-        e->setCalendarPopup(true);
-        e->setMinimumDate(kNoDate);
-        e->setSpecialValueText(QStringLiteral(" "));
-        e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        e->setDate(kNoDate);
-        ui::openCalendarOnTodayWhenEmpty(e);
+        auto *e = new ui::DateEdit(parent);
+        e->setEmptyAllowed(kNoDate);
         if (hasDefault && !def.toString().isEmpty()) {
             const QDate d = dateOf(def);
             if (d.isValid())
@@ -209,7 +203,11 @@ db::Params TFQueryParams::boundValues(const QString &sql)
             value = e->value();
         } else if (auto *e = qobject_cast<QDoubleSpinBox *>(w)) {
             value = e->value();
-        } else if (auto *e = qobject_cast<QDateEdit *>(w)) {
+        } else if (auto *e = qobject_cast<ui::DateEdit *>(w)) {
+            // A text that is no date stops the run; it is never bound as NULL.
+            if (!e->hasDateText())
+                throw db::DbError(db::DbError::Kind::Usage,
+                                  QStringLiteral("Date incorrecte : « %1 »").arg(e->shownText().trimmed()));
             if (e->date() > kNoDate)
                 value = Variant::fromDate(double(kNoDate.daysTo(e->date())));
         } else if (auto *e = qobject_cast<QCheckBox *>(w)) {
@@ -231,6 +229,15 @@ db::Params TFQueryParams::boundValues(const QString &sql)
     }
     requireAllDeclared(inStatement, declared);
     return out;
+}
+
+void TFQueryParams::accept()
+{
+    // A date typed wrong is refused here, with the dialog still open.
+    for (const auto &p : m_params)
+        if (!ui::checkTypedDate(qobject_cast<ui::DateEdit *>(p->editor)))
+            return;
+    QDialog::accept();
 }
 
 std::optional<db::Params> TFQueryParams::ask(TSqlParamList &params, db::Connection &main,

@@ -55,6 +55,9 @@ public:
                                          const QueryParamsProfile &profile, const QString &sql,
                                          QWidget *parent = nullptr);
 
+    // "Ok": refused while a date input holds a text that is no date.
+    void accept() override;
+
 private:
     TSqlParamList &m_params;
 };

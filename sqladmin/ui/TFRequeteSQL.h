@@ -145,7 +145,7 @@ private:
     void fillChooser();
     void chooseQuery(int row);
     QString queryFilePath(const QString &fileName) const;
-    void startRun(const QString &sql, const db::Params &params);
+    void startRun(const QString &sql, const db::Params &params, bool asScript = false);
     void startNextScriptStatement();
     void onRunEnded();
     void showResult();

@@ -90,18 +90,19 @@ void TFRequeteSQL::BExecuteScriptClick()
 
 void TFRequeteSQL::startNextScriptStatement()
 {
-    startRun(m_script.at(m_scriptNext++), {});
+    startRun(m_script.at(m_scriptNext++), {}, true);
 }
 
-void TFRequeteSQL::startRun(const QString &sql, const db::Params &params)
+void TFRequeteSQL::startRun(const QString &sql, const db::Params &params, bool asScript)
 {
     setPanel(0, QStringLiteral("Exécution..."));
     setPanel(2, QString());
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_runSql = sql;
     m_runParams = params;
-    // A text without parameters goes as written, several statements or not.
-    if (!m_runner->start(sql, params, true)) {
+    // "Exécuter" runs one statement, a text without parameters as written;
+    // only "Exécuter comme script" runs a script.
+    if (!(asScript ? m_runner->startScript(sql) : m_runner->start(sql, params, true))) {
         QApplication::restoreOverrideCursor();
         m_runKind = RunKind::None;
         return;

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -223,6 +224,9 @@ bool TFqelQueryEditor::SaveQuery()
 {
     QString name = m_info[FileName]->text().trimmed();
     if (name.isEmpty()) {
+        // On a fresh profile the user's folder does not exist yet: the dialog
+        // would open elsewhere, and a query saved there is never listed.
+        QDir().mkpath(m_userQueriesPath);
         name =
             askFileName
                 ? askFileName(QStringLiteral("Enregistrer la requête"), m_userQueriesPath, DefaultExtension)
@@ -257,6 +261,7 @@ void TFqelQueryEditor::chooseFileName()
 {
     const QString current = m_info[FileName]->text().trimmed();
     const QString folder = current.contains(QLatin1Char('/')) ? QFileInfo(current).path() : m_userQueriesPath;
+    QDir().mkpath(m_userQueriesPath);
     QString name = askFileName ? askFileName(QStringLiteral("Nom du fichier"), folder, DefaultExtension)
                                : QFileDialog::getSaveFileName(this, QStringLiteral("Nom du fichier"),
                                                               current.isEmpty() ? folder : current,

@@ -29,7 +29,7 @@ inline void loadLabelUn(db::Connection &c)
 {
     const QString sql = readFixtureText(QStringLiteral("label-un.sql"));
     ASSERT_FALSE(sql.isEmpty());
-    c.execText(sql);
+    c.execScript(sql);
 }
 
 // Rows of a CSV fixture (header first), split on commas.

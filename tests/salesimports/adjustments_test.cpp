@@ -14,7 +14,7 @@ namespace
 // tmpventes as a pre-import leaves it, with the given lines.
 void makeLines(db::Connection &c, const QString &values)
 {
-    c.execText(
+    c.execScript(
         QStringLiteral(
             "DROP TABLE IF EXISTS tmpventes; CREATE TEMP TABLE tmpventes (LIKE ventes INCLUDING ALL); "
             "ALTER TABLE tmpventes DROP idvente; ALTER TABLE tmpventes ADD idvente SERIAL PRIMARY KEY; "
@@ -38,7 +38,7 @@ TEST(SalesAdjustments, Table)
 {
     ZELMO_REQUIRE_PG();
     zelmo::test::SchemaConnection db;
-    db.connection.execText(
+    db.connection.execScript(
         QStringLiteral("INSERT INTO currencyrates (currency, rate) VALUES ('USD', 0.9), ('USD', 0.5), "
                        "('EUR', 1)"));
     const QString base =
@@ -110,7 +110,7 @@ TEST(SalesCurrencyRates, ReadStoreAndApply)
 {
     ZELMO_REQUIRE_PG();
     zelmo::test::SchemaConnection db;
-    db.connection.execText(QStringLiteral("INSERT INTO currencyrates (currency, rate, description) VALUES "
+    db.connection.execScript(QStringLiteral("INSERT INTO currencyrates (currency, rate, description) VALUES "
                                           "('USD', 0.9, 'Dollar')"));
     makeLines(db.connection,
               QStringLiteral("('A', 100, 1, 'USD', NULL, 1, false), ('B', 20, 1, ' USD ', NULL, 1, false), "

@@ -172,7 +172,7 @@ TEST(ImportsList, UnimportIsOneTransaction)
     ZELMO_REQUIRE_PG();
     st::MatchingFixture f;
     f.line("S", {{"montant", 1.0}});
-    f.db.connection.execText(
+    f.db.connection.execScript(
         QStringLiteral("CREATE FUNCTION refuse_import_delete() RETURNS trigger LANGUAGE plpgsql AS "
                        "$$BEGIN RAISE EXCEPTION 'refused'; END$$; "
                        "CREATE TRIGGER refuse_import_delete BEFORE DELETE ON imports FOR EACH ROW "

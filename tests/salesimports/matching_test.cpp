@@ -105,8 +105,9 @@ TEST_P(AutoMatching, StepsOrderAndProviders)
         const int key = !s.isNull() ? s.toInt() : !ti.isNull() ? ti.toInt() + 100000 : 0;
         EXPECT_EQ(names.value(key), QString::fromUtf8(universal ? kCases[i].universal : kCases[i].plain))
             << kCases[i].line;
-        if (key)
+        if (key) {
             EXPECT_EQ(r.value(0, "codekey").toInt(), key) << kCases[i].line << ": the code is the entry's";
+        }
     }
     EXPECT_EQ(MatchReleasesAuto(t.db.connection, m), 0) << "a second run changes nothing";
     EXPECT_EQ(MatchTitlesAuto(t.db.connection, m), 0);

@@ -25,7 +25,7 @@ struct Host : SalesPreImportHost {
 QStringList column(db::Connection &c, const QString &sql)
 {
     QStringList out;
-    const db::ResultSet r = c.execText(sql);
+    const db::ResultSet r = c.execScript(sql);
     for (int i = 0; i < r.rowCount(); ++i) {
         QStringList cells;
         for (int j = 0; j < r.columnCount(); ++j)
@@ -118,9 +118,8 @@ TEST(SalesPreImport, InvalidZonesAndSheetTotals)
 {
     ZELMO_REQUIRE_PG();
     SalesImportFixture t;
-    auto withReturn = [](std::vector<Cell> l, Cell qty, double amount) {
-        l.push_back(qty);
-        l.push_back(amount);
+    auto withReturn = [](std::vector<Cell> l, const Cell &qty, double amount) {
+        l.insert(l.end(), {qty, Cell(amount)});
         return l;
     };
     writeWorkbook(t.path("a.xlsx"), {{"Ventes",

@@ -105,7 +105,7 @@ TEST_F(ProvisionsFixture, MissingHeadersAndFailuresWriteNothing)
     EXPECT_EQ(provisions(), "");
 
     // A failure on the third row rolls the first two back and names the row.
-    db->connection.execText(QStringLiteral(
+    db->connection.execScript(QStringLiteral(
         "CREATE FUNCTION refuse_provision() RETURNS trigger LANGUAGE plpgsql AS "
         "$$BEGIN IF NEW.idcontrat = 3 THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END$$; "
         "CREATE TRIGGER refuse_provision BEFORE INSERT ON provisions FOR EACH ROW "

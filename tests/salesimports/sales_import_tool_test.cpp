@@ -275,8 +275,9 @@ TEST(SalesImportTool, RefusesFilesItCannotReadWhole)
         clock.start();
         const ToolRun run =
             runTool(t, {"--distributor", id, "--definition", t.path("upc.zelmosalesfilter"), c.file});
-        if (c.atOnce)
+        if (c.atOnce) {
             EXPECT_LT(clock.elapsed(), 20'000);
+        }
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.err.contains(c.error)) << run.err.toStdString();
         EXPECT_EQ(salesTables(t), before);

@@ -89,7 +89,7 @@ TEST(SalesValidation, MergedWithCounterValueAndNewRate)
 {
     ZELMO_REQUIRE_PG();
     Validation t;
-    t.db.connection.execText(
+    t.db.connection.execScript(
         QStringLiteral("INSERT INTO currencyrates (currency, rate) VALUES ('USD', 0.9)"));
     writeCsv(t.path("a.csv"), {kHeader, line("FRAAA2400001", 1, 100, "USD")});
     writeWorkbook(t.path("b.xlsx"), {{"S", {kHeader, line("FRAAA2400002", 1, 50)}}});
@@ -126,7 +126,7 @@ TEST(SalesValidation, FailuresWriteNothing)
     writeCsv(t.path("a.csv"), {kHeader, line("FRAAA2400001", 1, 100)});
     writeCsv(t.path("b.csv"), {kHeader, line("FRAAA2400002", 1, 100)});
     t.preImport({"a.csv", "b.csv"});
-    t.db.connection.execText(QStringLiteral(
+    t.db.connection.execScript(QStringLiteral(
         "CREATE FUNCTION refuse_b() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
         "IF NEW.isrc = 'FRAAA2400002' THEN RAISE EXCEPTION 'ligne refusée'; END IF; RETURN NEW; END $$; "
         "CREATE TRIGGER refuse_b BEFORE INSERT ON ventes FOR EACH ROW EXECUTE FUNCTION refuse_b()"));
@@ -297,7 +297,7 @@ TEST(SalesValidation, OlderImportsAreRecognisedByNameCountAndTotal)
     writeCsv(t.path("a.csv"), {kHeader, line("FRAAA2400001", 1, 100), line("FRAAA2400002", 2, 0.5)});
     t.preImport({"a.csv"});
     const int id = ValidateImport(t.db.connection, t.validation(), t.files).at(0).idimport;
-    t.db.connection.execText(QStringLiteral("UPDATE imports SET filehashes = NULL"));
+    t.db.connection.execScript(QStringLiteral("UPDATE imports SET filehashes = NULL"));
 
     zelmo::test::RecordingInteraction interaction;
     t.preImport({"a.csv"});
@@ -306,7 +306,7 @@ TEST(SalesValidation, OlderImportsAreRecognisedByNameCountAndTotal)
     EXPECT_TRUE(interaction.questions[0].contains(QStringLiteral("(import %1)").arg(id)));
 
     // Another total is another statement.
-    t.db.connection.execText(
+    t.db.connection.execScript(
         QStringLiteral("UPDATE ventes SET originalamount = 99 WHERE isrc = 'FRAAA2400001'"));
     t.preImport({"a.csv"});
     interaction.questions.clear();
@@ -328,7 +328,7 @@ TEST(SalesValidation, LinesKeepTheOrderTheyWereRead)
 {
     ZELMO_REQUIRE_PG();
     Validation t;
-    t.db.connection.execText(
+    t.db.connection.execScript(
         QStringLiteral("INSERT INTO currencyrates (currency, rate) VALUES ('USD', 0.9)"));
     std::vector<std::vector<Cell>> a = {kHeader};
     QStringList expected;
@@ -343,7 +343,7 @@ TEST(SalesValidation, LinesKeepTheOrderTheyWereRead)
     const QString order = QStringLiteral("SELECT string_agg(isrc, ',' ORDER BY idvente) FROM ventes");
     for (const bool merged : {false, true}) {
         SCOPED_TRACE(merged ? "merged" : "one import per file");
-        t.db.connection.execText(QStringLiteral("DELETE FROM ventes; DELETE FROM imports"));
+        t.db.connection.execScript(QStringLiteral("DELETE FROM ventes; DELETE FROM imports"));
         t.preImport({"a.csv", "b.csv"});
         SalesValidationSettings v = t.validation();
         v.mergeAllFiles = merged;

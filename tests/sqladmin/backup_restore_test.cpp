@@ -43,6 +43,19 @@ TEST(BackupNames, DefaultAndRelativeNames)
               QStringLiteral("/w/ABC_base1_20230502140307"));
     EXPECT_EQ(sqladmin::defaultBackupName(QStringLiteral("/w"), QString(), QStringLiteral("b"), start),
               QStringLiteral("/w/zelmo_b_20230502140307"));
+    // The prefix names the file, never a folder.
+    EXPECT_EQ(
+        sqladmin::defaultBackupName(QStringLiteral("/w"), QStringLiteral("../x"), QStringLiteral("b"), start),
+        QStringLiteral("/w/_x_b_20230502140307"));
+    EXPECT_EQ(sqladmin::defaultBackupName(QStringLiteral("/w"), QStringLiteral("/srv/share/x"),
+                                          QStringLiteral("b"), start),
+              QStringLiteral("/w/_srv_share_x_b_20230502140307"));
+    EXPECT_EQ(
+        sqladmin::defaultBackupName(QStringLiteral("/w"), QStringLiteral("a/b"), QStringLiteral("b"), start),
+        QStringLiteral("/w/a_b_b_20230502140307"));
+    EXPECT_EQ(
+        sqladmin::defaultBackupName(QStringLiteral("/w"), QStringLiteral(".."), QStringLiteral("b"), start),
+        QStringLiteral("/w/_b_20230502140307"));
     EXPECT_EQ(sqladmin::resolveBackupName(QStringLiteral("nightly"), QStringLiteral("/start/")),
               QStringLiteral("/start/nightly"));
     EXPECT_EQ(sqladmin::resolveBackupName(QStringLiteral("/abs/nightly"), QStringLiteral("/start/")),
@@ -180,6 +193,40 @@ TEST_F(BackupTest, PgDumpGetsItsArgumentsAndThePasswordOnlyInItsEnvironment)
     EXPECT_TRUE(QFile::exists(file));
     EXPECT_FALSE(QFile::exists(part));
     EXPECT_EQ(QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+}
+
+// Any user may change the prefix in the configuration: it names the file,
+// never its folder, which stays the start-up folder.
+TEST_F(BackupTest, ThePrefixIsCleanedAsAFileNameAndTheBackupStaysInTheStartupFolder)
+{
+    folder.write(QStringLiteral("pg_dump"), "#!/bin/sh\n"
+                                            "while [ \"$1\" != -f ]; do shift; done\n"
+                                            "echo dump > \"$2\"\n");
+    QFile::setPermissions(folder.filePath(QStringLiteral("pg_dump")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QDir startDir(start.path());
+    QDir parent(start.path());
+    ASSERT_TRUE(parent.cdUp());
+    const QStringList before = parent.entryList(QDir::Files | QDir::Hidden);
+    const struct {
+        const char *prefix;
+        const char *cleaned;
+    } cases[] = {{"../x", "_x_"}, {"/srv/share/x", "_srv_share_x_"}, {"a/b", "a_b_"}};
+    for (const auto &k : cases) {
+        c().exec(QStringLiteral("UPDATE config SET prefixbackup = :p"),
+                 {{QStringLiteral("p"), Variant(QString::fromUtf8(k.prefix))}});
+        DatabaseBackup backup(*dm);
+        QString file;
+        ASSERT_TRUE(backup.run(QString(), &file))
+            << k.prefix << interaction.messages.join('\n').toStdString();
+        const QFileInfo written(file);
+        EXPECT_EQ(written.absolutePath(), startDir.absolutePath()) << k.prefix;
+        EXPECT_TRUE(written.fileName().startsWith(QString::fromUtf8(k.cleaned) + database->name() + u'_'))
+            << k.prefix << " " << file.toStdString();
+        EXPECT_TRUE(written.exists()) << k.prefix;
+    }
+    EXPECT_EQ(startDir.entryList(QDir::Files | QDir::Hidden).size(), 3);
+    EXPECT_EQ(parent.entryList(QDir::Files | QDir::Hidden), before);
 }
 
 TEST_F(BackupTest, AFailedPgDumpIsNoSuccessAndTheUnattendedRunSaysSo)
@@ -333,6 +380,8 @@ TEST_F(BackupTest, RealPgDumpRestoresIntoAFreshDatabase)
     window.BRestoreClick();
     EXPECT_EQ(interaction.toasts.size(), toasts);
     EXPECT_FALSE(interaction.messages.isEmpty()) << window.LStatus()->text().toStdString();
+    // The window no longer shows the end of the first restore.
+    EXPECT_EQ(window.LStatus()->text(), QStringLiteral("Échec de la restauration"));
     EXPECT_EQ(tableDigests(targetDm.PgConnection1()), before);
 }
 
@@ -402,6 +451,10 @@ TEST_F(BackupTest, ReplayErrorsAreListedAndCounted)
     EXPECT_TRUE(memo[0].contains(QStringLiteral("nosuchtable")));
     EXPECT_EQ(memo[1], QStringLiteral("Restauration terminée avec 1 erreur(s)"));
     EXPECT_EQ(c().selectValue(QStringLiteral("SELECT count(*) FROM zz")).toInt64(), 2);
+    // The notice and the status name the errors: no "Restauration effectuée".
+    ASSERT_FALSE(interaction.toasts.empty());
+    EXPECT_EQ(interaction.toasts.back().text, QStringLiteral("Restauration terminée avec 1 erreur(s)"));
+    EXPECT_EQ(window.LStatus()->text(), QStringLiteral("Terminé avec 1 erreur(s)"));
 
     // Anything but Yes to the warning changes nothing.
     interaction.answers = {Answer::Cancel};

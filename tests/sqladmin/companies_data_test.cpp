@@ -18,7 +18,7 @@ TEST(CompaniesData, PicturesApartAndGuardedDeletes)
     ZELMO_REQUIRE_PG();
     test::SchemaConnection scratch;
     db::Connection &c = scratch.connection;
-    c.exec(QStringLiteral("INSERT INTO societes (idsociete, nom) VALUES (901, 'Utilisée');"
+    c.execScript(QStringLiteral("INSERT INTO societes (idsociete, nom) VALUES (901, 'Utilisée');"
                           "INSERT INTO contrats (idsociete, numero) VALUES (901, 'A');"));
     CompaniesData data(c);
     EXPECT_TRUE(data.picture(QStringLiteral("imgtop")).isEmpty()) << "nothing open";

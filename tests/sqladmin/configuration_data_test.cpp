@@ -86,7 +86,7 @@ TEST_F(ConfigurationDataTest, ContributionBasesLieBetween1And100)
 // deleted.
 TEST_F(ConfigurationDataTest, DistributorDefaultsAnnouncesAndGuardedDeletes)
 {
-    c().exec(QStringLiteral(
+    c().execScript(QStringLiteral(
         "INSERT INTO distributeurs (iddistributeur, nom) VALUES (901, 'Utilisé');"
         "INSERT INTO ventes (iddistributeur, qte, montant, datevente) VALUES (901, 1, 1, '2024-03-31');"));
     ConfigurationData data(c(), QStringLiteral("zelmo"));

@@ -450,7 +450,7 @@ TEST_F(ConfigurationWindow, CompanyFileDialogsStartWhereTheirPathsLie)
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM societes WHERE nom = 'Qel'")), 1);
 
     // Without any tag, a drop says to create one first.
-    c().exec(QStringLiteral("DELETE FROM taglinks; DELETE FROM tags"));
+    c().execScript(QStringLiteral("DELETE FROM taglinks; DELETE FROM tags"));
     w->frmTags()->qTags()->refresh();
     ui::DraggedRows rows;
     rows.columns = {QStringLiteral("idsupport")};
@@ -462,7 +462,7 @@ TEST_F(ConfigurationWindow, CompanyFileDialogsStartWhereTheirPathsLie)
 
 TEST_F(ConfigurationWindow, UsedCompaniesAndDistributorsAreNotDeleted)
 {
-    c().execText(QStringLiteral(
+    c().execScript(QStringLiteral(
         "INSERT INTO societes (idsociete, nom) VALUES (901, 'Utilisée'), (902, 'Libre');"
         "INSERT INTO contrats (idsociete, numero) VALUES (901, 'A'), (901, 'B'), (901, 'C');"
         "INSERT INTO distributeurs (iddistributeur, nom) VALUES (901, 'Utilisé'), (902, 'Libre');"

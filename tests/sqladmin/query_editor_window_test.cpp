@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -15,6 +16,7 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -108,11 +110,42 @@ TEST(QueryEditorWindow, EditorsAndModelRoundTrip)
     EXPECT_EQ(w->requete().FParams.GetItem(1)->default_.toString(), QStringLiteral("x"));
 }
 
+// On a fresh profile the user's catalogue folder does not exist yet: it is
+// made before the file dialog opens on it, so the query lands in the
+// catalogue. (The dialog falls back on the current folder for a missing one.)
+TEST(QueryEditorWindow, AQuerySavedOnAFreshProfileIsListed)
+{
+    ZELMO_REQUIRE_PG();
+    test::QueryWindowFixture f;
+    QTemporaryDir startup;
+    const QString fresh = f.user.filePath(QStringLiteral("profile/Requetes"));
+    ASSERT_FALSE(QDir(fresh).exists());
+    auto w = f.open(QString(), fresh);
+    w->show();
+    QTest::keyClick(w->sqlEditor(), Qt::Key_F12);
+    QString offered;
+    w->askFileName = [&](const QString &, const QString &folder, const QString &) {
+        offered = folder;
+        return QDir(QDir(folder).exists() ? folder : startup.path()).filePath(QStringLiteral("first"));
+    };
+    w->sqlEditor()->setFocus();
+    QTest::keyClicks(w->sqlEditor(), QStringLiteral("SELECT 1 AS un"));
+    w->infoEdit(QStringLiteral("Nom"))->setText(QStringLiteral("Ma première"));
+    QTest::keyClick(w->sqlEditor(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(offered, fresh);
+    EXPECT_TRUE(QFile::exists(QDir(fresh).filePath(QStringLiteral("first.sql"))));
+    EXPECT_FALSE(QFile::exists(startup.filePath(QStringLiteral("first.sql"))));
+    EXPECT_EQ(chooserNames(*w), QStringList({"Ma première"}));
+    // A new window lists it too.
+    w.reset();
+    EXPECT_EQ(chooserNames(*f.open(QString(), fresh)), QStringList({"Ma première"}));
+}
+
 TEST(QueryEditorWindow, SavedQueryIsListedAndCtrlERunsItOnce)
 {
     ZELMO_REQUIRE_PG();
     test::QueryWindowFixture f;
-    f.db.connection.execText(
+    f.db.connection.execScript(
         QStringLiteral("INSERT INTO titres(nom) SELECT 'T' || g FROM generate_series(1,5) g"));
     auto w = f.open();
     w->show();

@@ -1,7 +1,9 @@
+#include "appcore/db/DbError.h"
 #include "sqladmin/ui/QueryParamsDialog.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/RecordingInteraction.h"
 #include "tests/support/SchemaSetup.h"
+#include "tests/support/TypedDates.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -9,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -96,7 +99,7 @@ TEST(QueryParamsDialog, LookupsAndUndeclaredParameters)
     ZELMO_REQUIRE_PG();
     test::SchemaConnection db;
     test::RecordingInteraction interaction;
-    db.connection.execText(
+    db.connection.execScript(
         QStringLiteral("INSERT INTO titres(idtitre, nom) VALUES (7, 'Sept'), (8, 'Huit')"));
     TSqlParamList params;
     add(params, "t", "lu_idtitre", 8);
@@ -128,4 +131,56 @@ TEST(QueryParamsDialog, LookupsAndUndeclaredParameters)
     add(broken, "t", "lu_idtitre");
     QueryParamsProfile bad{[](const QString &) { return QStringLiteral("SELECT nope FROM nowhere"); }};
     EXPECT_THROW(TFQueryParams(broken, db.connection, bad), db::DbError);
+}
+
+// A date typed into a date parameter, empty or holding its default, by a
+// click and the keys, is the date bound; a text that is no date refuses
+// "Ok" and stops the binding, never bound as NULL.
+TEST(QueryParamsDialog, TypedDatesAreBoundAndWrongOnesRefused)
+{
+    ZELMO_REQUIRE_PG();
+    test::SchemaConnection db;
+    test::RecordingInteraction interaction;
+    const struct {
+        const char *defaultDate; // "" for none
+        const char *typed;
+        const char *bound; // "" when refused
+    } cases[] = {
+        {"", "31/03/2024", "2024-03-31"},
+        {"", "31032024", "2024-03-31"},
+        {"2024-03-18", "31/03/2024", "2024-03-31"},
+        {"2024-03-18", "31032024", "2024-03-31"},
+        {"", "31/13/2024", ""},
+        {"2024-03-18", "31/13/2024", ""},
+    };
+    const QString sql = QStringLiteral("SELECT :quand::date AS quand");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " over '" + c.defaultDate + "'");
+        TSqlParamList params;
+        add(params, "quand", "dat",
+            *c.defaultDate ? Variant(QString::fromLatin1(c.defaultDate)) : Variant::null());
+        TFQueryParams d(params, db.connection, titles());
+        d.show();
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        auto *date = d.findChild<QDateEdit *>(QStringLiteral("param_quand"));
+        ASSERT_NE(date, nullptr);
+        test::typeIntoDate(date, QString::fromLatin1(c.typed));
+        interaction.messages.clear();
+        d.findChild<QPushButton *>(QStringLiteral("bOk"))->click();
+        if (*c.bound) {
+            EXPECT_EQ(d.result(), QDialog::Accepted);
+            const db::ResultSet rs = db.connection.exec(sql, d.boundValues(sql));
+            EXPECT_EQ(rs.text(0, 0), QString::fromLatin1(c.bound));
+            EXPECT_TRUE(interaction.messages.isEmpty());
+        } else {
+            // Still open, the text in view, and nothing bound for it.
+            EXPECT_NE(d.result(), QDialog::Accepted);
+            EXPECT_TRUE(d.isVisible());
+            ASSERT_EQ(interaction.messages.size(), 1);
+            EXPECT_TRUE(interaction.messages.first().startsWith(QStringLiteral("Date incorrecte")));
+            EXPECT_EQ(date->text(), QString::fromLatin1(c.typed));
+            EXPECT_THROW(d.boundValues(sql), db::DbError);
+        }
+    }
 }

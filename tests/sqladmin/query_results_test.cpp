@@ -133,7 +133,7 @@ TEST(QueryResults, EditModeWritesOneRow)
     ZELMO_REQUIRE_PG();
     test::SchemaConnection db;
     test::RecordingInteraction interaction;
-    db.connection.execText(
+    db.connection.execScript(
         QStringLiteral("INSERT INTO titres(idtitre, nom, isrc) VALUES (1, 'Un', 'A'), (2, 'Deux', "
                        "'B'); CREATE TABLE doublons(k int, v text); INSERT INTO doublons VALUES "
                        "(1, 'a'), (1, 'b'), (2, 'c');"));

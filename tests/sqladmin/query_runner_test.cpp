@@ -30,7 +30,7 @@ TEST(QueryRunner, StatusTexts)
 {
     ZELMO_REQUIRE_PG();
     test::ScratchConnection db;
-    db.connection.execText(
+    db.connection.execScript(
         QStringLiteral("CREATE TABLE t(id int); INSERT INTO t SELECT generate_series(1,5);"));
     QueryRunner runner(db.connection, QStringLiteral("test-runner"));
     const struct {

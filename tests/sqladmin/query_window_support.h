@@ -26,14 +26,17 @@ struct QueryWindowFixture {
     QTemporaryDir user;
     QStringList cards;
 
-    std::unique_ptr<sqladmin::TFqelQueryEditor> open(const QString &single = QString())
+    // `userFolder`: the user's catalogue folder when not `user`'s.
+    std::unique_ptr<sqladmin::TFqelQueryEditor> open(const QString &single = QString(),
+                                                     const QString &userFolder = QString())
     {
         auto w = std::make_unique<sqladmin::TFqelQueryEditor>(
             nullptr, false, db.connection,
             [this](const QString &column, const Variant &value) {
                 cards << column + QLatin1Char('=') + value.toString();
             },
-            QStringLiteral("ZELMO_"), single, program.path(), QStringLiteral("sql"), false, user.path());
+            QStringLiteral("ZELMO_"), single, program.path(), QStringLiteral("sql"), false,
+            userFolder.isEmpty() ? user.path() : userFolder);
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         return w;
     }

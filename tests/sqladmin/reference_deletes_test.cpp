@@ -70,7 +70,7 @@ TEST(ReferenceDeletes, AUsedRowIsRefusedWithItsCountsAndAFreeOneGoes)
     ZELMO_REQUIRE_PG();
     test::SchemaConnection db;
     db::Connection &c = db.connection;
-    c.execText(QString::fromUtf8(kFixture));
+    c.execScript(QString::fromUtf8(kFixture));
     for (const Case &k : kCases) {
         SCOPED_TRACE(k.name);
         const QString table = QString::fromLatin1(k.name), key = QString::fromLatin1(k.key);
@@ -102,13 +102,13 @@ TEST(ReferenceDeletes, AUsedRowIsRefusedWithItsCountsAndAFreeOneGoes)
         EXPECT_EQ(c.selectValue(exists, {{QStringLiteral("k"), Variant(902)}}).toInt(), 0);
     }
     // A second rate row of a used currency may go: the first still serves.
-    c.execText(QStringLiteral(
+    c.execScript(QStringLiteral(
         "INSERT INTO currencyrates (idcurrencyrate, currency, rate) VALUES (903, 'USD', 1.2)"));
     EXPECT_EQ(sqladmin::referenceDeleteRefusal(c, ReferenceTable::Currencies, Variant(qint64(903))),
               QString());
     EXPECT_EQ(sqladmin::referenceDeleteRefusal(c, ReferenceTable::Currencies, Variant(qint64(901))),
               QString());
-    c.execText(QStringLiteral("DELETE FROM currencyrates WHERE idcurrencyrate = 903"));
+    c.execScript(QStringLiteral("DELETE FROM currencyrates WHERE idcurrencyrate = 903"));
     EXPECT_EQ(sqladmin::referenceDeleteRefusal(c, ReferenceTable::Currencies, Variant(qint64(901))),
               QStringLiteral("Suppression impossible : 2 vente(s) utilisent cette devise."));
 }

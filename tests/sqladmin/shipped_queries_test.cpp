@@ -27,7 +27,7 @@ TEST(ShippedQueries, TitleRatioCheckReadsSharesAsTheCastingsDo)
 {
     ZELMO_REQUIRE_PG();
     test::SchemaConnection db;
-    db.connection.execText(QStringLiteral(
+    db.connection.execScript(QStringLiteral(
         "INSERT INTO contrats (idcontrat, numero) VALUES (701, 'A'), (702, 'B'), (703, 'C');"
         "INSERT INTO titres (idtitre, nom) VALUES (801, 'Deux cents'), (802, 'Seul sans ratio'),"
         " (803, 'Seul à zéro'), (804, 'Moitié'), (805, 'Partagé juste'), (806, 'Zéro et vingt');"

@@ -41,7 +41,7 @@ TEST(SqlConsoleTools, TableBrowserCountsQuotedNames)
 {
     ZELMO_REQUIRE_PG();
     test::ConsoleFixture f;
-    f.db.connection.exec(
+    f.db.connection.execScript(
         QStringLiteral("CREATE TABLE \"Mixed Case\" (a int, b varchar(40), c text, d bigint, "
                        "e boolean, f timestamp, g float8, h char(3)); "
                        "INSERT INTO \"Mixed Case\" (a) VALUES (1), (2)"));

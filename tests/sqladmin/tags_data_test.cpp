@@ -16,7 +16,7 @@ TEST(TagsData, LinksGoToAStoredTagOnce)
     ZELMO_REQUIRE_PG();
     test::SchemaConnection scratch;
     db::Connection &c = scratch.connection;
-    c.exec(QStringLiteral("INSERT INTO titres (idtitre, nom) VALUES (1, 'T1'), (2, 'T2');"
+    c.execScript(QStringLiteral("INSERT INTO titres (idtitre, nom) VALUES (1, 'T1'), (2, 'T2');"
                           "INSERT INTO supports (idsupport, nom) VALUES (1, 'Album');"));
     TagsData data(c);
     data.tags()->open();

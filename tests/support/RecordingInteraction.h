@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <vector>
 
 namespace zelmo::test {
 
@@ -22,9 +23,10 @@ public:
     ~RecordingInteraction() override { setUserInteraction(m_previous); }
 
     void showMessage(const QString &text, MessageKind, const QString &) override { messages << text; }
-    Answer ask(const QString &question, Buttons, const QString &) override
+    Answer ask(const QString &question, Buttons buttons, const QString &) override
     {
         questions << question;
+        questionButtons.push_back(buttons);
         if (answers.empty())
             return defaultAnswer;
         const Answer a = answers.front();
@@ -47,6 +49,7 @@ public:
 
     QStringList messages;
     QStringList questions;
+    std::vector<Buttons> questionButtons; // of each question, in order
     QStringList passwordPrompts;
     std::vector<Toast> toasts;
     std::deque<Answer> answers;

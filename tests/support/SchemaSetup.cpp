@@ -100,7 +100,7 @@ bool runSetup(PGconn *conn, const QString &schema, std::string &error)
             "SELECT audit.audit_table(tablename) FROM (SELECT tablename FROM pg_tables WHERE schemaname = " +
                 schemaLit +
                 " EXCEPT SELECT auditedtable FROM audit.tableslist) t"
-                " WHERE tablename NOT IN ('debug', 'pays', 'sprd') AND tablename NOT LIKE 'tmp%'",
+                " WHERE tablename NOT IN ('debug', 'pays', 'sprd', 'secretkey') AND tablename NOT LIKE 'tmp%'",
             error, "audit") &&
         script(4) && script(5) && run(conn, "COMMIT", error, "commit");
     if (!ok)

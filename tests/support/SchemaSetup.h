@@ -23,7 +23,7 @@ db::ConnectionSettings programSettings(const QString &database,
 // Runs the set-up as the start-up does, in one transaction: the session
 // values myvars.owner/myvars.schema, search path "<schema>, main", the four
 // set-up scripts, upgradedb(), addaudittrailsupport(), every unaudited table
-// of the schema under audit (but debug, pays, sprd and tmp*), then the two
+// of the schema under audit (but debug, pays, sprd, secretkey and tmp*), then the two
 // statements scripts. Returns the server's error text, empty on success.
 std::string createSchema(const std::string &conninfo, const QString &schema = QStringLiteral("public"));
 

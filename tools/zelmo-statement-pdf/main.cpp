@@ -1,8 +1,11 @@
-// zelmo-statement-pdf --company ID --payee ID --out FILE [--mode compact|detail] [--english]
+// zelmo-statement-pdf --company ID --payee ID --out FILE [--mode compact|detail] [--date YYYY-MM-DD]
+//                     [--english]
 //
 // Writes one payee's statement with one company as a PDF file, from the work
 // tables as the last calculation run left them, through the statement
-// production the wizard uses, with the translations the program loads at
+// production the wizard uses and with the wizard's defaults (the compact
+// layout, the statement dated today), so that both write the same document;
+// with the translations the program loads at
 // start-up (the shipped file beside it, then the user's). Connects through
 // libpq's environment (PGHOST, PGPORT, PGDATABASE, PGUSER, PGPASSWORD) with
 // the program's search path. On any failure, a run that replaced the work
@@ -18,6 +21,7 @@
 #include "royaltystatements/statement/ProduceStatement.h"
 #include "tools/common/CommandLineTool.h"
 
+#include <QDate>
 #include <QGuiApplication>
 #include <QStringList>
 
@@ -33,7 +37,7 @@ namespace
 int usage()
 {
     return tools::usage("usage: zelmo-statement-pdf --company ID --payee ID --out FILE [--mode "
-                        "compact|detail] [--english]\n");
+                        "compact|detail] [--date YYYY-MM-DD] [--english]\n");
 }
 
 } // namespace
@@ -48,8 +52,10 @@ int main(int argc, char **argv)
     QGuiApplication::setOrganizationName(QStringLiteral("Qel"));
     QGuiApplication::setApplicationName(QStringLiteral("Zelmo"));
     QStringList args = app.arguments().mid(1);
+    // The wizard's summary options as they stand when it opens.
     StatementOptions options;
-    options.mode = QStringLiteral("Détaillé");
+    options.mode = QStringLiteral("Compact");
+    options.statementDate = QDate::currentDate();
     StatementRow row;
     QString out;
     bool company = false, payee = false;
@@ -68,10 +74,13 @@ int main(int argc, char **argv)
             out = args.takeFirst();
         } else if (opt == QLatin1String("--mode") && !args.isEmpty()) {
             const QString mode = args.takeFirst();
-            if (mode == QLatin1String("compact"))
-                options.mode = QStringLiteral("Compact");
-            else if (mode != QLatin1String("detail"))
+            if (mode == QLatin1String("detail"))
+                options.mode = QStringLiteral("Détaillé");
+            else if (mode != QLatin1String("compact"))
                 return usage();
+        } else if (opt == QLatin1String("--date") && !args.isEmpty()) {
+            options.statementDate = QDate::fromString(args.takeFirst(), Qt::ISODate);
+            ok = options.statementDate.isValid();
         } else {
             return usage();
         }

@@ -1,9 +1,9 @@
 #include "appcore/ui/dialogs/TFAskDate.h"
 
 #include "appcore/ui/dialogs/SmallDialogLayout.h"
+#include "appcore/ui/widgets/DateEdit.h"
 
 #include <QDate>
-#include <QDateEdit>
 
 namespace zelmo
 {
@@ -12,10 +12,16 @@ TFAskDate::TFAskDate(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FAskDate"));
     setWindowTitle(QStringLiteral("Date input"));
-    EDate = new QDateEdit(QDate::currentDate(), this);
-    EDate->setCalendarPopup(true);
-    EDate->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    EDate = new ui::DateEdit(this);
+    EDate->setDate(QDate::currentDate());
     layOutSmallDialog(this, &l1, EDate, &bValidate);
+}
+
+void TFAskDate::accept()
+{
+    // A date typed wrong is refused; the dialog stays open.
+    if (ui::checkTypedDate(static_cast<ui::DateEdit *>(EDate)))
+        QDialog::accept();
 }
 
 } // namespace zelmo

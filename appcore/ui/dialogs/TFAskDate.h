@@ -16,6 +16,8 @@ class TFAskDate : public QDialog
     Q_OBJECT
 public:
     explicit TFAskDate(QWidget *parent = nullptr);
+    // Refused while the date's text is no date.
+    void accept() override;
 
     QLabel *l1 = nullptr;
     QDateEdit *EDate = nullptr;

@@ -110,7 +110,10 @@ void TFMain::applyRights()
     action(QStringLiteral("aConsoleSQL"))->setVisible(m_rights.candosql);
     // The query catalogue runs whatever statement is typed into it.
     action(QStringLiteral("bSQLEditor"))->setVisible(m_rights.candosql);
-    m_parts.danger->menuAction()->setVisible(m_rights.candosql);
+    // "Danger" holds the restore and the emptying: a user with either right
+    // reaches it, each entry showing by its own right.
+    m_parts.danger->menuAction()->setVisible(m_rights.candosql || m_rights.candobackups ||
+                                             m_rights.canemptydb);
     action(QStringLiteral("aBackup"))->setVisible(m_rights.candobackups);
     action(QStringLiteral("aRestoreDB"))->setVisible(m_rights.candobackups);
     action(QStringLiteral("aViderFichiers"))->setVisible(m_rights.canemptydb);

@@ -1,6 +1,7 @@
 #include "appcore/ui/widgets/DataEditors.h"
 
 #include "appcore/core/DateTimeValue.h"
+#include "appcore/core/TypedDate.h"
 #include "appcore/core/UserInteraction.h"
 #include "appcore/data/Dataset.h"
 #include "appcore/data/DisplayFormat.h"
@@ -279,14 +280,16 @@ void DataEditors::bindDate(QLineEdit *editor, const QString &field)
             write(field, Variant::null());
             return;
         }
-        const QDate date = QDate::fromString(typed, pattern);
-        if (!date.isValid()) {
+        // Typed with or without its slashes ("31/03/2024", "31032024").
+        const std::optional<QDate> date = parseTypedDate(typed);
+        if (!date) {
             userInteraction().showMessage(QStringLiteral("Date incorrecte : « %1 »").arg(typed),
                                           MessageKind::Error);
             reload();
             return;
         }
-        write(field, Variant::fromDate(datetime::fromDate(date)));
+        write(field, Variant::fromDate(datetime::fromDate(*date)));
+        editor->setText(date->toString(pattern));
     });
     add(editor, field, [this, editor, field, pattern] {
         const Variant v = current(field);

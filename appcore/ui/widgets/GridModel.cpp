@@ -125,6 +125,11 @@ void GridModel::setPictureRule(const QString &fieldName, PictureRule rule)
     info(fieldName).pictureRule = std::move(rule);
 }
 
+void GridModel::setCellHintRule(const QString &fieldName, CellHintRule rule)
+{
+    info(fieldName).hintRule = std::move(rule);
+}
+
 void GridModel::setCellTextRule(const QString &fieldName, CellTextRule rule)
 {
     info(fieldName).textRule = std::move(rule);
@@ -236,6 +241,10 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     case TextRole:
         return displayText(row, column);
     case Qt::ToolTipRole:
+        if (const CellHintRule &rule = m_byColumn.at(column)->hintRule) {
+            const QString hint = rule(row, m_source->value(row, column));
+            return hint.isEmpty() ? QVariant() : QVariant(hint);
+        }
         return m_cellHints && !checkBox ? QVariant(displayText(row, column)) : QVariant();
     case Qt::CheckStateRole:
         if (!checkBox)

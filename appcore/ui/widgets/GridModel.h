@@ -49,6 +49,9 @@ public:
     // format that depends on another column of the row, a word for Null).
     using CellTextRule = std::function<std::optional<CellText>(int sourceRow, const Variant &value)>;
 
+    // The tooltip of one cell of a column (empty: none).
+    using CellHintRule = std::function<QString(int sourceRow, const Variant &value)>;
+
     // The picture a cell shows for its value; a null icon shows nothing.
     using PictureRule = std::function<QIcon(const Variant &value)>;
 
@@ -72,6 +75,8 @@ public:
     // drop-down list of the lookup's rows.
     void setLookup(const QString &fieldName, LookupList *lookup);
     void setCellTextRule(const QString &fieldName, CellTextRule rule);
+    // Each cell of the column has its own tooltip (a text it shows shortened).
+    void setCellHintRule(const QString &fieldName, CellHintRule rule);
     // The column shows a picture in each cell instead of its text or check
     // box (filters and group rows still read the text).
     void setPictureRule(const QString &fieldName, PictureRule rule);
@@ -111,6 +116,7 @@ private:
         DisplayFormat format;
         QPointer<LookupList> lookup;
         CellTextRule textRule;
+        CellHintRule hintRule;
         PictureRule pictureRule;
         bool matchAnywhere = false;
         bool captionHidden = false;

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDrag>
 #include <QHeaderView>
 #include <QLabel>
@@ -39,6 +40,40 @@ public:
     GridTreeView(GridView *grid, QWidget *parent) : QTreeView(parent), m_grid(grid) {}
 
 protected:
+    // A group row's caption ("Distributeur : Believe (43)") runs on over
+    // the cells after its own that show nothing, instead of being cut to
+    // its column's width.
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option,
+                 const QModelIndex &index) const override
+    {
+        QTreeView::drawRow(painter, option, index);
+        if (model() != m_grid->groupModel() || !m_grid->groupModel()->isGroupRow(index))
+            return;
+        const QHeaderView *h = header();
+        const int caption = 0;
+        if (h->isSectionHidden(caption))
+            return;
+        const QModelIndex cell = index.siblingAtColumn(caption);
+        QRect r = visualRect(cell);
+        for (int v = h->visualIndex(caption) + 1; v < h->count(); ++v) {
+            const int c = h->logicalIndex(v);
+            if (h->isSectionHidden(c))
+                continue;
+            if (!index.siblingAtColumn(c).data(Qt::DisplayRole).toString().isEmpty())
+                break;
+            r.setRight(h->sectionViewportPosition(c) + h->sectionSize(c) - 1);
+        }
+        if (r.width() <= visualRect(cell).width())
+            return;
+        QStyleOptionViewItem opt = option;
+        opt.rect = r;
+        opt.state &= ~(QStyle::State_Selected | QStyle::State_MouseOver);
+        if (selectionModel() && selectionModel()->isSelected(cell))
+            opt.state |= QStyle::State_Selected;
+        style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &opt, painter, this);
+        itemDelegateForIndex(cell)->paint(painter, opt, cell);
+    }
+
     void startDrag(Qt::DropActions) override
     {
         if (m_grid->dragSourceRows().isEmpty())
@@ -702,11 +737,28 @@ bool GridView::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::MouseButtonPress) {
             auto *e = static_cast<QMouseEvent *>(event);
             m_pressedSection = m_view->header()->logicalIndexAt(e->position().toPoint());
+            m_pressedAt = e->position().toPoint();
         } else if (event->type() == QEvent::MouseButtonRelease) {
             auto *e = static_cast<QMouseEvent *>(event);
             const int section = std::exchange(m_pressedSection, -1);
-            if (m_groupBox->dropHeaderAt(section, e->globalPosition().toPoint()))
-                return false;
+            const QPoint globalPos = e->globalPosition().toPoint();
+            if (section >= 0 && m_groupBox->isVisible() &&
+                m_groupBox->rect().contains(m_groupBox->mapFromGlobal(globalPos))) {
+                // The header ends its drag where it began (no move, and its
+                // dragged section is no longer drawn); then the column goes
+                // to the box.
+                const QPointF at(m_pressedAt);
+                const QPointF globalAt(m_view->header()->viewport()->mapToGlobal(m_pressedAt));
+                QMouseEvent moveBack(QEvent::MouseMove, at, globalAt, Qt::NoButton, e->button(),
+                                     e->modifiers());
+                QCoreApplication::sendEvent(watched, &moveBack);
+                QMouseEvent back(QEvent::MouseButtonRelease, at, globalAt, e->button(), e->buttons(),
+                                 e->modifiers());
+                QCoreApplication::sendEvent(watched, &back);
+                m_groupBox->dropHeaderAt(section, globalPos);
+                m_view->header()->viewport()->update();
+                return true;
+            }
         }
     }
     return QWidget::eventFilter(watched, event);

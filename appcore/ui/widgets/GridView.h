@@ -217,6 +217,7 @@ private:
     QLabel *m_fixedGroups = nullptr;
     HeaderFilterTags *m_filterTags = nullptr;
     int m_pressedSection = -1;
+    QPoint m_pressedAt;
     // What a reset of the source keeps, by field name.
     struct KeptState {
         GridFilterCriteria filters;

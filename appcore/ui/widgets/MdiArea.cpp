@@ -13,6 +13,12 @@
 namespace zelmo::ui
 {
 
+namespace
+{
+// Set on a sub-window once the area has placed it.
+constexpr char kPlaced[] = "zelmoPlacedByArea";
+} // namespace
+
 MdiArea::MdiArea(QWidget *parent) : QMdiArea(parent)
 {
     setTabsClosable(true);
@@ -23,7 +29,13 @@ MdiArea::MdiArea(QWidget *parent) : QMdiArea(parent)
 
 void MdiArea::setTabbed(bool tabbed)
 {
+    const bool changed = tabbed != isTabbed();
     setViewMode(tabbed ? QMdiArea::TabbedView : QMdiArea::SubWindowView);
+    // A new layout places the open windows once more.
+    if (changed) {
+        for (QMdiSubWindow *sub : subWindowList())
+            placeOnce(sub, true);
+    }
     if (QTabBar *bar = tabBar()) {
         bar->setAcceptDrops(true);
         bar->removeEventFilter(this);
@@ -55,11 +67,22 @@ QMdiSubWindow *MdiArea::addWindow(QWidget *widget)
         sub->resize(sub->sizeHint().expandedTo(area * 2 / 3).boundedTo(area));
     // The area already filters the events of its sub-windows.
     widget->installEventFilter(this);
-    // A widget freed without a close (deleteLater) leaves its frame behind too.
+    // A widget freed without a close (deleteLater) leaves its frame behind
+    // too. The window it was opened from (a card's list) becomes current
+    // again when it closes while current, whatever the area would choose.
     QPointer<QMdiSubWindow> frame(sub);
-    connect(widget, &QObject::destroyed, this, [this, frame] {
+    QPointer<QMdiSubWindow> opener(currentSubWindow());
+    connect(widget, &QObject::destroyed, this, [this, frame, sub, opener] {
         if (frame)
             QTimer::singleShot(0, frame, [this, frame] { closeEmptied(frame); });
+        if (m_closingCurrent != sub)
+            return;
+        m_closingCurrent = nullptr;
+        if (opener)
+            QTimer::singleShot(0, opener, [this, opener] {
+                if (opener && opener->mdiArea() == this && opener->isVisible())
+                    setActiveSubWindow(opener);
+            });
     });
     return sub;
 }
@@ -73,6 +96,22 @@ void MdiArea::closeEmptied(QMdiSubWindow *sub)
     QWidget *widget = sub->widget();
     if (!widget || widget->isHidden())
         sub->close();
+    else if (m_closingCurrent == sub)
+        m_closingCurrent = nullptr; // the window refused to close
+}
+
+void MdiArea::placeOnce(QMdiSubWindow *sub, bool again)
+{
+    // Placing shows and resizes the window, which must not place it again:
+    // two tabs would keep showing each other.
+    if (!sub || (sub->property(kPlaced).toBool() && !again))
+        return;
+    sub->setProperty(kPlaced, true);
+    QPointer<QMdiSubWindow> frame(sub);
+    QTimer::singleShot(0, sub, [this, frame] {
+        if (frame && frame->mdiArea() == this && !frame->isHidden())
+            keepInside(frame);
+    });
 }
 
 void MdiArea::keepInside(QMdiSubWindow *sub)
@@ -118,19 +157,22 @@ bool MdiArea::eventFilter(QObject *watched, QEvent *event)
         // Whether the widget accepts its close is known only once it has
         // handled the event: look again when the event loop is back.
         if (auto *sub = qobject_cast<QMdiSubWindow *>(watched->parent()); sub && sub->widget() == watched) {
+            if (sub == currentSubWindow())
+                m_closingCurrent = sub;
             QPointer<QMdiSubWindow> frame(sub);
             QTimer::singleShot(0, sub, [this, frame] { closeEmptied(frame); });
         }
     } else if (event->type() == QEvent::Show) {
         // Placed by the area, or by a placement the window stored itself
-        // (on a larger screen, say): either way it must be reachable.
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(watched); sub && sub->mdiArea() == this) {
-            QPointer<QMdiSubWindow> frame(sub);
-            QTimer::singleShot(0, sub, [this, frame] {
-                if (frame)
-                    keepInside(frame);
-            });
-        }
+        // (on a larger screen, say): either way it must be reachable. Only
+        // its first showing is placed.
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(watched); sub && sub->mdiArea() == this)
+            placeOnce(sub, false);
+    }
+    if (event->type() == QEvent::Close) {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(watched);
+            sub && sub->mdiArea() == this && sub == currentSubWindow())
+            m_closingCurrent = sub;
     }
     QTabBar *bar = tabBar();
     if (watched != bar || !bar)

@@ -70,6 +70,11 @@ Answer QtUserInteraction::ask(const QString &question, Buttons buttons, const QS
         shown = QMessageBox::Yes | QMessageBox::No;
         defaultButton = QMessageBox::No;
         break;
+    case Buttons::YesCancelDefaultCancel:
+        shown = QMessageBox::Yes | QMessageBox::Cancel;
+        escape = QMessageBox::Cancel;
+        defaultButton = QMessageBox::Cancel;
+        break;
     }
     QMessageBox box(QMessageBox::Question, caption.isEmpty() ? QApplication::applicationName() : caption,
                     question, shown, m_window);

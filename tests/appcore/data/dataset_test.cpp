@@ -38,7 +38,7 @@ struct TitlesFixture {
     Dataset ds{db.connection};
     TitlesFixture()
     {
-        db.connection.exec(QString::fromUtf8(kSchema));
+        db.connection.execScript(QString::fromUtf8(kSchema));
         ds.setSql(QString::fromUtf8(kSelect));
         ds.setParam(QStringLiteral("idprojet"), Variant::null());
         ds.setUpdateTable(QStringLiteral("titres"), QStringLiteral("idtitre"));

@@ -25,7 +25,7 @@ struct Fixture {
     Dataset codes{db.connection};
     Fixture()
     {
-        db.connection.exec(QString::fromUtf8(kSchema));
+        db.connection.execScript(QString::fromUtf8(kSchema));
         titles.setSql(
             QStringLiteral("SELECT * FROM titres WHERE CAST(:idtitre AS int) IS NULL OR idtitre = :idtitre "
                            "ORDER BY idtitre"));

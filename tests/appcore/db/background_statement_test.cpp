@@ -31,8 +31,9 @@ TEST(BackgroundStatementTest, ForwardsNoticesThenResult)
     QStringList notices;
     QObject::connect(&worker, &BackgroundStatement::notice, [&](const QString &m) { notices << m; });
     QSignalSpy finished(&worker, &BackgroundStatement::finished);
-    ASSERT_TRUE(worker.start(QStringLiteral("DO $$ BEGIN RAISE NOTICE 'one'; RAISE NOTICE 'two'; END $$; "
-                                            "SELECT current_setting('application_name')")));
+    ASSERT_TRUE(
+        worker.startScript(QStringLiteral("DO $$ BEGIN RAISE NOTICE 'one'; RAISE NOTICE 'two'; END $$; "
+                                          "SELECT current_setting('application_name')")));
     ASSERT_TRUE(waitForCount(finished, 1));
     EXPECT_TRUE(finished.at(0).at(0).toBool());
     EXPECT_EQ(notices, (QStringList{"one", "two"}));

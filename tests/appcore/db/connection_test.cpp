@@ -1,5 +1,7 @@
+#include "appcore/db/BackgroundStatement.h"
 #include "appcore/db/Connection.h"
 #include "appcore/db/DbError.h"
+#include "appcore/db/Query.h"
 #include "appcore/db/TransactionGuard.h"
 #include "tests/support/ScratchConnection.h"
 
@@ -9,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace zelmo;
@@ -115,16 +118,69 @@ TEST(ConnectionTest, ServerVersionTextAndTlsStateFollowTheSession)
     EXPECT_FALSE(closed.usesTls());
 }
 
-TEST(ConnectionTest, ExecTextRunsStatementsExactlyAsWritten)
+TEST(ConnectionTest, ExecTextRunsOneStatementExactlyAsWritten)
 {
     ZELMO_REQUIRE_PG();
     ScratchConnection sc;
     // ":n" here is an array bound, not a parameter.
-    const ResultSet rs = sc.connection.execText(
-        QStringLiteral("CREATE TABLE t (v int); SELECT (ARRAY[1,2,3])[1:n] FROM (SELECT 2 AS n) s"));
+    const ResultSet rs =
+        sc.connection.execText(QStringLiteral("SELECT (ARRAY[1,2,3])[1:n] FROM (SELECT 2 AS n) s;"));
     EXPECT_TRUE(rs.value(0, 0) == Variant(QVector<qint64>{1, 2}));
     EXPECT_THROW(sc.connection.exec(QStringLiteral("SELECT (ARRAY[1,2,3])[1:n] FROM (SELECT 2 AS n) s")),
                  DbError);
+}
+
+// Whatever slips into a statement's text cannot stack a second statement:
+// the database layer refuses a text of two statements on every path but
+// the script path named for it, which runs them all.
+TEST(ConnectionTest, ATextOfTwoStatementsIsRefusedOutsideTheScriptPath)
+{
+    ZELMO_REQUIRE_PG();
+    ScratchConnection sc;
+    Connection &c = sc.connection;
+    const QString two = QStringLiteral("CREATE TABLE stacked (v int); INSERT INTO stacked VALUES (1)");
+    const QString created = QStringLiteral("SELECT to_regclass('stacked') IS NOT NULL");
+    auto refused = [&](const std::function<void()> &run, const char *path) {
+        try {
+            run();
+            ADD_FAILURE() << path << " ran two statements";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.sqlState(), QStringLiteral("42601")) << path << ": " << e.message().toStdString();
+        }
+        EXPECT_FALSE(c.selectValue(created).toBool()) << path;
+    };
+    refused([&] { c.exec(two); }, "exec without parameters");
+    refused(
+        [&] {
+            c.exec(two + QStringLiteral(" WHERE :x"), {{QStringLiteral("x"), Variant(true)}});
+        },
+        "exec with parameters");
+    refused([&] { c.execText(two); }, "execText");
+    refused([&] { c.selectValue(QStringLiteral("SELECT 1; ") + two); }, "selectValue");
+    refused(
+        [&] {
+            Query q(c);
+            q.setSql(two);
+            q.execute();
+        },
+        "Query");
+    refused(
+        [&] { c.forEachRow(QStringLiteral("SELECT 1; ") + two, {}, [](const ResultSet &) { return true; }); },
+        "forEachRow");
+    {
+        BackgroundStatement background(c);
+        bool failed = false;
+        QObject::connect(&background, &BackgroundStatement::failed, [&] { failed = true; });
+        ASSERT_TRUE(background.startText(two));
+        background.wait();
+        EXPECT_TRUE(failed);
+    }
+    EXPECT_FALSE(c.selectValue(created).toBool()) << "BackgroundStatement::startText";
+    // A statement ended by a semicolon (and a comment) is still one.
+    EXPECT_EQ(c.selectValue(QStringLiteral("SELECT 7; -- seven")).toInt(), 7);
+
+    c.execScript(two);
+    EXPECT_EQ(c.selectValue(QStringLiteral("SELECT count(*) FROM stacked")).toInt(), 1);
 }
 
 TEST(TransactionGuardTest, RollsBackUnlessCommittedAndNests)

@@ -31,7 +31,7 @@ TEST(QueryHelpersTest, ExecRequeteShowsOneErrorAndTheNextStatementRuns)
     ASSERT_EQ(f.interaction.messages.size(), 1);
     EXPECT_EQ(f.interaction.messages[0], QStringLiteral("Erreur SQL\r\n") + bad +
                                              QStringLiteral("\r\nrelation \"nowhere\" does not exist"));
-    EXPECT_TRUE(f.dm.ExecRequete(QStringLiteral("CREATE TABLE t (v int); INSERT INTO t VALUES (1)")));
+    EXPECT_TRUE(f.dm.ExecRequete(QStringLiteral("CREATE TABLE t (v int)")));
     EXPECT_EQ(f.interaction.messages.size(), 1);
 }
 
@@ -125,7 +125,7 @@ TEST(QueryHelpersTest, TableExistsComparesTheExactNameWithoutCase)
 {
     ZELMO_REQUIRE_PG();
     HelpersFixture f;
-    f.connection.exec(QStringLiteral("CREATE TABLE \"Castings\" (id int CONSTRAINT castings_pk PRIMARY KEY); "
+    f.connection.execScript(QStringLiteral("CREATE TABLE \"Castings\" (id int CONSTRAINT castings_pk PRIMARY KEY); "
                                      "CREATE VIEW v_castings AS SELECT 1"));
     struct Case {
         const char *name;

@@ -221,8 +221,9 @@ TEST(QelExporter, DelimitedTextOfValues)
 }
 
 // A title or a statement line such as =HYPERLINK(...) must reach a
-// spreadsheet as text: delimited text puts an apostrophe before a text that
-// starts a formula; numbers, dates and workbook cells stay as they are.
+// spreadsheet as text: delimited text puts an apostrophe before a text or a
+// caption that starts a formula; numbers, dates and workbook cells stay as
+// they are.
 TEST(QelExporter, TextsThatStartAFormulaAreWrittenAsText)
 {
     struct Case {
@@ -248,7 +249,7 @@ TEST(QelExporter, TextsThatStartAFormulaAreWrittenAsText)
     x.AddString(QStringLiteral("title"), QStringLiteral("=Titre"));
     x.AddFloat(QStringLiteral("amount"), QStringLiteral("Montant"));
     x.AddInteger(QStringLiteral("qty"), QStringLiteral("Quantité"));
-    x.AddDate(QStringLiteral("day"), QStringLiteral("Date"));
+    x.AddDate(QStringLiteral("day"), QStringLiteral("@Date"));
     x.WriteHeader();
     for (const Case &c : cases) {
         x.NewLine();
@@ -269,8 +270,9 @@ with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:
 )";
     const QJsonArray rows = readBackWithPython(reader, x.FFileName);
     ASSERT_EQ(rows.size(), std::size(cases) + 2);
-    // The header is the program's own text.
-    EXPECT_EQ(rows[0].toArray()[0].toString(), QStringLiteral("=Titre"));
+    // A caption (a query's column alias, say) is escaped as a value is.
+    EXPECT_EQ(rows[0].toArray(), (QJsonArray{QStringLiteral("'=Titre"), QStringLiteral("Montant"),
+                                             QStringLiteral("Quantité"), QStringLiteral("'@Date")}));
     for (size_t i = 0; i < std::size(cases); ++i) {
         const QJsonArray row = rows[int(i) + 1].toArray();
         ASSERT_EQ(row.size(), 4);

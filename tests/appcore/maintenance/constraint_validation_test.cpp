@@ -15,7 +15,7 @@ namespace
 // schema, which the program leaves alone.
 void addUnvalidatedConstraints(db::Connection &c)
 {
-    c.exec(QStringLiteral(
+    c.execScript(QStringLiteral(
         "CREATE TABLE \"Mixed Table\" (n integer); INSERT INTO \"Mixed Table\" VALUES (5);"
         "ALTER TABLE \"Mixed Table\" ADD CONSTRAINT \"n positive\" CHECK (n > 0) NOT VALID;"
         "ALTER TABLE \"Mixed Table\" ADD CONSTRAINT n_small CHECK (n < 3) NOT VALID;"

@@ -65,7 +65,7 @@ TEST_F(MaintenanceActions, OrphanCleanupRemovesTheRowsOfAContractDeletedByHand)
 
     EXPECT_TRUE(CleanupOrphans(*helpers).isEmpty());
 
-    for (const QString table : {QStringLiteral("titrecontrat"), QStringLiteral("benefcontrats"),
+    for (const QString &table : {QStringLiteral("titrecontrat"), QStringLiteral("benefcontrats"),
                                 QStringLiteral("ventesprojets"), QStringLiteral("canauxvente")}) {
         EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE idcontrat = %2").arg(table).arg(gone)),
                   0)

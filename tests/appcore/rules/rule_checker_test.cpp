@@ -27,7 +27,7 @@ struct RuleCheckerFixture : ::testing::Test {
     {
         ZELMO_REQUIRE_PG();
         pg = std::make_unique<test::ScratchConnection>();
-        pg->connection.exec(QStringLiteral("CREATE TABLE t (a integer); "
+        pg->connection.execScript(QStringLiteral("CREATE TABLE t (a integer); "
                                            "INSERT INTO t SELECT generate_series(1, 12)"));
     }
     db::Connection &cnx() { return pg->connection; }
@@ -79,11 +79,14 @@ TEST_F(RuleCheckerFixture, TestsWithDefectsComeFirstAfterARun)
     EXPECT_EQ(checker.tests()[0].icon, TestIcon::Defects);
     EXPECT_EQ(checker.tests()[1].result, 0);
     EXPECT_EQ(checker.tests()[1].icon, TestIcon::Clean);
+    // The prompt gives way to what the run found.
+    EXPECT_EQ(checker.message(), QStringLiteral("Tests effectués : 1 en défaut sur 3"));
 
     // A reload resets the results and goes back to file order.
     checker.loadRules();
     EXPECT_EQ(names(), (QStringList{"Propre", "Douze", "Inconnue"}));
     EXPECT_EQ(checker.tests()[1].icon, TestIcon::NotRun);
+    EXPECT_EQ(checker.message(), QStringLiteral("Appuyez sur \"Tester\""));
 }
 
 TEST_F(RuleCheckerFixture, ExecAnsweredYesReportsTheRowsItChanged)

@@ -29,9 +29,11 @@ void runEverything(db::Connection &cnx, const QString &file, const QString &lang
     RuleChecker checker;
     checker.setInteraction(interaction);
     QStringList listings;
+    QStringList repairs; // run by the hosting window statement by statement
     checker.setLanguage(language);
-    checker.setup(cnx, test::resourcePath(file), QString(), -1,
-                  [&](const QString &, const QString &sql) { listings << sql; });
+    checker.setup(
+        cnx, test::resourcePath(file), QString(), -1,
+        [&](const QString &param, const QString &sql) { (param.isEmpty() ? listings : repairs) << sql; });
     ASSERT_FALSE(checker.tests().isEmpty());
     EXPECT_TRUE(checker.runTests()) << interaction.messages.join("\n").toStdString();
     for (const RuleTestRow &row : checker.tests()) {
@@ -42,6 +44,8 @@ void runEverything(db::Connection &cnx, const QString &file, const QString &lang
     }
     for (const QString &sql : listings)
         EXPECT_NO_THROW(cnx.exec(sql)) << sql.toStdString();
+    for (const QString &sql : repairs)
+        EXPECT_NO_THROW(cnx.execScript(sql)) << sql.toStdString();
     EXPECT_TRUE(interaction.messages.isEmpty()) << interaction.messages.join("\n").toStdString();
 }
 
@@ -95,7 +99,7 @@ TEST(ShippedRuleFiles, EveryRepairBringsItsTestToZero)
     QHash<QString, int> soundRows;
     for (const QString &table : linkTables)
         soundRows[table] = pg.connection.selectValue("SELECT count(*) FROM " + table).toInt();
-    pg.connection.execText(readFile(test::fixturePath(QStringLiteral("rules/broken-references.sql"))));
+    pg.connection.execScript(readFile(test::fixturePath(QStringLiteral("rules/broken-references.sql"))));
 
     RecordingInteraction interaction;
     interaction.defaultAnswer = Answer::Yes;
@@ -115,7 +119,7 @@ TEST(ShippedRuleFiles, EveryRepairBringsItsTestToZero)
                 return a.type == QLatin1String("cte") && a.param == QLatin1String("setri");
             });
         if (repair == row.test.actions.end() && script != row.test.actions.end()) {
-            pg.connection.execText(script->sql);
+            pg.connection.execScript(script->sql);
         } else {
             ASSERT_NE(repair, row.test.actions.end()) << "every rule has a repair";
             checker.executeAction(repair->id);
@@ -137,6 +141,17 @@ TEST(ShippedRuleFiles, EveryRepairBringsItsTestToZero)
     EXPECT_EQ(pg.connection.selectValue("SELECT idbeneficiaire FROM liencontratbenef WHERE idcontrat = 9001")
                   .toInt(),
               4);
+    // Of a balance written twice for one closing, the last one written stays.
+    EXPECT_EQ(pg.connection
+                  .selectValue("SELECT string_agg(idsoldebenef || ':' || solde, ' ') FROM benefcontrats"
+                               " WHERE datecloture = '2019-12-31'")
+                  .toString(),
+              QStringLiteral("9002:-420.5"));
+    EXPECT_EQ(
+        pg.connection
+            .selectValue("SELECT count(*) FROM pg_indexes WHERE indexname = 'benefcontrats_cloture_key'")
+            .toInt(),
+        1);
     // The sales lines keep their rows, without the dangling references.
     EXPECT_EQ(pg.connection
                   .selectValue("SELECT count(*) FROM ventes WHERE idvente IN (9001, 9002, 9003) "
@@ -163,7 +178,7 @@ TEST(ShippedRuleFiles, PreFlightChecksFindWhatAStatementRunNeeds)
     ZELMO_REQUIRE_PG();
     SchemaConnection pg;
     ASSERT_EQ(test::loadDemo(pg.database.conninfo()), "");
-    pg.connection.execText(QStringLiteral(
+    pg.connection.execScript(QStringLiteral(
         "INSERT INTO contrats (idcontrat, idad, numero, isactive) VALUES (9001, 3, 'SANS-CANAL', true);"
         "INSERT INTO titres (idtitre, nom) VALUES (9001, 'Orphelin');"
         "INSERT INTO beneficiaires (idbeneficiaire, idad, nom, enanglais) VALUES (9001, 3, 'Sans adresse', "

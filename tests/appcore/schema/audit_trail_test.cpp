@@ -122,7 +122,7 @@ TEST_F(AuditTrail, WorkTablesCountriesAndDebugAreLeftOutButOtherTablesAreIn)
         "SELECT string_agg(auditedtable, ',' ORDER BY auditedtable) FROM audit.tableslist"
         " WHERE auditedtable IN ('tmpven', 'tmpbenef', 'debug', 'pays', 'titres', 'ventes', 'config')"));
     EXPECT_EQ(listed, QStringLiteral("config,titres,ventes"));
-    conn->exec(QStringLiteral(
+    conn->execScript(QStringLiteral(
         "INSERT INTO tmpven (id) VALUES (1); INSERT INTO pays (idpays, pays) VALUES (9500, 'X');"
         "INSERT INTO debug (t) VALUES ('x')"));
     EXPECT_EQ(actions(), QString());
@@ -133,7 +133,7 @@ TEST_F(AuditTrail, WorkTablesCountriesAndDebugAreLeftOutButOtherTablesAreIn)
     const QString unaudited = QStringLiteral(
         "SELECT string_agg(tablename, ',') FROM (SELECT tablename FROM pg_tables WHERE schemaname = 'public'"
         " EXCEPT SELECT auditedtable FROM audit.tableslist) t"
-        " WHERE tablename NOT IN ('debug', 'pays', 'sprd') AND tablename NOT LIKE 'tmp%'");
+        " WHERE tablename NOT IN ('debug', 'pays', 'sprd', 'secretkey') AND tablename NOT LIKE 'tmp%'");
     EXPECT_EQ(value(unaudited), QStringLiteral("Tmpnotes"));
     conn->exec(QStringLiteral("SELECT audit.audit_table('Tmpnotes')"));
     EXPECT_EQ(value(unaudited), QString());
@@ -150,19 +150,20 @@ TEST_F(AuditTrail, WorkTablesCountriesAndDebugAreLeftOutButOtherTablesAreIn)
 TEST_F(AuditTrail, ChangesOfAUserWithoutRightsOnTheLogAreRecorded)
 {
     conn->exec(QStringLiteral("CREATE ROLE zelmo_clerk_%1 LOGIN").arg(scratch->database.name()));
-    conn->exec(QStringLiteral("GRANT USAGE ON SCHEMA main TO zelmo_clerk_%1;"
-                              "GRANT INSERT, SELECT ON titres TO zelmo_clerk_%1;"
-                              "GRANT USAGE ON SEQUENCE titres_idtitre_seq TO zelmo_clerk_%1")
-                   .arg(scratch->database.name()));
+    conn->execScript(QStringLiteral("GRANT USAGE ON SCHEMA main TO zelmo_clerk_%1;"
+                                    "GRANT INSERT, SELECT ON titres TO zelmo_clerk_%1;"
+                                    "GRANT USAGE ON SEQUENCE titres_idtitre_seq TO zelmo_clerk_%1")
+                         .arg(scratch->database.name()));
     conn->exec(QStringLiteral("SET ROLE zelmo_clerk_%1").arg(scratch->database.name()));
     conn->exec(QStringLiteral("INSERT INTO titres (nom) VALUES ('Par le commis')"));
     EXPECT_THROW(conn->exec(QStringLiteral("SELECT count(*) FROM audit.logged_actions")), db::DbError);
     conn->exec(QStringLiteral("RESET ROLE"));
     EXPECT_EQ(value(QStringLiteral("SELECT role_name FROM audit.logged_actions")),
               QStringLiteral("zelmo_clerk_%1").arg(scratch->database.name()));
-    conn->exec(QStringLiteral("REASSIGN OWNED BY zelmo_clerk_%1 TO postgres; DROP OWNED BY zelmo_clerk_%1;"
-                              "DROP ROLE zelmo_clerk_%1")
-                   .arg(scratch->database.name()));
+    conn->execScript(
+        QStringLiteral("REASSIGN OWNED BY zelmo_clerk_%1 TO postgres; DROP OWNED BY zelmo_clerk_%1;"
+                       "DROP ROLE zelmo_clerk_%1")
+            .arg(scratch->database.name()));
 }
 
 // The mail queue's rows are logged without their message (attributes) and
@@ -171,7 +172,7 @@ TEST_F(AuditTrail, ChangesOfAUserWithoutRightsOnTheLogAreRecorded)
 TEST_F(AuditTrail, MailQueueRowsAreLoggedWithoutMessageOrAttachments)
 {
     auto sendTask = [this] {
-        conn->execText(QStringLiteral(
+        conn->execScript(QStringLiteral(
             "INSERT INTO tasks (tasktype, attributes, attachment1, attachment1filename) VALUES ('EMAIL',"
             " '{\"smtp.message\":\"Veuillez trouver ci-joint\"}', convert_to(repeat('PDF', 10000), 'UTF8'),"
             " 'releve.pdf');"
@@ -195,16 +196,50 @@ TEST_F(AuditTrail, MailQueueRowsAreLoggedWithoutMessageOrAttachments)
     EXPECT_EQ(value(heavy), QStringLiteral("0"));
 
     // Triggers of an earlier version: the script gives them their arguments.
-    conn->execText(
+    conn->execScript(
         QStringLiteral("DROP TRIGGER audit_insert ON tasks; CREATE TRIGGER audit_insert AFTER INSERT ON"
                        " tasks REFERENCING NEW TABLE AS changedrows FOR EACH STATEMENT EXECUTE"
                        " FUNCTION audit.log_changes()"));
     conn->exec(QStringLiteral("TRUNCATE audit.logged_rows, audit.logged_actions"));
-    conn->execText(setup::readScriptFile(test::resourcePath(QStringLiteral("qelaudittrail.sql"))));
+    conn->execScript(setup::readScriptFile(test::resourcePath(QStringLiteral("qelaudittrail.sql"))));
     EXPECT_EQ(
         value(QStringLiteral("SELECT string_agg(tgnargs::text, ',') FROM pg_trigger WHERE tgrelid ="
                              " 'tasks'::regclass AND tgname LIKE 'audit_%' AND tgname <> 'audit_truncate'")),
         QStringLiteral("4,4,4"));
     sendTask();
     EXPECT_EQ(value(heavy), QStringLiteral("0"));
+}
+
+// The key of the stored passwords never reaches the log: a new database
+// leaves its table out, and one audited by an earlier version loses the
+// triggers and the rows they wrote when the script runs again.
+TEST_F(AuditTrail, TheKeyOfTheStoredPasswordsIsNeverLogged)
+{
+    const QString keyRows =
+        QStringLiteral("SELECT count(*) FROM audit.logged_actions a JOIN audit.logged_rows r"
+                       " USING (idaction) WHERE a.table_name = 'secretkey'");
+    const QString triggers =
+        QStringLiteral("SELECT count(*) FROM pg_trigger WHERE tgrelid = 'secretkey'::regclass AND tgname LIKE"
+                       " 'audit_%'");
+    auto changeKey = [this] {
+        conn->exec(QStringLiteral("UPDATE secretkey SET keybytes = sha256(keybytes)"));
+        conn->exec(QStringLiteral("DELETE FROM secretkey"));
+        conn->exec(QStringLiteral("INSERT INTO secretkey (id, keybytes) VALUES (1, sha256('k'::bytea))"));
+    };
+    EXPECT_EQ(value(triggers), QStringLiteral("0"));
+    changeKey();
+    EXPECT_EQ(actions(), QString());
+
+    // A database of an earlier version: the table was audited.
+    conn->exec(QStringLiteral("SELECT audit.audit_table('secretkey')"));
+    changeKey();
+    ASSERT_EQ(value(keyRows), QStringLiteral("3"));
+    conn->execScript(setup::readScriptFile(test::resourcePath(QStringLiteral("qelaudittrail.sql"))));
+    EXPECT_EQ(value(triggers), QStringLiteral("0"));
+    EXPECT_EQ(value(keyRows), QStringLiteral("0"));
+    EXPECT_EQ(actions(), QString());
+    changeKey();
+    EXPECT_EQ(actions(), QString());
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM audit.tableslist WHERE auditedtable = 'secretkey'")),
+              QStringLiteral("0"));
 }

@@ -113,7 +113,7 @@ TEST_F(SchemaCatalogue, EveryTableHasItsExpectedColumnsAndNoneIsMissing)
 
 TEST_F(SchemaCatalogue, DeletingARightsHolderDeletesItsPayeesAndContractsOnly)
 {
-    conn->exec(QStringLiteral(
+    conn->execScript(QStringLiteral(
         "INSERT INTO artists (idad, nom) VALUES (1, 'Gone'), (2, 'Stays');"
         "INSERT INTO beneficiaires (idad, nom) VALUES (1, 'p1'), (1, 'p2'), (2, 'p3'), (NULL, 'p4');"
         "INSERT INTO contrats (idad, numero) VALUES (1, 'c1'), (2, 'c2');"

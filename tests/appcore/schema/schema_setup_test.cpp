@@ -42,9 +42,10 @@ TEST(SchemaSetup, RunningTheScriptsAgainChangesNothing)
     db::Connection conn(test::programSettings(db.name()));
     conn.connect();
     // What users did in between stays as they left it.
-    conn.exec(QStringLiteral("UPDATE typesdistributeurs SET libelle = 'Digital' WHERE idtypedistributeur = 4;"
-                             "DELETE FROM naturescontrats WHERE libelle = 'Cession';"
-                             "INSERT INTO titres (nom) VALUES ('Mine')"));
+    conn.execScript(
+        QStringLiteral("UPDATE typesdistributeurs SET libelle = 'Digital' WHERE idtypedistributeur = 4;"
+                       "DELETE FROM naturescontrats WHERE libelle = 'Cession';"
+                       "INSERT INTO titres (nom) VALUES ('Mine')"));
     const QStringList before = test::catalogueSnapshot(db.conninfo());
     const QString sequence =
         value(conn, QStringLiteral("SELECT last_value FROM typesdistributeurs_idtypedistributeur_seq"));
@@ -61,6 +62,41 @@ TEST(SchemaSetup, RunningTheScriptsAgainChangesNothing)
     EXPECT_EQ(value(conn, QStringLiteral("SELECT last_value FROM typesdistributeurs_idtypedistributeur_seq")),
               sequence);
     EXPECT_EQ(value(conn, QStringLiteral("SELECT count(*) FROM audit.logged_actions")), logged);
+}
+
+// A database from before the unique index, where two closings of a payee
+// raced: the copies of one balance are the doubled balance, one goes; two
+// different balances for one closing cannot be told apart, both stay and the
+// index waits until they are settled (the integrity checks list them).
+TEST(SchemaSetup, BalancesWrittenTwiceForOneClosingGetTheUniqueIndexWhenSafe)
+{
+    ZELMO_REQUIRE_PG();
+    test::ScratchDatabase db;
+    ASSERT_EQ(test::createSchema(db.conninfo()), "");
+    db::Connection conn(test::programSettings(db.name()));
+    conn.connect();
+    const QString index =
+        QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = 'benefcontrats_cloture_key'"
+                       " AND indexdef LIKE 'CREATE UNIQUE INDEX%(idbeneficiaire, idcontrat, datecloture)'");
+    ASSERT_EQ(value(conn, index), QStringLiteral("1"));
+    const QString rows =
+        QStringLiteral("SELECT string_agg(idsoldebenef || ':' || solde, ' ' ORDER BY idsoldebenef)"
+                       " FROM benefcontrats");
+    conn.exec(QStringLiteral(
+        "DROP INDEX benefcontrats_cloture_key;"
+        "INSERT INTO benefcontrats (idsoldebenef, idbeneficiaire, idcontrat, solde, datecloture) VALUES"
+        " (1, 1, 1, 713.2, '2024-03-31'), (2, 1, 1, 713.2, '2024-03-31'), (3, 1, 2, 5, '2024-03-31'),"
+        " (4, 2, 1, 10, '2024-03-31'), (5, 2, 1, 12, '2024-03-31'), (6, 2, 1, 10, '2024-03-31'),"
+        " (7, NULL, 1, 1, '2024-03-31'), (8, NULL, 1, 1, '2024-03-31')"));
+
+    ASSERT_EQ(test::createSchema(db.conninfo()), "");
+    EXPECT_EQ(value(conn, rows), QStringLiteral("1:713.2 3:5 4:10 5:12 7:1 8:1"));
+    EXPECT_EQ(value(conn, index), QStringLiteral("0"));
+
+    conn.exec(QStringLiteral("DELETE FROM benefcontrats WHERE idsoldebenef = 4"));
+    ASSERT_EQ(test::createSchema(db.conninfo()), "");
+    EXPECT_EQ(value(conn, index), QStringLiteral("1"));
+    EXPECT_EQ(value(conn, rows), QStringLiteral("1:713.2 3:5 5:12 7:1 8:1"));
 }
 
 TEST(SchemaSetup, TwoWorkstationsStartingTogetherBothCommit)
@@ -92,19 +128,21 @@ TEST(SchemaSetup, ARestartRunsThroughTheDatabaseLayerWithoutBlockingOtherWorksta
     prepareSession(conn, QStringLiteral("public"));
     conn.exec(QStringLiteral("BEGIN"));
     for (const char *file : {"qelCommonFunctions.sql", "sql-functions.sql", "upgradedb-zelmo.sql"})
-        ASSERT_NO_THROW(conn.exec(setup::readScriptFile(test::resourcePath(QLatin1String(file))))) << file;
+        ASSERT_NO_THROW(conn.execScript(setup::readScriptFile(test::resourcePath(QLatin1String(file)))))
+            << file;
     conn.exec(QStringLiteral("SELECT upgradedb()"));
     ASSERT_NO_THROW(
-        conn.exec(setup::readScriptFile(test::resourcePath(QStringLiteral("qelaudittrail.sql")))));
+        conn.execScript(setup::readScriptFile(test::resourcePath(QStringLiteral("qelaudittrail.sql")))));
     conn.exec(QStringLiteral("SELECT addaudittrailsupport()"));
     for (const char *file : {"decomptes-1.0.sql", "decomptes-new.sql"})
-        ASSERT_NO_THROW(conn.exec(setup::readScriptFile(test::resourcePath(QLatin1String(file))))) << file;
+        ASSERT_NO_THROW(conn.execScript(setup::readScriptFile(test::resourcePath(QLatin1String(file)))))
+            << file;
 
     db::Connection other(test::programSettings(scratch.database.name()));
     other.connect();
     // A lock held by the restart would make these fail instead of waiting.
     other.exec(QStringLiteral("SET lock_timeout = '5s'"));
-    EXPECT_NO_THROW(other.exec(QStringLiteral(
+    EXPECT_NO_THROW(other.execScript(QStringLiteral(
         "INSERT INTO ventes (qte) VALUES (1); INSERT INTO titres (nom) VALUES ('t');"
         "INSERT INTO groupesdepays (nom) VALUES ('g'); INSERT INTO typesdistributeurs (libelle) VALUES ('x');"
         "UPDATE contrats SET notes = 'n'; SELECT arrondis(1.005), onlyascii('x')")));
@@ -127,7 +165,7 @@ TEST(SchemaSetup, TwoProgramSchemasInOneDatabaseAreEachAudited)
     const QString unaudited = QStringLiteral(
         "SELECT count(*) FROM (SELECT tablename FROM pg_tables WHERE schemaname = current_schema()"
         " EXCEPT SELECT auditedtable FROM audit.tableslist) t"
-        " WHERE tablename NOT IN ('debug', 'pays', 'sprd') AND tablename NOT LIKE 'tmp%'");
+        " WHERE tablename NOT IN ('debug', 'pays', 'sprd', 'secretkey') AND tablename NOT LIKE 'tmp%'");
     EXPECT_EQ(value(first, unaudited), QStringLiteral("0"));
     EXPECT_EQ(value(second, unaudited), QStringLiteral("0"));
     EXPECT_EQ(value(first, QStringLiteral("SELECT count(*) FROM audit.tableslist")),

@@ -95,7 +95,7 @@ TEST_F(ServerFunctions, FixsequenceNeverMovesASequenceBackAndRefusesAnUnknownTab
     EXPECT_EQ(value(QStringLiteral("SELECT nextval('ad_id_seq')")), QStringLiteral("901"));
     // Tables without a key sequence are left alone.
     EXPECT_NO_THROW(
-        conn->exec(QStringLiteral("SELECT fixsequence('ltfields'); SELECT fixsequence('settings')")));
+        conn->execScript(QStringLiteral("SELECT fixsequence('ltfields'); SELECT fixsequence('settings')")));
     EXPECT_THROW(conn->exec(QStringLiteral("SELECT fixsequence('nosuchtable')")), db::DbError);
 }
 
@@ -153,7 +153,7 @@ TEST_F(ServerFunctions, ArrondisOfNullIsZeroAndMoreDecimalsGoThroughFourFirst)
 
 TEST_F(ServerFunctions, PreparedbEmptiesTheStatementWorkTables)
 {
-    conn->exec(QStringLiteral(
+    conn->execScript(QStringLiteral(
         "INSERT INTO tmplistebenefs (idbeneficiaire) VALUES (1); INSERT INTO tmpbenef (idbeneficiaire) "
         "VALUES (1);"
         "INSERT INTO tmpctr (idcontrat) VALUES (1); INSERT INTO tmpven (id, titles) VALUES (1, 'a');"

@@ -44,7 +44,7 @@ TEST(DatabaseSecrets, OnlyTheProgramsRolesReachTheKey)
     const qint64 pid = QCoreApplication::applicationPid();
     const QString stranger = QStringLiteral("zelmo_stranger_%1").arg(pid);
     const QString clerk = QStringLiteral("zelmo_clerk_%1").arg(pid);
-    db.connection.execText(QStringLiteral("CREATE ROLE %1 LOGIN; CREATE ROLE %2 LOGIN; GRANT %3 TO %2")
+    db.connection.execScript(QStringLiteral("CREATE ROLE %1 LOGIN; CREATE ROLE %2 LOGIN; GRANT %3 TO %2")
                                .arg(stranger, clerk, test::pgServer().user));
     const QString stored = DatabaseSecrets(db.connection).protect(QStringLiteral("s3cret"));
     {
@@ -54,7 +54,7 @@ TEST(DatabaseSecrets, OnlyTheProgramsRolesReachTheKey)
         other.connect();
         for (const char *sql : {"SELECT programsecretkey()", "SELECT keybytes FROM secretkey"}) {
             try {
-                other.execText(QString::fromLatin1(sql));
+                other.execScript(QString::fromLatin1(sql));
                 ADD_FAILURE() << sql << " ran for a role outside the program";
             } catch (const db::DbError &e) {
                 EXPECT_TRUE(e.message().contains(QStringLiteral("permission denied")))
@@ -76,6 +76,6 @@ TEST(DatabaseSecrets, OnlyTheProgramsRolesReachTheKey)
         EXPECT_EQ(DatabaseSecrets(db.connection).reveal(secrets.protect(QStringLiteral("autre"))),
                   QStringLiteral("autre"));
     }
-    db.connection.execText(
+    db.connection.execScript(
         QStringLiteral("DROP OWNED BY %1, %2; DROP ROLE %1; DROP ROLE %2").arg(stranger, clerk));
 }

@@ -52,7 +52,7 @@ TEST(CastingsTest, ComputedRowsAreRebuiltAndHandMadeOnesStay)
 {
     ZELMO_REQUIRE_PG();
     CastingsFixture f;
-    f.connection.exec(QLatin1String(kFixture));
+    f.connection.execScript(QLatin1String(kFixture));
     RecalculCastings(f.helpers);
     EXPECT_EQ(f.castings(), (QStringList{QStringLiteral("100/1 75/100 n=2"), QStringLiteral("200/1 1/3 n=0"),
                                          QStringLiteral("100/2 25/100 n=1")}));
@@ -64,7 +64,7 @@ TEST(CastingsTest, AnEmptyRatioCountsInFull)
 {
     ZELMO_REQUIRE_PG();
     CastingsFixture f;
-    f.connection.exec(
+    f.connection.execScript(
         QStringLiteral("INSERT INTO supports (idsupport) VALUES (1);"
                        "INSERT INTO titresupport (idsupport, idtitre) VALUES (1, 10), (1, 11), (1, 12);"
                        "INSERT INTO titrecontrat (idcontrat, idtitre, ratio) VALUES "
@@ -77,7 +77,7 @@ TEST(CastingsTest, RunsInTheCallersTransactionAndTurnsTheAuditBackOnAfterAnError
 {
     ZELMO_REQUIRE_PG();
     CastingsFixture f;
-    f.connection.exec(QLatin1String(kFixture));
+    f.connection.execScript(QLatin1String(kFixture));
     {
         db::TransactionGuard guard(f.connection);
         RecalculCastings(f.helpers);
@@ -94,7 +94,7 @@ TEST(CastingsTest, AFailedRebuildKeepsTheComputedRows)
 {
     ZELMO_REQUIRE_PG();
     CastingsFixture f;
-    f.connection.exec(QLatin1String(kFixture));
+    f.connection.execScript(QLatin1String(kFixture));
     const QStringList before = f.castings();
     // The rebuilt prorata of release 1 (75) breaks this; the stored rows do not.
     f.connection.exec(QStringLiteral("ALTER TABLE castings ADD CONSTRAINT small CHECK (proratan < 50)"));
@@ -115,7 +115,7 @@ TEST(SequenceRepairTest, EverySequenceMovesPastItsTablesKeys)
 {
     ZELMO_REQUIRE_PG();
     CastingsFixture f;
-    f.connection.exec(QStringLiteral("INSERT INTO codes (idcode, code) VALUES (500, 'x');"
+    f.connection.execScript(QStringLiteral("INSERT INTO codes (idcode, code) VALUES (500, 'x');"
                                      "INSERT INTO castings (idcasting) VALUES (70);"));
     fixsequences(f.helpers);
     EXPECT_GT(

@@ -17,11 +17,11 @@ struct Case {
     QString srv = QStringLiteral("localhost");
     QString user = QStringLiteral("postgres");
     QString owner = QStringLiteral("postgres");
-    QString pwd;
+    QString pwd{};
     QString schema = QStringLiteral("public");
-    QString ssl;
+    QString ssl{};
     bool developer = true;
-    QString backup;
+    QString backup{};
     int usageShown = 0;
 };
 

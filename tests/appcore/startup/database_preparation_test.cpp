@@ -78,7 +78,7 @@ protected:
         EXPECT_EQ(
             c.selectValue(QStringLiteral("SELECT count(*) FROM pg_tables t WHERE schemaname = 'public' "
                                          "AND tablename NOT IN (SELECT auditedtable FROM audit.tableslist) "
-                                         "AND tablename NOT IN ('debug','pays','sprd') "
+                                         "AND tablename NOT IN ('debug','pays','sprd','secretkey') "
                                          "AND tablename NOT LIKE 'tmp%'"))
                 .toInt(),
             0);

@@ -16,7 +16,7 @@ namespace
 
 TEST(StartupAudit, ExceptedTables)
 {
-    for (const char *t : {"debug", "pays", "sprd", "tmpventes", "tmp", "tmp_x"})
+    for (const char *t : {"debug", "pays", "sprd", "secretkey", "tmpventes", "tmp", "tmp_x"})
         EXPECT_FALSE(isAuditedAtStartup(QString::fromLatin1(t))) << t;
     for (const char *t : {"titres", "Tmpventes", "TMPx", "paysx", "Debug", "ventes"})
         EXPECT_TRUE(isAuditedAtStartup(QString::fromLatin1(t))) << t;

@@ -35,10 +35,10 @@ struct LanguageFixture : ::testing::Test {
     }
 };
 
-TEST(RegisteredTexts, FourHundredTwentyFourKeysWithTheirCountPerUnit)
+TEST(RegisteredTexts, FourHundredTwentyFiveKeysWithTheirCountPerUnit)
 {
     const QVector<RegisteredText> &texts = registeredTexts();
-    EXPECT_EQ(texts.size(), 424);
+    EXPECT_EQ(texts.size(), 425);
     QMap<QString, int> perUnit;
     QSet<QString> keys;
     for (const RegisteredText &t : texts) {
@@ -46,13 +46,13 @@ TEST(RegisteredTexts, FourHundredTwentyFourKeysWithTheirCountPerUnit)
         EXPECT_FALSE(t.french.isEmpty()) << t.key().toStdString();
         keys.insert(t.key().toLower());
     }
-    EXPECT_EQ(keys.size(), 424) << "keys are unique without regard to case";
+    EXPECT_EQ(keys.size(), 425) << "keys are unique without regard to case";
     const QMap<QString, int> expected = {{"qelUpgradeApp", 6},
                                          {"Decomptes", 5},
                                          {"FicheContrat", 15},
                                          {"FicheProjet", 2},
                                          {"FicheTitre", 8},
-                                         {"frameSmartList", 5},
+                                         {"frameSmartList", 6},
                                          {"GlobalResourceStrings", 14},
                                          {"ImportTitresBelieve", 1},
                                          {"ImportVentes", 14},

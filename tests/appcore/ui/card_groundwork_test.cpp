@@ -148,7 +148,7 @@ TEST(CardGroundwork, BoundEditorsShowAndWriteTheCurrentRecord)
     ZELMO_REQUIRE_PG();
     test::RecordingInteraction ui;
     test::ScratchConnection db;
-    db.connection.exec(QStringLiteral(
+    db.connection.execScript(QStringLiteral(
         "CREATE TABLE t (id serial PRIMARY KEY, nom text, isrc text, "
         "minutage double precision, actif boolean, nb integer, idprojet integer);"
         "INSERT INTO t (nom, isrc, minutage, nb, idprojet) VALUES ('Un', 'FRABC', 0.5, 3, 2)"));
@@ -223,7 +223,7 @@ TEST(CardGroundwork, NumberAndDateEditorsReadWhatIsTyped)
 {
     ZELMO_REQUIRE_PG();
     test::ScratchConnection db;
-    db.connection.exec(
+    db.connection.execScript(
         QStringLiteral("CREATE TABLE c (id serial PRIMARY KEY, taux double precision, debut timestamp);"
                        "INSERT INTO c (taux, debut) VALUES (12.5, '2024-03-01')"));
     struct Case {
@@ -308,7 +308,7 @@ TEST(CardGroundwork, TypingFromBrowseModeKeepsEveryKeyWhereTheCursorIs)
         SCOPED_TRACE(c.name);
         test::RecordingInteraction ui;
         const QString column = QString::fromLatin1(columns[c.kind]);
-        db.connection.exec(QStringLiteral("TRUNCATE n; INSERT INTO n (%1) VALUES (%2)")
+        db.connection.execScript(QStringLiteral("TRUNCATE n; INSERT INTO n (%1) VALUES (%2)")
                                .arg(column, QString::fromUtf8(c.before)));
         Dataset ds(db.connection);
         ds.setSql(QStringLiteral("SELECT * FROM n"));
@@ -359,7 +359,7 @@ TEST(CardGroundwork, ColumnSetUpSurvivesAReopen)
 {
     ZELMO_REQUIRE_PG();
     test::ScratchConnection db;
-    db.connection.exec(QStringLiteral("CREATE TABLE t (id serial PRIMARY KEY, nom text, qte int);"
+    db.connection.execScript(QStringLiteral("CREATE TABLE t (id serial PRIMARY KEY, nom text, qte int);"
                                       "INSERT INTO t (nom, qte) VALUES ('b', 1), ('a', 2)"));
     Dataset ds(db.connection);
     ds.setSql(QStringLiteral("SELECT * FROM t"));

@@ -1,8 +1,12 @@
 #include "appcore/core/QtDialogTexts.h"
+#include "appcore/ui/widgets/DateEdit.h"
 #include "appcore/ui/widgets/EmptyDateCalendar.h"
+#include "tests/support/RecordingInteraction.h"
+#include "tests/support/TypedDates.h"
 
 #include <QCalendarWidget>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTest>
@@ -89,4 +93,92 @@ TEST(DateEditors, AnEmptyEditorsCalendarOpensOnTodaysMonth)
     EXPECT_EQ(calendar->yearShown(), 2024);
     EXPECT_EQ(calendar->monthShown(), 3);
     calendar->window()->close();
+}
+
+// Dates typed into the program's date editor, empty-able or filled, by a
+// click and the keys: with or without the slashes, over an empty or a filled
+// editor; a text that is no date stays as typed, refused, and the editor
+// keeps no other date for it.
+TEST(DateEditors, TypedDatesAreTakenAndWrongOnesRefused)
+{
+    test::RecordingInteraction interaction;
+    const QDate filled(2024, 3, 18);
+    const struct {
+        bool emptyAllowed;
+        bool startFilled;
+        const char *typed;
+        QDate expected; // invalid: refused
+    } cases[] = {
+        {true, false, "31/03/2024", QDate(2024, 3, 31)},
+        {true, false, "31032024", QDate(2024, 3, 31)},
+        {true, false, "1/3/2024", QDate(2024, 3, 1)},
+        {true, true, "31/03/2024", QDate(2024, 3, 31)},
+        {true, true, "31032024", QDate(2024, 3, 31)},
+        {true, false, "31/13/2024", QDate()},
+        {true, true, "30022024", QDate()},
+        {false, true, "31/03/2024", QDate(2024, 3, 31)},
+        {false, true, "31032024", QDate(2024, 3, 31)},
+        {false, true, "31/13/2024", QDate()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.emptyAllowed ? " empty-able" : " filled") +
+                     (c.startFilled ? " over a date" : " over nothing"));
+        QWidget window;
+        auto *edit = new ui::DateEdit(&window);
+        auto *other = new QLineEdit(&window);
+        other->move(0, 40);
+        if (c.emptyAllowed)
+            edit->setEmptyAllowed();
+        if (c.startFilled)
+            edit->setDate(filled);
+        edit->resize(160, 28);
+        window.resize(200, 100);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        const QDate before = edit->date();
+        test::typeIntoDate(edit, QString::fromLatin1(c.typed));
+        EXPECT_FALSE(edit->hasFocus());
+        interaction.messages.clear();
+        if (c.expected.isValid()) {
+            EXPECT_TRUE(edit->hasDateText());
+            EXPECT_EQ(edit->date(), c.expected);
+            EXPECT_EQ(edit->text(), c.expected.toString(QStringLiteral("dd/MM/yyyy")));
+            EXPECT_TRUE(ui::checkTypedDate(edit));
+            EXPECT_TRUE(interaction.messages.isEmpty());
+        } else {
+            // Kept as typed, not turned into an empty or another date.
+            EXPECT_FALSE(edit->hasDateText());
+            EXPECT_EQ(edit->text(), QString::fromLatin1(c.typed));
+            EXPECT_FALSE(edit->isEmpty());
+            EXPECT_EQ(edit->date(), before);
+            EXPECT_FALSE(ui::checkTypedDate(edit));
+            ASSERT_EQ(interaction.messages.size(), 1);
+            EXPECT_TRUE(interaction.messages.first().contains(QString::fromLatin1(c.typed)));
+            EXPECT_TRUE(edit->hasFocus());
+        }
+    }
+}
+
+// A text that is no date stays as typed when the editor gets the focus back
+// (as the refusal gives it).
+TEST(DateEditors, AWrongDateStaysAsTypedWhenRefocused)
+{
+    test::RecordingInteraction interaction;
+    QWidget window;
+    auto *edit = new ui::DateEdit(&window);
+    auto *other = new QLineEdit(&window);
+    other->move(0, 40);
+    edit->setEmptyAllowed();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    test::typeIntoDate(edit, QStringLiteral("31/13/2024"));
+    EXPECT_FALSE(ui::checkTypedDate(edit));
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(edit->text(), QStringLiteral("31/13/2024"));
+    other->setFocus(Qt::TabFocusReason);
+    edit->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(edit->text(), QStringLiteral("31/13/2024"));
+    EXPECT_FALSE(edit->hasDateText());
 }

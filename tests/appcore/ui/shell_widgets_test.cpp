@@ -81,6 +81,9 @@ TEST(QtUserInteraction, EnterTakesTheDefaultAnswer)
     EXPECT_EQ(qt.ask(QStringLiteral("L'importer de nouveau ?"), Buttons::YesNoDefaultNo, QString()),
               Answer::No);
     pressEnterOnTheBox();
+    EXPECT_EQ(qt.ask(QStringLiteral("Désimporter ?"), Buttons::YesCancelDefaultCancel, QString()),
+              Answer::Cancel);
+    pressEnterOnTheBox();
     EXPECT_EQ(qt.ask(QStringLiteral("Continuer ?"), Buttons::YesNo, QString()), Answer::Yes);
 }
 
@@ -275,8 +278,9 @@ TEST(MdiArea, AWindowThatClosesItselfTakesItsFrameWithIt)
         settle();
         ASSERT_EQ(area.subWindowList().size(), 1);
         EXPECT_EQ(area.subWindowList().first()->widget(), refusing);
-        if (tabbed)
+        if (tabbed) {
             EXPECT_EQ(area.tabBar()->count(), 1);
+        }
 
         EXPECT_FALSE(area.subWindowList().first()->close());
         refusing->refuse = false;
@@ -300,4 +304,92 @@ TEST(MdiArea, AWindowPlacedOutsideIsBroughtBackInSight)
     settle();
     EXPECT_TRUE(area.viewport()->rect().contains(sub->geometry()))
         << sub->geometry().x() << "," << sub->geometry().y() << " " << sub->width() << "x" << sub->height();
+}
+
+namespace
+{
+
+// Counts the Show events of the area's sub-windows.
+class ShowCounter : public QObject
+{
+public:
+    int shows = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QMdiSubWindow *>(watched))
+            ++shows;
+        return false;
+    }
+};
+
+// Shows `area` in the given layout as the active window.
+bool showActive(MdiArea &area, bool tabbed)
+{
+    area.resize(900, 600);
+    area.setTabbed(tabbed);
+    area.show();
+    area.activateWindow();
+    return QTest::qWaitForWindowActive(&area);
+}
+
+} // namespace
+
+// In both layouts, two open windows are placed once: nothing shows them
+// again by itself afterwards (two tabs used to re-show each other for ever).
+TEST(MdiArea, OpenWindowsAreNotShownAgainByThemselves)
+{
+    for (bool tabbed : {false, true}) {
+        SCOPED_TRACE(tabbed ? "tabbed" : "windowed");
+        MdiArea area;
+        ASSERT_TRUE(showActive(area, tabbed));
+        for (int i = 0; i < 2; ++i) {
+            QMdiSubWindow *sub = area.addWindow(new QWidget);
+            sub->show();
+            area.setActiveSubWindow(sub);
+            QTest::qWait(50);
+        }
+        QTest::qWait(200);
+        ShowCounter counter;
+        for (QMdiSubWindow *sub : area.subWindowList())
+            sub->installEventFilter(&counter);
+        QTest::qWait(200);
+        EXPECT_EQ(counter.shows, 0);
+        for (QMdiSubWindow *sub : area.subWindowList())
+            EXPECT_TRUE(area.viewport()->rect().contains(sub->geometry()));
+    }
+}
+
+// A window closed while current gives the turn back to the window that was
+// current when it opened (a card to its list), not to the first one.
+TEST(MdiArea, AClosedWindowGivesTheTurnBackToItsOpener)
+{
+    for (bool tabbed : {false, true}) {
+        SCOPED_TRACE(tabbed ? "tabbed" : "windowed");
+        MdiArea area;
+        ASSERT_TRUE(showActive(area, tabbed));
+        QList<QMdiSubWindow *> lists;
+        for (int i = 0; i < 3; ++i) {
+            lists << area.addWindow(new QWidget);
+            lists.last()->show();
+            area.setActiveSubWindow(lists.last());
+        }
+        settle();
+        area.setActiveSubWindow(lists[1]);
+        settle();
+        auto *card = new QWidget;
+        QMdiSubWindow *sub = area.addWindow(card);
+        sub->show();
+        area.setActiveSubWindow(sub);
+        settle();
+        ASSERT_EQ(area.currentSubWindow(), sub);
+        card->close();
+        settle();
+        EXPECT_EQ(area.subWindowList().size(), 3);
+        EXPECT_EQ(area.currentSubWindow(), lists[1]);
+        if (tabbed) {
+            EXPECT_EQ(area.tabBar()->currentIndex(), 1);
+        }
+    }
 }

@@ -28,6 +28,8 @@ SLStatementInput titlesInput(const TSLTable &table, const QStringList &fields)
     in.alias = QStringLiteral("t");
     in.primarykey = QStringLiteral("idtitre");
     in.fields = fields;
+    in.columns = {QStringLiteral("idtitre"), QStringLiteral("nom"), QStringLiteral("isrc"),
+                  QStringLiteral("duree"), QStringLiteral("idprojet")};
     in.catalogue = &table;
     in.addField = [](TSLStatementBuilder &b, QString &name) {
         if (name == QLatin1String("nbcontrats")) {
@@ -64,13 +66,13 @@ TEST(SLStatementBuilder, TheTitlesListLineByLine)
                   "WITH myselect AS (",
                   "  SELECT ",
                   "t.idtitre",
-                  "  FROM titres t",
+                  "  FROM \"titres\" t",
                   ") ",
                   ", mynbcontrats AS (SELECT tc.idtitre, COUNT(*) AS nbcontrats FROM titrecontrat tc JOIN "
                   "myselect ON myselect.idtitre=tc.idtitre GROUP BY tc.idtitre)",
                   "SELECT ",
-                  "t.idtitre, t.nom, nc.nbcontrats",
-                  "FROM titres t",
+                  "t.\"idtitre\", t.\"nom\", nc.nbcontrats",
+                  "FROM \"titres\" t",
                   "JOIN myselect ON myselect.idtitre=t.idtitre",
                   "LEFT JOIN mynbcontrats nc ON nc.idtitre=t.idtitre",
               }));
@@ -95,15 +97,15 @@ TEST(SLStatementBuilder, ConditionsStandInBothSelectsWithTheirJoins)
                                 "  SELECT ",
                                 "DISTINCT ",
                                 "t.idtitre",
-                                "  FROM titres t",
+                                "  FROM \"titres\" t",
                                 "LEFT JOIN projets p ON p.idprojet=t.idprojet",
                                 "  WHERE p.nom ILIKE :projet",
                                 "  AND t.idtitre IN (&sel)",
                                 ") ",
                                 "SELECT ",
                                 "DISTINCT ",
-                                "t.nom, t.idtitre",
-                                "FROM titres t",
+                                "t.\"nom\", t.\"idtitre\"",
+                                "FROM \"titres\" t",
                                 "JOIN myselect ON myselect.idtitre=t.idtitre",
                                 "LEFT JOIN projets p ON p.idprojet=t.idprojet",
                                 "WHERE p.nom ILIKE :projet",
@@ -132,35 +134,35 @@ TEST(SLStatementBuilder, SelectListRules)
         QString expected;
     };
     const Case cases[] = {
-        {"same name twice kept once, case counts, key last",
+        {"same name twice kept once, case counts (the column as the server reads the name), key last",
          {"nom", "nom", "NOM"},
          nullptr,
-         "t.nom, t.NOM, t.idtitre"},
+         "t.\"nom\", t.\"nom\", t.\"idtitre\""},
         {"an expression with a dot is not prefixed",
          {"enanglais"},
          [](TSLStatementBuilder &, QString &n) {
              if (n == QLatin1String("enanglais"))
                  n = QStringLiteral("COALESCE(b.enanglais,FALSE) AS enanglais");
          },
-         "COALESCE(b.enanglais,FALSE) AS enanglais, t.idtitre"},
+         "COALESCE(b.enanglais,FALSE) AS enanglais, t.\"idtitre\""},
         {"an expression without a dot is",
          {"x"},
          [](TSLStatementBuilder &, QString &n) {
              if (n == QLatin1String("x"))
                  n = QStringLiteral("upper(nom) AS x");
          },
-         "t.upper(nom) AS x, t.idtitre"},
+         "t.upper(nom) AS x, t.\"idtitre\""},
         {"an unchanged List_Highlight1 adds nothing",
          {"idtitre"},
          [](TSLStatementBuilder &, QString &) {},
-         "t.idtitre"},
+         "t.\"idtitre\""},
         {"a highlight expression goes in as it stands",
          {"idtitre"},
          [](TSLStatementBuilder &, QString &n) {
              if (n == QLatin1String("List_Highlight1"))
                  n = QStringLiteral("(t.duree>300) AS List_Highlight1");
          },
-         "t.idtitre, (t.duree>300) AS List_Highlight1"},
+         "t.\"idtitre\", (t.duree>300) AS List_Highlight1"},
     };
     for (const Case &c : cases) {
         SLStatementInput in = titlesInput(table, c.fields);
@@ -181,8 +183,8 @@ TEST(SLStatementBuilder, StyleColumnsFollowTheirFieldAndAlwaysIncludedFieldsAreA
     SLStatementInput in = titlesInput(table, {QStringLiteral("nomad"), QStringLiteral("idtitre")});
     TSLStatementBuilder b;
     b.BuildStatement(in);
-    EXPECT_EQ(b.selectlist(),
-              QStringList({"t.nomad", "t.ensommeil", "t.grey", "t.err", "t.idtitre", "t.zz"}));
+    EXPECT_EQ(b.selectlist(), QStringList({"t.\"nomad\"", "t.\"ensommeil\"", "t.\"grey\"", "t.\"err\"",
+                                           "t.\"idtitre\"", "t.\"zz\""}));
 }
 
 TEST(SLStatementBuilder, JoinsAreKeptOnceWhateverTheirCase)
@@ -209,11 +211,76 @@ TEST(SLStatementBuilder, TheDetailLevelIsOrderedByItsLinkField)
     in.alias = QStringLiteral("v");
     in.primarykey = QStringLiteral("idvente");
     in.fields = {QStringLiteral("montant")};
+    in.columns = {QStringLiteral("idvente"), QStringLiteral("montant"), QStringLiteral("idtitre")};
     in.catalogue = &table;
     in.orderField = QStringLiteral("idtitre");
     TSLStatementBuilder b;
     const QStringList lines = linesOf(b.BuildStatement(in));
-    EXPECT_EQ(
-        lines.mid(lines.size() - 3),
-        QStringList({"FROM ventes v", "JOIN myselect ON myselect.idvente=v.idvente", "ORDER BY v.idtitre"}));
+    EXPECT_EQ(lines.mid(lines.size() - 3),
+              QStringList({"FROM \"ventes\" v", "JOIN myselect ON myselect.idvente=v.idvente",
+                           "ORDER BY v.idtitre"}));
+}
+
+// A template's fields are stored text that any user may write: only an
+// entry of the catalogue or a column of the main table enters the
+// statement, a column quoted as an identifier; anything else is skipped and
+// named, never pasted.
+TEST(SLStatementBuilder, OnlyCatalogueEntriesAndColumnsEnterTheStatement)
+{
+    const TSLTable table = titlesCatalogue();
+    struct Case {
+        const char *field;
+        const char *entry; // nullptr: skipped
+    };
+    const Case cases[] = {
+        {"nom", "t.\"nom\""},
+        {"isrc", "t.\"isrc\""}, // a column the catalogue does not offer
+        {"nbcontrats", "nc.nbcontrats"},
+        {"nom; DROP TABLE x", nullptr},
+        {"(SELECT s.x FROM y s) AS z", nullptr},
+        {"nom\"", nullptr},
+        {"s.nom FROM projets s;SELECT 1", nullptr},
+        {"s.nom FROM projets s;ALTER ROLE clerk SUPERUSER;COMMIT;WITH myselect AS(SELECT 1 idprojet)SELECT 1",
+         nullptr},
+        {"t.nom", nullptr},
+        {"", nullptr},
+    };
+    QStringList all;
+    QStringList legitimate;
+    QStringList bad;
+    for (const Case &c : cases) {
+        TSLStatementBuilder b;
+        const QString sql = b.BuildStatement(titlesInput(table, {QString::fromUtf8(c.field)}));
+        if (c.entry) {
+            EXPECT_EQ(b.selectlist(), QStringList({c.entry, "t.\"idtitre\""})) << c.field;
+            EXPECT_TRUE(b.skippedFields().isEmpty()) << c.field;
+            legitimate << QString::fromUtf8(c.field);
+        } else {
+            EXPECT_EQ(b.selectlist(), QStringList({"t.\"idtitre\""})) << c.field;
+            EXPECT_EQ(b.skippedFields(), QStringList({QString::fromUtf8(c.field)})) << c.field;
+            bad << QString::fromUtf8(c.field);
+        }
+        all << QString::fromUtf8(c.field);
+    }
+
+    // All at once: the statement is the one of the legitimate fields alone.
+    TSLStatementBuilder withAll;
+    const QString sql = withAll.BuildStatement(titlesInput(table, all));
+    TSLStatementBuilder clean;
+    EXPECT_EQ(sql, clean.BuildStatement(titlesInput(table, legitimate)));
+    EXPECT_EQ(withAll.skippedFields(), bad);
+    for (const char *word : {"DROP", "SELECT 1", "projets", "FROM y", "ALTER", "nom\"\""})
+        EXPECT_FALSE(sql.contains(QString::fromUtf8(word))) << word;
+}
+
+// The main table comes from the stored template too: it goes in quoted.
+TEST(SLStatementBuilder, TheMainTableIsQuoted)
+{
+    const TSLTable table = titlesCatalogue();
+    SLStatementInput in = titlesInput(table, {QStringLiteral("nom")});
+    in.maintable = QStringLiteral("titres t; DROP TABLE x; --");
+    TSLStatementBuilder b;
+    const QStringList lines = linesOf(b.BuildStatement(in));
+    EXPECT_TRUE(lines.contains(QStringLiteral("  FROM \"titres t; DROP TABLE x; --\" t")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("FROM \"titres t; DROP TABLE x; --\" t")));
 }

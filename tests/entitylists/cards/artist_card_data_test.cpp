@@ -15,7 +15,7 @@ TEST(ArtistCardData, ANewArtistIsWrittenAwake)
     ZELMO_REQUIRE_PG();
     test::SchemaConnection scratch;
     db::Connection &c = scratch.connection;
-    c.exec(QStringLiteral("INSERT INTO artists (idad, nom, ensommeil) VALUES (1, 'Dubois', true);"
+    c.execScript(QStringLiteral("INSERT INTO artists (idad, nom, ensommeil) VALUES (1, 'Dubois', true);"
                           "SELECT setval('ad_id_seq', 10)"));
     ArtistCardData data(c);
     data.open(1);

@@ -18,7 +18,7 @@ TEST(CampaignsData, DaysOnlyAndLinksToTheCurrentCampaign)
     test::RecordingInteraction ui;
     test::SchemaConnection scratch;
     db::Connection &c = scratch.connection;
-    c.exec(QStringLiteral("INSERT INTO cpubs (idcpub, libelle) VALUES (1, 'Printemps');"
+    c.execScript(QStringLiteral("INSERT INTO cpubs (idcpub, libelle) VALUES (1, 'Printemps');"
                           "INSERT INTO supports (idsupport, nom) VALUES (1, 'Album'), (2, 'Single');"
                           "INSERT INTO titres (idtitre, nom) VALUES (1, 'T1');"
                           "SELECT setval('cpubs_id_seq', 10);"));

@@ -22,7 +22,7 @@ protected:
     {
         ZELMO_REQUIRE_PG();
         scratch = std::make_unique<test::SchemaConnection>();
-        c().exec(QStringLiteral(
+        c().execScript(QStringLiteral(
             "INSERT INTO artists (idad, nom) VALUES (1, 'Dubois'), (2, 'Les Gratteurs');"
             "INSERT INTO contrats (idcontrat, idad, numero) VALUES (1, 1, 'C-1');"
             "INSERT INTO paliers (idpalier, idcontrat, isdefault, name) VALUES (1, 1, true, 'Default');"
@@ -107,7 +107,7 @@ TEST_F(ContractCardDataTest, AnExistingContractWritesNoTier)
 // leaves nothing pending.
 TEST_F(ContractCardDataTest, AFailingDefaultTierLeavesNoContract)
 {
-    c().exec(QStringLiteral("CREATE FUNCTION refuse_tier() RETURNS trigger LANGUAGE plpgsql AS $$ "
+    c().execScript(QStringLiteral("CREATE FUNCTION refuse_tier() RETURNS trigger LANGUAGE plpgsql AS $$ "
                             "BEGIN RAISE EXCEPTION 'palier refusé'; END $$;"
                             "CREATE TRIGGER refuse_tier BEFORE INSERT ON paliers FOR EACH ROW "
                             "EXECUTE FUNCTION refuse_tier();"));

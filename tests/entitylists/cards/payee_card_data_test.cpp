@@ -46,7 +46,7 @@ TEST(PayeeCardData, CopiesTheFocusedLinksContract)
     test::RecordingInteraction ui;
     test::SchemaConnection scratch;
     db::Connection &c = scratch.connection;
-    c.exec(QString::fromUtf8(kPayees));
+    c.execScript(QString::fromUtf8(kPayees));
     PayeeCardData data(c);
     data.open(1);
     data.readContractList();
@@ -78,7 +78,7 @@ TEST(PayeeCardData, NothingToCopyWithoutAContract)
     test::RecordingInteraction ui;
     test::SchemaConnection scratch;
     db::Connection &c = scratch.connection;
-    c.exec(QString::fromUtf8(kPayees));
+    c.execScript(QString::fromUtf8(kPayees));
     PayeeCardData data(c);
     data.open(2);
     data.qLienContratBenef->open();
@@ -95,7 +95,7 @@ TEST(PayeeCardData, ALinksSortOrderHoldsTwoCharacters)
     ZELMO_REQUIRE_PG();
     test::SchemaConnection scratch;
     db::Connection &c = scratch.connection;
-    c.exec(QString::fromUtf8(kPayees));
+    c.execScript(QString::fromUtf8(kPayees));
     PayeeCardData data(c);
     data.open(1);
     data.qLienContratBenef->open();

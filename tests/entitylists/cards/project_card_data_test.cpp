@@ -18,7 +18,7 @@ TEST(ProjectCardData, DetailsFollowTheProjectAndSavesAreAnnounced)
     ZELMO_REQUIRE_PG();
     test::SchemaConnection scratch;
     db::Connection &c = scratch.connection;
-    c.exec(QStringLiteral(
+    c.execScript(QStringLiteral(
         "INSERT INTO projets (idprojet, nom) VALUES (1, 'Premier album'), (2, 'Autre');"
         "INSERT INTO supports (idsupport, nom, idprojet) VALUES (1, 'Album', 1), (2, 'Single', 2);"
         "INSERT INTO titres (idtitre, nom, idprojet) VALUES (1, 'Premier', 1), (2, 'Second', 1);"

@@ -25,7 +25,7 @@ struct ReleaseDatabase {
 
     explicit ReleaseDatabase(const QString &extra)
     {
-        scratch.connection.exec(QString::fromUtf8(kReleases) + extra);
+        scratch.connection.execScript(QString::fromUtf8(kReleases) + extra);
     }
     QStringList codes(qint64 idsupport)
     {

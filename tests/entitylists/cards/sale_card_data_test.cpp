@@ -35,7 +35,7 @@ TEST(SaleCardData, ExactlyOneReleaseOrTitle)
         SCOPED_TRACE(c.name);
         test::SchemaConnection scratch;
         db::Connection &conn = scratch.connection;
-        conn.exec(QStringLiteral("INSERT INTO supports (idsupport, nom) VALUES (1, 'Album');"
+        conn.execScript(QStringLiteral("INSERT INTO supports (idsupport, nom) VALUES (1, 'Album');"
                                  "INSERT INTO titres (idtitre, nom) VALUES (1, 'Premier');"
                                  "INSERT INTO ventes (idvente, idsupport, idtitre, qte, montant) "
                                  "VALUES (1, 1, NULL, 3, 1.5);"));

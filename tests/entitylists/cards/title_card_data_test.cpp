@@ -15,7 +15,7 @@ TEST(TitleCardData, TheIsrcCodeRowFollowsTheTitle)
     ZELMO_REQUIRE_PG();
     test::SchemaConnection scratch;
     db::Connection &c = scratch.connection;
-    c.exec(QStringLiteral("INSERT INTO titres (idtitre, nom, isrc) VALUES (1, 'Premier', 'FRZ011200001');"
+    c.execScript(QStringLiteral("INSERT INTO titres (idtitre, nom, isrc) VALUES (1, 'Premier', 'FRZ011200001');"
                           "INSERT INTO codes (codetype, code, idtitre) VALUES ('ISRC', 'FRZ011200001', 1),"
                           " ('UPC', '3760000000001', 1);"
                           "SELECT setval('titres_idtitre_seq', 10);"));

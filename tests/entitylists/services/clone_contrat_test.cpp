@@ -21,7 +21,7 @@ protected:
         ZELMO_REQUIRE_PG();
         scratch = std::make_unique<test::SchemaConnection>();
         conn = &scratch->connection;
-        conn->exec(QStringLiteral(
+        conn->execScript(QStringLiteral(
             "INSERT INTO artists (idad, nom) VALUES (1, 'Anna');"
             "INSERT INTO beneficiaires (idbeneficiaire, idad, nom) VALUES (1, 1, 'Zoé'), (2, 1, 'Yves');"
             "INSERT INTO contrats (idcontrat, idad, numero, datedernierecloture, momentdernierecloture, "
@@ -118,7 +118,7 @@ TEST_F(CloneContratTest, ACopyHasItsOwnNumberTiersAndChildRowsButNoTitlesOrRelea
 
 TEST_F(CloneContratTest, AFailureIsShownAndUndoneAloneOrInsideTheCallersTransaction)
 {
-    conn->exec(QStringLiteral(
+    conn->execScript(QStringLiteral(
         "CREATE FUNCTION refusetiers() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
         "RAISE EXCEPTION 'paliers refusés'; END $$;"
         "CREATE TRIGGER refusetiers BEFORE INSERT ON paliers FOR EACH ROW EXECUTE FUNCTION refusetiers();"));

@@ -24,7 +24,7 @@ struct CardDatabase {
     explicit CardDatabase(const QString &setup = QString())
     {
         if (!setup.isEmpty())
-            db.connection.exec(setup);
+            db.connection.execScript(setup);
         lookups.open();
     }
 

@@ -69,6 +69,23 @@ TEST(SaleCard, ExactlyOneReleaseOrTitle)
     }
 }
 
+// The dealer price shows the decimals it is stored with, at least two.
+TEST(SaleCard, TheDealerPriceKeepsItsStoredPrecision)
+{
+    ZELMO_REQUIRE_PG();
+    test::RecordingInteraction ui;
+    test::CardDatabase db(QString::fromUtf8(kSale));
+    for (const auto &[stored, shown] : {std::pair{"1.255", "1,255"}, std::pair{"12", "12,00"},
+                                        std::pair{"0.1234", "0,1234"}, std::pair{"1234.5", "1 234,50"}}) {
+        SCOPED_TRACE(stored);
+        db.c().exec(
+            QStringLiteral("UPDATE ventes SET ppd = %1 WHERE idvente = 1").arg(QLatin1String(stored)));
+        auto card = test::openCard<TFFicheVente>(db, 1);
+        EXPECT_EQ(test::namedChild<QLineEdit>(card, "ppd")->text(), QString::fromUtf8(shown));
+        card->close();
+    }
+}
+
 TEST(ArtistCard, ANewArtistIsSavedAndAskedAbout)
 {
     ZELMO_REQUIRE_PG();

@@ -191,7 +191,7 @@ TEST_F(ComputedFieldTexts, EveryFieldKeepsItsValueOnEveryRowOfTheDemoAndOfGenera
 
     test::SchemaConnection generated;
     conn = &generated.connection;
-    conn->exec(QString::fromUtf8(kGenerated));
+    conn->execScript(QString::fromUtf8(kGenerated));
     expectSameRows("generated");
 
     // The comparison means something: each flag takes both values, counts

@@ -1,7 +1,10 @@
 #include "appcore/data/RowSource.h"
+#include "appcore/db/DbError.h"
+#include "appcore/db/TransactionGuard.h"
 #include "appcore/services/CardOpeners.h"
 #include "appcore/settings/UserConfig.h"
 #include "appcore/ui/widgets/GridView.h"
+#include "entitylists/RecordDeletes.h"
 #include "entitylists/ui/TFListeAd.h"
 #include "entitylists/ui/TFListeContrats.h"
 #include "entitylists/ui/TFListeSupports.h"
@@ -95,7 +98,7 @@ protected:
 // a second insert that fails leaves no copy behind.
 TEST_F(EntityLists, DuplicatingATitleCopiesItsContractsInOneTransaction)
 {
-    db->c().exec(
+    db->c().execScript(
         QStringLiteral("INSERT INTO titres (idtitre, nom, interprete) VALUES (10, 'Sunrise', 'Lune');"
                        "INSERT INTO titrecontrat (idtitre, idcontrat, ratio) VALUES (10, 1, 30), (10, 2, 70);"
                        "INSERT INTO titresupport (idtitre, idsupport) VALUES (10, 1);"
@@ -117,7 +120,7 @@ TEST_F(EntityLists, DuplicatingATitleCopiesItsContractsInOneTransaction)
               0);
     EXPECT_TRUE(keys(*w).contains(copy)) << "the list is refreshed";
 
-    db->c().exec(QStringLiteral(
+    db->c().execScript(QStringLiteral(
         "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RAISE EXCEPTION 'refusé'; "
         "END$$;"
         "CREATE TRIGGER refuse BEFORE INSERT ON titrecontrat FOR EACH ROW EXECUTE FUNCTION refuse();"));
@@ -132,7 +135,7 @@ TEST_F(EntityLists, DuplicatingATitleCopiesItsContractsInOneTransaction)
 // rebuilds the castings, also when the delete fails and is rolled back.
 TEST_F(EntityLists, DeletingTitlesRebuildsTheCastingsEvenAfterAFailure)
 {
-    db->c().exec(QStringLiteral(
+    db->c().execScript(QStringLiteral(
         "INSERT INTO titres (idtitre, nom) VALUES (10, 'A'), (11, 'B');"
         "INSERT INTO titrecontrat (idtitre, idcontrat, ratio) VALUES (10, 1, 100), (11, 2, 100), (2, 2, 100);"
         "INSERT INTO titresupport (idtitre, idsupport) VALUES (10, 1), (11, 1), (2, 2);"
@@ -156,7 +159,7 @@ TEST_F(EntityLists, DeletingTitlesRebuildsTheCastingsEvenAfterAFailure)
     EXPECT_FALSE(keys(*w).contains(10));
 
     // A refused delete: nothing goes, the castings are rebuilt all the same.
-    db->c().exec(QStringLiteral(
+    db->c().execScript(QStringLiteral(
         "INSERT INTO castings (idsupport, idcontrat, nbtitres) VALUES (1, 1, 3);"
         "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RAISE EXCEPTION 'gardé'; END$$;"
         "CREATE TRIGGER refuse BEFORE DELETE ON titres FOR EACH ROW EXECUTE FUNCTION refuse();"));
@@ -175,7 +178,7 @@ TEST_F(EntityLists, ARefusedReleaseDeleteShowsTheMessageAndDoesNotRefresh)
 {
     auto w = open<TFListeSupports>();
     ASSERT_EQ(keys(*w), (QList<int>{1, 2}));
-    db->c().exec(QStringLiteral(
+    db->c().execScript(QStringLiteral(
         "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RAISE EXCEPTION 'vendu'; END$$;"
         "CREATE TRIGGER refuse BEFORE DELETE ON supports FOR EACH ROW EXECUTE FUNCTION refuse();"
         "INSERT INTO supports (idsupport, nom) VALUES (3, 'Nouveau');"));
@@ -193,10 +196,168 @@ TEST_F(EntityLists, ARefusedReleaseDeleteShowsTheMessageAndDoesNotRefresh)
     EXPECT_EQ(db->count(QStringLiteral("SELECT count(*) FROM supports WHERE idsupport=1")), 1);
 }
 
+// Every reference to a title, release or contract, found in the schema
+// itself: each column of that name (or naming a parent contract or a box
+// set) of every table but the calculation's work tables.
+static QStringList danglingReferences(test::CardDatabase &db)
+{
+    QStringList found;
+    const db::ResultSet columns = db.c().exec(QStringLiteral(
+        "SELECT table_name, column_name, CASE WHEN column_name IN ('idtitre') THEN 'titres.idtitre'"
+        " WHEN column_name IN ('idsupport', 'idcoffret') THEN 'supports.idsupport'"
+        " ELSE 'contrats.idcontrat' END"
+        " FROM information_schema.columns c JOIN information_schema.tables t USING (table_schema, table_name)"
+        " WHERE table_schema = current_schema() AND t.table_type = 'BASE TABLE' AND table_name NOT LIKE "
+        "'tmp%'"
+        "   AND column_name IN ('idtitre', 'idsupport', 'idcoffret', 'idcontrat', 'idcontratparent')"
+        "   AND NOT (table_name, column_name) IN (('titres', 'idtitre'), ('supports', 'idsupport'),"
+        "                                         ('contrats', 'idcontrat'))"
+        " ORDER BY 1, 2"));
+    for (int r = 0; r < columns.rowCount(); ++r) {
+        const QString table = columns.text(r, 0), column = columns.text(r, 1);
+        const QStringList target = columns.text(r, 2).split(QLatin1Char('.'));
+        const int n =
+            db.count(QStringLiteral("SELECT count(*) FROM %1 x WHERE x.%2 IS NOT NULL AND NOT EXISTS"
+                                    " (SELECT 1 FROM %3 r WHERE r.%4 = x.%2)")
+                         .arg(table, column, target[0], target[1]));
+        if (n > 0)
+            found << QStringLiteral("%1.%2: %3").arg(table, column).arg(n);
+    }
+    return found;
+}
+
+// The list deletes: a record that sales lines or closings use is refused
+// with the count, and nothing goes; any other goes with every row that
+// names it. Nothing is left naming a missing title, release or contract.
+TEST_F(EntityLists, DeletesRefuseUsedRecordsAndLeaveNoRowBehind)
+{
+    db->c().exec(QStringLiteral(
+        "UPDATE artists SET ensommeil = false;"
+        "INSERT INTO beneficiaires (idbeneficiaire, idad, nom) VALUES (1, 1, 'Camille'), (2, 2, 'Gratteurs');"
+        // Title 2 and release 2 are sold.
+        "INSERT INTO ventes (idvente, idtitre, idsupport, qte, montant, datevente, tors) VALUES"
+        "  (1, 2, NULL, 1, 9.70, '2024-03-31', 'T'), (2, 2, NULL, 1, 1, '2024-03-31', 'T'),"
+        "  (3, NULL, 2, 1, 5, '2024-03-31', 'S');"
+        // Contract 1 was closed: a balance and a provision.
+        "INSERT INTO liencontratbenef (idcontrat, idbeneficiaire, proratan, proratad) VALUES (1, 1, 1, 1);"
+        "INSERT INTO benefcontrats (idbeneficiaire, idcontrat, solde, datecloture) VALUES (1, 1, 10, "
+        "'2023-12-31');"
+        "INSERT INTO provisions (idcontrat, datecloture, montant) VALUES (1, '2023-12-31', 3);"
+        // Contracts 2 and 3 of artist 2 have everything but closings; 3 is
+        // the child of 2.
+        "UPDATE contrats SET idcontratparent = 2 WHERE idcontrat = 3;"
+        "INSERT INTO paliers (idpalier, idcontrat, isdefault, name) VALUES (1, 2, true, 'P'), (2, 3, true, "
+        "'P');"
+        "INSERT INTO canauxvente (idcontrat, idpalier, libelle) VALUES (2, 1, 'Tout'), (3, 2, 'Tout');"
+        "INSERT INTO liencontratbenef (idcontrat, idbeneficiaire, proratan, proratad) VALUES (2, 2, 1, 1),"
+        "  (3, 2, 1, 1);"
+        "INSERT INTO equivalences (idcontrat, idtypesupport, coeff) VALUES (2, 1, 1), (3, 1, 1);"
+        "INSERT INTO titrecontrat (idtitre, idcontrat, ratio) VALUES (1, 2, 20), (2, 3, 100);"
+        "INSERT INTO castings (idsupport, idcontrat, nbtitres) VALUES (1, 2, 1), (2, 3, 1);"
+        "INSERT INTO lienscontratscategories (idcontrat, idcategoriesupport, abattement) VALUES (2, 1, 10),"
+        "  (3, 1, 10);"
+        // Release 1: codes, a track, a box set holding release 2.
+        "INSERT INTO codes (codetype, code, idsupport) VALUES ('UPC', '3760000000001', 1);"
+        "INSERT INTO titresupport (idtitre, idsupport) VALUES (1, 1), (2, 2);"
+        "INSERT INTO coffrets (idcoffret, idsupport, coeffcoffret) VALUES (1, 2, 1);"));
+    const QString snapshot = QStringLiteral(
+        "SELECT (SELECT count(*) FROM titres) || '/' || (SELECT count(*) FROM supports) || '/' ||"
+        " (SELECT count(*) FROM contrats) || '/' || (SELECT count(*) FROM artists) || '/' ||"
+        " (SELECT count(*) FROM titrecontrat) || '/' || (SELECT count(*) FROM paliers) || '/' ||"
+        " (SELECT count(*) FROM titresupport) || '/' || (SELECT count(*) FROM beneficiaires)");
+
+    enum Window { Titles, Releases, Contracts, Artists };
+    const struct {
+        Window window;
+        int key;
+        QString refusal; // empty: deleted
+    } cases[] = {
+        {Titles, 2, QStringLiteral("Suppression impossible : 2 ligne(s) de vente utilisent ce titre.")},
+        {Releases, 2, QStringLiteral("Suppression impossible : 1 ligne(s) de vente utilisent ce support.")},
+        {Contracts, 1,
+         QStringLiteral("Suppression impossible : 2 ligne(s) de clôture utilisent ce contrat.")},
+        {Artists, 1,
+         QStringLiteral(
+             "Suppression impossible : 2 ligne(s) de clôture utilisent les contrats de cet artiste.")},
+        {Contracts, 2, QString()},
+        {Artists, 2, QString()},
+        {Titles, 1, QString()},
+        {Releases, 1, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("window %1, key %2").arg(int(c.window)).arg(c.key).toStdString());
+        const QString before = db->c().selectValue(snapshot).toString();
+        std::unique_ptr<EntityListWindow> w;
+        switch (c.window) {
+        case Titles:
+            w = open<TFListeTitres>();
+            break;
+        case Releases:
+            w = open<TFListeSupports>();
+            break;
+        case Contracts:
+            w = open<TFListeContrats>();
+            break;
+        case Artists:
+            w = open<TFListeAd>();
+            break;
+        }
+        select(*w, {c.key});
+        ASSERT_EQ(w->frmSmartList1()->GetSelectedKeys(), (QVector<qint64>{c.key}));
+        ui.messages.clear();
+        ui.answers.push_back(Answer::Yes);
+        w->aDelExecute();
+        if (!c.refusal.isEmpty()) {
+            EXPECT_EQ(ui.messages, QStringList{c.refusal});
+            EXPECT_EQ(db->c().selectValue(snapshot).toString(), before) << "nothing deleted";
+        } else {
+            EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(QLatin1Char('\n')).toStdString();
+            EXPECT_FALSE(keys(*w).contains(c.key));
+        }
+        EXPECT_EQ(danglingReferences(*db), QStringList());
+    }
+    // What went, and what the refusals kept.
+    EXPECT_EQ(db->column(QStringLiteral("SELECT idtitre FROM titres ORDER BY 1")),
+              QStringList{QStringLiteral("2")});
+    EXPECT_EQ(db->column(QStringLiteral("SELECT idsupport FROM supports ORDER BY 1")),
+              QStringList{QStringLiteral("2")});
+    EXPECT_EQ(db->column(QStringLiteral("SELECT idcontrat FROM contrats ORDER BY 1")),
+              QStringList{QStringLiteral("1")});
+    EXPECT_EQ(db->column(QStringLiteral("SELECT idbeneficiaire FROM beneficiaires")),
+              QStringList{QStringLiteral("1")});
+    for (const char *table : {"paliers", "canauxvente", "equivalences", "castings", "lienscontratscategories",
+                              "codes", "coffrets"})
+        EXPECT_EQ(db->count(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))), 0) << table;
+    EXPECT_EQ(db->count(QStringLiteral("SELECT count(*) FROM ventes")), 3);
+}
+
+// Until the delete commits, nothing can start using what it deletes: no
+// sales line is matched to the title, no closing writes for the contract.
+TEST_F(EntityLists, ADeleteHoldsOffNewSalesLinesAndClosingsUntilItCommits)
+{
+    db->c().exec(QStringLiteral("INSERT INTO ventes (idvente, qte, montant, datevente, tors)"
+                                " VALUES (1, 1, 1, '2024-03-31', 'T')"));
+    db::TransactionGuard transaction(db->c());
+    DeleteTitles(db->c(), {2});
+    DeleteContracts(db->c(), {3});
+    db::Connection other(db->c().settings());
+    other.connect();
+    other.exec(QStringLiteral("SET lock_timeout = '300ms'"));
+    EXPECT_THROW(other.exec(QStringLiteral("UPDATE ventes SET idtitre = 2 WHERE idvente = 1")), db::DbError);
+    // The closing takes its contracts' rows first, then writes.
+    EXPECT_THROW(other.exec(QStringLiteral("SELECT 1 FROM contrats WHERE idcontrat = 3 FOR NO KEY UPDATE")),
+                 db::DbError);
+    EXPECT_THROW(other.exec(QStringLiteral("INSERT INTO benefcontrats (idbeneficiaire, idcontrat, solde,"
+                                           " datecloture) VALUES (1, 3, 0, '2024-03-31')")),
+                 db::DbError);
+    transaction.commit();
+    EXPECT_NO_THROW(other.exec(QStringLiteral("UPDATE ventes SET idtitre = 1 WHERE idvente = 1")));
+}
+
 // Dormant artists (TRUE and NULL) are hidden until "Voir en sommeil".
 TEST_F(EntityLists, DormantArtistsShowOnlyWithVoirEnSommeil)
 {
-    db->c().exec(QStringLiteral("UPDATE artists SET ensommeil=true WHERE idad=1;"
+    db->c().execScript(QStringLiteral("UPDATE artists SET ensommeil=true WHERE idad=1;"
                                 "UPDATE artists SET ensommeil=NULL WHERE idad=2;"
                                 "INSERT INTO artists (idad, nom, ensommeil) VALUES (3, 'Éveillé', false);"));
     auto w = open<TFListeAd>();
@@ -219,7 +380,7 @@ TEST_F(EntityLists, AMissingStoredTemplateFallsBackToDefaultAndIsWrittenBack)
     w->close();
     EXPECT_EQ(readUserConfig(QStringLiteral("FListeContrats\\ActiveTemplate")), QStringLiteral("default"));
 
-    db->c().exec(QStringLiteral("INSERT INTO listtemplates (name, maintable) VALUES ('Court', 'contrats');"
+    db->c().execScript(QStringLiteral("INSERT INTO listtemplates (name, maintable) VALUES ('Court', 'contrats');"
                                 "INSERT INTO ltfields (idlisttemplate, fieldname) "
                                 "SELECT idlisttemplate, 'idcontrat' FROM listtemplates WHERE name='Court';"
                                 "INSERT INTO ltfields (idlisttemplate, fieldname) "
@@ -232,8 +393,9 @@ TEST_F(EntityLists, AMissingStoredTemplateFallsBackToDefaultAndIsWrittenBack)
     ASSERT_TRUE(again->pmTemplates()->isVisible());
     QAction *court = nullptr;
     for (QAction *a : again->templatesSubmenu()->actions()) {
-        if (a->text() == QStringLiteral("default"))
+        if (a->text() == QStringLiteral("default")) {
             EXPECT_TRUE(a->isChecked());
+        }
         if (a->text() == QStringLiteral("Court"))
             court = a;
     }
@@ -253,10 +415,12 @@ TEST_F(EntityLists, AMissingStoredTemplateFallsBackToDefaultAndIsWrittenBack)
 // and the failing one is not the next opening's.
 TEST_F(EntityLists, ABrokenTemplateLeavesTheTemplatesMenuWithinReach)
 {
-    db->c().execText(QStringLiteral(
+    // A field of the catalogue whose column the table lost.
+    db->c().execScript(QStringLiteral(
+        "ALTER TABLE contrats DROP COLUMN memocontrat;"
         "INSERT INTO listtemplates (name, maintable) VALUES ('Cassé', 'contrats');"
         "INSERT INTO ltfields (idlisttemplate, fieldname) "
-        "SELECT idlisttemplate, f FROM listtemplates, (VALUES ('idcontrat'), ('colonnedisparue')) x(f)"
+        "SELECT idlisttemplate, f FROM listtemplates, (VALUES ('idcontrat'), ('memocontrat')) x(f)"
         " WHERE name='Cassé';"));
     writeUserConfig(QStringLiteral("FListeContrats\\ActiveTemplate"), QStringLiteral("Cassé"));
     auto w = open<TFListeContrats>();
@@ -264,7 +428,7 @@ TEST_F(EntityLists, ABrokenTemplateLeavesTheTemplatesMenuWithinReach)
     EXPECT_FALSE(frame->isListOpen());
     EXPECT_TRUE(frame->bCreate()->isVisible());
     ASSERT_EQ(ui.messages.size(), 1);
-    EXPECT_TRUE(ui.messages.first().contains(QStringLiteral("colonnedisparue")))
+    EXPECT_TRUE(ui.messages.first().contains(QStringLiteral("memocontrat")))
         << ui.messages.first().toStdString();
 
     // Under the create button, and on a right click anywhere in its place.
@@ -279,8 +443,9 @@ TEST_F(EntityLists, ABrokenTemplateLeavesTheTemplatesMenuWithinReach)
     QAction *fallback = nullptr;
     for (QAction *a : w->templatesSubmenu()->actions()) {
         names << a->text();
-        if (a->text() == QStringLiteral("Cassé"))
+        if (a->text() == QStringLiteral("Cassé")) {
             EXPECT_TRUE(a->isChecked());
+        }
         if (a->text() == QStringLiteral("default"))
             fallback = a;
     }

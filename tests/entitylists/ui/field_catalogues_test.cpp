@@ -154,7 +154,7 @@ TEST_F(FieldCatalogues, TextsComeFromTheUnitTheSharedKeysOrTheName)
 
 TEST_F(FieldCatalogues, ComputedFieldsOnASmallFixture)
 {
-    conn->exec(QStringLiteral(
+    conn->execScript(QStringLiteral(
         "INSERT INTO artists (idad, nom) VALUES (1, 'Anna');"
         "INSERT INTO projets (idprojet, nom) VALUES (1, 'Projet titre'), (2, 'Projet support');"
         "INSERT INTO titres (idtitre, nom, idprojet, interprete) VALUES (1, 'T1', 1, 'Titre perf'), "
@@ -252,7 +252,7 @@ TEST(SalesCatalogueJoins, FilterAndFieldsSharingTheTitleJoinAndTwoBuildsInARow)
 
 TEST_F(FieldCatalogues, SalesFilterAndFieldsNeedingTheTitleGiveAValidStatement)
 {
-    conn->exec(QStringLiteral("INSERT INTO titres (idtitre, nom) VALUES (1, 'Alpha'), (2, 'Beta');"
+    conn->execScript(QStringLiteral("INSERT INTO titres (idtitre, nom) VALUES (1, 'Alpha'), (2, 'Beta');"
                               "INSERT INTO ventes (idvente, idtitre) VALUES (1, 1), (2, 2), (3, NULL);"));
     const int id = addTemplate(QStringLiteral("v"), {"idvente", "nomtitre", "nomprojet", "titleversion"},
                                QStringLiteral("ventes"));
@@ -300,7 +300,7 @@ TEST_F(FieldCatalogues, TheDefaultTemplatesOfANewDatabaseOpenAndARerunLeavesThem
         }
         EXPECT_TRUE(hasKey) << c.unit;
     }
-    conn->exec(QStringLiteral(
+    conn->execScript(QStringLiteral(
         "DELETE FROM ltfields WHERE idlisttemplate=(SELECT idlisttemplate FROM listtemplates "
         "  WHERE name='default' AND maintable='titres') AND fieldname<>'idtitre';"
         "UPDATE listtemplates SET virtualtablename='edited' WHERE name='default' AND maintable='titres';"

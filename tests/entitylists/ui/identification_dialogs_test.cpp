@@ -112,7 +112,7 @@ TEST(IdentificationDialogs, AFailedRegistrationKeepsTheDialogOpen)
 {
     ZELMO_REQUIRE_PG();
     Fixture f(QStringLiteral("3760000000017"), QString(), QString());
-    f.db.c().exec(QStringLiteral(R"(
+    f.db.c().execScript(QStringLiteral(R"(
 CREATE FUNCTION refuse_code() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'code refusé'; END $$;
 CREATE TRIGGER refuse BEFORE INSERT ON codes FOR EACH ROW EXECUTE FUNCTION refuse_code();)"));
     ASSERT_TRUE(f.dialog.focusKey(2));

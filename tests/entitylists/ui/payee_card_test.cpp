@@ -12,6 +12,7 @@
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/RecordingInteraction.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,6 +57,14 @@ TEST(PayeeCard, DuplicatingAMovement)
                   "libelle) FROM mvtsfin ORDER BY idmvtfin")),
               (QStringList{"1|120.5|t|f|1|2024-03-31|Avance", "1|120.5|t|f|1|2024-03-31|Avance"}));
     EXPECT_EQ(card->data().fMVTS->rowCount(), 2);
+    // The movements are grouped by contract, under the column's caption.
+    QApplication::processEvents();
+    auto *mvts = test::namedChild<ui::GridView>(card, "tvMvts");
+    EXPECT_EQ(mvts->groupColumns(), QStringList{QStringLiteral("idcontrat")});
+    EXPECT_EQ(mvts->gridModel()
+                  ->headerData(card->data().fMVTS->fieldIndex(QStringLiteral("idcontrat")), Qt::Horizontal)
+                  .toString(),
+              QStringLiteral("Contrat"));
     // The card with its movements, photographed when ZELMO_SCREENSHOT_DIR names a folder.
     if (const QString shots = qEnvironmentVariable("ZELMO_SCREENSHOT_DIR"); !shots.isEmpty()) {
         card->resize(900, 600);

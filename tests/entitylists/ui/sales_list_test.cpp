@@ -290,7 +290,7 @@ TEST_F(SalesList, DeleteAndDuplicateALine)
         1);
 
     // A refused delete shows "Erreur SQL" and leaves the list as it was.
-    db->c().exec(QStringLiteral(
+    db->c().execScript(QStringLiteral(
         "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RAISE EXCEPTION 'bloqué'; "
         "END$$;"
         "CREATE TRIGGER refuse BEFORE DELETE ON ventes FOR EACH ROW EXECUTE FUNCTION refuse();"));

@@ -102,7 +102,11 @@ TEST_F(SmartListFixture, AFailingStatementReachesTheCallerAndShowsTheCreateButto
         ASSERT_TRUE(frame->isListOpen());
         QString error;
         try {
-            setup(bad);
+            // A callback's expression naming a column the table lacks.
+            setup(bad, [](TSLStatementBuilder &, QString &name) {
+                if (name == QLatin1String("zzz"))
+                    name = QStringLiteral("t.zzz");
+            });
         } catch (const db::DbError &e) {
             error = e.message();
         }
@@ -112,7 +116,7 @@ TEST_F(SmartListFixture, AFailingStatementReachesTheCallerAndShowsTheCreateButto
         if (developer) {
             const QString statement = QApplication::clipboard()->text();
             EXPECT_TRUE(statement.startsWith(QStringLiteral("WITH myselect AS (\r\n")));
-            EXPECT_TRUE(statement.contains(QStringLiteral("t.prenom, t.sommeil, t.zzz, t.idtl")));
+            EXPECT_TRUE(statement.contains(QStringLiteral("t.\"prenom\", t.\"sommeil\", t.zzz, t.\"idtl\"")));
             EXPECT_EQ(ui.messages, QStringList({error + QStringLiteral("\r\n") + statement}));
         } else {
             EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("avant"));
@@ -303,11 +307,37 @@ TEST_F(SmartListFixture, TheDetailLevelShowsTheRowsOfTheFocusedMasterRow)
         frame->grab().save(QDir(shots).filePath(QStringLiteral("list-detail-level.png")));
     }
     // The master's statement lists stay as built.
-    EXPECT_TRUE(frame->qList().sql().contains(QStringLiteral("FROM tl t")));
+    EXPECT_TRUE(frame->qList().sql().contains(QStringLiteral("FROM \"tl\" t")));
 
     // The save button stores both levels.
     frame->navigator()->click(frame->abiSaveCustomization() + 16);
     auto settings = ui::openUserSettings();
     EXPECT_TRUE(settings->contains(QStringLiteral("ListeTest/vlist2|Détail/columns")));
     EXPECT_TRUE(settings->contains(QStringLiteral("ListeTest/vlist|Maître/columns")));
+}
+
+// After a delete or a merge the list is built again: the focused row stays
+// focused while it exists; once it is gone the row that took its place is,
+// never no row at all ("0 / N").
+TEST_F(SmartListFixture, ARebuildFocusesARowAfterTheFocusedOneWentAway)
+{
+    const int id = addTemplate(QStringLiteral("A"), {"prenom"});
+    setup(id);
+    ui::GridNavigator *nav = frame->navigator();
+    grid().focusSourceRow(rowOfKey(5)); // Boris, second of four
+    ASSERT_EQ(nav->infoText(), QStringLiteral("2 / 4"));
+    setup(id);
+    EXPECT_EQ(grid().focusedSourceRow(), rowOfKey(5));
+
+    conn->exec(QStringLiteral("DELETE FROM tl WHERE idtl = 5"));
+    setup(id);
+    EXPECT_EQ(nav->infoText(), QStringLiteral("2 / 3"));
+    EXPECT_EQ(grid().focusedSourceRow(), rowOfKey(40));
+
+    // The last row gone: the new last one.
+    grid().focusSourceRow(rowOfKey(7));
+    conn->exec(QStringLiteral("DELETE FROM tl WHERE idtl = 7"));
+    setup(id);
+    EXPECT_EQ(nav->infoText(), QStringLiteral("2 / 2"));
+    EXPECT_EQ(grid().focusedSourceRow(), rowOfKey(40));
 }

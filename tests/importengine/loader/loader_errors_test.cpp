@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace zelmo;
 using namespace zelmo::importengine;
 using namespace zelmo::importengine::test;
@@ -360,6 +362,14 @@ TEST(DefinitionLoaderErrors, UnreadableDefinitionsAreShownAndRaised)
             << error.toStdString();
         ASSERT_EQ(ui.messages.size(), 1);
         EXPECT_EQ(ui.messages.first(), error);
+    }
+    // The XML reader's reasons read in French.
+    for (const auto &[xml, reason] :
+         {std::pair{"", "aucun élément racine"},
+          std::pair{"<importdef><zones></importdef>", "balises ouvrante et fermante différentes"}}) {
+        SalesImporter s;
+        const QString error = loadError(*s.importer, QString::fromUtf8(xml));
+        EXPECT_TRUE(error.contains(QString::fromUtf8(reason))) << error.toStdString();
     }
     {
         SalesImporter s;

@@ -273,8 +273,9 @@ TEST(HostileWorkbooks, RowsAreFoundAcrossGapsAndRepeats)
         CellValue v;
         const bool found = s.cell(row, 0, v);
         EXPECT_EQ(found, expected != nullptr) << row;
-        if (expected)
+        if (expected) {
             EXPECT_EQ(v.text, QString::fromUtf16(expected)) << row;
+        }
     }
     EXPECT_EQ(s.lastRow(), 1102);
     EXPECT_EQ(s.chargedCells(), 1103u); // one place for each row up to 1102

@@ -50,7 +50,7 @@ TEST(ImportCheckTool, PrintsRecordsOnStdoutAndTheLogOnStderr)
     QFile expected(caseFile(QStringLiteral("cp1252_semicolon"), QStringLiteral("expected.jsonl")));
     ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
     EXPECT_EQ(r.out, expected.readAll());
-    EXPECT_TRUE(r.err.contains("8: Headers found, valid zones : Ventes\n")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("8: En-têtes trouvés, zones valides : Ventes\n")) << r.err.toStdString();
     EXPECT_TRUE(r.err.endsWith("Import terminé\n"));
     EXPECT_FALSE(r.err.contains("SearchHeaders")); // detail lines only with --debug
 }
@@ -121,8 +121,9 @@ TEST(ImportCheckTool, CommandLineAndFileFailures)
         const ToolRun r = runTool(c.args);
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString() + "\n" + r.err.toStdString());
         EXPECT_EQ(r.exitCode, c.exitCode);
-        if (!c.errorLine.isEmpty())
+        if (!c.errorLine.isEmpty()) {
             EXPECT_EQ(r.err.count(c.errorLine), 1);
+        }
     }
     EXPECT_TRUE(runTool({QStringLiteral("--help")}).out.startsWith("usage: zelmo-import-check"));
 }

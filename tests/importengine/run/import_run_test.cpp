@@ -319,7 +319,7 @@ TEST(ImportRun, FirstMatchingZoneOnlyKeepsTheFirstValidZone)
                        "firstmatchingzoneonly=\"1\""),
           {csv});
     EXPECT_TRUE(h.log.contains(QStringLiteral("D removing zone Autre")));
-    EXPECT_TRUE(h.log.contains(QStringLiteral("Headers found, valid zones : Ventes")));
+    EXPECT_TRUE(h.log.contains(QStringLiteral("En-têtes trouvés, zones valides : Ventes")));
     ASSERT_EQ(h.records.size(), 1);
     EXPECT_TRUE(h.records[0].startsWith(QStringLiteral("{\"_zone\":\"Ventes\"")));
 }

@@ -5,7 +5,14 @@
 #include "tests/royaltystatements/StatementFixture.h"
 #include "tests/support/QStringPrinter.h"
 
+#include "appcore/db/DbError.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace zelmo;
 using namespace zelmo::royaltystatements;
@@ -118,7 +125,7 @@ TEST_F(Closing, WritesNothingForAnotherRunInsideATransactionOrOnAFailure)
     conn->exec(QStringLiteral("ROLLBACK"));
 
     // A failure in the project step undoes the balances and provisions too.
-    conn->execText(QStringLiteral(
+    conn->execScript(QStringLiteral(
         "CREATE FUNCTION failing() RETURNS trigger LANGUAGE plpgsql AS"
         " $$BEGIN RAISE EXCEPTION 'quantités refusées'; END$$;"
         " CREATE TRIGGER failing BEFORE INSERT ON ventesprojets FOR EACH ROW EXECUTE FUNCTION failing();"));
@@ -130,7 +137,7 @@ TEST_F(Closing, WritesNothingForAnotherRunInsideATransactionOrOnAFailure)
 TEST_F(Closing, OnlyTheCompanyClosedAndItsOwnThresholdAreConcerned)
 {
     // A's contract with a second company, whose foreign threshold A now meets.
-    conn->execText(QStringLiteral(
+    conn->execScript(QStringLiteral(
         "INSERT INTO societes (idsociete, nom, seuildereglementlocal, seuildereglementetranger)"
         " VALUES (2, 'Label Deux', 1000, 5);"
         " UPDATE beneficiaires SET isetranger = true WHERE idbeneficiaire = 1;"
@@ -189,7 +196,7 @@ TEST_F(Closing, OnlyLinesEnteredAfterTheClosedFiguresAreReportedAsLate)
 
     // A first-quarter line of C3 entered now is in no figures: one row, and
     // the second quarter is computed without it.
-    conn->execText(QStringLiteral("INSERT INTO ventes (idvente, datevente, idtitre, qte, ppd, montant, "
+    conn->execScript(QStringLiteral("INSERT INTO ventes (idvente, datevente, idtitre, qte, ppd, montant, "
                                   "iddistributeur, idtypedistributeur,"
                                   "                    idpays, isstream, tors)"
                                   " VALUES (40, '2024-02-10', 12, 10, 0, 3811.98, 1, 4, 250, false, 'T')"));
@@ -221,7 +228,7 @@ TEST_F(Closing, LineEnteredBetweenTheRunAndItsClosingIsReportedAfterIt)
 {
     run(7, false, QStringLiteral("1900-01-01"), QStringLiteral("2024-03-31"));
     // Imported while the statements were being checked: not in the closed figures.
-    conn->execText(QStringLiteral("INSERT INTO ventes (idvente, datevente, idtitre, qte, ppd, montant, "
+    conn->execScript(QStringLiteral("INSERT INTO ventes (idvente, datevente, idtitre, qte, ppd, montant, "
                                   "iddistributeur, idtypedistributeur,"
                                   "                    idpays, isstream, tors)"
                                   " VALUES (40, '2024-03-30', 12, 1, 0, 12.5, 1, 4, 250, false, 'T')"));
@@ -236,7 +243,7 @@ TEST_F(Closing, LineEnteredBetweenTheRunAndItsClosingIsReportedAfterIt)
 
 TEST_F(Closing, LineNoChannelRulesAddsNothingToTheProjectQuantities)
 {
-    conn->execText(
+    conn->execScript(
         QStringLiteral("INSERT INTO ventes (idvente, datevente, idsupport, qte, ppd, montant, iddistributeur,"
                        "                    idtypedistributeur, idpays, isstream, tors)"
                        " VALUES (30, '2024-01-02', 1, 1000, 10.00, 10000.00, 1, 9, 250, false, 'S')"));
@@ -251,7 +258,7 @@ TEST_F(Closing, LineNoChannelRulesAddsNothingToTheProjectQuantities)
 TEST_F(Closing, APayeeOfASharedContractIsClosedOnlyWithTheOthers)
 {
     // A third payee linked without a share has no period to lose.
-    conn->execText(QStringLiteral("INSERT INTO beneficiaires (idbeneficiaire, nom) VALUES (3, 'Sans part');"
+    conn->execScript(QStringLiteral("INSERT INTO beneficiaires (idbeneficiaire, nom) VALUES (3, 'Sans part');"
                                   " INSERT INTO liencontratbenef (idcontrat, idbeneficiaire, proratan, "
                                   "proratad) VALUES (1, 3, 0, 100);"));
     run(7, false, QStringLiteral("1900-01-01"), QStringLiteral("2024-03-31"));
@@ -287,4 +294,68 @@ TEST_F(Closing, APayeeOfASharedContractIsClosedOnlyWithTheOthers)
     EXPECT_EQ(
         value(QStringLiteral("SELECT string_agg(DISTINCT datedernierecloture::text, ',') FROM contrats")),
         QStringLiteral("2024-03-31"));
+}
+
+// Two workstations close A at once: the second waits for the first, then
+// replaces its rows. One balance per contract, and the next quarter opens on
+// one closing's balances, not on twice them.
+TEST_F(Closing, TwoClosingsOfOnePayeeAtOnceWriteItsBalancesOnce)
+{
+    run(7, false, QStringLiteral("1900-01-01"), QStringLiteral("2024-03-31"));
+    // A third session holds the contracts, so that both closings are under
+    // way before either can finish.
+    auto holder = otherSession();
+    holder->exec(QStringLiteral("BEGIN"));
+    holder->exec(QStringLiteral("SELECT idcontrat FROM contrats FOR UPDATE"));
+
+    std::unique_ptr<db::Connection> sessions[2] = {otherSession(), otherSession()};
+    bool closed[2] = {false, false};
+    QStringList logs[2];
+    std::vector<std::thread> workstations;
+    for (int i = 0; i < 2; ++i)
+        workstations.emplace_back([&, i] {
+            closed[i] =
+                CloseBeneficiaryAccounts(*sessions[i], 7, 1, 1, PaymentChoice::ByThreshold, closedTogether,
+                                         [&logs, i](const QString &line) { logs[i] << line; });
+        });
+    const QString waiting =
+        QStringLiteral("SELECT count(*) FROM pg_stat_activity"
+                       " WHERE wait_event_type = 'Lock' AND datname = current_database()");
+    QElapsedTimer clock;
+    clock.start();
+    while (value(waiting) != QStringLiteral("2") && clock.elapsed() < 20000)
+        QThread::msleep(20);
+    EXPECT_EQ(value(waiting), QStringLiteral("2")) << "both closings wait";
+    holder->exec(QStringLiteral("ROLLBACK"));
+    for (std::thread &t : workstations)
+        t.join();
+    EXPECT_TRUE(closed[0]) << logs[0].join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(closed[1]) << logs[1].join(QLatin1Char('\n')).toStdString();
+
+    ASSERT_TRUE(close(7, 2)) << log.join(QLatin1Char('\n')).toStdString();
+    test::expectRowsMatch(*conn, kBenefcontrats, QStringLiteral("q1-closed/expected-benefcontrats.csv"));
+    test::expectRowsMatch(*conn, kProvisions, QStringLiteral("q1-closed/expected-provisions.csv"));
+    test::expectRowsMatch(*conn, kVentesprojets, QStringLiteral("q1-closed/expected-ventesprojets.csv"));
+    run(9, false, QStringLiteral("1900-01-01"), QStringLiteral("2024-06-30"));
+    test::expectRowsMatch(*conn, test::kPayeesQuery, QStringLiteral("q2/expected-payees.csv"));
+
+    // Whatever still raced past the lock: a second balance of one payee,
+    // contract and closing date is refused.
+    EXPECT_THROW(
+        conn->exec(QStringLiteral("INSERT INTO benefcontrats (idbeneficiaire, idcontrat, solde, datecloture)"
+                                  " SELECT idbeneficiaire, idcontrat, solde, datecloture FROM benefcontrats"
+                                  " WHERE datecloture = '2024-03-31' LIMIT 1")),
+        db::DbError);
+}
+
+// A contract deleted between the run and its closing gets no balance.
+TEST_F(Closing, AContractDeletedSinceTheRunStopsTheClosing)
+{
+    run(7, false, QStringLiteral("1900-01-01"), QStringLiteral("2024-03-31"));
+    conn->exec(QStringLiteral("DELETE FROM liencontratbenef WHERE idcontrat = 3;"
+                              " DELETE FROM contrats WHERE idcontrat = 3"));
+    EXPECT_FALSE(close(7, 1));
+    EXPECT_EQ(log.last(), QStringLiteral("Clôture avortée : contrat(s) supprimé(s) depuis le calcul : 3"));
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM benefcontrats WHERE datecloture = '2024-03-31'")),
+              QStringLiteral("0"));
 }

@@ -108,7 +108,7 @@ protected:
                                 formats.filePath(QStringLiteral("format.fed"))));
         const QString sql = readText(fixture(caseName, QStringLiteral("fixture.sql")));
         if (!sql.isEmpty())
-            conn->execText(sql);
+            conn->execScript(sql);
     }
     QStringList written(const QTemporaryDir &dir) const
     {

@@ -56,8 +56,10 @@ protected:
 TEST_F(SynthesisWorkbook, RowsSubtotalsFormatsAndToast)
 {
     // A second payee called "A" on contract 3, and a previous balance tied
-    // with the one already closed on 2023-12-31.
-    conn->execText(QStringLiteral(
+    // with the one already closed on 2023-12-31 (as an older database may
+    // still hold, its unique index left out).
+    conn->execScript(QStringLiteral(
+        "DROP INDEX benefcontrats_cloture_key;"
         "INSERT INTO beneficiaires (idbeneficiaire, nom) VALUES (3, 'A');"
         "INSERT INTO liencontratbenef (idcontrat, idbeneficiaire, proratan, proratad) VALUES (3, 3, 25, 100);"
         "INSERT INTO benefcontrats (idbeneficiaire, idcontrat, solde, datecloture) VALUES (1, 1, 5, "
@@ -132,7 +134,7 @@ TEST_F(SynthesisWorkbook, RowsSubtotalsFormatsAndToast)
 
 TEST_F(SynthesisWorkbook, EmptyPrefixAndNoRowsGiveTheHeadingsOnly)
 {
-    conn->execText(QStringLiteral("UPDATE config SET prefixbackup = NULL; DELETE FROM tmpctr;"));
+    conn->execScript(QStringLiteral("UPDATE config SET prefixbackup = NULL; DELETE FROM tmpctr;"));
     const QString file = ExportBeneficiarySynthesis(*conn, 7, startup.path(), interaction);
     EXPECT_EQ(QFileInfo(file).fileName(), QStringLiteral("_Synthèse bénéficiaires.xlsx"));
     const QJsonArray sheets = test::readWorkbookBack(file)[QStringLiteral("sheets")].toArray();
@@ -145,7 +147,7 @@ TEST_F(SynthesisWorkbook, EmptyPrefixAndNoRowsGiveTheHeadingsOnly)
 // of a share is taken as the sheet holds it; the row's total is their exact sum.
 TEST_F(SynthesisWorkbook, PayeePartsRoundAsTheSheetDoes)
 {
-    conn->execText(QStringLiteral(
+    conn->execScript(QStringLiteral(
         "INSERT INTO beneficiaires (idbeneficiaire, nom) VALUES (3, 'Y'), (4, 'Z');"
         "INSERT INTO liencontratbenef (idcontrat, idbeneficiaire, proratan, proratad) VALUES (3, 3, 25, 100),"
         " (3, 4, 1, 3);"

@@ -29,7 +29,7 @@ class AccountsReport : public test::LabelUnTest
 TEST_F(AccountsReport, OneLinePerClosingArtistlessFirstAndPageCount)
 {
     // A third closing of C1 for A, and a contract without artist.
-    conn->execText(QStringLiteral("INSERT INTO benefcontrats (idbeneficiaire, idcontrat, solde, datecloture) "
+    conn->execScript(QStringLiteral("INSERT INTO benefcontrats (idbeneficiaire, idcontrat, solde, datecloture) "
                                   "VALUES (1, 1, 1234.5, '2024-03-31');"
                                   "INSERT INTO contrats (idcontrat, idsociete, numero) VALUES (9, 1, 'SANS');"
                                   "INSERT INTO benefcontrats (idbeneficiaire, idcontrat, solde, datecloture) "
@@ -62,7 +62,7 @@ TEST_F(AccountsReport, OneLinePerClosingArtistlessFirstAndPageCount)
 
 TEST_F(AccountsReport, ManyLinesTakeTwoPagesWithTheHeadRepeated)
 {
-    conn->execText(QStringLiteral("INSERT INTO benefcontrats (idbeneficiaire, idcontrat, solde, datecloture) "
+    conn->execScript(QStringLiteral("INSERT INTO benefcontrats (idbeneficiaire, idcontrat, solde, datecloture) "
                                   "SELECT 1, 1, i, DATE '2000-01-01' + i FROM generate_series(1, 70) i;"));
     const report::ReportDocument doc = BuildAccountsReport(*conn, QDateTime::currentDateTime());
     ASSERT_EQ(doc.pageCount(), 2);

@@ -46,7 +46,7 @@ protected:
 
 TEST_F(PayeeCard, PayeeContractsTiersAndChannels)
 {
-    conn->execText(QStringLiteral(
+    conn->execScript(QStringLiteral(
         "UPDATE beneficiaires SET adr1 = '1 rue Haute', issociete = true, email = 'a@example.org' WHERE "
         "idbeneficiaire = 1;"
         "UPDATE contrats SET cp1montantmin = 100, cp1montantmax = 2000, cp1abatpct = 10, cp1maxqte = 500,"
@@ -129,7 +129,7 @@ double textWidthMm(const report::ReportText &t)
 TEST_F(PayeeCard, ChannelBoxesSitUnderTheirHeadingsAndThePpdRangeFits)
 {
     report::ensureReportFonts();
-    conn->execText(QStringLiteral(
+    conn->execScript(QStringLiteral(
         "INSERT INTO canauxvente (idcontrat, coeff, libelle, tauxppdmini, tauxppdmaxi, beneficierpaliers,"
         " franchirpaliers, gererreserves, gerercpubs, gerersupports, gerertitres, gererstream)"
         " VALUES (1, 100, 'Sept cases', 100, 100, true, false, true, false, true, false, true)"));
@@ -187,7 +187,7 @@ TEST_F(PayeeCard, ChannelBoxesSitUnderTheirHeadingsAndThePpdRangeFits)
 
 TEST_F(PayeeCard, PayeeWithoutContractsAndUnknownKey)
 {
-    conn->execText(QStringLiteral("INSERT INTO beneficiaires (idbeneficiaire, nom) VALUES (5, 'Seul');"));
+    conn->execScript(QStringLiteral("INSERT INTO beneficiaires (idbeneficiaire, nom) VALUES (5, 'Seul');"));
     const report::ReportDocument alone = BuildPayeeCardReport(*conn, 5, QDateTime::currentDateTime());
     ASSERT_EQ(alone.pageCount(), 1);
     EXPECT_TRUE(alone.pageTexts(0).contains(QStringLiteral("Seul")));

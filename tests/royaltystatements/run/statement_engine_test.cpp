@@ -70,7 +70,7 @@ TEST_F(StatementEngine, ProjectsHeldInPartNameTheirTitles)
         QStringLiteral("1:1:P1:T1, T2, T3, T4, T5|2:2:P2:(null)|3:-:(sans projet):(null)"));
 
     // By name, each title once, whatever the links; a project held whole names none.
-    conn->execText(QStringLiteral("UPDATE titres SET nom = 'Aube' WHERE idtitre = 4;"
+    conn->execScript(QStringLiteral("UPDATE titres SET nom = 'Aube' WHERE idtitre = 4;"
                                   " INSERT INTO titrecontrat (idtitre, idcontrat, ratio) VALUES (4, 1, 50);"
                                   " DELETE FROM titrecontrat WHERE idtitre = 14;"));
     runQ1();
@@ -103,8 +103,9 @@ TEST_F(StatementEngine, RunNamesItsPayeesAndContractsUnlessProgressIsSilenced)
         else
             EXPECT_TRUE(named.isEmpty()) << named.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(notices.filter(QRegularExpression(QStringLiteral("^status: "))).size() > 0, c.statuses);
-        if (!c.statuses)
+        if (!c.statuses) {
             EXPECT_TRUE(notices.isEmpty()) << notices.join(QLatin1Char('|')).toStdString();
+        }
     }
 }
 
@@ -174,7 +175,7 @@ TEST_F(StatementEngine, OldEngineAgreesAndOnePayeeAloneGetsTheSameRows)
         value(QStringLiteral("SELECT string_agg(x::text, '|' ORDER BY idcontrat) FROM"
                              " (SELECT idcontrat, soldepre, benefshare, mvts, solde, nsolde, lettrage"
                              "  FROM tmpbenef WHERE idbeneficiaire = 1) x"));
-    conn->execText(QStringLiteral("BEGIN; SELECT preparedb();"
+    conn->execScript(QStringLiteral("BEGIN; SELECT preparedb();"
                                   " INSERT INTO tmplistebenefs (idbeneficiaire) VALUES (2), (1), (2);"
                                   " SELECT processdecomptes(false, '1900-01-01', '2024-03-31'); COMMIT;"));
     EXPECT_EQ(test::dumpWorkTables(*conn), newEngine);
@@ -192,7 +193,7 @@ TEST_F(StatementEngine, FailingRunLeavesThePreviousResults)
 {
     runQ1();
     const QString before = test::dumpWorkTables(*conn);
-    conn->execText(QStringLiteral(
+    conn->execScript(QStringLiteral(
         "CREATE FUNCTION failing() RETURNS trigger LANGUAGE plpgsql AS"
         " $$BEGIN RAISE EXCEPTION 'panne de test'; END$$;"
         " CREATE TRIGGER failing BEFORE INSERT ON tmpctr FOR EACH ROW EXECUTE FUNCTION failing();"));
@@ -227,7 +228,7 @@ TEST_F(StatementEngine, SecondRunIsRefusedWhileOneHoldsTheLock)
 
 TEST_F(StatementEngine, EachPriceBaseChannelChoiceAbatementAndCampaignGivesItsAmount)
 {
-    conn->execText(test::readFixtureText(QStringLiteral("price-cases/fixture.sql")));
+    conn->execScript(test::readFixtureText(QStringLiteral("price-cases/fixture.sql")));
     runNew(QStringLiteral("{3}"), false, QStringLiteral("2024-01-01"), QStringLiteral("2024-03-31"));
     test::expectRowsMatch(
         *conn,
@@ -243,7 +244,7 @@ TEST_F(StatementEngine, EachPriceBaseChannelChoiceAbatementAndCampaignGivesItsAm
 
 TEST_F(StatementEngine, TiersScopeAndCrossCollateralisation)
 {
-    conn->execText(test::readFixtureText(QStringLiteral("tier-cases/fixture.sql")));
+    conn->execScript(test::readFixtureText(QStringLiteral("tier-cases/fixture.sql")));
     runNew(QStringLiteral("{4}"), false, QStringLiteral("2024-01-01"), QStringLiteral("2024-03-31"));
     // Past the tenth limit the tenth tier holds; a channel without the tier
     // benefit counts at the first tier's rate; one that does not count stays
@@ -267,7 +268,7 @@ TEST_F(StatementEngine, FractionalCastingsFromTheRebuildRunToTheEndWithTheirShar
 {
     // R5 holds T1, T6, T7: C1 has 1 title of 3. R6 holds twelve titles: C1
     // has 5 (T1 to T5), C2 has 2 (T13, T14). Neither project escalates.
-    conn->execText(QStringLiteral(
+    conn->execScript(QStringLiteral(
         "INSERT INTO supports (idsupport, nom, ref, idprojet, idtypesupport, iscoffret)"
         " VALUES (5, 'R5', 'REF-R5', 2, 1, false), (6, 'R6', 'REF-R6', 2, 1, false);"
         " INSERT INTO titresupport (idsupport, idtitre) VALUES (5, 1), (5, 6), (5, 7);"
@@ -324,7 +325,7 @@ TEST_F(StatementEngine, LineNoChannelRulesEarnsNothingAndCrossesNoTier)
 {
     // 1 000 units of R1 sold through ringtones, a type C1 has no channel
     // for, before every other sale of the quarter.
-    conn->execText(
+    conn->execScript(
         QStringLiteral("INSERT INTO ventes (idvente, datevente, idsupport, qte, ppd, montant, iddistributeur,"
                        "                    idtypedistributeur, idpays, isstream, tors)"
                        " VALUES (30, '2024-01-02', 1, 1000, 10.00, 10000.00, 1, 9, 250, false, 'S')"));
@@ -353,14 +354,14 @@ TEST_F(StatementEngine, DebugHoldsTheLastRunsPhasesOnly)
         << phases.toStdString();
     runQ1();
     EXPECT_EQ(value(QStringLiteral("SELECT string_agg(t, '|' ORDER BY ser) FROM debug")), phases);
-    conn->execText(QStringLiteral("BEGIN; SELECT preparedb();"
+    conn->execScript(QStringLiteral("BEGIN; SELECT preparedb();"
                                   " INSERT INTO tmplistebenefs (idbeneficiaire) VALUES (1);"
                                   " SELECT processdecomptes(false, '1900-01-01', '2024-03-31'); COMMIT;"));
     EXPECT_EQ(value(QStringLiteral("SELECT string_agg(t, '|' ORDER BY ser) FROM debug")), phases);
 
     // A failed run leaves the rows of the run before it.
     const QString before = value(QStringLiteral("SELECT string_agg(ser || t, '|' ORDER BY ser) FROM debug"));
-    conn->execText(QStringLiteral(
+    conn->execScript(QStringLiteral(
         "CREATE FUNCTION failing() RETURNS trigger LANGUAGE plpgsql AS"
         " $$BEGIN RAISE EXCEPTION 'panne de test'; END$$;"
         " CREATE TRIGGER failing BEFORE INSERT ON tmpctr FOR EACH ROW EXECUTE FUNCTION failing();"));

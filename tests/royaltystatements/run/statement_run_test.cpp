@@ -186,7 +186,7 @@ TEST_F(StatementRunTest, RefusedAndFailingRunsRecordTheServersText)
 
     // A long server message: its first 200 characters are kept.
     const QString text = QString(250, QLatin1Char('x'));
-    conn->execText(
+    conn->execScript(
         QStringLiteral(
             "CREATE FUNCTION failing() RETURNS trigger LANGUAGE plpgsql AS"
             " $$BEGIN RAISE EXCEPTION '%1'; END$$;"
@@ -205,7 +205,7 @@ TEST_F(StatementRunTest, RefusedAndFailingRunsRecordTheServersText)
 
 TEST_F(StatementRunTest, StartFailingAfterItsRowRecordsTheEnd)
 {
-    conn->execText(QStringLiteral("CREATE FUNCTION failing() RETURNS trigger LANGUAGE plpgsql AS"
+    conn->execScript(QStringLiteral("CREATE FUNCTION failing() RETURNS trigger LANGUAGE plpgsql AS"
                                   " $$BEGIN RAISE EXCEPTION 'castings en panne'; END$$;"
                                   " CREATE TRIGGER failing BEFORE INSERT ON castings FOR EACH STATEMENT"
                                   " EXECUTE FUNCTION failing();"));

@@ -5,6 +5,7 @@
 
 #include "tests/royaltystatements/StatementFixture.h"
 #include "tests/royaltystatements/support/PdfReadBack.h"
+#include "tests/royaltystatements/support/StatementTool.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/RecordingInteraction.h"
 
@@ -87,7 +88,7 @@ TEST_F(ProduceStatementTest, WritesEachPayeesStatementWithItsPages)
         EXPECT_TRUE(text.contains(QLatin1String("Contract total")));
         EXPECT_TRUE(text.contains(QLatin1String("IncludedPeriods")));
         // C1 holds five of P1's eleven titles: its project names them.
-        EXPECT_TRUE(text.contains(QLatin1String("Titles :T1, T2, T3, T4, T5"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String("Titles : T1, T2, T3, T4, T5"))) << text.toStdString();
         // The two charts of the summary page, as images of that page.
         const QStringList images =
             test::popplerOutput(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
@@ -174,31 +175,8 @@ TEST(StatementFileNameTest, ExpandsAndSanitizes)
               QStringLiteral("Label One - 20230630 -  - Payee A [42]"));
 }
 
-namespace
-{
-
-struct ToolRun {
-    int exitCode = -1;
-    QString err;
-};
-
-ToolRun runStatementTool(const QString &database, const QStringList &args)
-{
-    QProcess p;
-    p.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/zelmo-statement-pdf"));
-    p.setArguments(args);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PGHOST"), test::pgServer().host);
-    env.insert(QStringLiteral("PGPORT"), QString::number(test::pgServer().port));
-    env.insert(QStringLiteral("PGUSER"), test::pgServer().user);
-    env.insert(QStringLiteral("PGDATABASE"), database);
-    p.setProcessEnvironment(env);
-    p.start();
-    p.waitForFinished(60000);
-    return ToolRun{p.exitCode(), QString::fromUtf8(p.readAllStandardError()).trimmed()};
-}
-
-} // namespace
+using test::runStatementTool;
+using ToolRun = test::StatementToolRun;
 
 TEST_F(ProduceStatementTest, CommandLineWritesTheStatementOrNothing)
 {
@@ -303,7 +281,7 @@ TEST_F(ProduceStatementTest, ASecondRunsFiguresAreTheOnesPrinted)
 
 TEST_F(ProduceStatementTest, APayeeWithoutContractRowsGetsAnEmptyContractsTable)
 {
-    conn->exec(QStringLiteral("INSERT INTO beneficiaires (idbeneficiaire, nom) VALUES (9, 'Sans contrat');"
+    conn->execScript(QStringLiteral("INSERT INTO beneficiaires (idbeneficiaire, nom) VALUES (9, 'Sans contrat');"
                               " INSERT INTO tmplistebenefs (idbeneficiaire) VALUES (9)"));
     options.showSummary = false;
     options.viewPeriods = false;
@@ -332,7 +310,7 @@ TEST_F(ProduceStatementTest, ChildrenFoldIntoTheirLinkedMasterOnly)
                   .toMoney());
 
     // Payee 4 is not linked to K35, the master of K34: K34 keeps its own row and its balance.
-    conn->execText(test::readFixtureText(QStringLiteral("tier-cases/fixture.sql")));
+    conn->execScript(test::readFixtureText(QStringLiteral("tier-cases/fixture.sql")));
     conn->exec(QStringLiteral("SELECT processdecomptesNew('{4}', '{}', false, '1900-01-01', '2024-03-31')"));
     q.idbeneficiaire = 4;
     d = StatementData::load(*conn, q);
@@ -353,7 +331,7 @@ TEST_F(ProduceStatementTest, ChildrenFoldIntoTheirLinkedMasterOnly)
 TEST_F(ProduceStatementTest, CompactLinesMergeCountriesButNeverSynchroLines)
 {
     // Three lines of one new release on C1: France and Belgium alike but for the country, and a synchro line.
-    conn->execText(QStringLiteral(
+    conn->execScript(QStringLiteral(
         "INSERT INTO tmpven (id, idcontrat, idprojet, iddistributeur, idtypedistributeur, baseprix, qte, "
         "taux,"
         " montant, brutad, prixu, uniqueobjectid, provenance, typedistrib, refsupport, nomsupport, pays,"
@@ -415,7 +393,7 @@ TEST_F(ProduceStatementTest, ProjectDistributionAddsTierSlicesAndCountsASharedSa
 {
     // Three sales, each in a project of its own: one of 300 units across
     // three tiers, one whose slices are 300, -120 and 10, and one that C1 and C3 of payee A share.
-    conn->execText(QStringLiteral(
+    conn->execScript(QStringLiteral(
         "INSERT INTO projets (idprojet, nom) VALUES (91, 'Trois paliers'), (92, 'Retours'), (93, 'Partagé');"
         "CREATE TEMP TABLE slices AS SELECT * FROM (VALUES"
         "  (1, 1, 91, 1, 100), (1, 1, 91, 2, 150), (1, 1, 91, 3, 50),"
@@ -448,4 +426,25 @@ TEST_F(ProduceStatementTest, ProjectDistributionAddsTierSlicesAndCountsASharedSa
     EXPECT_EQ(units.value(QStringLiteral("Trois paliers")), 300);
     EXPECT_EQ(units.value(QStringLiteral("Retours")), 190);
     EXPECT_EQ(units.value(QStringLiteral("Partagé")), 40);
+}
+
+// A net-amount sale split across tiers: each slice's unit price is its own
+// amount over its own units, the sale's price, never the slice's amount over
+// the whole sale's units.
+TEST_F(ProduceStatementTest, EachTierSliceOfANetSalePrintsItsOwnUnitPrice)
+{
+    conn->execText(test::readFixtureText(QStringLiteral("net-tier-split/fixture.sql")));
+    conn->exec(QStringLiteral("SELECT processdecomptesNew('{5}', '{}', false, '1900-01-01', '2024-03-31')"));
+    ASSERT_EQ(value(QStringLiteral("SELECT string_agg(qte || '/' || qteinitiale || '/' || montant, ' '"
+                                   " ORDER BY numpalier) FROM tmpven WHERE id = 151")),
+              QStringLiteral("4/9/22.3712 5/9/27.964"));
+    options.showSummary = false;
+    options.viewPeriods = false;
+    ProduceStatement(*conn, options, payee(5), QLatin1Char('P'));
+    const QStringList files = QDir(dir.path()).entryList({QStringLiteral("*[[]5].pdf")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1) << QDir(dir.path()).entryList().join(QLatin1Char('|')).toStdString();
+    const QString text = test::pdfText(dir.filePath(files[0]));
+    EXPECT_EQ(text.count(QStringLiteral("5,5928 €")), 2) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("3,1071"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("2,4857"))) << text.toStdString();
 }

@@ -242,9 +242,9 @@ TEST(StatementDocumentTest, ProjectAndReleaseHeldInPartNameTheirTitles)
     const report::ReportDocument doc = buildStatementDocument(d, request(), plain);
     const QStringList t = allTexts(doc);
     EXPECT_EQ(t.filter(QStringLiteral("Titles :")),
-              QStringList({QStringLiteral("Titles :Aube, T2"), QStringLiteral("Titles :T2")}));
+              QStringList({QStringLiteral("Titles : Aube, T2"), QStringLiteral("Titles : T2")}));
     // Under its project's heading, before the project's first release.
     const qsizetype project = t.indexOf(QStringLiteral("Project : P1 - Artist"));
     ASSERT_GE(project, 0);
-    EXPECT_EQ(t.indexOf(QStringLiteral("Titles :Aube, T2")), project + 1);
+    EXPECT_EQ(t.indexOf(QStringLiteral("Titles : Aube, T2")), project + 1);
 }

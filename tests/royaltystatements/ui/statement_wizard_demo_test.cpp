@@ -11,6 +11,7 @@
 #include "royaltystatements/run/StatementRun.h"
 #include "royaltystatements/ui/StatementProductionRegistration.h"
 #include "royaltystatements/wizard/StatementServices.h"
+#include "tests/royaltystatements/support/PdfReadBack.h"
 #include "tests/support/NamedChild.h"
 #include "tests/support/PgTestServer.h"
 #include "tests/support/QStringPrinter.h"
@@ -125,8 +126,29 @@ TEST_F(StatementWizardOnTheDemo, FirstQuarterPrintedAndClosedThenTheSecondFromIt
             << test::namedChild<QPlainTextEdit>(w, "mLog2")->toPlainText().toStdString();
         EXPECT_TRUE(interaction.messages.isEmpty()) << interaction.messages.join('\n').toStdString();
     }
-    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), 6)
-        << QDir(dir.path()).entryList().join(QLatin1Char('|')).toStdString();
+    const QStringList pdfs = QDir(dir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    EXPECT_EQ(pdfs.size(), 6) << QDir(dir.path()).entryList().join(QLatin1Char('|')).toStdString();
+    // The demo's rates and messages: no contribution at 0.00 %, and the payee
+    // under the threshold is told why nothing is paid.
+    int read = 0;
+    for (const QString &pdf : pdfs) {
+        SCOPED_TRACE(pdf.toStdString());
+        const QString text = test::pdfText(QDir(dir.path()).filePath(pdf), false);
+        EXPECT_FALSE(text.contains(QLatin1String("(0.00%"))) << text.toStdString();
+        if (pdf.contains(QLatin1String("Camille Dubois"))) {
+            ++read;
+            EXPECT_TRUE(text.contains(QStringLiteral("CSG déductible (6.80% sur 98.25% du montant HT)")))
+                << text.toStdString();
+        }
+        if (pdf.contains(QLatin1String("Ada Okafor"))) {
+            ++read;
+            EXPECT_TRUE(text.simplified().contains(
+                QStringLiteral("The payment threshold has not been reached: the balance of this statement is "
+                               "carried over to the next one.")))
+                << text.toStdString();
+        }
+    }
+    EXPECT_EQ(read, 2) << pdfs.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM benefcontrats WHERE datecloture = '2024-03-31'")),
               QStringLiteral("6"));
     EXPECT_EQ(value(QStringLiteral("SELECT string_agg(DISTINCT datedernierecloture::text, ' ') FROM contrats"

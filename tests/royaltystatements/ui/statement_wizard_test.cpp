@@ -5,6 +5,7 @@
 #include "appcore/data/ResultRowSource.h"
 #include "appcore/db/QueryHelpers.h"
 #include "appcore/services/CardOpeners.h"
+#include "appcore/services/Translations.h"
 #include "appcore/startup/TDM.h"
 #include "appcore/ui/main/MainActionRegistry.h"
 #include "appcore/ui/rules/TFPreFlightChecks.h"
@@ -18,6 +19,8 @@
 #include "royaltystatements/ui/StatementProgressPage.h"
 #include "royaltystatements/ui/StatementWorkbooksRegistration.h"
 #include "tests/royaltystatements/StatementFixture.h"
+#include "tests/royaltystatements/support/PdfReadBack.h"
+#include "tests/royaltystatements/support/StatementTool.h"
 #include "tests/support/NamedChild.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/RecordingInteraction.h"
@@ -64,12 +67,11 @@ protected:
     void TearDown() override
     {
         setUserInteraction(previous);
-        for (const char *key : {"idbeneficiaire", "idcontrat", "idvente", "idsupport"})
-            registerCardOpener(QLatin1String(key), {});
-        // The services installServices registered hold its data module, gone
-        // with the test.
+        // The services installServices registers hold its data module, gone with the test.
         registerStatementWorkbooks({});
         registerSynthesisWorkbook({});
+        for (const char *key : {"idbeneficiaire", "idcontrat", "idvente", "idsupport"})
+            registerCardOpener(QLatin1String(key), {});
     }
     // The program's data module on the fixture's database, with the
     // statements' services installed; a program folder given gets the
@@ -247,6 +249,47 @@ TEST_F(StatementWizardTest, OptionsSurviveReopeningButNotTheRealAddress)
     EXPECT_EQ(test::namedChild<QDateEdit>(w, "EDateMin")->date(), QDate(2023, 1, 1));
     EXPECT_EQ(test::namedChild<QDateEdit>(w, "EDateMax")->date(), QDate(2023, 6, 30));
     EXPECT_EQ(test::namedChild<QComboBox>(w, "cbMode")->currentText(), QStringLiteral("Compact"));
+}
+
+// A run from the last closing hands the engine its own 1900 start: the start
+// field keeps what the user had, the summary shows the run's period, and the
+// stored options never hold the bound (nor take one a profile still holds).
+TEST_F(StatementWizardTest, ARunFromTheLastClosingKeepsTheUsersPeriodStart)
+{
+    {
+        auto w = wizard();
+        runToSummary(*w);
+        ASSERT_EQ(value(QStringLiteral("SELECT datemin::date::text FROM tmpcalcul")),
+                  QStringLiteral("1900-01-01"));
+        EXPECT_EQ(test::namedChild<QDateEdit>(w, "EDateMin")->date(), QDate(2024, 1, 1));
+        EXPECT_EQ(test::namedChild<QDateEdit>(w, "EDateMax")->date(), QDate(2024, 3, 31));
+        EXPECT_EQ(test::namedChild<QLabel>(w, "lRunPeriod")->text(),
+                  QStringLiteral("Période : depuis la dernière clôture jusqu'au 31/03/2024"));
+        EXPECT_EQ(w->statementOptions().periodEnd, QDate(2024, 3, 31));
+        // Back on the welcome page, a run over any period starts where the user said.
+        w->WizardButtonClick(Button::Back);
+        test::namedChild<QRadioButton>(w, "rbRecalculate")->setChecked(true);
+        EXPECT_EQ(test::namedChild<QDateEdit>(w, "EDateMin")->date(), QDate(2024, 1, 1));
+        w->close();
+    }
+    {
+        auto settings = ui::openUserSettings();
+        settings->beginGroup(QStringLiteral("TFDecomptes"));
+        EXPECT_EQ(settings->value(QStringLiteral("EDateMin")).toDate(), QDate(2024, 1, 1));
+        for (const QString &key : settings->allKeys())
+            EXPECT_FALSE(settings->value(key).toString().contains(QLatin1String("1900")))
+                << key.toStdString();
+        // A profile that kept the bound before is not believed.
+        settings->setValue(QStringLiteral("EDateMin"), QDate(1900, 1, 1));
+    }
+    auto w = wizard(QDate(2025, 5, 10));
+    EXPECT_EQ(test::namedChild<QDateEdit>(w, "EDateMin")->date(), QDate(2025, 1, 1));
+
+    // A run over any period shows its own start.
+    test::namedChild<QRadioButton>(w, "rbRecalculate")->setChecked(true);
+    runToSummary(*w);
+    EXPECT_EQ(test::namedChild<QLabel>(w, "lRunPeriod")->text(),
+              QStringLiteral("Période : du 01/01/2024 au 31/03/2024"));
 }
 
 TEST_F(StatementWizardTest, WelcomeRunSummaryActionsAllDone)
@@ -481,8 +524,9 @@ TEST_F(StatementWizardTest, ACloseDuringTheLoopWaitsForItsEnd)
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     int rows = 0;
     w->actionSteps.close = [&](const StatementRow &, const QList<StatementRow> &, const ClosingLog &) {
-        if (++rows == 1)
+        if (++rows == 1) {
             EXPECT_FALSE(w->close()); // refused while the loop runs
+        }
         return true;
     };
     w->resumeAll();
@@ -517,7 +561,7 @@ TEST_F(StatementWizardTest, AFailedRunStaysOnTheProgressPage)
 {
     auto w = wizard();
     w->preBenefAll();
-    conn->execText(QStringLiteral("CREATE FUNCTION failing() RETURNS trigger LANGUAGE plpgsql AS"
+    conn->execScript(QStringLiteral("CREATE FUNCTION failing() RETURNS trigger LANGUAGE plpgsql AS"
                                   " $$BEGIN RAISE EXCEPTION 'tmpctr en panne'; END$$;"
                                   " CREATE TRIGGER failing BEFORE INSERT ON tmpctr FOR EACH ROW"
                                   " EXECUTE FUNCTION failing();"));
@@ -671,6 +715,46 @@ TEST_F(StatementWizardTest, WorkbooksAndReportsFromTheRegisteredServices)
         ui::registerMainAction(QLatin1String(action), {});
     registerStatementWorkbooks({});
     registerSynthesisWorkbook({});
+}
+
+// The command line and the wizard, each with its defaults, print one
+// statement the same: same layout, same date line, same text.
+TEST_F(StatementWizardTest, TheCommandLineWritesTheWizardsStatement)
+{
+    QTemporaryDir program, working, exports;
+    const auto dm = installServices(program.path(), working.path());
+    // The shipped translations, as the program's start-up loads them.
+    ASSERT_GT(
+        Translations(*conn).ImportTranslationsCsv(QCoreApplication::applicationDirPath() + QLatin1Char('/')),
+        0);
+    auto w = wizard();
+    runToSummary(*w);
+    w->resumeNone();
+    const int row = w->summaryRows()->value(0, QStringLiteral("idbeneficiaire")).toInt() == 2 ? 0 : 1;
+    w->summaryRows()->setValue(row, w->summaryRows()->fieldIndex(QStringLiteral("checked")), true);
+    w->WizardButtonClick(Button::Next);
+    test::namedChild<QCheckBox>(w, "ckExportPDF")->click();
+    test::namedChild<QLineEdit>(w, "EPdfPath")->setText(exports.path());
+    w->WizardButtonClick(Button::Next);
+    ASSERT_EQ(w->currentPage(), w->page(TFDecomptes::Page::AllDone))
+        << test::namedChild<QPlainTextEdit>(w, "mLog2")->toPlainText().toStdString();
+    const QStringList written = QDir(exports.path()).entryList(QDir::Files);
+    ASSERT_EQ(written.size(), 1) << written.join(QLatin1Char('|')).toStdString();
+
+    const QString out = QDir(working.path()).filePath(QStringLiteral("tool.pdf"));
+    const test::StatementToolRun tool =
+        test::runStatementTool(scratch->database.name(),
+                               {QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--payee"),
+                                QStringLiteral("2"), QStringLiteral("--out"), out});
+    ASSERT_EQ(tool.exitCode, 0) << tool.err.toStdString();
+
+    const QString byWizard = test::pdfText(QDir(exports.path()).filePath(written[0]));
+    const QString byTool = test::pdfText(out);
+    EXPECT_TRUE(byWizard.contains(QStringLiteral("Arrêté de compte"))) << byWizard.toStdString();
+    EXPECT_TRUE(byWizard.contains(QStringLiteral("Le ") +
+                                  QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))))
+        << byWizard.toStdString();
+    EXPECT_EQ(byTool, byWizard);
 }
 
 // A shares C1 and its child C2 with B: closing A without B is refused before
@@ -974,7 +1058,7 @@ TEST_F(StatementWizardTest, NoBarStaysBusyAfterARefusedOrCancelledRun)
     EXPECT_TRUE(busyBars().isEmpty());
 
     // The server refuses the run's own record: the run never starts.
-    conn->execText(QStringLiteral("CREATE FUNCTION refusing() RETURNS trigger LANGUAGE plpgsql AS"
+    conn->execScript(QStringLiteral("CREATE FUNCTION refusing() RETURNS trigger LANGUAGE plpgsql AS"
                                   " $$BEGIN RAISE EXCEPTION 'calculs interdits'; END$$;"
                                   " CREATE TRIGGER refusing BEFORE INSERT ON calculations FOR EACH ROW"
                                   " EXECUTE FUNCTION refusing();"));
@@ -985,7 +1069,7 @@ TEST_F(StatementWizardTest, NoBarStaysBusyAfterARefusedOrCancelledRun)
     EXPECT_EQ(w->currentPage(), w->page(TFDecomptes::Page::Progress));
     EXPECT_FALSE(w->isLoopRunning());
     EXPECT_TRUE(busyBars().isEmpty()) << busyBars().join(QLatin1Char(',')).toStdString();
-    conn->execText(QStringLiteral("DROP TRIGGER refusing ON calculations;"));
+    conn->execScript(QStringLiteral("DROP TRIGGER refusing ON calculations;"));
 
     // A run interrupted at once.
     w->WizardButtonClick(Button::Back);

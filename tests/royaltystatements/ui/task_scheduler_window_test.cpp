@@ -175,8 +175,7 @@ TEST_F(TaskSchedulerWindow, CloseDuringASendWaitsForTheOutcome)
     ASSERT_TRUE(w->isSending());
     sub->close();
     EXPECT_TRUE(sub);
-    QTest::qWaitFor([&] { return sub.isNull(); }, 15000);
-    EXPECT_TRUE(sub.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sub.isNull(); }, 15000));
     EXPECT_EQ(text(QStringLiteral("SELECT (finished IS NOT NULL)::text FROM tasks WHERE idtask = :id"), id),
               QStringLiteral("true"));
 }

@@ -43,7 +43,7 @@ TEST_F(StatementPreFlightChecks, TheFixtureIsCleanAndEachFaultIsCounted)
     for (const char *check : kChecks)
         EXPECT_EQ(clean.value(QString::fromUtf8(check), -1), 0) << check;
 
-    conn->execText(QStringLiteral(
+    conn->execScript(QStringLiteral(
         "UPDATE liencontratbenef SET proratan = 40 WHERE idcontrat = 3;"           // 40 % on C3
         "DELETE FROM liencontratbenef WHERE idcontrat = 1 AND idbeneficiaire = 2;" // C1 loses B, C2 keeps B
         "INSERT INTO benefcontrats (idbeneficiaire, idcontrat, solde, datecloture) VALUES (1, 2, 0, "

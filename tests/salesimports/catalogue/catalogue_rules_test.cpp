@@ -85,7 +85,7 @@ TEST(CatalogueRules, AFailingFileLeavesTheDatabaseAsItWas)
     EXPECT_EQ(test::catalogueDump(f.db.connection), before);
 
     // A link the server refuses shows its own message before the line's.
-    f.db.connection.exec(
+    f.db.connection.execScript(
         QStringLiteral("ALTER TABLE titres DROP CONSTRAINT no_forty; "
                        "ALTER TABLE titresupport ADD CONSTRAINT no_link CHECK (idtitre < 0) NOT VALID"));
     interaction.messages.clear();
@@ -264,7 +264,7 @@ TEST(CatalogueRules, LookupOrderDeletedItemsAndCutTexts)
     EXPECT_EQ(f.feedback.lines, QStringList({QStringLiteral("label coupé à 40 caractères : ") + longLabel}));
 
     const QString id = f.value(QStringLiteral("SELECT idsupport FROM supports WHERE nom = 'Par ref'"));
-    f.db.connection.exec(
+    f.db.connection.execScript(
         QStringLiteral("DELETE FROM titresupport; DELETE FROM supports WHERE nom = 'Par ref'"));
     f.feedback.lines.clear();
     ASSERT_TRUE(
@@ -301,7 +301,7 @@ TEST(CatalogueRules, RepeatedReleaseLinesAndACodeDeletedSinceTheLastRun)
     EXPECT_TRUE(f.feedback.lines.isEmpty()) << f.feedback.lines.join(QLatin1Char(10)).toStdString();
 
     const QString id = f.value(QStringLiteral("SELECT idsupport FROM supports"));
-    f.db.connection.exec(QStringLiteral("DELETE FROM titresupport; DELETE FROM supports"));
+    f.db.connection.execScript(QStringLiteral("DELETE FROM titresupport; DELETE FROM supports"));
     ASSERT_TRUE(f.run(CatalogueFormat::Believe, file));
     const QString notFound = QStringLiteral("idsupport %1 non trouvé").arg(id);
     EXPECT_EQ(f.feedback.lines, QStringList({notFound, notFound, notFound}));

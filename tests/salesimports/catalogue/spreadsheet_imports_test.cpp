@@ -32,7 +32,7 @@ TEST(SpreadsheetImports, SppfUpdateCompletesKnownTitles)
     test::RecordingInteraction interaction;
     feedback.setInteraction(interaction);
     ASSERT_TRUE(salesimports::ImportTitresSppf(db.connection, fixture("sppf/sppf.xlsx"), false, feedback));
-    db.connection.exec(QStringLiteral("UPDATE titres SET interprete = NULL WHERE isrc = 'FRQEL2600002'; "
+    db.connection.execScript(QStringLiteral("UPDATE titres SET interprete = NULL WHERE isrc = 'FRQEL2600002'; "
                                       "DELETE FROM codes WHERE codetype = 'SPPFKEY' AND code = 'K2'"));
     const int codes = db.connection.selectValue(QStringLiteral("SELECT count(*) FROM codes")).toInt();
 

@@ -42,7 +42,7 @@ inline void loadSppfSales(db::Connection &c)
 {
     QFile sql(sppfFixture(QStringLiteral("sales.sql")));
     ASSERT_TRUE(sql.open(QIODevice::ReadOnly));
-    c.execText(QString::fromUtf8(sql.readAll()));
+    c.execScript(QString::fromUtf8(sql.readAll()));
 }
 
 // Copies the two fixture workbooks into `dir`.

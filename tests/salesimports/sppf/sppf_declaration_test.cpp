@@ -186,8 +186,9 @@ TEST(SppfDeclaration, TheFillWritesTheGoldenCellsAndLeavesTheRestOfThePackageAlo
                 const bool edited = name == QLatin1String("xl/worksheets/sheet1.xml") ||
                                     name == QLatin1String("xl/styles.xml") ||
                                     name == QLatin1String("xl/workbook.xml");
-                if (!edited)
+                if (!edited) {
                     EXPECT_EQ(after.at(name), bytes) << name.toStdString();
+                }
             }
             // Formulas are recalculated when the workbook is opened; a
             // workbook without formulas keeps its workbook part.
@@ -216,7 +217,7 @@ TEST(SppfDeclaration, ASumPastTheIntegerRangeStopsTheFillWithTheFileUnchanged)
     ZELMO_REQUIRE_PG();
     Declaration d;
     // Two releases on one workbook row, together past 2 147 483 647 units.
-    d.db.connection.exec(QStringLiteral(
+    d.db.connection.execScript(QStringLiteral(
         "UPDATE supports SET uniquesppfid = 'SP1' WHERE idsupport = 2; "
         "INSERT INTO ventes (idsupport, qte, montant, datevente, idpays, iddistributeur, isstream) "
         "SELECT 2, 2147483647, 2147483647, DATE '2025-02-01', (SELECT min(idpays) FROM pays WHERE code3l = "

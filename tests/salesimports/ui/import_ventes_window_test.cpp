@@ -6,11 +6,14 @@
 #include "appcore/startup/StartupValues.h"
 #include "appcore/startup/TDM.h"
 #include "appcore/ui/main/MainActionRegistry.h"
+#include "appcore/ui/widgets/DateEdit.h"
+#include "appcore/ui/widgets/GridModel.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "appcore/ui/widgets/MdiArea.h"
 #include "salesimports/ui/SalesImportsRegistration.h"
 #include "salesimports/ui/TFImportVentes.h"
 #include "tests/support/RecordingInteraction.h"
+#include "tests/support/TypedDates.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -132,6 +135,12 @@ TEST(TFImportVentes, FolderDrops)
     EXPECT_EQ(names, QStringList({"drop/a.csv", "drop/b.csv", "drop/sub/c.csv", "solo.csv"}));
     EXPECT_EQ(w.lFilesCount->text(), QStringLiteral("4 fichier(s)"));
     EXPECT_FALSE(w.lFilesEmpty->isVisible());
+    // Each file by its name, the whole path on hover.
+    QAbstractItemModel *model = w.vFiles->view()->model();
+    const int column = w.vFiles->gridModel()->columnOf(QStringLiteral("Filename"));
+    const QModelIndex first = model->index(0, column);
+    EXPECT_EQ(first.data(Qt::DisplayRole).toString(), QStringLiteral("a.csv"));
+    EXPECT_EQ(first.data(Qt::ToolTipRole).toString(), root.filePath("drop/a.csv"));
 }
 
 // The whole road: pre-import, report, preview and back, currencies with a
@@ -192,7 +201,7 @@ TEST(TFImportVentes, WholeImport)
     w.ckMergeAllFilesInOneImport->setChecked(true);
     EXPECT_TRUE(w.EContreValeurGlobale->isEnabled());
     // A validation that fails writes nothing and stays on its page.
-    t.db.connection.execText(QStringLiteral(
+    t.db.connection.execScript(QStringLiteral(
         "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'refusé'; END "
         "$$; "
         "CREATE TRIGGER refuse BEFORE INSERT ON ventes FOR EACH ROW EXECUTE FUNCTION refuse()"));
@@ -204,7 +213,7 @@ TEST(TFImportVentes, WholeImport)
         << t.interaction.messages.last().toStdString();
     EXPECT_EQ(t.number("SELECT COUNT(*) FROM imports"), 0);
     EXPECT_TRUE(w.bNext->isEnabled());
-    t.db.connection.execText(QStringLiteral("DROP TRIGGER refuse ON ventes"));
+    t.db.connection.execScript(QStringLiteral("DROP TRIGGER refuse ON ventes"));
     w.NextClick();
     ASSERT_EQ(w.ImportState, TFImportVentes::isFinished) << t.interaction.messages.join('\n').toStdString();
     EXPECT_EQ(w.pages->currentWidget(), w.pgFinished);
@@ -433,4 +442,41 @@ TEST(TFImportVentes, ItsOwnClosesTakeItsFrameInsideTheMainArea)
         settle();
     }
     ui::registerMainAction(QStringLiteral("aImportVentes"), {});
+}
+
+// The sale date typed into the empty "Date" (with or without its slashes)
+// is the date the wizard takes; a text that is no date stops it with its
+// own message, not with "no date chosen".
+TEST(TFImportVentes, ATypedSaleDateIsTaken)
+{
+    ZELMO_REQUIRE_PG();
+    WizardFixture t;
+    const struct {
+        const char *typed;
+        QDate expected; // invalid: refused
+    } cases[] = {
+        {"31/03/2024", QDate(2024, 3, 31)}, {"31032024", QDate(2024, 3, 31)}, {"31/13/2024", QDate()}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        TFImportVentes w(*t.dm);
+        ASSERT_TRUE(w.focusFilter(t.definitionInProgram()));
+        t.choose(w, QStringLiteral("Distrib"));
+        w.resize(900, 700);
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        zelmo::test::typeIntoDate(w.ESaleDate, QString::fromLatin1(c.typed));
+        t.interaction.messages.clear();
+        w.NextClick();
+        if (c.expected.isValid()) {
+            EXPECT_EQ(w.ESaleDate->date(), c.expected);
+            EXPECT_EQ(w.ESaleDate->text(), QStringLiteral("31/03/2024"));
+            // The next check is the files'.
+            EXPECT_EQ(t.interaction.messages, QStringList{QStringLiteral("Aucun fichier à traiter")});
+        } else {
+            EXPECT_EQ(t.interaction.messages,
+                      QStringList{QStringLiteral("Date incorrecte : « 31/13/2024 »")});
+            EXPECT_EQ(w.ESaleDate->text(), QString::fromLatin1(c.typed));
+        }
+    }
 }

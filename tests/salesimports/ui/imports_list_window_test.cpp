@@ -43,6 +43,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,14 @@ TEST(ImportsWindowTest, StylesActionsAndChanges)
     EXPECT_EQ(lockCell(locked, Qt::DecorationRole).value<QIcon>().pixmap(16).toImage(),
               glyph(TDMGlyphs::Locked).pixmap(16).toImage());
     EXPECT_FALSE(lockCell(complete, Qt::DecorationRole).isValid());
+    // The lock column says what it holds, in full.
+    {
+        ui::GridModel *model = t.window->VImports->gridModel();
+        const int column = model->columnOf(QStringLiteral("islocked"));
+        EXPECT_EQ(model->headerData(column, Qt::Horizontal).toString(), QStringLiteral("Verrou"));
+        QHeaderView *header = t.window->VImports->view()->header();
+        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
+    }
     for (int id : {locked, complete}) {
         EXPECT_FALSE(lockCell(id, Qt::DisplayRole).isValid());
         EXPECT_FALSE(lockCell(id, Qt::CheckStateRole).isValid());
@@ -190,6 +199,9 @@ TEST(ImportsWindowTest, StylesActionsAndChanges)
     t.select({t.import});
     t.interaction.answers.push_back(Answer::Yes);
     t.window->DesimporterClick();
+    // Enter on the question keeps the lines: Cancel is its default button.
+    ASSERT_FALSE(t.interaction.questionButtons.empty());
+    EXPECT_EQ(t.interaction.questionButtons.back(), Buttons::YesCancelDefaultCancel);
     EXPECT_EQ(t.number("SELECT count(*) FROM ventes WHERE idimport = :i", {{"i", t.import}}), 0);
     EXPECT_EQ(t.rowOf(t.import), -1);
     EXPECT_EQ(t.interaction.messages.size(), 2);
@@ -354,7 +366,7 @@ TEST_F(CheckRIWindow, OpensWideEnoughForItsRulesAndRepairButtons)
 
 TEST_F(CheckRIWindow, TheShippedRepairRestoresADroppedIndexAndTheCascade)
 {
-    pg->connection.execText(
+    pg->connection.execScript(
         QStringLiteral("DROP INDEX codes_idtitre_idx; "
                        "ALTER TABLE beneficiaires DROP CONSTRAINT beneficiaires_idad_fkey;"));
     auto window = open();
@@ -447,7 +459,7 @@ TEST(ImportsListActions, EachActionOpensItsWindow)
     // "Correspondances" opens the matching window of the focused import beside the list.
     dm->addService(std::make_unique<CodeCaches>(dm->PgConnection1(), dm->helpers()));
     DM = dm.get();
-    db.connection.execText(QStringLiteral(
+    db.connection.execScript(QStringLiteral(
         "INSERT INTO distributeurs (iddistributeur, nom, signature) VALUES (77, 'D', 'D'); "
         "INSERT INTO imports (type, filename, iddistributeur) VALUES ('VENTES', 'v.csv', 77);"));
     (*ui::mainActionHandler(QStringLiteral("aListeImports")))(area, &mainWindow);

@@ -96,18 +96,23 @@ TEST_F(MainWindow, RightsDecideTheVisibleActions)
         QString user;
         QString permissions; // rows inserted first
         bool sql, backups, empty;
+        bool danger; // the submenu holding "Restaurer une sauvegarde"
     } cases[] = {
         {"superuser", true, QStringLiteral("alice"),
-         QStringLiteral("INSERT INTO permissions (username) VALUES ('bob')"), true, true, true},
-        {"empty table", false, QStringLiteral("alice"), QString(), true, true, true},
+         QStringLiteral("INSERT INTO permissions (username) VALUES ('bob')"), true, true, true, true},
+        {"empty table", false, QStringLiteral("alice"), QString(), true, true, true, true},
         {"sql only", false, QStringLiteral("alice"),
          QStringLiteral(
              "INSERT INTO permissions (username, candosql) VALUES ('alice', true), ('bob', false)"),
-         true, false, false},
+         true, false, false, true},
+        // The backup right alone reaches the restore.
+        {"backups only", false, QStringLiteral("alice"),
+         QStringLiteral("INSERT INTO permissions (username, candobackups) VALUES ('alice', true)"), false,
+         true, false, true},
         {"no row", false, QStringLiteral("alice"),
          QStringLiteral("INSERT INTO permissions (username, candosql, candobackups, canemptydb) "
                         "VALUES ('bob', true, true, true)"),
-         false, false, false},
+         false, false, false, false},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
@@ -120,7 +125,7 @@ TEST_F(MainWindow, RightsDecideTheVisibleActions)
         auto *danger = w.findChild<QMenu *>(QStringLiteral("mDanger"));
         ASSERT_TRUE(danger);
         EXPECT_EQ(w.action(QStringLiteral("aConsoleSQL"))->isVisible(), k.sql);
-        EXPECT_EQ(danger->menuAction()->isVisible(), k.sql);
+        EXPECT_EQ(danger->menuAction()->isVisible(), k.danger);
         EXPECT_EQ(w.action(QStringLiteral("aBackup"))->isVisible(), k.backups);
         EXPECT_EQ(w.action(QStringLiteral("aRestoreDB"))->isVisible(), k.backups);
         EXPECT_EQ(w.action(QStringLiteral("aViderFichiers"))->isVisible(), k.empty);
@@ -185,7 +190,7 @@ TEST_F(MainWindow, DeveloperModeShowsTheMaintenanceMenuTheTestButtonAndTheBulkIm
 
 TEST_F(MainWindow, OffersToValidateConstraintsWhenShown)
 {
-    c().exec(QStringLiteral("CREATE TABLE checked (n integer); INSERT INTO checked VALUES (5);"
+    c().execScript(QStringLiteral("CREATE TABLE checked (n integer); INSERT INTO checked VALUES (5);"
                             "ALTER TABLE checked ADD CONSTRAINT c1 CHECK (n > 0) NOT VALID;"
                             "ALTER TABLE checked ADD CONSTRAINT c2 CHECK (n < 3) NOT VALID;"
                             "ALTER TABLE checked ADD CONSTRAINT c3 CHECK (n <> 4) NOT VALID;"));
@@ -205,7 +210,7 @@ TEST_F(MainWindow, OffersToValidateConstraintsWhenShown)
 
 TEST_F(MainWindow, UnattendedBackupAsksNothingAndCloses)
 {
-    c().exec(QStringLiteral("CREATE TABLE checked (n integer);"
+    c().execScript(QStringLiteral("CREATE TABLE checked (n integer);"
                             "ALTER TABLE checked ADD CONSTRAINT c1 CHECK (n > 0) NOT VALID;"));
     QStringList written;
     registerUnattendedBackup([&](const QString &name) {
