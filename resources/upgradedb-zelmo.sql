@@ -477,6 +477,14 @@ BEGIN
                    AND attname = 'filehashes' AND NOT attisdropped) THEN
         ALTER TABLE imports ADD COLUMN filehashes text[];
     END IF;
+    -- The fingerprint of the records each statement file brought (hex, the
+    -- same whatever their order or line ends), so that a statement saved
+    -- again or sorted otherwise is recognised too; NULL for the imports made
+    -- before it was kept. Added only when missing, like filehashes.
+    IF NOT EXISTS (SELECT 1 FROM pg_attribute WHERE attrelid = to_regclass('imports')
+                   AND attname = 'recordhashes' AND NOT attisdropped) THEN
+        ALTER TABLE imports ADD COLUMN recordhashes text[];
+    END IF;
 
     CREATE TABLE IF NOT EXISTS codes (
         idcode integer NOT NULL DEFAULT nextval('codes_idcode_seq'::regclass) PRIMARY KEY,

@@ -20,6 +20,10 @@ struct SalesImportFile {
     // what is not a regular file. Kept with the import to recognise the same
     // statement when it comes again.
     QString sha256{};
+    // The fingerprint of the records read from the file, whatever their
+    // order or line ends (RecordsFingerprint); empty when it brought none.
+    // Kept with the import to recognise the statement saved again.
+    QString recordsHash{};
 };
 
 // A sheet read by the pre-import (the sheets table).

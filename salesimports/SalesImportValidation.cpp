@@ -84,8 +84,9 @@ bool confirmNoDoubleImport(db::Connection &connection, const SalesValidationSett
 }
 
 // The distributor's sales import that already holds this file: one that
-// kept the same bytes or, made before the hashes were kept, one with the
-// same file name whose lines have the same count and original total.
+// kept the same bytes or the same records (the statement saved again or
+// sorted otherwise) or, made before the hashes were kept, one with the same
+// file name whose lines have the same count and original total.
 // Returns the question's opening ("Le fichier ... (import n).") or nothing.
 QString importedBefore(db::Connection &connection, const SalesValidationSettings &settings,
                        const SalesImportFile &file, const QString &name)
@@ -94,6 +95,7 @@ QString importedBefore(db::Connection &connection, const SalesValidationSettings
     q.setSql(QStringLiteral(
         "SELECT i.idimport, COALESCE(to_char(i.dateimport, 'DD/MM/YYYY'), '?') FROM imports i "
         "WHERE i.type='VENTES' AND i.iddistributeur=:d AND (:hash = ANY(i.filehashes) "
+        "OR :records = ANY(i.recordhashes) "
         "OR (i.filehashes IS NULL AND i.filename=:name AND EXISTS ("
         "SELECT 1 FROM (SELECT COUNT(*) AS n, COALESCE(SUM(originalamount),0) AS t FROM ventes v "
         "WHERE v.idimport=i.idimport) o, (SELECT COUNT(*) AS n, COALESCE(SUM(originalamount),0) AS t "
@@ -103,6 +105,9 @@ QString importedBefore(db::Connection &connection, const SalesValidationSettings
     q.bind(QStringLiteral("d"), settings.iddistributeur);
     // No hash (not a regular file) matches no import.
     q.bind(QStringLiteral("hash"), file.sha256.isEmpty() ? Variant::null() : Variant(file.sha256));
+    // Nor does a file that brought no record.
+    q.bind(QStringLiteral("records"),
+           file.recordsHash.isEmpty() ? Variant::null() : Variant(file.recordsHash));
     q.bind(QStringLiteral("name"), name.left(200));
     q.bind(QStringLiteral("zid"), QString::number(file.filenumber));
     q.open();
@@ -113,14 +118,15 @@ QString importedBefore(db::Connection &connection, const SalesValidationSettings
 }
 
 // Whether a file goes into this validation: one imported before, or with
-// the bytes of a file `kept` already holds, is refused or asked about (No
-// by default).
+// the bytes or the records of a file `kept` already holds, is refused or
+// asked about (No by default).
 bool keepFile(db::Connection &connection, const SalesValidationSettings &settings,
               const SalesImportFile &file, const std::vector<const SalesImportFile *> &kept)
 {
     QString earlier;
     for (const SalesImportFile *k : kept)
-        if (earlier.isEmpty() && !file.sha256.isEmpty() && k->sha256 == file.sha256)
+        if (earlier.isEmpty() && ((!file.sha256.isEmpty() && k->sha256 == file.sha256) ||
+                                  (!file.recordsHash.isEmpty() && k->recordsHash == file.recordsHash)))
             earlier =
                 QStringLiteral("Le fichier %1 a le même contenu que le fichier %2, importé en même temps.")
                     .arg(baseName(file.Filename), baseName(k->Filename));
@@ -135,11 +141,12 @@ bool keepFile(db::Connection &connection, const SalesValidationSettings &setting
 }
 
 CreatedSalesImport copyLines(db::Connection &connection, const SalesValidationSettings &settings,
-                             const QString &fileName, const QString *zoneFile, const QStringList &fileHashes)
+                             const QString &fileName, const QString *zoneFile, const QStringList &fileHashes,
+                             const QStringList &recordHashes)
 {
     CreatedSalesImport created;
     created.filename = fileName.left(200);
-    created.idimport = AddImportRecord(connection, fileName, settings, fileHashes);
+    created.idimport = AddImportRecord(connection, fileName, settings, fileHashes, recordHashes);
     // The count and total come from the rows inserted: `ventes` has no index on idimport.
     db::Query q(connection);
     QString sql = QStringLiteral("WITH copied AS (INSERT INTO ventes (") + kColumns +
@@ -163,14 +170,16 @@ CreatedSalesImport copyLines(db::Connection &connection, const SalesValidationSe
 } // namespace
 
 int AddImportRecord(db::Connection &connection, const QString &fileName,
-                    const SalesValidationSettings &settings, const QStringList &fileHashes)
+                    const SalesValidationSettings &settings, const QStringList &fileHashes,
+                    const QStringList &recordHashes)
 {
     db::Query q(connection);
     q.setSql(QStringLiteral(
-        "INSERT INTO imports (type,dateimport,subtype,iddistributeur,filename,datevente,filehashes) "
-        "VALUES ('VENTES',CURRENT_DATE,:subtype,:iddistributeur,:filename,:datevente,:hashes::TEXT[]) "
-        "RETURNING idimport"));
+        "INSERT INTO imports (type,dateimport,subtype,iddistributeur,filename,datevente,filehashes,"
+        "recordhashes) VALUES ('VENTES',CURRENT_DATE,:subtype,:iddistributeur,:filename,:datevente,"
+        ":hashes::TEXT[],:records::TEXT[]) RETURNING idimport"));
     q.bind(QStringLiteral("hashes"), hashArray(fileHashes));
+    q.bind(QStringLiteral("records"), hashArray(recordHashes));
     q.bind(QStringLiteral("subtype"), settings.definitionName.left(30));
     q.bind(QStringLiteral("iddistributeur"), settings.iddistributeur);
     q.bind(QStringLiteral("filename"), fileName.left(200));
@@ -217,12 +226,14 @@ std::vector<CreatedSalesImport> ValidateImport(db::Connection &connection,
         // is spread over the others.
         std::vector<const SalesImportFile *> kept;
         QStringList keptHashes;
+        QStringList keptRecords;
         db::Query leaveOut(connection);
         leaveOut.setSql(QStringLiteral("DELETE FROM tmpventes WHERE tmpzoneid LIKE :zid::TEXT ||'|%'"));
         for (const SalesImportFile &f : files) {
             if (keepFile(connection, settings, f, kept)) {
                 kept.push_back(&f);
                 keptHashes << f.sha256;
+                keptRecords << f.recordsHash;
             } else {
                 leaveOut.bind(QStringLiteral("zid"), QString::number(f.filenumber));
                 leaveOut.execute();
@@ -245,7 +256,7 @@ std::vector<CreatedSalesImport> ValidateImport(db::Connection &connection,
             q.bind(QStringLiteral("coeff"), coeff);
             q.execute();
         }
-        created.push_back(copyLines(connection, settings, name, nullptr, keptHashes));
+        created.push_back(copyLines(connection, settings, name, nullptr, keptHashes, keptRecords));
     } else {
         std::vector<const SalesImportFile *> kept;
         for (size_t i = 0; i < files.size(); ++i) {
@@ -253,7 +264,8 @@ std::vector<CreatedSalesImport> ValidateImport(db::Connection &connection,
                 continue;
             kept.push_back(&files[i]);
             const QString zid = QString::number(files[i].filenumber);
-            created.push_back(copyLines(connection, settings, names[qsizetype(i)], &zid, {files[i].sha256}));
+            created.push_back(copyLines(connection, settings, names[qsizetype(i)], &zid, {files[i].sha256},
+                                        {files[i].recordsHash}));
         }
         if (created.empty())
             return {};

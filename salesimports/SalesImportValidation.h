@@ -39,7 +39,7 @@ struct SalesValidationSettings {
     // imports when it began (see SalesPreImport).
     quint64 tmpTableToken = 0;
     QList<int> importsAtStart;
-    // A file the distributor imported before (the same bytes, or for the
+    // A file the distributor imported before (the same bytes or records, or for the
     // imports made before their files' hashes were kept the same name, line
     // count and total): Ask whether to import it again (No leaves it out),
     // or Refuse the whole validation with a SalesImportError naming the
@@ -52,9 +52,11 @@ struct SalesValidationSettings {
 
 // Inserts one sales `imports` row and returns its key. Too long a file
 // name or subtype is cut to the column. `fileHashes` are the SHA-256 of the
-// import's files (empty ones are not kept).
+// import's files, `recordHashes` the fingerprints of their records (empty
+// ones are not kept).
 int AddImportRecord(db::Connection &connection, const QString &fileName,
-                    const SalesValidationSettings &settings, const QStringList &fileHashes = {});
+                    const SalesValidationSettings &settings, const QStringList &fileHashes = {},
+                    const QStringList &recordHashes = {});
 
 // Copies the lines of `tmpventes` into `ventes` with their `imports` rows,
 // in one transaction under the distributor's advisory lock, each file's

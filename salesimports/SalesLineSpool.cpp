@@ -345,6 +345,17 @@ void SalesLineSpool::forEachLine(
     take(m_buffer);
 }
 
+void SalesLineSpool::forEachRow(const std::function<void(const char *data, qint64 size)> &onRow)
+{
+    forEachLine([&](qint64 index, const char *data, qint64 size) {
+        const auto r = m_replaced.constFind(index);
+        if (r != m_replaced.constEnd())
+            onRow(r->constData(), r->size());
+        else
+            onRow(data, size);
+    });
+}
+
 void SalesLineSpool::writeTo(db::CopyIn &copy, const std::function<void(int percent)> &onProgress)
 {
     const qint64 total = m_fileSize + m_buffer.size();

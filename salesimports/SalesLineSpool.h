@@ -42,6 +42,9 @@ public:
     // Writes over the line of that serial.
     void replace(int serial, const Row &row);
     qint64 count() const { return m_count; }
+    // Hands every line, in order and as last saved, in COPY's text format
+    // (its '\n' included).
+    void forEachRow(const std::function<void(const char *data, qint64 size)> &onRow);
     // Sends every line, in order, to the COPY; `onProgress` gets a percentage.
     void writeTo(db::CopyIn &copy, const std::function<void(int percent)> &onProgress);
     void clear();

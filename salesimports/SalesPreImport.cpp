@@ -13,6 +13,7 @@
 #include "importengine/run/SalesRecordDeclaration.h"
 #include "importengine/run/TImporterRunState.h"
 #include "importengine/script/ImportScriptCompiler.h"
+#include "salesimports/RecordsFingerprint.h"
 #include "salesimports/SalesImportError.h"
 #include "salesimports/SalesImportGuard.h"
 #include "salesimports/StatementHashes.h"
@@ -20,8 +21,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cmath>
+#include <exception>
+#include <map>
+#include <thread>
 
 namespace zelmo::salesimports
 {
@@ -102,6 +107,22 @@ int readErrorLine(const QString &message)
     return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
+// The engine's line for a value its definition's check refused ("Ligne 12:
+// Échec sur le champ amount : ..."), as a line error in the form of the
+// others; line 0 when the message is not one.
+SalesLineError checkFailure(const QString &file, const QString &message)
+{
+    if (!message.startsWith(QLatin1String("Ligne ")))
+        return {};
+    static const QRegularExpression form(QStringLiteral("^Ligne (\\d+): Échec sur le champ (\\S+) : (.*)$"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = form.match(message);
+    if (!m.hasMatch())
+        return {};
+    return {file, m.captured(1).toInt(),
+            QStringLiteral("Ligne %1, champ %2 : %3").arg(m.captured(1), m.captured(2), m.captured(3))};
+}
+
 } // namespace
 
 QString SalesLineError::text() const
@@ -158,6 +179,7 @@ impProcessResultStatus SalesPreImport::RunPreImport(const SalesPreImportSettings
     m_tabs.clear();
     m_zonesAVirer.clear();
     m_lineErrors.clear();
+    m_fatalCheckFailure = {};
     m_currentFile.clear();
     m_zoneOwners.clear();
     m_spool.clear();
@@ -220,6 +242,7 @@ impProcessResultStatus SalesPreImport::RunPreImport(const SalesPreImportSettings
         f.ErrorMessage.clear();
         f.ActiveZones.clear();
         f.sha256.clear();
+        f.recordsHash.clear();
     }
     StatementHashes hashes(paths);
 
@@ -240,6 +263,9 @@ impProcessResultStatus SalesPreImport::RunPreImport(const SalesPreImportSettings
         },
         [this](TImporter *sender, TImpZone *zone) { OnImporterResave(sender, zone); });
     if (result != prsOk) {
+        // A check of the definition that stops the run names its line.
+        if (result == prsFatalError && m_fatalCheckFailure.line > 0)
+            m_lineErrors.push_back(m_fatalCheckFailure);
         status(imp.Status().status_action());
         return result;
     }
@@ -250,14 +276,32 @@ impProcessResultStatus SalesPreImport::RunPreImport(const SalesPreImportSettings
     status(text("Msg_TransferingToServer"));
     m_host.processEvents();
     loadLines();
+    // The records' fingerprints are read from the spool on a thread of their
+    // own while the server removes, totals and adjusts the lines.
+    std::map<int, QString> fingerprints;
+    std::exception_ptr fingerprintFailure;
+    std::jthread fingerprinting([this, &fingerprints, &fingerprintFailure] {
+        try {
+            fingerprints = recordFingerprints();
+        } catch (...) {
+            fingerprintFailure = std::current_exception();
+        }
+    });
     removeInvalidZones();
     computeTotals(files);
-    m_spool.clear();
     m_host.progress(100, 100);
 
     status(text("Msg_ApplyingDealerSpecifics"));
     m_host.processEvents();
     ApplyUserAdjustments(m_connection, settings.adjustments);
+    fingerprinting.join();
+    if (fingerprintFailure)
+        std::rethrow_exception(fingerprintFailure);
+    for (SalesImportFile &f : files) {
+        const auto it = fingerprints.find(f.filenumber);
+        f.recordsHash = it == fingerprints.end() ? QString() : it->second;
+    }
+    m_spool.clear();
 
     status(text("Msg_LoadingData"));
     m_host.processEvents();
@@ -288,6 +332,8 @@ void SalesPreImport::OnImporterLog(TImporter *sender, const QString &message, bo
     if (!isDebug) {
         if (const int line = readErrorLine(message))
             m_lineErrors.push_back({m_currentFile, line, message});
+        else if (SalesLineError failure = checkFailure(m_currentFile, message); failure.line > 0)
+            m_fatalCheckFailure = std::move(failure);
     }
 }
 
@@ -495,9 +541,10 @@ void SalesPreImport::OnImporterPost(TImporter *sender, TImpZone *zone)
         return;
     TImporter &imp = *sender;
     const int serial = zone->fLevel->Serial;
-    m_currentLine = imp.Status().currligne();
+    // The record keeps the line it began on: it is posted once the next one starts.
+    m_currentLine = zone->RecordLine >= 0 ? zone->RecordLine : imp.Status().currligne();
     SalesLineSpool::Row row(salesLineColumns().size(), Variant::null());
-    row[size_t(salescol::linenumber)] = Variant(imp.Status().currligne());
+    row[size_t(salescol::linenumber)] = Variant(m_currentLine + 1);
     // A debug line per sales line: formatted only when the log keeps it.
     if (m_settings->debugMessages)
         OnImporterLog(sender, QStringLiteral("POST/sales : %1 #%2").arg(zone->fname, QString::number(serial)),
@@ -615,6 +662,49 @@ void SalesPreImport::loadLines()
     db::CopyIn copy(m_connection, QStringLiteral("tmpventes"), salesLineColumnNames());
     m_spool.writeTo(copy, [this](int percent) { SalesLoaderProgress(percent); });
     m_linesLoaded = copy.finish();
+}
+
+std::map<int, QString> SalesPreImport::recordFingerprints()
+{
+    // Zone identifiers as the spool writes them.
+    QSet<QByteArray> removed;
+    for (const QString &id : std::as_const(m_zonesAVirer)) {
+        QByteArray encoded;
+        SalesLineSpool::encode(encoded, {Variant(cutToWidth(id, 200))});
+        encoded.chop(1);
+        removed.insert(encoded);
+    }
+    std::map<int, RecordsFingerprint> byFile;
+    QByteArray record;
+    m_spool.forEachRow([&](const char *data, qint64 size) {
+        // Where the record stood (its line, its file and zone) is no part of
+        // what it holds.
+        record.clear();
+        QByteArrayView zone;
+        int column = 0;
+        for (qint64 from = 0; from < size; ++column) {
+            qint64 end = from;
+            while (end < size && data[end] != '\t' && data[end] != '\n')
+                ++end;
+            const QByteArrayView value(data + from, end - from);
+            if (column == salescol::tmpzoneid)
+                zone = value;
+            else if (column != salescol::linenumber)
+                record.append(value).append('\t');
+            from = end + 1;
+        }
+        if (removed.contains(zone.toByteArray()))
+            return;
+        const qsizetype bar = zone.indexOf('|');
+        bool ok = false;
+        const int file = zone.first(bar < 0 ? 0 : bar).toInt(&ok);
+        if (ok)
+            byFile[file].add(record);
+    });
+    std::map<int, QString> fingerprints;
+    for (auto &[file, fingerprint] : byFile)
+        fingerprints.emplace(file, fingerprint.result());
+    return fingerprints;
 }
 
 void SalesPreImport::removeInvalidZones()

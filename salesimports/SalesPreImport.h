@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -130,6 +131,10 @@ private:
     void OnImporterResave(importengine::TImporter *sender, importengine::TImpZone *zone);
     void SalesLoaderProgress(int percent);
     void loadLines();
+    // The fingerprint of the records each file brought, by file number
+    // (SalesImportFile::recordsHash); reads only the spool and the zones
+    // removed, so it runs beside the server's work.
+    std::map<int, QString> recordFingerprints();
     void removeInvalidZones();
     void computeTotals(std::vector<SalesImportFile> &files);
     QString zoneIdentifier(importengine::TImporter &imp, importengine::TImpZone *zone);
@@ -152,6 +157,9 @@ private:
     QString m_definitionName;
     QStringList m_zonesAVirer;
     std::vector<SalesLineError> m_lineErrors;
+    // The last value a check of the definition refused: the error of a run
+    // that check stopped.
+    SalesLineError m_fatalCheckFailure;
     QString m_currentFile;
     // Whether a sheet of the current file reached its data.
     bool m_fileHeadersFound = false;

@@ -68,8 +68,19 @@ ConfigurationData::ConfigurationData(db::Connection &connection, const QString &
                                   "ORDER BY language, context, token"),
                    QStringLiteral("translations"), QStringLiteral("idtrad"));
     translations->afterPost = [this](Dataset &) { emit lookupChanged(QStringLiteral("qTranslations")); };
-    newDataset(QStringLiteral("qCurrencies"), QStringLiteral("SELECT * FROM currencyrates ORDER BY currency"),
-               QStringLiteral("currencyrates"), QStringLiteral("idcurrencyrate"));
+    Dataset *rates = newDataset(QStringLiteral("qCurrencies"),
+                                QStringLiteral("SELECT * FROM currencyrates ORDER BY currency"),
+                                QStringLiteral("currencyrates"), QStringLiteral("idcurrencyrate"));
+    // A rate of 0 would turn every sale in that currency into 0 at its next import.
+    rates->beforePost = [](Dataset &ds) {
+        const Variant rate = ds.fieldValue(QStringLiteral("rate"));
+        if (!rate.isNull() && rate.toDouble() <= 0)
+            throw std::runtime_error(
+                QStringLiteral(
+                    "Taux invalide pour la devise « %1 » : un taux de change doit être supérieur à 0")
+                    .arg(ds.fieldValue(QStringLiteral("currency")).toString())
+                    .toStdString());
+    };
     Dataset *countries = newDataset(
         QStringLiteral("qCountries"),
         QStringLiteral("SELECT idpays, pays, code2l, highlightweight FROM pays ORDER BY priorite, idpays"),

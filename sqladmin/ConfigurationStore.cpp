@@ -1,5 +1,6 @@
 #include "sqladmin/ConfigurationStore.h"
 
+#include "appcore/core/TypedNumber.h"
 #include "appcore/db/Connection.h"
 #include "appcore/db/QueryHelpers.h"
 #include "appcore/db/TransactionGuard.h"
@@ -9,6 +10,10 @@
 
 #include <QDir>
 #include <QRegularExpression>
+
+#include <optional>
+#include <stdexcept>
+#include <utility>
 
 namespace zelmo::sqladmin
 {
@@ -73,22 +78,36 @@ int importPriceCategories(const QString &file,
     if (text(0, 0) != QLatin1String("idcatprix") || text(0, 1) != QLatin1String("name") ||
         text(0, 2) != QLatin1String("price"))
         return 0;
-    int count = 0;
+    // Every price is read before the first row is handed on: a price that
+    // is no number stops the import before anything is written.
+    std::vector<std::pair<QString, double>> rows;
     for (int row = 1; row <= sheet.lastRow(); ++row) {
         const QString name = text(row, 1);
         if (name.isEmpty())
             continue;
         readers::CellValue price;
         sheet.cell(row, 2, price);
-        Variant value;
+        std::optional<double> value;
         if (price.kind == readers::CellValue::Kind::Number)
-            value = Variant(price.number);
+            value = price.number;
         else if (price.kind == readers::CellValue::Kind::Text)
-            value = Variant(price.text.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble());
-        append(name, value);
-        ++count;
+            value = readTypedNumber(price.text);
+        if (!value) {
+            const QString written = text(row, 2);
+            const QString why =
+                written.trimmed().isEmpty()
+                    ? QStringLiteral("la catégorie « %1 » n'a pas de prix").arg(name)
+                    : QStringLiteral("le prix « %1 » de la catégorie « %2 » n'est pas un nombre")
+                          .arg(written, name);
+            throw std::runtime_error(QStringLiteral("Ligne %1 : %2 ; aucune catégorie n'a été importée.")
+                                         .arg(QString::number(row + 1), why)
+                                         .toStdString());
+        }
+        rows.emplace_back(name, *value);
     }
-    return count;
+    for (const auto &[name, price] : rows)
+        append(name, Variant(price));
+    return int(rows.size());
 }
 
 int linkTagToRows(db::Connection &connection, qint64 idtag, const QVector<Variant> &titles,

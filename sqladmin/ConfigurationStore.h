@@ -43,7 +43,10 @@ void exportPriceCategories(const QString &file, const std::vector<PriceCategory>
 // Reads a workbook written that way: when its first sheet's header is
 // exactly "idcatprix", "name", "price", every following row with a name is
 // handed to `append` (name, price); returns how many were. Column A is not
-// read. Throws what `append` throws (the rows before stay).
+// read. A price is a number cell or a text that reads as a number ("4,99",
+// "4.99 €"); any other price (blank, "abc") throws std::runtime_error naming
+// its row before any row is handed on. Throws what `append` throws; the
+// caller holds the rows handed on in one transaction.
 int importPriceCategories(const QString &file,
                           const std::function<void(const QString &, const Variant &)> &append);
 

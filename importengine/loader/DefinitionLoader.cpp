@@ -7,6 +7,7 @@
 #include "importengine/model/NameComparison.h"
 #include "importengine/model/TImporter.h"
 #include "importengine/model/ValueParsing.h"
+#include "importengine/readers/TextEncoding.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -67,13 +68,17 @@ impEngine workbookEngine(const QString &value)
     return eeCx;
 }
 
+// The encoding an engine's name asks for; a name no encoding answers to is
+// refused, since reading the file as UTF-8 instead would garble its texts.
 QString encodingFromText(const QString &text)
 {
     const QString e = text.toUpper();
+    if (e.isEmpty() || e == QLatin1String("UTF8") || e == QLatin1String("UTF-8"))
+        return QStringLiteral("UTF8");
     if (e == QLatin1String("UNICODE") || e == QLatin1String("ANSI") || e == QLatin1String("ASCII") ||
-        e.startsWith(QLatin1String("CP")))
+        (e.startsWith(QLatin1String("CP")) && readers::TextEncoding::codePageKnown(e)))
         return e;
-    return QStringLiteral("UTF8");
+    throw EImporterException(QStringLiteral("Encodage inconnu : \"%1\"").arg(text));
 }
 
 } // namespace

@@ -61,6 +61,7 @@ public:
     bool ghfound = false;
     bool isvalid = false;
     bool isopen = false;
+    int RecordLine = -1; // the line (0-based) on which the open record began
     bool IgnoreCurrentRec = false;
     bool ZoneIsActive = false;
     bool ZoneIsExcluded = false;

@@ -17,6 +17,9 @@ struct CellValue {
     // The number format shows whole numbers with at least this many digits ("0000000000000").
     int paddedDigits = 0;
 
+    // A formula saved without its computed value: there is nothing to read.
+    bool uncomputedFormula() const { return kind == Kind::Error && formula && text.isEmpty(); }
+
     // The cell's text as a reader of the sheet shows it: numbers in their
     // shortest exact decimal form with a dot and no exponent (numbertext),
     // a whole number under a zero-padding format with the leading zeros the

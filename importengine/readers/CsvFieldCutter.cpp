@@ -8,6 +8,7 @@ namespace zelmo::readers
 void CsvFieldCutter::cut(QStringView line, QChar separator, QChar quote)
 {
     m_count = 0;
+    m_unclosed = -1;
     m_line = line;
     const qsizetype n = line.size();
     if (m_buffer.size() < n)
@@ -78,6 +79,8 @@ void CsvFieldCutter::cut(QStringView line, QChar separator, QChar quote)
             w += k - i;
             i = k - 1;
         }
+        if (inQuotes)
+            m_unclosed = m_count;
         add(fieldStart, w - fieldStart, true);
         if (!ended)
             return;

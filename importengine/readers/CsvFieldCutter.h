@@ -20,6 +20,9 @@ public:
     void cut(QStringView line, QChar separator, QChar quote);
 
     qsizetype count() const { return m_count; }
+    // The field (0-based) whose quoted value the line ends inside, or -1:
+    // that field and the ones after it cannot be told apart.
+    qsizetype unclosedQuoteField() const { return m_unclosed; }
     // Field `index` (0-based); empty past the last field.
     QStringView field(qsizetype index) const
     {
@@ -49,6 +52,7 @@ private:
     QString m_buffer;
     std::vector<Span> m_fields;
     qsizetype m_count = 0;
+    qsizetype m_unclosed = -1;
 };
 
 // Number of columns of a delimited line: delimiters outside double-quoted

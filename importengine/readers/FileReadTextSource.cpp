@@ -1,6 +1,7 @@
 #include "importengine/readers/FileReadTextSource.h"
 
 #include "importengine/readers/SourceFile.h"
+#include "importengine/readers/TextBytesCheck.h"
 #include "importengine/readers/TextRepair.h"
 #include "importengine/readers/WholeFileRead.h"
 
@@ -16,19 +17,33 @@ FileReadTextSource::FileReadTextSource(const QString &path, const TextEncoding &
     openForReading(file);
     if (encoding.kind == TextEncoding::Kind::Utf8 && !removeNulls && repair == LineRepair::None) {
         m_bytes = readWholeFile(file, path);
+        checkTextBytes(m_bytes, encoding, false);
         m_index.build(m_bytes.constData(), m_bytes.size());
         m_utf8 = true;
         return;
     }
     {
         const QByteArray bytes = readWholeFile(file, path);
+        // Checked before decoding: a line of hundreds of megabytes is not decoded at all.
+        checkTextBytes(bytes, encoding, removeNulls);
         m_text = decodeText(bytes, encoding);
     }
+    if (encoding.kind == TextEncoding::Kind::CodePage)
+        checkDecodedText(m_text, encoding);
     if (removeNulls)
         m_text = StripNulls(m_text);
-    if (repair == LineRepair::Csv)
-        m_text = ReconcileCsvLines(m_text);
-    else if (repair == LineRepair::Fixed)
+    if (repair == LineRepair::Csv) {
+        qsizetype unclosed = -1;
+        QString joined = ReconcileCsvLines(m_text, &unclosed);
+        if (unclosed >= 0)
+            throw SourceReadError(
+                textLineFault(
+                    lineOfPosition(m_text, unclosed),
+                    QStringLiteral("guillemet ouvert qui n'est jamais refermé : la suite du fichier "
+                                   "serait prise dans une seule valeur"))
+                    .toStdString());
+        m_text = std::move(joined);
+    } else if (repair == LineRepair::Fixed)
         m_text = ReconcileFixedLines(m_text);
     indexLines();
 }

@@ -71,7 +71,17 @@ struct ContentHandler {
     // The cell being read.
     bool inCell = false;
     long cellRepeat = 1;
-    enum class Type { None, Float, Percent, Date, Time, Boolean, String, Error } type = Type::None;
+    enum class Type {
+        None,
+        Float,
+        Percent,
+        Date,
+        Time,
+        Boolean,
+        String,
+        Error,
+        Uncomputed
+    } type = Type::None;
     double number = 0;
     bool formula = false;
     int paragraphs = 0;
@@ -204,6 +214,8 @@ struct ContentHandler {
         Type t = type;
         if (t == Type::None && !chars.empty())
             t = Type::String; // a cell with text but no value type still shows that text
+        if (t == Type::None && formula)
+            t = Type::Uncomputed; // a formula saved without its value
         if (t != Type::None) {
             QString s;
             if (t == Type::String || t == Type::Error)
@@ -250,6 +262,9 @@ struct ContentHandler {
             break;
         case Type::Error:
             sheet->addError(col, c.text.isEmpty() ? QStringLiteral("#VALUE!") : c.text, f, span);
+            break;
+        case Type::Uncomputed:
+            sheet->addError(col, QStringView(), f, span);
             break;
         case Type::None:
             break;

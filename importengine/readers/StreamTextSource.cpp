@@ -1,6 +1,7 @@
 #include "importengine/readers/StreamTextSource.h"
 
 #include "importengine/readers/SourceFile.h"
+#include "importengine/readers/TextBytesCheck.h"
 
 #include <cstring>
 
@@ -84,7 +85,7 @@ qsizetype StreamTextSource::findBreak(qsizetype from, qsizetype &scanned) const
 
 // One line's bytes without its break, as a place in the buffer that stays
 // valid until the next read; false at the end of the file.
-bool StreamTextSource::readRawLine(qsizetype &start, qsizetype &length)
+bool StreamTextSource::readRawLine(int lineNumber, qsizetype &start, qsizetype &length)
 {
     const int unit = m_encoding.unitSize();
     qsizetype scan = m_pos;
@@ -111,6 +112,12 @@ bool StreamTextSource::readRawLine(qsizetype &start, qsizetype &length)
             return true;
         }
         const qsizetype rel = scanned - m_pos;
+        // A line is not gathered past what a line may hold, whatever its length.
+        if (m_buffer.size() - m_pos > MaxTextLineBytes + unit)
+            throw SourceReadError(
+                textLineFault(lineNumber,
+                              lineBytesFault(QByteArrayView(m_buffer).sliced(m_pos), m_encoding, true))
+                    .toStdString());
         if (!fill()) {
             if (m_pos >= m_buffer.size())
                 return false;
@@ -134,23 +141,40 @@ QString StreamTextSource::line(int number)
                                   .toStdString());
     qsizetype start = 0;
     qsizetype length = 0;
-    if (readRawLine(start, length))
+    if (readRawLine(number, start, length)) {
+        checkLine(number, start, length);
         m_lastLine = m_decoder.decode(m_buffer.constData() + start, length);
-    else
+        if (m_encoding.kind == TextEncoding::Kind::CodePage)
+            checkDecodedText(m_lastLine, m_encoding);
+    } else
         m_lastLine.clear();
     m_lastNumber = number;
     return m_lastLine;
 }
 
+void StreamTextSource::checkLine(int number, qsizetype start, qsizetype length) const
+{
+    const QString fault = lineBytesFault(QByteArrayView(m_buffer).sliced(start, length), m_encoding, false);
+    if (!fault.isEmpty())
+        throw SourceReadError(textLineFault(number, fault).toStdString());
+}
+
+// Counting reads every line once: each is checked on the way, so that a file
+// that cannot be read is refused before any of its lines is used.
 int StreamTextSource::lineCount()
 {
+    if (m_lineCount >= 0)
+        return m_lineCount;
     rewind();
     int count = 0;
     qsizetype start = 0;
     qsizetype length = 0;
-    while (readRawLine(start, length))
+    while (readRawLine(count, start, length)) {
+        checkLine(count, start, length);
         ++count;
+    }
     rewind();
+    m_lineCount = count;
     return count;
 }
 

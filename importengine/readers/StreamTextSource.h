@@ -27,7 +27,10 @@ public:
 
 private:
     qsizetype findBreak(qsizetype from, qsizetype &scanned) const;
-    bool readRawLine(qsizetype &start, qsizetype &length);
+    // Throws SourceReadError naming line `lineNumber` when it runs past MaxTextLineBytes.
+    bool readRawLine(int lineNumber, qsizetype &start, qsizetype &length);
+    // Throws SourceReadError when the line's bytes cannot be read in the encoding.
+    void checkLine(int number, qsizetype start, qsizetype length) const;
     bool fill();
 
     QFile m_file;
@@ -38,6 +41,7 @@ private:
     bool m_eof = false;
     int m_lastNumber = -1;
     QString m_lastLine;
+    int m_lineCount = -1; // once counted
 };
 
 } // namespace zelmo::readers

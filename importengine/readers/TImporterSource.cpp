@@ -109,6 +109,8 @@ void TImporterSource::openText(const QString &fileName)
             break;
         case eeStreamReader:
             m_text = std::make_unique<readers::StreamTextSource>(fileName, encoding);
+            // Counted (and checked) now: a file that cannot be read is refused before its first line.
+            m_text->lineCount();
             break;
         default: {
             m_engine = eeFileRead;
@@ -246,6 +248,47 @@ bool TImporterSource::plainDelimitedField(int start, QStringView &field)
     return true;
 }
 
+namespace
+{
+
+// "AB12" for the zero-based column 27 and row 11.
+QString cellName(int row, int column)
+{
+    QString letters;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters + QString::number(row + 1);
+}
+
+bool isBlankText(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.unicode() > u' ')
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString TImporterSource::uncomputedFormula(int row, int column) const
+{
+    return QStringLiteral("formule sans valeur calculée (feuille « %1 », cellule %2)")
+        .arg(m_imp.Status().status_tabname(), cellName(row, column));
+}
+
+bool TImporterSource::LineIsBlank(int line)
+{
+    if (m_imp.RunState().RealFileType == ftExcel || !m_text || line < 0)
+        return false;
+    if (m_imp.RunState().RealFileType == ftFix)
+        return isBlankText(transformedLine(line));
+    delimitedField(line, 1);
+    for (qsizetype i = 0; i < m_cutter.count(); ++i)
+        if (!isBlankText(m_cutter.field(i)))
+            return false;
+    return true;
+}
+
 Variant TImporterSource::GetStringAtPos(int start, int length, int rowDelta, bool keepCrLf,
                                         const Variant &handedIn)
 {
@@ -256,17 +299,41 @@ Variant TImporterSource::GetStringAtPos(int start, int length, int rowDelta, boo
         CellValue cell;
         if (!m_sheet || !m_sheet->cell(line, start - 1, cell))
             return Variant::null();
+        if (cell.uncomputedFormula()) {
+            m_lastReadError = uncomputedFormula(line, start - 1);
+            return Variant::null();
+        }
         return Variant(readers::UnquoteValue(cell.toText(), m_imp.Unquote));
     }
     if (!m_text)
         return handedIn;
     if (m_imp.RunState().RealFileType == ftFix) {
         const QString text = transformedLine(line);
+        // A field past the end of a line cut short is not there to be read
+        // (a blank line is passed over by the run).
+        if (start >= 1 && start > text.size() && !isBlankText(text)) {
+            m_lastReadError = QStringLiteral("la ligne s'arrête au caractère %1, avant la position %2")
+                                  .arg(text.size())
+                                  .arg(start);
+            return Variant::null();
+        }
         const QString part =
             start >= 1 ? (length > 0 ? text.mid(start - 1, length) : text.mid(start - 1)) : QString();
         return Variant(readers::UnquoteValue(part, m_imp.Unquote));
     }
-    QString value = delimitedField(line, start).toString();
+    const QStringView field = delimitedField(line, start);
+    if (m_cutter.unclosedQuoteField() >= 0 && start > m_cutter.unclosedQuoteField()) {
+        m_lastReadError = QStringLiteral("le guillemet ouvert à la colonne %1 n'est jamais refermé")
+                              .arg(m_cutter.unclosedQuoteField() + 1);
+        return Variant::null();
+    }
+    if (start > m_cutter.count() && !LineIsBlank(line)) {
+        m_lastReadError = QStringLiteral("la ligne n'a que %1 colonne(s), pas de colonne %2")
+                              .arg(m_cutter.count())
+                              .arg(start);
+        return Variant::null();
+    }
+    QString value = field.toString();
     if (m_imp.Unquote)
         value = readers::UnquoteValue(value, true);
     if (m_engine == eeFileRead) {
@@ -319,7 +386,9 @@ Variant TImporterSource::typedFromCell(Typed kind, const CellValue &cell)
     case CellValue::Kind::Text:
         return typedFromText(kind, cell.text);
     case CellValue::Kind::Error:
-        m_lastReadError = QStringLiteral("Erreur dans la cellule : %1").arg(cell.text);
+        m_lastReadError = cell.uncomputedFormula()
+                              ? uncomputedFormula(m_imp.Status().currligne(), m_typedColumn)
+                              : QStringLiteral("Erreur dans la cellule : %1").arg(cell.text);
         return Variant::null();
     case CellValue::Kind::Boolean:
         if (kind == Typed::Boolean)
@@ -375,6 +444,7 @@ Variant TImporterSource::typedRead(Typed kind, int start, int length)
     CellValue cell;
     if (m_sheet && m_imp.Status().currligne() >= 0)
         m_sheet->cell(m_imp.Status().currligne(), start - 1, cell);
+    m_typedColumn = start - 1;
     return typedFromCell(kind, cell);
 }
 

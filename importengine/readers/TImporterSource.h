@@ -68,6 +68,10 @@ public:
     // whose host drops detail lines spares the formatting.
     void SetFieldReadLog(bool on) { m_fieldReadLog = on; }
 
+    // A text line holding nothing but blanks and delimiters; a record never
+    // begins on one. Workbooks answer false (their blank rows read nothing).
+    bool LineIsBlank(int line);
+
     int CountLineColumns(int lineNumber);
     // The transformed text line; sets the importer's TransformerAction.
     QString ApplyTransformers(const QString &rawLine);
@@ -89,6 +93,7 @@ private:
     void openText(const QString &fileName);
     void detectDelimiter();
     void fail(const QString &message);
+    QString uncomputedFormula(int row, int column) const;
 
     TImporter &m_imp;
     impEngine m_engine = eeFileRead;
@@ -102,6 +107,7 @@ private:
     int m_cutLine = -1;
     bool m_cutHeaderPhase = false;
     QString m_lastReadError;
+    int m_typedColumn = -1; // zero-based column of the last typed workbook read
     bool m_fieldReadLog = true;
 };
 

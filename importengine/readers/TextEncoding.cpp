@@ -35,6 +35,23 @@ TextEncoding TextEncoding::fromDefinition(const QString &name)
     return e;
 }
 
+bool TextEncoding::codePageKnown(const QString &name)
+{
+    bool digits = false;
+    name.mid(2).toInt(&digits);
+    if (!digits)
+        return false;
+    const TextEncoding e = fromDefinition(name);
+    if (e.kind != Kind::CodePage)
+        return true;
+    const QByteArray charset = "CP" + QByteArray::number(e.codePage);
+    iconv_t cd = iconv_open("UTF-16LE", charset.constData());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    iconv_close(cd);
+    return true;
+}
+
 int matchingBomLength(const char *data, qsizetype size, const TextEncoding &encoding)
 {
     const auto *u = reinterpret_cast<const unsigned char *>(data);

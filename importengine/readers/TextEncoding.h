@@ -17,6 +17,8 @@ struct TextEncoding {
     // workstation; "UNICODE..." (case-sensitive) is UTF-16 little-endian;
     // anything unknown is UTF-8.
     static TextEncoding fromDefinition(const QString &name);
+    // Whether "CPnnnn" names a code page this system can read.
+    static bool codePageKnown(const QString &name);
 
     // Bytes per code unit of a line break: 2 for UTF-16, else 1.
     int unitSize() const { return kind == Kind::Utf16Le ? 2 : 1; }

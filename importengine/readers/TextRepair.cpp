@@ -3,17 +3,19 @@
 namespace zelmo::readers
 {
 
-QString ReconcileCsvLines(const QString &text)
+QString ReconcileCsvLines(const QString &text, qsizetype *unclosedQuote)
 {
     QString out;
     out.reserve(text.size());
     bool inQuotes = false;
+    qsizetype opened = -1;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
         if (c == u'"') {
             if (!inQuotes) {
                 inQuotes = true;
+                opened = i;
             } else if (i + 1 < n && text[i + 1] == u'"') {
                 out += c;
                 ++i;
@@ -34,6 +36,8 @@ QString ReconcileCsvLines(const QString &text)
         }
         out += c;
     }
+    if (unclosedQuote)
+        *unclosedQuote = inQuotes ? opened : -1;
     return out;
 }
 

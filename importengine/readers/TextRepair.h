@@ -8,8 +8,10 @@ namespace zelmo::readers
 
 // Puts each record of a delimited text on one line: inside a double-quoted
 // value every CR and LF becomes the character 1 (the second character of a
-// CR LF or LF CR pair is dropped). Always follows the double quote.
-QString ReconcileCsvLines(const QString &text);
+// CR LF or LF CR pair is dropped). Always follows the double quote. A quote
+// still open at the end of the text leaves its position in `unclosedQuote`
+// (else -1): the rest of the file would have been taken into one value.
+QString ReconcileCsvLines(const QString &text, qsizetype *unclosedQuote = nullptr);
 
 // Joins the pieces of fixed-width lines that were cut short: a break after a
 // non-empty line shorter than the longest one becomes a blank.

@@ -179,6 +179,7 @@ struct SheetHandler {
     int phonetic = 0;
     char type = 'n'; // n, s (shared), S (formula string), i (inline), b, e, d
     std::uint8_t flags = 0;
+    bool sawValue = false; // the cell has a <v>
     std::string value;
     QString decoded;
 
@@ -191,6 +192,7 @@ struct SheetHandler {
         }
         if (name == "c") {
             inCell = true;
+            sawValue = false;
             value.clear();
             int r = -1;
             int c = -1;
@@ -227,6 +229,7 @@ struct SheetHandler {
             return;
         } else if (name == "v") {
             capture = inlineDepth == 0;
+            sawValue = sawValue || capture;
         } else if (name == "f") {
             flags |= SheetStore::Formula;
         } else if (name == "is") {
@@ -266,6 +269,11 @@ struct SheetHandler {
     void storeCell()
     {
         const std::uint8_t f = flags;
+        // A formula the writing program never computed has no value to read.
+        if ((f & SheetStore::Formula) && !sawValue && type != 'i') {
+            store.addError(column, QStringView(), f);
+            return;
+        }
         switch (type) {
         case 's': {
             double index = 0;
@@ -353,8 +361,16 @@ void XlsxWorkbook::readWorkbook()
         for (pugi::xml_attribute a : sheet.attributes())
             if (localOf(a.name()) == "id")
                 id = QString::fromUtf8(a.value());
-        m_sheetNames.append(QString::fromUtf8(sheet.attribute("name").value()));
-        m_sheetParts.append(targets.value(id));
+        const QString name = QString::fromUtf8(sheet.attribute("name").value());
+        const QString part = targets.value(id);
+        // Two sheets over one part would read it twice: a small file could
+        // then ask for the same huge part hundreds of times.
+        if (const qsizetype earlier = m_sheetParts.indexOf(part); earlier >= 0 && !part.isEmpty())
+            throw SourceReadError(QStringLiteral("les feuilles « %1 » et « %2 » désignent la même partie %3")
+                                      .arg(m_sheetNames.at(earlier), name, part)
+                                      .toStdString());
+        m_sheetNames.append(name);
+        m_sheetParts.append(part);
     });
 }
 
@@ -403,6 +419,12 @@ std::unique_ptr<SheetStore> XlsxWorkbook::readSheet(int index, CellBudget &budge
     ExpatParser<SheetHandler> parser(handler);
     const QString part = m_sheetParts.at(index);
     const bool found = m_zip.stream(part, [&](const char *data, std::size_t size) {
+        // Blanks and markup fill no cell: the budget on cells does not see them.
+        if (size > m_xmlBytesLeft)
+            throw SourceReadError(QStringLiteral("les feuilles du classeur dépassent %1 octets de XML")
+                                      .arg(MaxSheetXmlBytes)
+                                      .toStdString());
+        m_xmlBytesLeft -= size;
         if (!parser.feed(data, size, false))
             throw invalidXmlPart(part, QString::fromStdString(parser.errorWithPlace()));
     });

@@ -21,6 +21,10 @@ public:
     // Throws SourceReadError when the file is not a readable workbook.
     explicit XlsxWorkbook(const QString &path);
 
+    // The XML of its sheets a workbook may hold once inflated, every sheet
+    // read counting: twice what fifty million cells take.
+    static constexpr std::uint64_t MaxSheetXmlBytes = std::uint64_t(4) << 30;
+
     int sheetCount() const override { return static_cast<int>(m_sheetNames.size()); }
     QString sheetName(int index) const override { return m_sheetNames.value(index); }
 
@@ -40,6 +44,7 @@ private:
     bool m_date1904 = false;
     std::vector<std::uint8_t> m_styleFlags; // SheetStore flags per cell style index
     StringPool m_sharedStrings;
+    std::uint64_t m_xmlBytesLeft = MaxSheetXmlBytes;
 };
 
 } // namespace zelmo::readers

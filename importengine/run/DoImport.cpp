@@ -94,7 +94,10 @@ impProcessResultStatus ImportRun::run(bool checkOnly, int maxLigne)
             QStringLiteral("Interruption utilisateur ligne %1").arg(m_imp.Status().currligne() + 1));
     } else if (m_imp.Status().FatalError()) {
         result = prsFatalError;
-        m_imp.Status().SetAction(QStringLiteral("Erreur fatale"));
+        // A script that ran past its budget stopped the run: it says why.
+        m_imp.Status().SetAction(state.scriptFailure.isEmpty()
+                                     ? QStringLiteral("Erreur fatale")
+                                     : QStringLiteral("Erreur de script : ") + state.scriptFailure);
     } else if (lastFileUnread) {
         result = prsFileLoadError;
         m_imp.Status().SetAction(QStringLiteral("Erreur de lecture du fichier : ") +

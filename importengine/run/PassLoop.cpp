@@ -60,9 +60,11 @@ void ImportRun::processTab(bool checkOnly)
             m_src.ApplyTransformers(m_src.StreamGetLine(m_imp.Status().currligne()));
         if (m_imp.RunState().TransformerAction != itaSkipLine) {
             updateZoneValidity();
-            if (m_imp.RunState().AllGlobalHeadersFound)
-                readZonesOfLine();
-            else {
+            // A blank line among the data holds no record and fails no check.
+            if (m_imp.RunState().AllGlobalHeadersFound) {
+                if (!m_src.LineIsBlank(m_imp.Status().currligne()))
+                    readZonesOfLine();
+            } else {
                 searchHeaders();
                 updateZoneValidity();
                 enterDataPhase();

@@ -354,7 +354,7 @@ void PostedRecordJsonWriter::Cache::write(const TImporter &imp, const TImpZone &
     out = head;
     appendNumber(out, zone.fLevel ? zone.fLevel->Serial : 0);
     out += ",\"_line\":";
-    appendNumber(out, imp.Status().currligne());
+    appendNumber(out, zone.RecordLine >= 0 ? zone.RecordLine + 1 : imp.Status().currligne());
     for (int i = 0; i < zone.fFields.Count(); ++i) {
         const TImpZoneField *f = zone.fFields.GetItem(i);
         if (f->Value.isEmptyOrNull() || !f->fFieldDef)

@@ -170,6 +170,8 @@ bool ImportRun::applyFailAction(TImpZone *zone, TImpZoneField *f, Variant &value
 void ImportRun::fillZoneWithData(TImpZone *zone, bool headerMode)
 {
     m_kept.clear();
+    bool readsFile = false;
+    bool fileValue = false;
     for (TImpZoneField *f : zone->fFields) {
         if (m_imp.RunState().AbortTab || m_imp.RunState().AbortFile)
             break;
@@ -195,13 +197,20 @@ void ImportRun::fillZoneWithData(TImpZone *zone, bool headerMode)
             if (!unreadable.isEmpty())
                 holdReadError(zone, f, unreadable);
         }
-        if (!f->defaultvalue.isEmptyOrNull() && LogText(value).text().isEmpty())
+        readsFile = true;
+        const bool empty = LogText(value).text().isEmpty();
+        fileValue = fileValue || !empty;
+        if (!f->defaultvalue.isEmptyOrNull() && empty)
             value = f->defaultvalue;
         if (!checkPasses(f, value) && applyFailAction(zone, f, value, headerMode))
             continue;
         m_kept.emplace_back(f, std::move(value));
     }
     if (m_imp.RunState().AbortTab || m_imp.RunState().AbortFile || !(zone->isvalid || headerMode))
+        return;
+    // A line that gives the zone nothing from the file (a blank row) does not
+    // begin a record of forced and default values alone.
+    if (readsFile && !fileValue && !zone->isopen && !headerMode)
         return;
     for (std::size_t i = 0; i < m_kept.size(); ++i)
         storeValue(zone, m_kept[i].first, std::move(m_kept[i].second), headerMode);
@@ -273,6 +282,7 @@ void ImportRun::storeValue(TImpZone *zone, TImpZoneField *f, Variant value, bool
                       true);
     }
     zone->isopen = true;
+    zone->RecordLine = m_imp.Status().currligne();
     if (zone->OnOpenProg)
         runZoneScript(zone, zone->OnOpenProg);
 }

@@ -1,6 +1,7 @@
 #include "importengine/script/ImportScriptCompiler.h"
 
 #include "importengine/model/TImporter.h"
+#include "importengine/run/TImporterRunState.h"
 #include "importengine/script/ImportScriptApi.h"
 #include "importengine/script/ScriptErrors.h"
 #include "importengine/script/ScriptLibrary.h"
@@ -44,14 +45,31 @@ script::ScriptRunResult RunImportScript(ImportScriptContext &context, TImpCompil
         return {};
     TImporter *imp = &context.importer;
     // A script that loops for a long time lets the host show progress and
-    // take the person's "Interrompre".
-    return s->compiled()->run(
-        [imp] {
+    // take the person's "Interrompre"; one that runs past its step budget
+    // loops for ever as far as anyone can tell, and ends the import.
+    constexpr unsigned CheckEvery = 16384;
+    std::uint64_t checks = 0;
+    bool overBudget = false;
+    script::ScriptRunResult result = s->compiled()->run(
+        [imp, &checks, &overBudget] {
+            if (++checks > ScriptStepBudget / CheckEvery) {
+                overBudget = true;
+                throw script::ScriptError(
+                    QStringLiteral("le script dépasse %1 pas (boucles et appels) sans finir, "
+                                   "une boucle sans fin ?")
+                        .arg(ScriptStepBudget));
+            }
             if (imp->OnProgress)
                 imp->OnProgress(imp, petStatusupdate);
             return imp->Status().UserAbort();
         },
-        16384, &context);
+        CheckEvery, &context);
+    if (overBudget) {
+        if (imp->RunState().scriptFailure.isEmpty())
+            imp->RunState().scriptFailure = result.text();
+        imp->Status().Fail();
+    }
+    return result;
 }
 
 } // namespace zelmo::importengine

@@ -5,6 +5,7 @@
 #include "importengine/script/ImportScriptContext.h"
 #include "importengine/script/ScriptEnvironment.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace zelmo::importengine
@@ -45,10 +46,16 @@ public:
 // language (the program calls it once at start-up).
 void installImportScriptCompiler();
 
+// Loop turns and routine calls one run of a script may take: far beyond what
+// a definition's script does for a line, and reached in seconds by one that
+// never ends.
+constexpr std::uint64_t ScriptStepBudget = 100'000'000;
+
 // Runs a script of the definition on `context` (the run, the zone, a
 // helper's value). A failure ends that script only; its text is
 // "<message> at <routine>.<line>:<column>", for the run's log. A script kept
-// without being compiled (no script language installed) does nothing.
+// without being compiled (no script language installed) does nothing. A
+// script past ScriptStepBudget fails and stops the whole import.
 script::ScriptRunResult RunImportScript(ImportScriptContext &context, TImpCompiledScript *script);
 
 } // namespace zelmo::importengine

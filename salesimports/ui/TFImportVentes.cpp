@@ -1,6 +1,6 @@
 #include "salesimports/ui/TFImportVentes.h"
 
-#include "appcore/core/LenientNumbers.h"
+#include "appcore/core/TypedNumber.h"
 #include "appcore/core/UserInteraction.h"
 #include "appcore/data/MemoryRowSource.h"
 #include "appcore/data/ResultRowSource.h"
@@ -84,6 +84,17 @@ std::optional<Money> amountOf(const QString &typed, bool *ok)
     return m;
 }
 
+QString keptRateRefusal()
+{
+    return QStringLiteral("% à garder invalide : un pourcentage entre 0 et 100 est attendu");
+}
+
+QString rateRefusal(const QString &currency)
+{
+    return QStringLiteral("Taux invalide pour la devise « %1 » : un taux de change doit être supérieur à 0")
+        .arg(currency);
+}
+
 // Runs `f` with the hourglass cursor.
 void withWaitCursor(const std::function<void()> &f)
 {
@@ -105,12 +116,20 @@ FieldDef field(const char *name, Variant::Type type = Variant::Type::Text, const
     return f;
 }
 
-// The currencies table: a row's amount always follows its new rate.
+// The currencies table: a row's amount always follows its new rate; a new
+// rate is stored only when `acceptRate` takes it.
 class CurrencyRows : public MemoryRowSource
 {
 public:
     using MemoryRowSource::MemoryRowSource;
     using MemoryRowSource::value;
+    std::function<bool(int row, const Variant &rate)> acceptRate;
+    bool setValue(int row, int field, const Variant &value) override
+    {
+        if (acceptRate && this->field(field).name == QLatin1String("NewRate") && !acceptRate(row, value))
+            return false;
+        return MemoryRowSource::setValue(row, field, value);
+    }
     Variant value(int row, int field) const override
     {
         if (this->field(field).name == QLatin1String("Amount"))
@@ -359,15 +378,26 @@ void TFImportVentes::buildCurrenciesPage()
 {
     pgCurrencies = new QWidget;
     auto *l = new QVBoxLayout(pgCurrencies);
-    vtCurrencies =
+    auto *currencies =
         new CurrencyRows({field("Currency", Variant::Type::Text, QString(), true), field("description"),
                           field("AmountInCurrency", Variant::Type::Float, QStringLiteral(",0.00"), true),
                           field("SavedRate", Variant::Type::Float, QString(), true),
                           field("NewRate", Variant::Type::Float, QStringLiteral("0.##########")),
                           field("Amount", Variant::Type::Float, QStringLiteral(",0.00"), true)},
                          this);
+    // A rate of 0 (or none) would validate every line of its currency at 0.
+    currencies->acceptRate = [this](int row, const Variant &rate) {
+        if (!rate.isEmptyOrNull() && rate.toDouble() > 0)
+            return true;
+        userInteraction().showMessage(
+            rateRefusal(vtCurrencies->value(row, QStringLiteral("Currency")).toString()), MessageKind::Error);
+        return false;
+    };
+    vtCurrencies = currencies;
     gCurrencies = new ui::GridView;
     gCurrencies->setSource(vtCurrencies);
+    // The rates keep the ten decimals they are stored with.
+    gCurrencies->gridModel()->setEditDecimals(QStringLiteral("NewRate"), 10);
     gCurrencies->setFooterVisible(true);
     gCurrencies->setFooterSummary(QStringLiteral("AmountInCurrency"), SummaryKind::Sum);
     gCurrencies->setFooterSummary(QStringLiteral("Amount"), SummaryKind::Sum);
@@ -576,6 +606,15 @@ void TFImportVentes::NextClick()
         }
         if (distributor()->signature.isEmpty()) {
             userInteraction().showMessage(text("Err_DealerHasNoSignature"));
+            return;
+        }
+        bool counterValueOk = true;
+        bool keptOk = true;
+        adjustmentSettings(&counterValueOk, &keptOk);
+        if (!keptOk) {
+            // The box is on the preview page: the distributor's rate comes back.
+            userInteraction().showMessage(keptRateRefusal(), MessageKind::Error);
+            ChooseDistributor(EDistributeur->currentIndex());
             return;
         }
         ImportState = isPreimporting;
@@ -823,14 +862,21 @@ void TFImportVentes::ChooseDistributor(int row)
     ckForceStream->setChecked(s.forceStream);
 }
 
-SalesAdjustmentSettings TFImportVentes::adjustmentSettings(bool *ok) const
+SalesAdjustmentSettings TFImportVentes::adjustmentSettings(bool *ok, bool *keptRateOk) const
 {
     SalesAdjustmentSettings s;
     s.sourceModel = EModeleProvenance->text().isEmpty() ? QStringLiteral("*") : EModeleProvenance->text();
     s.forceStream = ckForceStream->isChecked();
-    const QString kept = ETauxAGarder->text().trimmed().remove(QLatin1Char('%')).trimmed();
-    if (!kept.isEmpty())
-        s.tauxAGarder = StrToFloatOrZero(kept);
+    // A typo ("1OO") would otherwise keep 0 % of every amount.
+    bool keptOk = true;
+    if (!ETauxAGarder->text().trimmed().isEmpty()) {
+        const std::optional<double> kept = readTypedNumber(ETauxAGarder->text());
+        keptOk = kept && *kept >= 0 && *kept <= 100;
+        if (keptOk)
+            s.tauxAGarder = *kept;
+    }
+    if (keptRateOk)
+        *keptRateOk = keptOk;
     s.contreValeur = amountOf(EContreValeur->text(), ok);
     return s;
 }
@@ -1008,7 +1054,12 @@ void TFImportVentes::refreshPreview()
 void TFImportVentes::ApplyUserAdjustmentsClick()
 {
     bool ok = true;
-    const SalesAdjustmentSettings s = adjustmentSettings(&ok);
+    bool keptOk = true;
+    const SalesAdjustmentSettings s = adjustmentSettings(&ok, &keptOk);
+    if (!keptOk) {
+        userInteraction().showMessage(keptRateRefusal(), MessageKind::Error);
+        return;
+    }
     if (!ok) {
         userInteraction().showMessage(QStringLiteral("Contre valeur invalide"), MessageKind::Error);
         return;
@@ -1049,8 +1100,20 @@ bool TFImportVentes::askCurrencies()
 
 bool TFImportVentes::storeRates()
 {
+    // A rate stored at 0 before is shown as such: it is not confirmed.
+    for (const SalesCurrencyRow &c : m_currencies) {
+        if (c.NewRate <= 0) {
+            userInteraction().showMessage(rateRefusal(c.Currency), MessageKind::Error);
+            return false;
+        }
+    }
     bool ok = true;
-    const SalesAdjustmentSettings s = adjustmentSettings(&ok);
+    bool keptOk = true;
+    const SalesAdjustmentSettings s = adjustmentSettings(&ok, &keptOk);
+    if (!keptOk) {
+        userInteraction().showMessage(keptRateRefusal(), MessageKind::Error);
+        return false;
+    }
     try {
         withWaitCursor([&] {
             storeSalesCurrencyRates(m_dm.PgConnection1(), m_currencies);

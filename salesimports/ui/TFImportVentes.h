@@ -163,7 +163,9 @@ private:
     void refreshPreview();
     void updateProgressLabels();
     void showLog();
-    SalesAdjustmentSettings adjustmentSettings(bool *ok) const;
+    // `ok`: the counter value reads as an amount; `keptRateOk`: "% à garder"
+    // is empty (100) or a percentage between 0 and 100 (else it is left out).
+    SalesAdjustmentSettings adjustmentSettings(bool *ok, bool *keptRateOk = nullptr) const;
     const SalesDistributor *distributor() const;
 
     // SalesPreImportHost

@@ -4,6 +4,7 @@
 #include "appcore/data/LookupList.h"
 #include "appcore/data/MemoryRowSource.h"
 #include "appcore/db/DbError.h"
+#include "appcore/db/TransactionGuard.h"
 #include "appcore/services/FilterList.h"
 #include "appcore/startup/TDM.h"
 #include "appcore/ui/widgets/DataEditors.h"
@@ -411,19 +412,31 @@ void TFConfiguration::importPriceCategories()
         return;
     Dataset *prices = dataset(QStringLiteral("qCategoriesPrix"));
     int count = 0;
+    bool written = false;
     try {
         if (!prices->isOpen())
             prices->open();
-        count = sqladmin::importPriceCategories(file, [prices](const QString &name, const Variant &price) {
-            prices->insert();
-            prices->setFieldValue(QStringLiteral("nom"), Variant(name));
-            prices->setFieldValue(QStringLiteral("prix"), price);
-            prices->post();
-        });
+        // One transaction: a row refused takes the rows before it along.
+        db::TransactionGuard transaction(prices->connection());
+        count = sqladmin::importPriceCategories(
+            file, [prices, &written](const QString &name, const Variant &price) {
+                written = true;
+                prices->insert();
+                prices->setFieldValue(QStringLiteral("nom"), Variant(name));
+                prices->setFieldValue(QStringLiteral("prix"), price);
+                prices->post();
+            });
+        transaction.commit();
     } catch (const std::exception &e) {
-        // The rows posted before stay; the refused one is dropped.
         if (prices->isEditing())
             prices->cancel();
+        // The grid lets go of the rows the rollback took back.
+        if (written) {
+            try {
+                prices->refresh();
+            } catch (const std::exception &) {
+            }
+        }
         userInteraction().showMessage(db::failureMessage(db::FailedAction::Import, e), MessageKind::Error);
         return;
     }

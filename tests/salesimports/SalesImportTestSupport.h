@@ -33,7 +33,8 @@ inline std::vector<Cell> line(const std::string &isrc, double qte, double amount
                               const std::string &currency = "", const std::string &date = "2024-01-15",
                               const std::string &source = "Spotify")
 {
-    return {isrc, "Titre " + isrc, "Album", "Artiste", "", "T", qte, amount, currency, date, "", source, 1.0};
+    return {isrc, "Titre " + isrc, "Album", "Artiste", "", "T", qte, amount, currency, date,
+            "",   source,          1.0,     "",        ""};
 }
 
 inline void writeWorkbook(const QString &path, const std::vector<Sheet> &sheets)
@@ -103,8 +104,12 @@ struct SalesImportFixture {
     {
         std::vector<SalesImportFile> files;
         int id = 0;
-        for (const QString &p : paths)
-            files.push_back(SalesImportFile{++id, p});
+        for (const QString &p : paths) {
+            SalesImportFile file;
+            file.idfile = ++id;
+            file.Filename = p;
+            files.push_back(file);
+        }
         return files;
     }
 

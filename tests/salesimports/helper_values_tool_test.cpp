@@ -3,7 +3,7 @@
 // stores exactly the values its file holds, or is refused (exit 1, each
 // error with its file and line, `ventes` and `imports` as they were).
 
-#include "SalesImportToolRun.h"
+#include "SalesImportToolSupport.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -205,7 +205,7 @@ TEST(SalesImportTool, StoresHelperValuesExactlyUnderEveryLocale)
                 writeText(file, c.text);
             const QString before = salesTables(t);
             const ToolRun run = runTool(
-                t, {"--distributor", id, "--definition", definition, "--date", "2024-06-30", file}, locale);
+                t, {"--distributor", id, "--definition", definition, "--date", "2024-06-30", file}, {.locale = locale});
             if (!c.errors.isEmpty()) {
                 QStringList expected;
                 for (const QString &e : c.errors)

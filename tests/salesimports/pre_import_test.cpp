@@ -55,9 +55,9 @@ TEST(SalesPreImport, WorkbookAndTextInReadOrder)
 
     EXPECT_EQ(column(t.db.connection,
                      "SELECT idvente, isrc, tmpzoneid, linenumber FROM tmpventes ORDER BY idvente"),
-              QStringList({"1|FRAAA2400001|0|Ventes|0|Ventes|1", "2|FRAAA2400002|0|Ventes|0|Ventes|2",
-                           "3|FRAAA2400003|0|Bonus|0|Ventes|1", "4|FRAAA2400004|1||0|Ventes|1",
-                           "5|FRAAA2400005|1||0|Ventes|2"}));
+              QStringList({"1|FRAAA2400001|0|Ventes|0|Ventes|2", "2|FRAAA2400002|0|Ventes|0|Ventes|3",
+                           "3|FRAAA2400003|0|Bonus|0|Ventes|2", "4|FRAAA2400004|1||0|Ventes|2",
+                           "5|FRAAA2400005|1||0|Ventes|3"}));
     ASSERT_EQ(files.size(), 2u);
     EXPECT_DOUBLE_EQ(files[0].Montant, 3.75);
     EXPECT_DOUBLE_EQ(files[1].Montant, 30);
@@ -119,7 +119,8 @@ TEST(SalesPreImport, InvalidZonesAndSheetTotals)
     ZELMO_REQUIRE_PG();
     SalesImportFixture t;
     auto withReturn = [](std::vector<Cell> l, const Cell &qty, double amount) {
-        l.insert(l.end(), {qty, Cell(amount)});
+        l[13] = qty;
+        l[14] = amount;
         return l;
     };
     writeWorkbook(t.path("a.xlsx"), {{"Ventes",

@@ -1,5 +1,6 @@
-#include "SalesImportToolRun.h"
+#include "SalesImportToolSupport.h"
 
+#include "appcore/core/Cp1252Codec.h"
 #include "salesimports/ImportsList.h"
 #include "tests/importengine/readers/ReaderTestFiles.h"
 
@@ -9,6 +10,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -81,26 +83,6 @@ TEST(SalesImportTool, ImportsAndFails)
 
 namespace
 {
-
-// The test definition's header, then `rows` (";"-separated, one a line).
-QByteArray statement(const QList<QByteArray> &rows)
-{
-    QByteArray out;
-    for (const Cell &c : kHeader)
-        out += QByteArray::fromStdString(std::get<std::string>(c)) + ';';
-    out.chop(1);
-    out += '\n';
-    for (const QByteArray &r : rows)
-        out += r + '\n';
-    return out;
-}
-
-// A sales line of the test definition with its text as written in the file.
-QByteArray row(const QByteArray &isrc, const QByteArray &qte, const QByteArray &amount,
-               const QByteArray &date = "2024-01-15", const QByteArray &ref = "")
-{
-    return isrc + ";Titre;Album;Artiste;;T;" + qte + ';' + amount + ";EUR;" + date + ';' + ref + ";Spotify;1";
-}
 
 // Releases by their EAN: a definition whose `upc` column holds the code as written.
 const QByteArray kUpcDefinition = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -282,4 +264,163 @@ TEST(SalesImportTool, RefusesFilesItCannotReadWhole)
         EXPECT_TRUE(run.err.contains(c.error)) << run.err.toStdString();
         EXPECT_EQ(salesTables(t), before);
     }
+}
+
+namespace
+{
+
+// A statement of the shipped fixed-width layout: one page header, then one
+// record per amount (release key `firstRelease`, `firstRelease`+1, ...), the
+// amount field holding the text as given.
+QByteArray fixedWidthStatement(int firstRelease, const QList<QByteArray> &amounts)
+{
+    QByteArray out = "EDITION DES VENTES - DISTRIBUTION INTERNE                          PAGE   1\r\n"
+                     "SUPPORT TITRE   PAYSDISTTYCODE GRID    ORIGINE QUANTITE     MONTANTDATEVENT\r\n" +
+                     QByteArray(80, '-') + "\r\n";
+    int release = firstRelease;
+    for (const QByteArray &amount : amounts) {
+        out += QByteArray::number(release++).rightJustified(8) + "    1001 250   3 1A1QEL000000120231201" +
+               QByteArray("1").rightJustified(9) + amount.rightJustified(12) + "20240115\r\n";
+    }
+    return out;
+}
+
+// A statement of the shipped Windows-1252 layout: its preamble and header,
+// `rows` (";"-separated, in UTF-8 here) and `end` after them, with `eol`
+// between lines.
+QByteArray cp1252Statement(const QList<QByteArray> &rows, const QList<QByteArray> &end = {},
+                           const QByteArray &eol = "\n")
+{
+    QList<QByteArray> lines = {"Relevé des ventes", "Période : 01/01/2024 - 31/03/2024", "",
+                               "Référence;EAN;Titre album;Artiste album;Label;Pays;Quantité;Prix unitaire;"
+                               "Montant net;Devise;Date de vente"};
+    lines += rows;
+    lines += end;
+    QByteArray out;
+    for (const QByteArray &l : lines)
+        out += zelmo::Cp1252Codec::encode(QString::fromUtf8(l)) + eol;
+    return out;
+}
+
+QByteArray cp1252Row(const QByteArray &ref, const QByteArray &amount, const QByteArray &date = "15/01/2024")
+{
+    return ref + ";3700000000011;Été indien;Joë;Qel;France;1;" + amount + ";" + amount + ";EUR;" + date;
+}
+
+} // namespace
+
+// The shipped definitions through the command line: each statement stores
+// exactly its amounts, or is refused naming its file and line (or the
+// earlier import it repeats), leaving `ventes` and `imports` as they were.
+TEST(SalesImportTool, ShippedDefinitionsStoreExactlyOrRefuse)
+{
+    ZELMO_REQUIRE_PG();
+    SalesImportFixture t;
+    const QString id = QString::number(t.distributor);
+    const QString fixedWidth =
+        zelmo::test::resourcePath(QStringLiteral("Filters/fixed-width-paged.zelmosalesfilter"));
+    const QString cp1252 =
+        zelmo::test::resourcePath(QStringLiteral("Filters/csv-cp1252-semicolon.zelmosalesfilter"));
+
+    struct Case {
+        const char *name;
+        QString definition;
+        QByteArray statement;
+        // Stored: the lines and their total; refused (lines < 0): stderr.
+        int lines;
+        double amount = 0;
+        QString error = {};
+    };
+    const auto refusedAmount = [](const char *value) {
+        return QStringLiteral("{file}: Ligne 4, champ amount : \"%1\" n'est pas un montant en centimes "
+                              "(nombre entier signé)\nErreur fatale")
+            .arg(QString::fromLatin1(value));
+    };
+    const std::vector<Case> cases = {
+        {"fixed width 1500", fixedWidth, fixedWidthStatement(101, {"1500"}), 1, 15.00},
+        {"fixed width -125", fixedWidth, fixedWidthStatement(201, {"-125"}), 1, -1.25},
+        {"fixed width 1500*1000", fixedWidth, fixedWidthStatement(301, {"1500*1000"}), -1, 0,
+         refusedAmount("1500*1000")},
+        {"fixed width 15.00", fixedWidth, fixedWidthStatement(401, {"15.00"}), -1, 0, refusedAmount("15.00")},
+        {"fixed width (1500)", fixedWidth, fixedWidthStatement(501, {"(1500)"}), -1, 0,
+         refusedAmount("(1500)")},
+        {"fixed width 1 500", fixedWidth, fixedWidthStatement(601, {"1 500"}), -1, 0, refusedAmount("1 500")},
+        {"fixed width 1500/0", fixedWidth, fixedWidthStatement(701, {"1500/0"}), -1, 0,
+         refusedAmount("1500/0")},
+        {"fixed width 1500+1", fixedWidth, fixedWidthStatement(801, {"1500+1"}), -1, 0,
+         refusedAmount("1500+1")},
+        {"fixed width page total", fixedWidth,
+         fixedWidthStatement(901, {"1500"}) +
+             "   TOTAL PAGE                                                 1500\r\n",
+         1, 15.00},
+        {"Total", cp1252,
+         cp1252Statement({cp1252Row("A-1", "90,00"), cp1252Row("A-2", "10,50")}, {"Total;;;;;;2;;100,50;;"}),
+         2, 100.50},
+        {"Total général", cp1252,
+         cp1252Statement({cp1252Row("B-1", "90,00"), cp1252Row("B-2", "10,50")},
+                         {"Sous-total;;;;;;2;;100,50;;", "Total général;;;;;;2;;100,50;;"}),
+         2, 100.50},
+        {"indented Total", cp1252,
+         cp1252Statement({cp1252Row("C-1", "90,00"), cp1252Row("C-2", "10,50")},
+                         {" Total;;;;;;2;;100,50;;", "\"TOTAL\";;;;;;2;;100,50;;"}),
+         2, 100.50},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = t.path(QString::fromUtf8(c.name).replace(
+                                        QRegularExpression(QStringLiteral("\\W")), QStringLiteral("_")) +
+                                    QStringLiteral(".txt"));
+        writeText(file, c.statement);
+        const QString before = salesTables(t);
+        const ToolRun run = runTool(t, {"--distributor", id, "--definition", c.definition, file});
+        if (c.lines >= 0) {
+            ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+            ASSERT_EQ(run.out.size(), 1);
+            const QJsonObject created = QJsonDocument::fromJson(run.out[0].toUtf8()).object();
+            EXPECT_EQ(created.value("lines").toInt(), c.lines);
+            EXPECT_EQ(t.text(QStringLiteral("SELECT SUM(montant)::NUMERIC(12,2)::TEXT FROM ventes WHERE "
+                                            "idimport=%1")
+                                 .arg(created.value("idimport").toInt())),
+                      QString::number(c.amount, 'f', 2));
+        } else {
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_TRUE(run.out.isEmpty());
+            EXPECT_EQ(run.err, QString(c.error).replace(QStringLiteral("{file}"), file));
+            EXPECT_EQ(salesTables(t), before);
+        }
+    }
+
+    // The same statement again with its lines in another order, or saved
+    // with other line ends, is the statement imported before.
+    const QList<QByteArray> rows = {cp1252Row("D-1", "12,00"), cp1252Row("D-2", "3,40", "16/01/2024"),
+                                    cp1252Row("D-3", "-1,20", "17/01/2024")};
+    writeText(t.path("original.csv"), cp1252Statement(rows, {"Total;;;;;;3;;14,20;;"}));
+    const ToolRun original =
+        runTool(t, {"--distributor", id, "--definition", cp1252, t.path("original.csv")});
+    ASSERT_EQ(original.exitCode, 0) << original.err.toStdString();
+    const int originalImport =
+        QJsonDocument::fromJson(original.out.value(0).toUtf8()).object().value("idimport").toInt();
+    const QString earlier = QStringLiteral("a déjà été importé le %1 (import %2).")
+                                .arg(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")))
+                                .arg(originalImport);
+    writeText(t.path("reversed.csv"), cp1252Statement({rows[2], rows[1], rows[0]}));
+    writeText(t.path("crlf.csv"), cp1252Statement(rows, {"Total;;;;;;3;;14,20;;"}, "\r\n"));
+    for (const char *name : {"reversed.csv", "crlf.csv"}) {
+        SCOPED_TRACE(name);
+        const QString before = salesTables(t);
+        const ToolRun run =
+            runTool(t, {"--distributor", id, "--definition", cp1252, t.path(QString::fromLatin1(name))});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, QStringLiteral("Le fichier %1 ").arg(QString::fromLatin1(name)) + earlier);
+        EXPECT_EQ(salesTables(t), before);
+    }
+    // Both in one batch: the second repeats the first.
+    const ToolRun both =
+        runTool(t, {"--distributor", id, "--definition", cp1252, t.path("reversed.csv"), t.path("crlf.csv")});
+    EXPECT_EQ(both.exitCode, 1);
+    EXPECT_EQ(both.err, QStringLiteral("Le fichier reversed.csv ") + earlier);
+    // One line more is another statement.
+    writeText(t.path("longer.csv"), cp1252Statement(rows + QList<QByteArray>{cp1252Row("D-4", "1,00")}));
+    const ToolRun longer = runTool(t, {"--distributor", id, "--definition", cp1252, t.path("longer.csv")});
+    EXPECT_EQ(longer.exitCode, 0) << longer.err.toStdString();
 }

@@ -73,3 +73,93 @@ TEST(ShippedDefinitions, ImportTheirLayoutIntoVentes)
             << "no shipped definition fills " << f.column;
     }
 }
+
+namespace
+{
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray utf16WithBom(const QString &text)
+{
+    QByteArray out("\xff\xfe", 2);
+    for (const QChar c : text) {
+        out += char(c.unicode() & 0xff);
+        out += char(c.unicode() >> 8);
+    }
+    return out;
+}
+
+} // namespace
+
+// Every shipped definition leaves the total and subtotal lines of its
+// layout out of the sales: each statement stores its one sale only.
+TEST(ShippedDefinitions, TotalLinesAreNoSales)
+{
+    ZELMO_REQUIRE_PG();
+    SalesImportFixture t;
+    const QString tab =
+        QStringLiteral("ISRC\tTrack\tArtist\tAlbum\tAlbum "
+                       "artist\tUPC\tCountry\tQuantity\tRevenue\tCurrency\tPeriod\tCustomer\t"
+                       "Sync\tAd supported\r\n"
+                       "FRQEL2400001\tT\tA\tAl\tA\t3700000000011\tFR\t1\t3.60\tEUR\t2024-01\tC\tN\tN\r\n"
+                       "Subtotal\t\t\t\t\t\t\t1\t3.60\t\t\t\t\t\r\n"
+                       "Total\t\t\t\t\t\t\t1\t3.60\t\t\t\t\t\r\n"
+                       " Grand Total\t\t\t\t\t\t\t1\t3.60\t\t\t\t\t\r\n");
+    writeBytes(t.path("tab.txt"), utf16WithBom(tab));
+    writeBytes(t.path("digital.csv"),
+               "Reporting Date;Sale Month;Store;Artist;Title;ISRC;UPC;Quantity;Team Percentage;Song/Album;"
+               "Country of Sale;Songwriter Royalties Withheld;Earnings (EUR)\n"
+               "2024-06-05;2024-05;Spotify;Komarvi;Shadow;FRT212450521;096799548892;4;100;Song;CA;0;3,60\n"
+               "Subtotal;;;;;;;4;;;;;3,60\n"
+               "Total;;;;;;;4;;;;;3,60\n"
+               "\"Grand total\";;;;;;;4;;;;;3,60\n");
+    writeWorkbook(t.path("channels.xlsx"),
+                  {{"Streaming",
+                    {{"ISRC", "UPC", "Title", "Artist", "Country", "Quantity", "Amount"},
+                     {"FRQEL2400002", "3700000000028", "Aube", "Ines", "BE", 500.0, 3.6},
+                     {"Subtotal", "", "", "", "", 500.0, 3.6},
+                     {"Total", "", "", "", "", 500.0, 3.6},
+                     {"Grand Total", "", "", "", "", 500.0, 3.6}}}});
+    writeWorkbook(t.path("metadata.xlsx"),
+                  {{"Royalties",
+                    {{"Sales report"},
+                     {},
+                     {"Sales Period", "Territory", "Product Code", "Catalog Number", "Track Id", "ISRC",
+                      "Track Title", "Artist", "Units", "Unit Price", "Net Revenue", "Currency"},
+                     {"2024-01-31", "DE", "3700000000011", "QEL001", "T-1", "FRQEL2400003", "See", "K", 10.0,
+                      0.36, 3.6, "EUR"},
+                     {"Subtotal", "", "", "", "", "", "", "", 10.0, "", 3.6, ""},
+                     {"Total", "", "", "", "", "", "", "", 10.0, "", 3.6, ""},
+                     {"Grand total", "", "", "", "", "", "", "", 10.0, "", 3.6, ""}}}});
+    const struct {
+        const char *definition;
+        const char *file;
+    } cases[] = {
+        {"Filters/tab-utf16le.zelmosalesfilter", "tab.txt"},
+        {"Filters/digital-statement-csv.zelmosalesfilter", "digital.csv"},
+        {"Filters/xlsx-sheet-per-channel.zelmosalesfilter", "channels.xlsx"},
+        {"Filters/xlsx-metadata-header.zelmosalesfilter", "metadata.xlsx"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.definition);
+        SalesImportBatchSettings s;
+        s.iddistributeur = t.distributor;
+        s.definitionFile = zelmo::test::resourcePath(QString::fromLatin1(c.definition));
+        s.saleDate = QDate(2024, 3, 31);
+        s.files << t.path(QString::fromLatin1(c.file));
+        QStringList log;
+        try {
+            const std::vector<CreatedSalesImport> created = RunSalesImportBatch(t.db.connection, s, &log);
+            ASSERT_EQ(created.size(), 1u);
+            EXPECT_EQ(created[0].lines, 1);
+            EXPECT_NEAR(created[0].amount, 3.6, 0.001);
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what() << "\n" << log.join('\n').toStdString();
+        }
+    }
+}

@@ -8,6 +8,9 @@
 #include "tests/support/RecordingInteraction.h"
 
 #include <QCryptographicHash>
+#include <QFile>
+
+#include <algorithm>
 
 using namespace zelmo;
 using namespace zelmo::salesimports;
@@ -297,7 +300,7 @@ TEST(SalesValidation, OlderImportsAreRecognisedByNameCountAndTotal)
     writeCsv(t.path("a.csv"), {kHeader, line("FRAAA2400001", 1, 100), line("FRAAA2400002", 2, 0.5)});
     t.preImport({"a.csv"});
     const int id = ValidateImport(t.db.connection, t.validation(), t.files).at(0).idimport;
-    t.db.connection.execScript(QStringLiteral("UPDATE imports SET filehashes = NULL"));
+    t.db.connection.execScript(QStringLiteral("UPDATE imports SET filehashes = NULL, recordhashes = NULL"));
 
     zelmo::test::RecordingInteraction interaction;
     t.preImport({"a.csv"});
@@ -350,4 +353,44 @@ TEST(SalesValidation, LinesKeepTheOrderTheyWereRead)
         ASSERT_FALSE(ValidateImport(t.db.connection, v, t.files).empty());
         EXPECT_EQ(t.text(order), expected.join(QLatin1Char(',')));
     }
+}
+
+// The statement saved again with its lines in another order and other line
+// ends holds what was imported: the question of a copy is asked (No by
+// default leaves it out); one line changed makes it another statement.
+TEST(SalesValidation, ReSortedStatementsAreAskedAboutLikeCopies)
+{
+    ZELMO_REQUIRE_PG();
+    Validation t;
+    writeCsv(t.path("a.csv"), {kHeader, line("FRAAA2400001", 1, 100), line("FRAAA2400002", 2, 0.5),
+                               line("FRAAA2400003", 3, 7)});
+    t.preImport({"a.csv"});
+    const int id = ValidateImport(t.db.connection, t.validation(), t.files).at(0).idimport;
+
+    QFile original(t.path("a.csv"));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = original.readAll().split('\n');
+    lines.removeAll(QByteArray());
+    std::reverse(lines.begin() + 1, lines.end());
+    QFile resaved(t.path("b.csv"));
+    ASSERT_TRUE(resaved.open(QIODevice::WriteOnly));
+    resaved.write(lines.join("\r\n") + "\r\n");
+    resaved.close();
+
+    zelmo::test::RecordingInteraction interaction;
+    t.preImport({"b.csv"});
+    EXPECT_TRUE(ValidateImport(t.db.connection, t.validation(), t.files).empty());
+    EXPECT_EQ(interaction.questions,
+              QStringList(QStringLiteral("Le fichier b.csv a déjà été importé le %1 (import %2). "
+                                         "L'importer de nouveau ?")
+                              .arg(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")))
+                              .arg(id)));
+    EXPECT_EQ(t.db.connection.selectValue(QStringLiteral("SELECT COUNT(*) FROM imports")).toInt(), 1);
+
+    writeCsv(t.path("c.csv"), {kHeader, line("FRAAA2400003", 3, 7), line("FRAAA2400002", 2, 0.5),
+                               line("FRAAA2400001", 1, 100.01)});
+    interaction.questions.clear();
+    t.preImport({"c.csv"});
+    EXPECT_EQ(ValidateImport(t.db.connection, t.validation(), t.files).size(), 1u);
+    EXPECT_TRUE(interaction.questions.isEmpty());
 }

@@ -5,6 +5,7 @@
 #include "appcore/ui/main/MainActionRegistry.h"
 #include "appcore/ui/widgets/DraggedRows.h"
 #include "appcore/ui/widgets/GridNavigator.h"
+#include "appcore/ui/widgets/GridView.h"
 #include "appcore/ui/widgets/MdiArea.h"
 #include "sqladmin/ConfigurationStore.h"
 #include "sqladmin/ui/AdministrationRegistration.h"
@@ -13,6 +14,7 @@
 #include "sqladmin/ui/TfrmConfigTags.h"
 #include "sqladmin/ui/TfrmConfigTaskScheduler.h"
 #include "tests/appcore/startup/StartupTestSupport.h"
+#include "tests/support/CellTyping.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/RecordingInteraction.h"
 #include "tests/support/SchemaSetup.h"
@@ -23,10 +25,13 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -340,6 +345,108 @@ TEST_F(ConfigurationWindow, PriceCategoriesGoOutAndComeBack)
     EXPECT_TRUE(interaction.messages.back().startsWith(QStringLiteral("Fichier « %1 » : ").arg(broken)))
         << interaction.messages.back().toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM categoriesprix")), 4);
+    w->BAnnulerClick();
+}
+
+// Prices written as a person writes them are read as numbers; a price
+// that is no number stops the import at its row, naming it, and nothing of
+// the workbook is written.
+TEST_F(ConfigurationWindow, PriceCategoryImportReadsPricesOrStops)
+{
+    auto w = open();
+    w->showPage(TFConfiguration::CategoriesPrix);
+    const auto workbook = [this](const QString &name, const QString &rows) {
+        const QString file = work.filePath(name);
+        QProcess make;
+        make.start(systemPython(),
+                   {QStringLiteral("-c"),
+                    QStringLiteral("import openpyxl,sys; wb=openpyxl.Workbook(); ws=wb.active; "
+                                   "ws.append(['idcatprix','name','price']); [ws.append(r) for r in %1]; "
+                                   "wb.save(sys.argv[1])")
+                        .arg(rows),
+                    file});
+        EXPECT_TRUE(make.waitForFinished(30000));
+        EXPECT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+        return file;
+    };
+    const QString good =
+        workbook(QStringLiteral("good.xlsx"),
+                 QStringLiteral("[[1,'Nombre',4.99],[2,'Virgule','4,99'],[3,'Euro','4,99 €'],"
+                                "[4,'Point',' 4.99 ']]"));
+    w->openFile = [&](const QString &, const QString &, const QString &) { return good; };
+    w->importPriceCategories();
+    ASSERT_FALSE(interaction.toasts.empty());
+    EXPECT_EQ(interaction.toasts.back().text, QStringLiteral("4 catégorie(s) importée(s)"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM categoriesprix WHERE prix = 4.99")), 4);
+
+    const struct {
+        const char *name;
+        QString rows;
+        QString message;
+    } refused[] = {
+        {"text", QStringLiteral("[[1,'Full',9.99],[2,'Budget','abc']]"),
+         QStringLiteral("Ligne 3 : le prix « abc » de la catégorie « Budget » n'est pas un nombre ; aucune "
+                        "catégorie n'a été importée.")},
+        {"blank", QStringLiteral("[[1,'Full',9.99],[2,'Budget',None],[3,'Mid',6.5]]"),
+         QStringLiteral("Ligne 3 : la catégorie « Budget » n'a pas de prix ; aucune catégorie n'a été "
+                        "importée.")},
+        {"typo", QStringLiteral("[[1,'Full','9,9O']]"),
+         QStringLiteral("Ligne 2 : le prix « 9,9O » de la catégorie « Full » n'est pas un nombre ; aucune "
+                        "catégorie n'a été importée.")},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        const QString file = workbook(QString::fromLatin1(c.name) + QStringLiteral(".xlsx"), c.rows);
+        w->openFile = [&](const QString &, const QString &, const QString &) { return file; };
+        const size_t toasts = interaction.toasts.size();
+        interaction.messages.clear();
+        w->importPriceCategories();
+        EXPECT_EQ(interaction.messages, QStringList(c.message));
+        EXPECT_EQ(interaction.toasts.size(), toasts);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM categoriesprix")), 4);
+    }
+
+    // A row the database refuses takes the rows before it along: one transaction.
+    const QString tooLong = workbook(QStringLiteral("long.xlsx"),
+                                     QStringLiteral("[[1,'Court',1],[2,'%1',2]]").arg(QString(41, 'x')));
+    w->openFile = [&](const QString &, const QString &, const QString &) { return tooLong; };
+    interaction.messages.clear();
+    w->importPriceCategories();
+    EXPECT_EQ(interaction.messages.size(), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM categoriesprix")), 4);
+    EXPECT_EQ(w->grid(QStringLiteral("qCategoriesPrix")).grid->source()->rowCount(), 4);
+    w->BAnnulerClick();
+}
+
+// A stored rate typed with a '.' on a French workstation keeps its digits;
+// a rate of 0 is refused and the row stays pending.
+TEST_F(ConfigurationWindow, CurrencyRatesKeepTheirDigitsAndAreNeverZero)
+{
+    zelmo::test::FrenchDefaultLocale french;
+    c().exec(QStringLiteral("INSERT INTO currencyrates (currency, rate) VALUES ('USD', 1)"));
+    auto w = open();
+    w->showPage(TFConfiguration::Devises);
+    ui::GridView *grid = w->grid(QStringLiteral("qCurrencies")).grid;
+    QTreeView *view = grid->view();
+    const QModelIndex rate = view->model()->index(0, grid->gridModel()->columnOf(QStringLiteral("rate")));
+    const auto type = [&](const QString &text) { ASSERT_TRUE(zelmo::test::typeIntoCell(view, rate, text)); };
+    Dataset *rates = w->dataset(QStringLiteral("qCurrencies"));
+    type(QStringLiteral("0.9234"));
+    EXPECT_DOUBLE_EQ(rates->fieldValue(QStringLiteral("rate")).toDouble(), 0.9234);
+    rates->post();
+    EXPECT_DOUBLE_EQ(c().selectValue(QStringLiteral("SELECT rate FROM currencyrates")).toDouble(), 0.9234);
+
+    type(QStringLiteral("0"));
+    try {
+        rates->post();
+        ADD_FAILURE() << "a rate of 0 was stored";
+    } catch (const std::exception &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  QStringLiteral(
+                      "Taux invalide pour la devise « USD » : un taux de change doit être supérieur à 0"));
+    }
+    EXPECT_DOUBLE_EQ(c().selectValue(QStringLiteral("SELECT rate FROM currencyrates")).toDouble(), 0.9234);
+    rates->cancel();
     w->BAnnulerClick();
 }
 

@@ -1,5 +1,6 @@
 #include "appcore/ui/widgets/GridItemDelegate.h"
 
+#include "appcore/core/TypedNumber.h"
 #include "appcore/data/QtValueConversion.h"
 #include "appcore/ui/widgets/CtrlWheelGuard.h"
 #include "appcore/ui/widgets/GridModel.h"
@@ -8,11 +9,40 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPainter>
+#include <QRegularExpressionValidator>
 #include <QTreeView>
 
 namespace zelmo::ui
 {
+
+namespace
+{
+
+// Number columns with decimals get a plain text editor: Qt's own spin box
+// keeps two decimals and, on a French workstation, takes a typed '.' for
+// nothing.
+bool isDecimalColumn(const GridModel *model, int column)
+{
+    const RowSource *rows = model->source();
+    if (!rows || column < 0 || column >= rows->fieldCount())
+        return false;
+    const Variant::Type type = rows->field(column).type;
+    return type == Variant::Type::Float || type == Variant::Type::Currency;
+}
+
+// The decimals a column keeps: the ones it declares, else a Money's four,
+// else every digit of the double.
+int keptDecimals(const GridModel *model, int column)
+{
+    const int declared = model->editDecimals(column);
+    if (declared >= 0)
+        return declared;
+    return model->source()->field(column).type == Variant::Type::Currency ? 4 : -1;
+}
+
+} // namespace
 
 GridItemDelegate::GridItemDelegate(GridModel *model, QObject *parent)
     : QStyledItemDelegate(parent), m_model(model)
@@ -23,6 +53,16 @@ QWidget *GridItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
                                         const QModelIndex &index) const
 {
     LookupList *lookup = m_model->lookup(index.column());
+    if (!lookup && isDecimalColumn(m_model, index.column())) {
+        auto *edit = new QLineEdit(parent);
+        edit->setFrame(false);
+        edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        edit->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(
+                QStringLiteral("^\\s*[-+]?[0-9\\s\\x{00A0}\\x{202F}]*([.,][0-9]*)?\\s*[%\\x{20AC}]?\\s*$")),
+            edit));
+        return edit;
+    }
     if (!lookup || !lookup->source())
         return QStyledItemDelegate::createEditor(parent, option, index);
     auto *combo = new QComboBox(parent);
@@ -47,6 +87,13 @@ QWidget *GridItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
 
 void GridItemDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
+    if (auto *edit = qobject_cast<QLineEdit *>(editor); edit && isDecimalColumn(m_model, index.column())) {
+        const Variant value = index.data(GridModel::RawValueRole).value<Variant>();
+        edit->setText(value.isEmptyOrNull()
+                          ? QString()
+                          : typedNumberText(value.toDouble(), keptDecimals(m_model, index.column())));
+        return;
+    }
     auto *combo = qobject_cast<QComboBox *>(editor);
     if (!combo || !m_model->lookup(index.column())) {
         QStyledItemDelegate::setEditorData(editor, index);
@@ -60,6 +107,24 @@ void GridItemDelegate::setEditorData(QWidget *editor, const QModelIndex &index) 
 void GridItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
                                     const QModelIndex &index) const
 {
+    if (auto *edit = qobject_cast<QLineEdit *>(editor); edit && isDecimalColumn(m_model, index.column())) {
+        if (edit->text().trimmed().isEmpty()) {
+            model->setData(index, QVariant(), Qt::EditRole);
+            return;
+        }
+        // A text that reads as no number ("-", ",") keeps the old value.
+        const std::optional<double> typed = readTypedNumber(edit->text());
+        if (!typed)
+            return;
+        const int decimals = keptDecimals(m_model, index.column());
+        if (m_model->source()->field(index.column()).type == Variant::Type::Currency)
+            model->setData(index, QString::number(*typed, 'f', decimals), Qt::EditRole);
+        else if (decimals >= 0)
+            model->setData(index, QString::number(*typed, 'f', decimals).toDouble(), Qt::EditRole);
+        else
+            model->setData(index, *typed, Qt::EditRole);
+        return;
+    }
     auto *combo = qobject_cast<QComboBox *>(editor);
     if (!combo || !m_model->lookup(index.column())) {
         QStyledItemDelegate::setModelData(editor, model, index);

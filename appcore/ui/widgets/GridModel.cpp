@@ -120,6 +120,16 @@ bool GridModel::lookupMatchesAnywhere(int column) const
     return column >= 0 && column < m_byColumn.size() && m_byColumn.at(column)->matchAnywhere;
 }
 
+void GridModel::setEditDecimals(const QString &fieldName, int decimals)
+{
+    info(fieldName).editDecimals = decimals;
+}
+
+int GridModel::editDecimals(int column) const
+{
+    return column >= 0 && column < m_byColumn.size() ? m_byColumn.at(column)->editDecimals : -1;
+}
+
 void GridModel::setPictureRule(const QString &fieldName, PictureRule rule)
 {
     info(fieldName).pictureRule = std::move(rule);

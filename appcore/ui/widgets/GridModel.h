@@ -85,6 +85,11 @@ public:
     // of their text, case ignored (else by their start).
     void setLookupMatchesAnywhere(const QString &fieldName, bool anywhere);
     bool lookupMatchesAnywhere(int column) const;
+    // The decimals a number column keeps of what is typed in it (a rate
+    // declared with 10 decimals); by default every digit its type holds.
+    void setEditDecimals(const QString &fieldName, int decimals);
+    // -1 when the column keeps what its type holds.
+    int editDecimals(int column) const;
     void setReadOnly(bool readOnly);
     // Each data cell's tooltip repeats its shown text.
     void setCellHints(bool on) { m_cellHints = on; }
@@ -120,6 +125,7 @@ private:
         PictureRule pictureRule;
         bool matchAnywhere = false;
         bool captionHidden = false;
+        int editDecimals = -1;
     };
     ColumnInfo &info(const QString &fieldName);
 

@@ -82,7 +82,7 @@ TEST(SchemaSetup, BalancesWrittenTwiceForOneClosingGetTheUniqueIndexWhenSafe)
     const QString rows =
         QStringLiteral("SELECT string_agg(idsoldebenef || ':' || solde, ' ' ORDER BY idsoldebenef)"
                        " FROM benefcontrats");
-    conn.exec(QStringLiteral(
+    conn.execScript(QStringLiteral(
         "DROP INDEX benefcontrats_cloture_key;"
         "INSERT INTO benefcontrats (idsoldebenef, idbeneficiaire, idcontrat, solde, datecloture) VALUES"
         " (1, 1, 1, 713.2, '2024-03-31'), (2, 1, 1, 713.2, '2024-03-31'), (3, 1, 2, 5, '2024-03-31'),"

@@ -231,7 +231,7 @@ static QStringList danglingReferences(test::CardDatabase &db)
 // names it. Nothing is left naming a missing title, release or contract.
 TEST_F(EntityLists, DeletesRefuseUsedRecordsAndLeaveNoRowBehind)
 {
-    db->c().exec(QStringLiteral(
+    db->c().execScript(QStringLiteral(
         "UPDATE artists SET ensommeil = false;"
         "INSERT INTO beneficiaires (idbeneficiaire, idad, nom) VALUES (1, 1, 'Camille'), (2, 2, 'Gratteurs');"
         // Title 2 and release 2 are sold.

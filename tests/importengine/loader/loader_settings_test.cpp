@@ -53,7 +53,7 @@ TEST(DefinitionLoaderSettings, FilterAttributes)
          QLatin1Char('\'')},
         {"type=\"csv\" delim=\";\" engine=\"Stream.cp1252\"", ftCSV, eeStreamReader, "CP1252",
          QLatin1Char(';'), "", QLatin1Char('"')},
-        {"type=\"csv\" delim=\";\" engine=\"fileread.latin1\"", ftCSV, eeFileRead, "UTF8", QLatin1Char(';'),
+        {"type=\"csv\" delim=\";\" engine=\"fileread.utf-8\"", ftCSV, eeFileRead, "UTF8", QLatin1Char(';'),
          "", QLatin1Char('"')},
         {"type=\"csv\" delim=\";\" engine=\"fileread.unicode.bom\"", ftCSV, eeFileRead, "UNICODE",
          QLatin1Char(';'), "", QLatin1Char('"')},

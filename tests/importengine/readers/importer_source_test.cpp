@@ -57,7 +57,8 @@ TEST(TImporterSource, DelimiterDetectionAndFieldsOfEveryTextEngine)
         imp.Status().ReportLine(1);
         EXPECT_EQ(src.GetStringAtPos(1, 0, 0, false), Variant(QStringLiteral("x;1")));
         EXPECT_EQ(src.GetIntegerAtPos(3, 0), Variant(3));
-        EXPECT_EQ(src.GetStringAtPos(9, 0, 0, false), Variant(QString())); // past the last field
+        // A column past the end of the line is not there to be read.
+        EXPECT_EQ(src.GetStringAtPos(9, 0, 0, false), Variant::null());
     }
 }
 

@@ -225,9 +225,9 @@ TEST(ImportRun, RecordsGatheredOverSeveralLines)
     // A keeps the quantity of its first line, and "*NULL*" posts an empty title;
     // B fails on its third line and is dropped whole, giving its number back.
     const QStringList expected = {
-        QStringLiteral("{\"_zone\":\"V\",\"_zoneid\":\"0||0|V\",\"_serial\":1,\"_line\":3,"
+        QStringLiteral("{\"_zone\":\"V\",\"_zoneid\":\"0||0|V\",\"_serial\":1,\"_line\":2,"
                        "\"isrc\":\"A\",\"units\":5,\"title\":\"\",\"str1\":\"OK\"}"),
-        QStringLiteral("{\"_zone\":\"V\",\"_zoneid\":\"0||0|V\",\"_serial\":2,\"_line\":6,"
+        QStringLiteral("{\"_zone\":\"V\",\"_zoneid\":\"0||0|V\",\"_serial\":2,\"_line\":7,"
                        "\"isrc\":\"C\",\"units\":4,\"title\":\"v\",\"str1\":\"OK\"}"),
     };
     EXPECT_EQ(h.records, expected);

@@ -352,8 +352,8 @@ TEST_F(Closing, TwoClosingsOfOnePayeeAtOnceWriteItsBalancesOnce)
 TEST_F(Closing, AContractDeletedSinceTheRunStopsTheClosing)
 {
     run(7, false, QStringLiteral("1900-01-01"), QStringLiteral("2024-03-31"));
-    conn->exec(QStringLiteral("DELETE FROM liencontratbenef WHERE idcontrat = 3;"
-                              " DELETE FROM contrats WHERE idcontrat = 3"));
+    conn->execScript(QStringLiteral("DELETE FROM liencontratbenef WHERE idcontrat = 3;"
+                                    " DELETE FROM contrats WHERE idcontrat = 3"));
     EXPECT_FALSE(close(7, 1));
     EXPECT_EQ(log.last(), QStringLiteral("Clôture avortée : contrat(s) supprimé(s) depuis le calcul : 3"));
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM benefcontrats WHERE datecloture = '2024-03-31'")),

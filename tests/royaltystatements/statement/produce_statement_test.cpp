@@ -433,7 +433,7 @@ TEST_F(ProduceStatementTest, ProjectDistributionAddsTierSlicesAndCountsASharedSa
 // the whole sale's units.
 TEST_F(ProduceStatementTest, EachTierSliceOfANetSalePrintsItsOwnUnitPrice)
 {
-    conn->execText(test::readFixtureText(QStringLiteral("net-tier-split/fixture.sql")));
+    conn->execScript(test::readFixtureText(QStringLiteral("net-tier-split/fixture.sql")));
     conn->exec(QStringLiteral("SELECT processdecomptesNew('{5}', '{}', false, '1900-01-01', '2024-03-31')"));
     ASSERT_EQ(value(QStringLiteral("SELECT string_agg(qte || '/' || qteinitiale || '/' || montant, ' '"
                                    " ORDER BY numpalier) FROM tmpven WHERE id = 151")),

@@ -12,15 +12,18 @@
 #include "appcore/ui/widgets/MdiArea.h"
 #include "salesimports/ui/SalesImportsRegistration.h"
 #include "salesimports/ui/TFImportVentes.h"
+#include "tests/support/CellTyping.h"
 #include "tests/support/RecordingInteraction.h"
 #include "tests/support/TypedDates.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -442,6 +445,132 @@ TEST(TFImportVentes, ItsOwnClosesTakeItsFrameInsideTheMainArea)
         settle();
     }
     ui::registerMainAction(QStringLiteral("aImportVentes"), {});
+}
+
+// New rates typed on a French workstation keep every digit, a '.' is the
+// decimal separator, and a rate of 0 is refused with a message (the one
+// stored before is not confirmed either).
+TEST(TFImportVentes, TypedRatesKeepTheirDigits)
+{
+    ZELMO_REQUIRE_PG();
+    zelmo::test::FrenchDefaultLocale french;
+    WizardFixture t;
+    writeCsv(t.path("a.csv"), {kHeader, line("FRAAA2400001", 1, 100, "USD"),
+                               line("FRAAA2400002", 2, 50, "JPY"), line("FRAAA2400003", 1, 10, "GBP")});
+    TFImportVentes w(*t.dm);
+    w.show();
+    t.ready(w);
+    w.AddFileOrDir(t.path("a.csv"));
+    w.NextClick();
+    ASSERT_EQ(w.ImportState, TFImportVentes::isPreimported) << w.mLog->toPlainText().toStdString();
+    w.NextClick();
+    ASSERT_EQ(w.ImportState, TFImportVentes::isAskCurrencies);
+    QTreeView *view = w.gCurrencies->view();
+    const int newRate = w.gCurrencies->gridModel()->columnOf(QStringLiteral("NewRate"));
+    const auto row = [&w](const char *currency) {
+        for (int r = 0; r < w.vtCurrencies->rowCount(); ++r)
+            if (w.vtCurrencies->value(r, QStringLiteral("Currency")).toString() == QLatin1String(currency))
+                return r;
+        return -1;
+    };
+    const auto rate = [&w](int r) { return w.vtCurrencies->value(r, QStringLiteral("NewRate")).toDouble(); };
+
+    const auto typeIntoCell = [view](int r, int column, const QString &text) {
+        ASSERT_TRUE(zelmo::test::typeIntoCell(view, view->model()->index(r, column), text));
+    };
+    typeIntoCell(row("USD"), newRate, QStringLiteral("0,9234"));
+    EXPECT_DOUBLE_EQ(rate(row("USD")), 0.9234);
+    typeIntoCell(row("JPY"), newRate, QStringLiteral("0,0061"));
+    EXPECT_DOUBLE_EQ(rate(row("JPY")), 0.0061);
+    typeIntoCell(row("GBP"), newRate, QStringLiteral("0.95"));
+    EXPECT_DOUBLE_EQ(rate(row("GBP")), 0.95);
+    // The editor shows the rate as stored, to be typed over.
+    const QModelIndex jpy = view->model()->index(row("JPY"), newRate);
+    view->setCurrentIndex(jpy);
+    view->edit(jpy);
+    auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(jpy));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("0,0061"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+
+    t.interaction.messages.clear();
+    typeIntoCell(row("GBP"), newRate, QStringLiteral("0"));
+    EXPECT_DOUBLE_EQ(rate(row("GBP")), 0.95);
+    EXPECT_EQ(t.interaction.messages,
+              QStringList(QStringLiteral("Taux invalide pour la devise « GBP » : un taux de change doit être "
+                                         "supérieur à 0")));
+
+    w.NextClick();
+    ASSERT_EQ(w.ImportState, TFImportVentes::isBeforeValidate)
+        << t.interaction.messages.join('\n').toStdString();
+    EXPECT_EQ(t.text("SELECT string_agg(currency || '=' || rate, ' ' ORDER BY currency) FROM currencyrates"),
+              QStringLiteral("GBP=0.95 JPY=0.0061 USD=0.9234"));
+    // The lines wait in the wizard's own session.
+    EXPECT_DOUBLE_EQ(t.dm->PgConnection1()
+                         .selectValue(QStringLiteral("SELECT montant FROM tmpventes WHERE currency = 'JPY'"))
+                         .toDouble(),
+                     50 * 0.0061);
+
+    // A rate stored at 0 before is shown, and not confirmed as it stands.
+    w.BackClick();
+    t.db.connection.execText(QStringLiteral("UPDATE currencyrates SET rate = 0 WHERE currency = 'USD'"));
+    w.NextClick();
+    ASSERT_EQ(w.ImportState, TFImportVentes::isAskCurrencies);
+    t.interaction.messages.clear();
+    w.NextClick();
+    EXPECT_EQ(w.ImportState, TFImportVentes::isAskCurrencies);
+    EXPECT_EQ(t.interaction.messages,
+              QStringList(QStringLiteral("Taux invalide pour la devise « USD » : un taux de change doit être "
+                                         "supérieur à 0")));
+}
+
+// "% à garder" that is no percentage between 0 and 100 is refused like a
+// bad counter value: the lines keep their amounts.
+TEST(TFImportVentes, KeptRateTyposAreRefused)
+{
+    ZELMO_REQUIRE_PG();
+    zelmo::test::FrenchDefaultLocale french;
+    WizardFixture t;
+    writeCsv(t.path("a.csv"), {kHeader, line("FRAAA2400001", 1, 100, "USD"), line("FRAAA2400002", 2, 50)});
+    TFImportVentes w(*t.dm);
+    w.show();
+    t.ready(w);
+    w.AddFileOrDir(t.path("a.csv"));
+    w.NextClick();
+    ASSERT_EQ(w.ImportState, TFImportVentes::isPreimported) << w.mLog->toPlainText().toStdString();
+    w.PreviewFile(0);
+    const QString refusal = QStringLiteral("% à garder invalide : un pourcentage entre 0 et 100 est attendu");
+    // The lines wait in the wizard's own session.
+    const auto lines = [&t] {
+        return t.dm->PgConnection1()
+            .selectValue(QStringLiteral("SELECT SUM(montant) FROM tmpventes"))
+            .toDouble();
+    };
+    for (const char *typo : {"1OO", "150", "-5", "abc %"}) {
+        SCOPED_TRACE(typo);
+        t.interaction.messages.clear();
+        w.ETauxAGarder->clear();
+        QTest::keyClicks(w.ETauxAGarder, QString::fromLatin1(typo));
+        QTest::mouseClick(w.BApplyUserAdjustments, Qt::LeftButton);
+        EXPECT_EQ(t.interaction.messages, QStringList(refusal));
+        EXPECT_DOUBLE_EQ(lines(), 150);
+    }
+    w.ETauxAGarder->clear();
+    QTest::keyClicks(w.ETauxAGarder, QStringLiteral("50,00 %"));
+    QTest::mouseClick(w.BApplyUserAdjustments, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(lines(), 75);
+
+    // Nor is a typo confirmed with the rates.
+    w.ETauxAGarder->setText(QStringLiteral("1OO"));
+    w.BackClick();
+    w.NextClick();
+    ASSERT_EQ(w.ImportState, TFImportVentes::isAskCurrencies);
+    t.interaction.messages.clear();
+    w.NextClick();
+    EXPECT_EQ(w.ImportState, TFImportVentes::isAskCurrencies);
+    EXPECT_EQ(t.interaction.messages, QStringList(refusal));
+    EXPECT_DOUBLE_EQ(lines(), 75);
 }
 
 // The sale date typed into the empty "Date" (with or without its slashes)
