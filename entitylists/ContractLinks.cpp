@@ -3,6 +3,7 @@
 #include "appcore/db/Connection.h"
 #include "appcore/translation/ResourceStrings.h"
 #include "entitylists/DroppedLinks.h"
+#include "entitylists/TitleShare.h"
 
 namespace zelmo::entitylists
 {
@@ -66,10 +67,9 @@ int linkTitlesToContract(db::Connection &connection, qint64 idcontrat, const QVe
 {
     QVector<LinkRow> rows;
     for (const DroppedTitle &t : titles) {
-        const bool none = t.ratio.isEmptyOrNull() || t.ratio.toDouble() == 0.0;
         rows.append({{kIdContrat, Variant(idcontrat)},
                      {QStringLiteral("idtitre"), Variant(t.idtitre)},
-                     {QStringLiteral("ratio"), none ? Variant::null() : Variant(t.ratio.toDouble())}});
+                     {QStringLiteral("ratio"), storedTitleShare(t.ratio)}});
     }
     return linkDroppedRows(
         connection,

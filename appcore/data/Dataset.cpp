@@ -3,6 +3,7 @@
 #include "appcore/data/ResultRowSource.h"
 #include "appcore/db/DbError.h"
 #include "appcore/db/Query.h"
+#include "appcore/db/ResultSourceColumns.h"
 #include "appcore/db/TransactionGuard.h"
 
 namespace zelmo
@@ -149,9 +150,13 @@ void Dataset::open()
     emit aboutToReset();
     m_result = q.result();
     m_fields = fieldsOfResult(m_result);
+    // Each field is written to the column it comes from, found from the
+    // result itself: a field renamed by an alias must not write the table
+    // column that happens to carry the alias's name.
+    m_sourceColumns = db::sourceColumnNames(m_connection, m_result, (unsigned int)tableOid);
     m_writable.fill(false, m_fields.size());
     for (int c = 0; c < m_fields.size(); ++c)
-        m_writable[c] = tableOid != 0 && qint64(m_result.columnTableOid(c)) == tableOid;
+        m_writable[c] = !m_sourceColumns.at(c).isEmpty();
     applyFieldSettings();
     m_rows.assign(size_t(m_result.rowCount()), Row());
     for (size_t r = 0; r < m_rows.size(); ++r)
@@ -192,6 +197,7 @@ void Dataset::close()
     m_result = db::ResultSet();
     m_fields.clear();
     m_writable.clear();
+    m_sourceColumns.clear();
     m_rows.clear();
     m_current = -1;
     m_original.clear();
@@ -377,9 +383,15 @@ QString Dataset::tableSql() const
     return db::SqlFragment::identifier(m_table).text();
 }
 
+QString Dataset::sourceColumn(const QString &field) const
+{
+    return m_sourceColumns.value(fieldIndex(field));
+}
+
 QString Dataset::columnSql(int field) const
 {
-    return db::SqlFragment::identifier(m_fields.at(field).name).text();
+    const QString source = m_sourceColumns.value(field);
+    return db::SqlFragment::identifier(source.isEmpty() ? m_fields.at(field).name : source).text();
 }
 
 void Dataset::post()
@@ -477,9 +489,11 @@ void Dataset::storeReturned(const db::ResultSet &returned)
     if (returned.rowCount() == 0)
         return;
     Row &r = m_rows[size_t(m_current)];
-    for (int c = 0; c < returned.columnCount(); ++c) {
-        const int f = fieldIndex(returned.columnName(c));
-        if (f >= 0 && m_writable.value(f))
+    for (int f = 0; f < m_fields.size(); ++f) {
+        if (!m_writable.value(f))
+            continue;
+        const int c = returned.columnIndex(m_sourceColumns.at(f));
+        if (c >= 0)
             r.values[f] = returned.value(0, c);
     }
 }
@@ -489,11 +503,11 @@ void Dataset::reloadCurrentRow()
     if (m_state != DatasetState::Browse || m_current < 0 || m_table.isEmpty() || m_keyField.isEmpty())
         return;
     const qint64 key = currentKey();
-    if (key < 0)
+    const int k = fieldIndex(m_keyField);
+    if (key < 0 || k < 0)
         return;
     const db::ResultSet row =
-        m_connection.exec(QStringLiteral("SELECT * FROM %1 WHERE %2 = :key")
-                              .arg(tableSql(), db::SqlFragment::identifier(m_keyField).text()),
+        m_connection.exec(QStringLiteral("SELECT * FROM %1 WHERE %2 = :key").arg(tableSql(), columnSql(k)),
                           {{QStringLiteral("key"), Variant(key)}});
     materialise(m_rows[size_t(m_current)]);
     storeReturned(row);

@@ -50,6 +50,9 @@ public:
     void setUpdateTable(const QString &table, const QString &keyField);
     const QString &updateTable() const { return m_table; }
     const QString &keyField() const { return m_keyField; }
+    // The update table's column a field is written to ("" for a field that
+    // is not written, or while the dataset is closed).
+    QString sourceColumn(const QString &field) const;
     // New rows take their key from this sequence when they are created, so
     // details can point to them before the first post.
     void setKeySequence(const QString &sequence);
@@ -170,6 +173,9 @@ private:
     db::ResultSet m_result;
     QVector<FieldDef> m_fields;
     QVector<bool> m_writable; // column comes from the update table
+    // The update table's column each field is written to (an alias names
+    // another one); "" for a field that is not written.
+    QStringList m_sourceColumns;
     std::vector<Row> m_rows;
     int m_current = -1;
     DatasetState m_state = DatasetState::Inactive;

@@ -13,19 +13,19 @@ namespace zelmo::entitylists
 
 void registerRecordCards(std::function<CardContext()> context, ui::CardArea area)
 {
-    ui::registerRecordCardWindows(QStringLiteral("idtitre"), area,
+    ui::registerRecordCardWindows(QStringLiteral("idtitre"), QStringLiteral("Titre"), area,
                                   [context](int key) { return new TFFicheTitre(context(), key); });
-    ui::registerRecordCardWindows(QStringLiteral("idsupport"), area,
+    ui::registerRecordCardWindows(QStringLiteral("idsupport"), QStringLiteral("Support"), area,
                                   [context](int key) { return new TFFicheSupport(context(), key); });
-    ui::registerRecordCardWindows(QStringLiteral("idcontrat"), area,
+    ui::registerRecordCardWindows(QStringLiteral("idcontrat"), QStringLiteral("Contrat"), area,
                                   [context](int key) { return new TFFicheContrat(context(), key); });
-    ui::registerRecordCardWindows(QStringLiteral("idad"), area,
+    ui::registerRecordCardWindows(QStringLiteral("idad"), QStringLiteral("Artiste"), area,
                                   [context](int key) { return new TFFicheAD(context(), key); });
-    ui::registerRecordCardWindows(QStringLiteral("idvente"), area,
+    ui::registerRecordCardWindows(QStringLiteral("idvente"), QStringLiteral("Vente"), area,
                                   [context](int key) { return new TFFicheVente(context(), key); });
-    ui::registerRecordCardWindows(QStringLiteral("idbeneficiaire"), area,
+    ui::registerRecordCardWindows(QStringLiteral("idbeneficiaire"), QStringLiteral("Bénéficiaire"), area,
                                   [context](int key) { return new TFFicheBeneficiaire(context(), key); });
-    ui::registerRecordCardWindows(QStringLiteral("idprojet"), area,
+    ui::registerRecordCardWindows(QStringLiteral("idprojet"), QStringLiteral("Projet"), area,
                                   [context](int key) { return new TFFicheProjet(context(), key); });
 }
 

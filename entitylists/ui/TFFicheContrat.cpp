@@ -16,6 +16,7 @@
 #include "entitylists/ContractCardData.h"
 #include "entitylists/ContractLinks.h"
 #include "entitylists/ui/CardPages.h"
+#include "entitylists/ui/TitleShareColumn.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -573,6 +574,7 @@ void TFFicheContrat::buildGrids()
          Col{QStringLiteral("version"), s("Version")}, Col{QStringLiteral("isrc"), s("ISRC")},
          Col{QStringLiteral("ratio"), s("Ratio (%)")}});
     titleColumns->setFooter(QStringLiteral("ratio"), SummaryKind::Sum);
+    showTitleSharesAsPaid(*vTitres, QStringLiteral("ratio"));
     titleColumns->setSort(QStringLiteral("idtitre"));
     navTitres->setDataset(m_data->qTitreContrat);
     navTitres->setGrid(vTitres);
@@ -843,7 +845,8 @@ void TFFicheContrat::dropTitles(const ui::DraggedRows &rows)
         const Variant idtitre = rows.value(r, QStringLiteral("idtitre"));
         if (idtitre.isEmptyOrNull())
             continue;
-        titles.append({idtitre.toInt64(), withRatio ? rows.value(r, QStringLiteral("ratio")) : Variant(0.0)});
+        titles.append(
+            {idtitre.toInt64(), withRatio ? rows.value(r, QStringLiteral("ratio")) : Variant::null()});
     }
     vTitres->setUpdatesEnabled(false);
     runCardCommand([&] {

@@ -13,7 +13,9 @@
 #include "entitylists/DroppedLinks.h"
 #include "entitylists/RecordCodeStep.h"
 #include "entitylists/TitleCardData.h"
+#include "entitylists/TitleShare.h"
 #include "entitylists/ui/CardPages.h"
+#include "entitylists/ui/TitleShareColumn.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -228,6 +230,7 @@ void TFFicheTitre::buildGrids()
                            Col{QStringLiteral("ratio"), QStringLiteral("Ratio"), 80}});
     contracts->setFooter(QStringLiteral("ratio"), SummaryKind::Sum);
     contracts->setFooter(QStringLiteral("nomcontrat"), SummaryKind::Count);
+    showTitleSharesAsPaid(*tvContrats, QStringLiteral("ratio"));
     navContrats->setDataset(m_data->qTitreContrats);
     navContrats->setGrid(tvContrats);
     navContrats->setVisibleButtons(
@@ -427,7 +430,8 @@ void TFFicheTitre::dropContracts(const ui::DraggedRows &rows)
         links.append(
             {{QStringLiteral("idcontrat"), Variant(idcontrat.toInt64())},
              {QStringLiteral("idtitre"), Variant(idtitre)},
-             {QStringLiteral("ratio"), withRatio ? rows.value(r, QStringLiteral("ratio")) : Variant(0.0)}});
+             {QStringLiteral("ratio"),
+              storedTitleShare(withRatio ? rows.value(r, QStringLiteral("ratio")) : Variant::null())}});
     }
     int inserted = 0;
     runCardCommand([&] {
@@ -436,8 +440,8 @@ void TFFicheTitre::dropContracts(const ui::DraggedRows &rows)
             {QStringLiteral(
                  "SELECT c.numero FROM titrecontrat tc JOIN contrats c ON tc.idcontrat=c.idcontrat "
                  "WHERE tc.idcontrat=:idcontrat AND tc.idtitre=:idtitre"),
-             QStringLiteral(
-                 "INSERT INTO titrecontrat (idcontrat,idtitre,ratio) VALUES (:idcontrat,:idtitre,:ratio)"),
+             QStringLiteral("INSERT INTO titrecontrat (idcontrat,idtitre,ratio) "
+                            "VALUES (:idcontrat,:idtitre,CAST(:ratio AS double precision))"),
              [](const Variant &numero) {
                  return text("Err_ContractIsAlreadyAttachedToThisTitle")
                      .replace(QStringLiteral("%s"), numero.toString());

@@ -18,6 +18,7 @@ class StatementRun;
 // The progress page of a calculation run, for the statement wizard to host:
 // the payee and contract in progress, the status and sub-status, the
 // elapsed time, the four bars of the server's notices and "Interrompre".
+// Its widgets are reached by their object names.
 class StatementProgressPage : public QWidget
 {
     Q_OBJECT
@@ -38,6 +39,7 @@ public:
     // The text shown in `LTime` ("hh:nn:ss").
     QString elapsedText() const;
 
+private:
     QLabel *LAd = nullptr;
     QLabel *LCtr = nullptr;
     QLabel *LStatus = nullptr;
@@ -49,7 +51,6 @@ public:
     QProgressBar *pbVentes = nullptr;
     QPushButton *BInterrupt = nullptr;
 
-private:
     QProgressBar *bar(ProgressNotice::Bar which) const;
     void updateElapsed();
     void runStarted();

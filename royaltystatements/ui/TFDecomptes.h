@@ -10,38 +10,33 @@
 #include <functional>
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
 class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QProgressBar;
+class QLayout;
 class QPushButton;
-class QRadioButton;
 class QStackedWidget;
-class QToolButton;
 
 namespace zelmo
 {
 class MemoryRowSource;
 class ResultRowSource;
+class Variant;
 namespace db
 {
 class Connection;
 }
-namespace ui
-{
-class DateEdit;
-class GridView;
-} // namespace ui
 } // namespace zelmo
 
 namespace zelmo::royaltystatements
 {
 
+class StatementActionsLogPage;
+class StatementActionsPage;
+class StatementDebugPage;
+class StatementErrorsPage;
+class StatementPeriodPage;
 class StatementProgressPage;
 class StatementRun;
-class RowButtonsDelegate;
+class StatementSummaryPage;
 
 // What the statement wizard works with: the main connection, its runs and
 // the data module's services it calls.
@@ -56,7 +51,10 @@ struct StatementWizardContext {
 
 // "Décomptes de royalties": the payees and the period, the calculation run,
 // the results per payee and company with the statement options, and the
-// actions run on the ticked rows (PDF, workbook, e-mail, closing).
+// actions run on the ticked rows (PDF, workbook, e-mail, closing). Each of
+// these pages is a class of its own; the window holds them in their order,
+// with the wizard's buttons, the run, the actions loop and the options kept
+// per user.
 class TFDecomptes : public QWidget
 {
     Q_OBJECT
@@ -72,9 +70,9 @@ public:
     // its object name (findChild), and the rows behind the grids below.
     QWidget *page(Page which) const;
     // The welcome page's payees, the summary's rows, the calculation's errors.
-    MemoryRowSource *payeeChoices() const { return qPreBenef; }
-    MemoryRowSource *summaryRows() const { return qBenef; }
-    ResultRowSource *errorRows() const { return qErrors; }
+    MemoryRowSource *payeeChoices() const;
+    MemoryRowSource *summaryRows() const;
+    ResultRowSource *errorRows() const;
 
     bool isPageVisible(QWidget *page) const;
     QWidget *currentPage() const;
@@ -122,14 +120,14 @@ protected:
 
 private:
     // Pages, in order.
-    QWidget *pgWelcome = nullptr;
+    StatementPeriodPage *pgWelcome = nullptr;
     StatementProgressPage *pgProgress = nullptr;
-    QWidget *pgSummary = nullptr;
-    QWidget *pgActions = nullptr;
-    QWidget *pgProgress2 = nullptr;
+    StatementSummaryPage *pgSummary = nullptr;
+    StatementActionsPage *pgActions = nullptr;
+    StatementActionsLogPage *pgProgress2 = nullptr;
     QWidget *pgAllDone = nullptr;
-    QWidget *pgDebug = nullptr;
-    QWidget *pgErrors = nullptr;
+    StatementDebugPage *pgDebug = nullptr;
+    StatementErrorsPage *pgErrors = nullptr;
 
     QStackedWidget *pages = nullptr;
     QLabel *lPageTitle = nullptr;
@@ -143,80 +141,17 @@ private:
     QPushButton *BReloadCode = nullptr;
     QPushButton *BPreFlightChecks = nullptr;
     QWidget *infoPanel = nullptr;
-    QLabel *lInfoLink = nullptr;
 
-    // Welcome.
-    QRadioButton *rbPrintFromLastClosure = nullptr;
-    QRadioButton *rbRecalculate = nullptr;
-    QToolButton *BOpenResults = nullptr;
-    ui::DateEdit *EDateMin = nullptr;
-    ui::DateEdit *EDateMax = nullptr;
-    QPushButton *BLastQuarter = nullptr;
-    QPushButton *BLastSemester = nullptr;
-    ui::GridView *vPreBenef = nullptr;
-    QPushButton *BPreNone = nullptr;
-    QPushButton *BPreSelection = nullptr;
-    QPushButton *BPreAll = nullptr;
-    QCheckBox *ckUseNewCalculator = nullptr;
-
-    // Summary.
-    QLabel *lTime2 = nullptr;
-    QLabel *lRunPeriod = nullptr;
-    QLineEdit *ESousTitre = nullptr;
-    QLineEdit *ESousTitreEn = nullptr;
-    ui::DateEdit *EDateDecompte = nullptr;
-    QCheckBox *ckMasquerLignesATauxZero = nullptr;
-    QCheckBox *ckMasquerLignesARemunerationNulle = nullptr;
-    QCheckBox *ckShowSummary = nullptr;
-    QComboBox *cbMode = nullptr;
-    QCheckBox *ckSendEmailToRealAddress = nullptr;
-    QCheckBox *ckViewPeriods = nullptr;
-    ui::GridView *VResume = nullptr;
-    QPushButton *BResumeNone = nullptr;
-    QPushButton *BResumeAll = nullptr;
-    QPushButton *BResumeSelection = nullptr;
-
-    // Actions.
-    QCheckBox *ckExportPDF = nullptr;
-    QCheckBox *ckExportExcel = nullptr;
-    QComboBox *cbFormatsExport = nullptr;
-    QLineEdit *EPdfPath = nullptr;
-    QToolButton *BPdfPath = nullptr;
-    QCheckBox *ckCloturer = nullptr;
-    QCheckBox *ckEnvoyerParEmail = nullptr;
-    QCheckBox *ckVirementsBancaires = nullptr;
-
-    // Progress 2, debug, errors.
-    QPlainTextEdit *mLog2 = nullptr;
-    QProgressBar *pb2 = nullptr;
-    ui::GridView *vDebug = nullptr;
-    QLineEdit *EFilter = nullptr;
-    ui::GridView *vErrors = nullptr;
-
-    // The rows behind the grids.
-    MemoryRowSource *qPreBenef = nullptr;
-    MemoryRowSource *qBenef = nullptr;
-    ResultRowSource *qDebugList = nullptr;
-    ResultRowSource *qErrors = nullptr;
-
-    QWidget *buildWelcome();
-    QWidget *buildSummary();
-    QWidget *buildActions();
-    QWidget *buildProgress2();
+    QLayout *buildButtons();
     QWidget *buildAllDone();
-    QWidget *buildDebug();
-    QWidget *buildErrors();
     void setPageVisible(QWidget *page, bool visible);
     void setCurrentPage(QWidget *page);
     void navigate(int direction);
-    void openPayeeList();
     void startRun();
     void runFinished(bool succeeded);
     void runActions();
-    void reopenErrors();
-    void showGroupRows();
-    static void showMessagesWhole(ui::GridView *grid, const QString &field);
-    void setPayment(int sourceRow, PaymentChoice choice);
+    // A card opened on a key of a summary or error row; a failure is shown.
+    void openCard(const QString &field, const Variant &value);
     void defaultSteps();
     void loadSettings();
     void saveSettings() const;
@@ -226,8 +161,6 @@ private:
 
     StatementWizardContext m_context;
     std::unique_ptr<StatementRun> m_run;
-    RowButtonsDelegate *m_payButtons = nullptr;
-    RowButtonsDelegate *m_previewButtons = nullptr;
     QList<QWidget *> m_order;
     QList<QWidget *> m_hidden;
     int m_idCalculation = 0;
@@ -236,8 +169,6 @@ private:
     bool m_loopRunning = false;
     bool m_closeRequested = false;
     bool m_placed = false;
-    QMetaObject::Connection m_expandOnReset;
-    QMetaObject::Connection m_expandOnLayout;
 };
 
 } // namespace zelmo::royaltystatements

@@ -94,6 +94,7 @@ TFTaskScheduler::TFTaskScheduler(db::Connection &connection, const QMap<QString,
     vTasks = new ui::GridView(listPanel);
     vTasks->setObjectName(QStringLiteral("vTasks"));
     navigator = new ui::GridNavigator(listPanel);
+    navigator->setObjectName(QStringLiteral("navigator"));
     navigator->setGrid(vTasks);
     navigator->setVisibleButtons({ui::GridNavigator::Delete, ui::GridNavigator::Refresh});
     navigator->setInfoVisible(true);
@@ -104,6 +105,7 @@ TFTaskScheduler::TFTaskScheduler(db::Connection &connection, const QMap<QString,
     lgEditor->setObjectName(QStringLiteral("lgEditor"));
     auto *editorLayout = new QVBoxLayout(lgEditor);
     editorError = new QLabel(lgEditor);
+    editorError->setObjectName(QStringLiteral("editorError"));
     editorError->setWordWrap(true);
     editorError->setStyleSheet(QStringLiteral("color: #b00000"));
     editorError->hide();
@@ -115,6 +117,7 @@ TFTaskScheduler::TFTaskScheduler(db::Connection &connection, const QMap<QString,
     m_editorRowsLayout->addStretch(1);
     scroll->setWidget(rows);
     BSaveAttributes = new QPushButton(QStringLiteral("Enregistrer"), lgEditor);
+    BSaveAttributes->setObjectName(QStringLiteral("BSaveAttributes"));
     editorLayout->addWidget(editorError);
     editorLayout->addWidget(scroll, 1);
     editorLayout->addWidget(BSaveAttributes);
@@ -130,6 +133,7 @@ TFTaskScheduler::TFTaskScheduler(db::Connection &connection, const QMap<QString,
     layout->addWidget(splitter, 1);
 
     Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
 
     connect(BPlay, &QToolButton::toggled, this, &TFTaskScheduler::BPlayToggled);

@@ -56,17 +56,9 @@ public:
     int activeTask() const { return ActiveTask; }
     bool isSending() const { return Sending; }
 
-    // Tool bar, list and editor, reachable by tests.
-    QToolButton *BPlay;
-    QSpinBox *EDelay;
-    QToolButton *BViewVG;
-    ui::GridView *vTasks;
-    ui::GridNavigator *navigator;
-    Dataset *qTasks;
-    QWidget *lgEditor;
-    QLabel *editorError;
-    QPushButton *BSaveAttributes;
-    QTimer *Timer1;
+    // The tasks' rows behind the list. The tool bar, the list and the editor
+    // are reached by their object names.
+    Dataset *tasks() const { return qTasks; }
 
     void Timer1Timer();
     void ClaimNextTask();
@@ -88,6 +80,17 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QToolButton *BPlay = nullptr;
+    QSpinBox *EDelay = nullptr;
+    QToolButton *BViewVG = nullptr;
+    ui::GridView *vTasks = nullptr;
+    ui::GridNavigator *navigator = nullptr;
+    Dataset *qTasks = nullptr;
+    QWidget *lgEditor = nullptr;
+    QLabel *editorError = nullptr;
+    QPushButton *BSaveAttributes = nullptr;
+    QTimer *Timer1 = nullptr;
+
     struct EditorRow {
         QString name;
         QString stored;

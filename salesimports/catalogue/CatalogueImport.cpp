@@ -127,6 +127,8 @@ void CatalogueImport::prepare()
         fillIdentifyingCodes(readIdentifyingCodes(*reader));
     });
     loadTitles();
+    m_isrcs.clear();
+    m_isrcs.readTitles(m_session.connection());
     const db::ResultSet isrcs = readTitleIsrcs();
     // Each cache is filled in the background while the next statements run.
     std::future<void> isrcFilling = std::async(std::launch::async, [this, &isrcs] { fillTitleIsrcs(isrcs); });
@@ -197,8 +199,7 @@ void CatalogueImport::fillIdentifyingCodes(const db::ResultSet &codes)
 // Then the ISRC codes the titles have.
 db::ResultSet CatalogueImport::readTitleIsrcs()
 {
-    return m_session.connection().exec(
-        QStringLiteral("SELECT code, idtitre FROM codes WHERE idtitre IS NOT NULL AND codetype = 'ISRC'"));
+    return CatalogueIsrcs::readCodes(m_session.connection());
 }
 
 // Reads TTitres, which nothing changes meanwhile.
@@ -424,6 +425,16 @@ int CatalogueImport::FindOrCreateTitle(const QString &provider, const QString &i
     }
     if (!id && !ownCode.isEmpty())
         id = vtCodesT2.value(ownCode);
+    // A title the catalogue holds under this ISRC, imported from elsewhere
+    // or entered by hand, is this line's title: a second one would split
+    // its sales.
+    for (const QString &code : {isrc, physicalIsrc}) {
+        if (id)
+            break;
+        id = m_isrcs.find(code);
+        if (id)
+            log(CatalogueIsrcs::foundLine(code, id));
+    }
 
     if (id) {
         const int index = TTitres.value(id, -1);
@@ -449,6 +460,7 @@ bool CatalogueImport::titleHasIsrc(int idtitre, int index, const QString &isrc) 
 
 void CatalogueImport::addTitleIsrc(int idtitre, int index, const QString &isrc)
 {
+    m_isrcs.addCode(isrc, idtitre);
     if (index >= 0 && m_titleIsrc[size_t(index)].isEmpty())
         m_titleIsrc[size_t(index)] = isrc;
     else
@@ -494,6 +506,7 @@ int CatalogueImport::createTitle(const QString &isrc, const QString &upc, const 
     TTitres.insert(id, int(m_titles.size()));
     m_titles.emplace_back(Title{name, artist, version, label});
     m_titleIsrc.emplace_back();
+    m_isrcs.addTitle(isrc, id);
     return id;
 }
 
@@ -613,6 +626,7 @@ void CatalogueImport::ShowCatalogueSummary()
     m_codeKeys.clear();
     m_titleIsrc.clear();
     m_moreTitleIsrcs.clear();
+    m_isrcs.clear();
     TSupports.clear();
     TTitres.clear();
     m_titles.clear();

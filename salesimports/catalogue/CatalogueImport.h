@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appcore/db/Query.h"
+#include "salesimports/catalogue/CatalogueIsrcs.h"
 #include "salesimports/catalogue/KeyStore.h"
 
 #include <QHash>
@@ -174,6 +175,9 @@ private:
     // m_titles), the others (and those of titles not read) by idtitre.
     std::vector<QString> m_titleIsrc;
     QMultiHash<int, QString> m_moreTitleIsrcs;
+    // Every ISRC the catalogue holds, to find the title of a line whose
+    // other codes are not known yet.
+    CatalogueIsrcs m_isrcs;
     QSet<quint64> TTitreSupport;
 
     int m_logLines = 0;

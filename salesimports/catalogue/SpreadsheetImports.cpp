@@ -5,10 +5,12 @@
 #include "appcore/core/UserInteraction.h"
 #include "appcore/services/CodeCaches.h"
 #include "salesimports/catalogue/CatalogueFeedback.h"
+#include "salesimports/catalogue/CatalogueIsrcs.h"
 #include "salesimports/catalogue/CatalogueRun.h"
 #include "salesimports/catalogue/CatalogueText.h"
 #include "salesimports/catalogue/ColumnSlots.h"
 #include "salesimports/catalogue/ImportSession.h"
+#include "salesimports/catalogue/PayeesImportRows.h"
 #include "salesimports/catalogue/SheetAccess.h"
 
 #include <QHash>
@@ -72,11 +74,9 @@ bool ImportTitresFromSpreadsheet(db::Connection &main, const QString &path, Cata
 {
     return runInSession(main, path, feedback.interaction(), [&](FirstSheet &sheet, ImportSession &session) {
         db::Connection &c = session.connection();
-        QSet<QString> known;
-        const db::ResultSet isrcs = c.exec(QStringLiteral(
-            "SELECT code FROM codes WHERE codetype = 'ISRC' AND idtitre IS NOT NULL AND code IS NOT NULL"));
-        for (int r = 0; r < isrcs.rowCount(); ++r)
-            known.insert(isrcs.text(r, 0));
+        CatalogueIsrcs known;
+        known.readTitles(c);
+        known.addCodes(CatalogueIsrcs::readCodes(c));
 
         db::Query insert(c);
         insert.setSql(QStringLiteral(
@@ -91,8 +91,10 @@ bool ImportTitresFromSpreadsheet(db::Connection &main, const QString &path, Cata
             if (!isTypedText(title))
                 continue;
             const QString isrc = wholeCode(CleanIsrc(sheet.text(row, 2)), 15, QStringLiteral("ISRC"));
-            if (!isrc.isEmpty() && known.contains(isrc))
+            if (const int found = known.find(isrc)) {
+                feedback.log(CatalogueIsrcs::foundLine(isrc, found));
                 continue;
+            }
             const QString nom = cutToWidth(title.text, 200);
             const QString interprete = cutToWidth(sheet.text(row, 0), 200);
             const readers::CellValue duration = sheet.cell(row, 3);
@@ -111,7 +113,7 @@ bool ImportTitresFromSpreadsheet(db::Connection &main, const QString &path, Cata
             if (!isrc.isEmpty()) {
                 session.codes().AddCodesForTitre(idtitre, -1, QString(), nom, interprete,
                                                  codeEntry(QStringLiteral("ISRC"), isrc));
-                known.insert(isrc);
+                known.addCode(isrc, idtitre);
             }
         }
         session.commit();
@@ -148,12 +150,14 @@ bool ImportTitresSppf(db::Connection &main, const QString &path, bool update, Ca
 
         db::Connection &c = session.connection();
         QHash<QString, int> vtCodes;
-        const db::ResultSet codes = c.exec(QStringLiteral("SELECT code, idtitre FROM codes WHERE codetype = "
-                                                          "'ISRC' AND idtitre IS NOT NULL ORDER BY idcode"));
+        const db::ResultSet codes = CatalogueIsrcs::readCodes(c);
         for (int r = 0; r < codes.rowCount(); ++r) {
             if (!vtCodes.contains(codes.text(r, 0)))
                 vtCodes.insert(codes.text(r, 0), codes.value(r, 1).toInt());
         }
+        // Titles whose ISRC is on the title only, entered by hand.
+        CatalogueIsrcs ownIsrcs;
+        ownIsrcs.readTitles(c);
         struct Stored {
             QString nom;
             QString interprete;
@@ -197,8 +201,16 @@ bool ImportTitresSppf(db::Connection &main, const QString &path, bool update, Ca
             const QString title = cell(Title).left(60);
             const QString key = wholeCode(cell(Key), 40, QStringLiteral("Clé interne SPPF"));
 
-            if (const auto found = vtCodes.constFind(isrc); found != vtCodes.constEnd()) {
-                const int idtitre = found.value();
+            int known = vtCodes.value(isrc);
+            if (!known) {
+                known = ownIsrcs.find(isrc);
+                if (known) {
+                    feedback.log(CatalogueIsrcs::foundLine(isrc, known));
+                    vtCodes.insert(isrc, known);
+                }
+            }
+            if (known) {
+                const int idtitre = known;
                 const auto stored = titres.find(idtitre);
                 if (!update || stored == titres.end())
                     continue;
@@ -245,18 +257,7 @@ bool ImportBeneficiaires(db::Connection &main, const QString &path, bool separat
 {
     return runInSession(main, path, feedback.interaction(), [&](FirstSheet &sheet, ImportSession &session) {
         db::Connection &c = session.connection();
-        db::Query artist(c);
-        artist.setSql(QStringLiteral("INSERT INTO artists (nom, date_saisie, ensommeil) "
-                                     "VALUES (:nom, localtimestamp, false) RETURNING idad"));
-        db::Query contract(c);
-        contract.setSql(QStringLiteral("INSERT INTO contrats (idad, numero, baseredevance, date_saisie) "
-                                       "VALUES (:idad, :numero, 100, localtimestamp) RETURNING numero"));
-        db::Query payee(c);
-        payee.setSql(QStringLiteral(
-            "INSERT INTO beneficiaires (idad, numerocomptable, nom, enanglais, adr1, adr2, adr3, adr4, adr5, "
-            "objetdecompte, proratan, proratad, calcchargessociales) VALUES (:idad, :numerocomptable, :nom, "
-            ":enanglais, :adr1, :adr2, :adr3, :adr4, :adr5, :objetdecompte, :proratan, 100, :charges)"));
-
+        PayeesImportRows rows(c, feedback);
         bool groupOpen = false;
         QString groupNumber;
         int idad = 0;
@@ -268,32 +269,45 @@ bool ImportBeneficiaires(db::Connection &main, const QString &path, bool separat
             const readers::CellValue name = sheet.cell(row, 3);
             if (!isTypedText(name))
                 continue;
-            const QString number = sheet.text(row, 1);
-            if (separateContracts || !groupOpen || number != groupNumber) {
-                artist.bind(QStringLiteral("nom"), cutToWidth(name.text, 100));
-                artist.execute();
-                idad = artist.firstValue().toInt();
-                contract.bind(QStringLiteral("idad"), idad);
-                contract.bind(QStringLiteral("numero"), cutToWidth(number, 100));
-                contract.execute();
-                groupNumber = contract.firstValue().toString();
+            const QString number = cutToWidth(sheet.text(row, 1), 100);
+            const QString artistName = cutToWidth(name.text, 100);
+            const QString accountNumber = cutToWidth(sheet.text(row, 2), 40);
+            const QString payeeName = cutToWidth(sheet.text(row, 4), 100);
+            if (separateContracts) {
+                // Each row has its own artist and contract: a row finds them
+                // again only through its own payee.
+                idad = rows.artistOfPayee(number, artistName, accountNumber, payeeName);
+                if (!idad)
+                    idad = rows.createArtistAndContract(artistName, number);
+            } else if (!groupOpen || sheet.text(row, 1) != groupNumber) {
+                groupNumber = sheet.text(row, 1);
                 groupOpen = true;
+                idad = rows.artistOfContract(number, artistName);
+                if (!idad) {
+                    idad = rows.artistNamed(artistName);
+                    idad = idad ? rows.createContract(idad, number)
+                                : rows.createArtistAndContract(artistName, number);
+                }
             }
+            if (rows.payeeOf(idad, accountNumber, payeeName))
+                continue;
             const QStringList address = addressLines(sheet.text(row, 6));
             const readers::CellValue share = sheet.cell(row, 9);
             const double fraction =
                 share.kind == CellKind::Number ? share.number : StrToFloatOrZero(share.toText());
-            payee.bind(QStringLiteral("idad"), idad);
-            payee.bind(QStringLiteral("numerocomptable"), textOrNull(cutToWidth(sheet.text(row, 2), 40)));
-            payee.bind(QStringLiteral("nom"), textOrNull(cutToWidth(sheet.text(row, 4), 100)));
-            payee.bind(QStringLiteral("enanglais"), !sheet.text(row, 5).isEmpty());
+            db::Params payee{
+                {QStringLiteral("idad"), idad},
+                {QStringLiteral("numerocomptable"), textOrNull(accountNumber)},
+                {QStringLiteral("nom"), textOrNull(payeeName)},
+                {QStringLiteral("enanglais"), !sheet.text(row, 5).isEmpty()},
+                {QStringLiteral("objetdecompte"), textOrNull(cutToWidth(sheet.text(row, 7), 200))},
+                {QStringLiteral("proratan"), fraction * 100},
+                {QStringLiteral("charges"),
+                 sheet.text(row, 10).compare(QStringLiteral("OUI"), Qt::CaseInsensitive) == 0}};
             for (int i = 0; i < 5; ++i)
-                payee.bind(QStringLiteral("adr%1").arg(i + 1), textOrNull(cutToWidth(address.at(i), 40)));
-            payee.bind(QStringLiteral("objetdecompte"), textOrNull(cutToWidth(sheet.text(row, 7), 200)));
-            payee.bind(QStringLiteral("proratan"), fraction * 100);
-            payee.bind(QStringLiteral("charges"),
-                       sheet.text(row, 10).compare(QStringLiteral("OUI"), Qt::CaseInsensitive) == 0);
-            payee.execute();
+                payee.push_back(
+                    {QStringLiteral("adr%1").arg(i + 1), textOrNull(cutToWidth(address.at(i), 40))});
+            rows.createPayee(payee);
         }
         session.commit();
         feedback.progress(-1, QStringLiteral("Import terminé"));

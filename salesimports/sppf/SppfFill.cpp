@@ -86,6 +86,7 @@ SppfLineCounts countReleases(const RowSource &releases,
 SppfLineCounts countTitles(const RowSource &titles,
                            const std::function<void(const QString &, const QString &)> &errorRow)
 {
+    const int fId = titles.fieldIndex(QStringLiteral("idtitre"));
     const int fError = titles.fieldIndex(QStringLiteral("iserror"));
     const int fLigne = titles.fieldIndex(QStringLiteral("ligne"));
     const int fDeclare = titles.fieldIndex(QStringLiteral("declarsppf"));
@@ -94,6 +95,7 @@ SppfLineCounts countTitles(const RowSource &titles,
     const int fDig1 = titles.fieldIndex(QStringLiteral("qtedigsem1"));
     const int fDig2 = titles.fieldIndex(QStringLiteral("qtedigsem2"));
     SppfLineCounts counts;
+    std::set<qint64> counted;
     for (int r = 0; r < titles.rowCount(); ++r) {
         if (titles.value(r, fError).toBool()) {
             errorRow(titles.value(r, fNom).toString(), titles.value(r, fIsrc).toString());
@@ -102,6 +104,12 @@ SppfLineCounts countTitles(const RowSource &titles,
         const Variant ligne = titles.value(r, fLigne);
         if (ligne.isEmptyOrNull() || !titles.value(r, fDeclare).toBool())
             continue;
+        // A title's units are declared once; its other rows are for the
+        // user to resolve, as declaring them too would count its units twice.
+        if (!counted.insert(titles.value(r, fId).toInt64()).second) {
+            errorRow(titles.value(r, fNom).toString(), titles.value(r, fIsrc).toString());
+            continue;
+        }
         const int line = ligne.toInt();
         TCounts &c = counts[line];
         addUnits(c.digs1, units(titles, r, fDig1), line);

@@ -39,8 +39,9 @@ void addUnits(qint32 &sum, qint64 amount, int ligne);
 // release, on the first line the query gives it.
 SppfLineCounts countReleases(const RowSource &releases,
                              const std::function<void(const QString &nom, const QString &ean)> &errorRow);
-// Walks the titles query: every declared row with a workbook line adds its
-// digital units (titles are not de-duplicated).
+// Walks the titles query: a declared title with a workbook line adds its
+// digital units once, on the first line the query gives it; its other lines
+// go to `errorRow` like the titles that found no line.
 SppfLineCounts countTitles(const RowSource &titles,
                            const std::function<void(const QString &nom, const QString &isrc)> &errorRow);
 

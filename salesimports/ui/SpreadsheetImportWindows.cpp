@@ -8,6 +8,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -23,9 +24,17 @@ SpreadsheetImportWindow::SpreadsheetImportWindow(db::Connection &connection, QWi
 
 SpreadsheetImportWindow::~SpreadsheetImportWindow() = default;
 
-void SpreadsheetImportWindow::setFeedback(QProgressBar *bar, QLabel *count)
+void SpreadsheetImportWindow::setFeedback(QProgressBar *bar, QLabel *count, QPlainTextEdit *log)
 {
-    m_feedback = std::make_unique<WindowFeedback>(bar, count);
+    m_feedback = std::make_unique<WindowFeedback>(bar, count, log);
+}
+
+QPlainTextEdit *SpreadsheetImportWindow::makeLogPane()
+{
+    auto *log = new QPlainTextEdit(this);
+    log->setObjectName(QStringLiteral("mLog"));
+    log->setReadOnly(true);
+    return log;
 }
 
 void SpreadsheetImportWindow::closeEvent(QCloseEvent *event)
@@ -63,9 +72,10 @@ TFImportTitres::TFImportTitres(db::Connection &connection, QWidget *parent)
     layout->addWidget(EFilename);
     layout->addWidget(pb);
     layout->addWidget(Bimport, 0, Qt::AlignRight);
-    layout->addStretch(1);
-    ui::nameParts({{EFilename, "EFilename"}, {pb, "pb"}, {Bimport, "Bimport"}});
-    setFeedback(pb, nullptr);
+    mLog = makeLogPane();
+    layout->addWidget(mLog, 1);
+    ui::nameParts({{EFilename, "EFilename"}, {pb, "pb"}, {Bimport, "Bimport"}, {mLog, "mLog"}});
+    setFeedback(pb, nullptr, mLog);
     connect(Bimport, &QPushButton::clicked, this, &TFImportTitres::BimportClick);
 }
 
@@ -96,12 +106,15 @@ TFImportTitresSppf::TFImportTitresSppf(db::Connection &connection, QWidget *pare
     form->addRow(QString(), ckUpdate2);
     form->addRow(liCount, pb);
     form->addRow(QString(), cxButton1);
+    mLog = makeLogPane();
+    form->addRow(mLog);
     ui::nameParts({{EFile, "EFile"},
                    {ckUpdate2, "ckUpdate2"},
                    {liCount, "liCount"},
                    {pb, "pb"},
-                   {cxButton1, "cxButton1"}});
-    setFeedback(pb, liCount);
+                   {cxButton1, "cxButton1"},
+                   {mLog, "mLog"}});
+    setFeedback(pb, liCount, mLog);
     connect(cxButton1, &QPushButton::clicked, this, &TFImportTitresSppf::cxButton1Click);
 }
 
@@ -131,9 +144,15 @@ TFImportBeneficiaires::TFImportBeneficiaires(db::Connection &connection, QWidget
     form->addRow(QStringLiteral("Fichier à importer :"), EFile);
     form->addRow(QString(), ckSeparerContrats);
     form->addRow(QString(), cxButton1);
-    ui::nameParts({{EFile, "EFile"}, {ckSeparerContrats, "ckSeparerContrats"}, {cxButton1, "cxButton1"}});
-    // No progress bar in this window: the feedback only processes events.
-    setFeedback(nullptr, nullptr);
+    mLog = makeLogPane();
+    form->addRow(mLog);
+    ui::nameParts({{EFile, "EFile"},
+                   {ckSeparerContrats, "ckSeparerContrats"},
+                   {cxButton1, "cxButton1"},
+                   {mLog, "mLog"}});
+    // No progress bar in this window: the feedback processes events and
+    // shows the log lines.
+    setFeedback(nullptr, nullptr, mLog);
     connect(cxButton1, &QPushButton::clicked, this, &TFImportBeneficiaires::cxButton1Click);
 }
 

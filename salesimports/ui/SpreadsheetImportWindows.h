@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QLabel;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
@@ -34,7 +35,10 @@ protected:
     // Disables `button` while `run` works on the connection and the feedback.
     void runDisabling(QPushButton *button,
                       const std::function<void(db::Connection &, CatalogueFeedback &)> &run);
-    void setFeedback(QProgressBar *bar, QLabel *count);
+    // `log` shows the lines of the run (what it found already there).
+    void setFeedback(QProgressBar *bar, QLabel *count, QPlainTextEdit *log);
+    // A read-only pane for the run's log lines.
+    QPlainTextEdit *makeLogPane();
 
 private:
     db::Connection &m_connection;
@@ -56,6 +60,7 @@ private:
     FileBox *EFilename = nullptr;
     QProgressBar *pb = nullptr;
     QPushButton *Bimport = nullptr;
+    QPlainTextEdit *mLog = nullptr;
 };
 
 // "Import des Titres - SPPF": SPPF's titles export.
@@ -74,6 +79,7 @@ private:
     QLabel *liCount = nullptr;
     QProgressBar *pb = nullptr;
     QPushButton *cxButton1 = nullptr;
+    QPlainTextEdit *mLog = nullptr;
 };
 
 // "Import de bénéficiaires/artistes/contrats": artists, contracts and payees.
@@ -90,6 +96,7 @@ private:
     FileBox *EFile = nullptr;
     QCheckBox *ckSeparerContrats = nullptr;
     QPushButton *cxButton1 = nullptr;
+    QPlainTextEdit *mLog = nullptr;
 };
 
 } // namespace zelmo::salesimports

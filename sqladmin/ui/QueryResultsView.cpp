@@ -4,6 +4,7 @@
 #include "appcore/data/Dataset.h"
 #include "appcore/data/ResultRowSource.h"
 #include "appcore/db/DbError.h"
+#include "appcore/db/ResultSourceColumns.h"
 #include "appcore/db/TransactionGuard.h"
 #include "appcore/export/QelExporter.h"
 #include "appcore/ui/widgets/ExportGridToExcel.h"
@@ -251,6 +252,21 @@ void QueryResultsView::toggleEditMode()
             MessageKind::Warning);
         return;
     }
+    // A table column read twice (the table joined to itself, for instance)
+    // cannot tell which row an edit is for: its columns stay read only, and
+    // when the key is one of them nothing can be edited.
+    const QStringList sources =
+        db::sourceColumnNames(*m_origin.connection, result, result.columnTableOid(keyColumn));
+    const auto readTwice = [&sources](int column) {
+        return !sources.at(column).isEmpty() && sources.count(sources.at(column)) > 1;
+    };
+    if (readTwice(keyColumn)) {
+        userInteraction().showMessage(
+            QStringLiteral("La clé %1 est lue plusieurs fois dans la table %2 : modification impossible")
+                .arg(keys.first()->name, table),
+            MessageKind::Warning);
+        return;
+    }
     auto *ds = new Dataset(*m_origin.connection, this);
     ds->setSql(m_origin.sql);
     for (const db::Param &p : m_origin.params)
@@ -258,7 +274,8 @@ void QueryResultsView::toggleEditMode()
     ds->setUpdateTable(table, result.columnName(keyColumn));
     for (int f = 0; f < result.columnCount(); ++f) {
         const TSQLColumn *def = definitionFor(*m_columns, result.columnName(f));
-        ds->setFieldReadOnly(result.columnName(f), !def || !def->allowModification || def->iskey);
+        ds->setFieldReadOnly(result.columnName(f),
+                             !def || !def->allowModification || def->iskey || readTwice(f));
     }
     // A key that designates several rows (or none) would change them all:
     // the row is refused before anything is written.
@@ -266,12 +283,13 @@ void QueryResultsView::toggleEditMode()
         if (d.state() != DatasetState::Edit)
             return;
         const qint64 key = d.currentKey();
-        const qint64 matching = d.connection()
-                                    .selectValue(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = :key")
-                                                     .arg(db::SqlFragment::identifier(d.updateTable()).text(),
-                                                          db::SqlFragment::identifier(d.keyField()).text()),
-                                                 {{QStringLiteral("key"), key}})
-                                    .toInt64();
+        const qint64 matching =
+            d.connection()
+                .selectValue(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = :key")
+                                 .arg(db::SqlFragment::identifier(d.updateTable()).text(),
+                                      db::SqlFragment::identifier(d.sourceColumn(d.keyField())).text()),
+                             {{QStringLiteral("key"), key}})
+                .toInt64();
         if (matching != 1)
             throw db::DbError(db::DbError::Kind::Usage,
                               QStringLiteral("La clé %1 = %2 désigne %3 lignes : modification refusée")

@@ -192,6 +192,81 @@ TEST(QueryResults, EditModeWritesOneRow)
     EXPECT_EQ(db.connection.transactionStatus(), db::TransactionStatus::Idle);
 }
 
+// Each edited column is written to the column it comes from: an alias that
+// carries another column's name writes its own source, and a column that is
+// computed or read from another table than the key's cannot be edited.
+TEST(QueryResults, EditModeWritesEachColumnToItsOwnSource)
+{
+    ZELMO_REQUIRE_PG();
+    test::SchemaConnection db;
+    test::RecordingInteraction interaction;
+    db.connection.execScript(QStringLiteral(
+        "INSERT INTO projets(idprojet, nom) VALUES (5, 'Projet');"
+        "INSERT INTO titres(idtitre, nom, interprete, idprojet) VALUES (1, 'Été indien', 'Joe', 5);"));
+    const QString sql =
+        QStringLiteral("SELECT t.idtitre AS cle, t.interprete AS nom, p.nom AS projet, t.nom || '!' AS cri "
+                       "FROM titres t LEFT JOIN projets p ON p.idprojet = t.idprojet");
+    TSqlColumnList defs;
+    define(defs, "cle", "int")->iskey = true;
+    define(defs, "nom")->allowModification = true;
+    define(defs, "projet")->allowModification = true;
+    define(defs, "cri")->allowModification = true;
+    QueryResultsView view;
+    view.ShowResults(db.connection.exec(sql), defs, {&db.connection, sql, {}});
+    view.toggleEditMode();
+    ASSERT_TRUE(view.isEditMode());
+    Dataset *ds = view.dataset();
+    EXPECT_EQ(ds->sourceColumn(QStringLiteral("nom")), QStringLiteral("interprete"));
+    EXPECT_EQ(ds->sourceColumn(QStringLiteral("projet")), QString());
+    EXPECT_THROW(ds->setFieldValue(QStringLiteral("projet"), QStringLiteral("Autre")), db::DbError);
+    EXPECT_THROW(ds->setFieldValue(QStringLiteral("cri"), QStringLiteral("Z")), db::DbError);
+    ds->setFieldValue(QStringLiteral("nom"), QStringLiteral("Joe Dassin"));
+    view.postEdits();
+    const db::ResultSet after = db.connection.exec(QStringLiteral(
+        "SELECT t.nom, t.interprete, p.nom FROM titres t JOIN projets p ON p.idprojet = t.idprojet"));
+    EXPECT_EQ(after.text(0, 0), QStringLiteral("Été indien"));
+    EXPECT_EQ(after.text(0, 1), QStringLiteral("Joe Dassin"));
+    EXPECT_EQ(after.text(0, 2), QStringLiteral("Projet"));
+    // The row read back after the write keeps each value in its own column.
+    EXPECT_EQ(ds->value(0, QStringLiteral("nom")).toString(), QStringLiteral("Joe Dassin"));
+    EXPECT_TRUE(interaction.messages.isEmpty()) << interaction.messages.join(u'|').toStdString();
+
+    // The table read twice: which row a column comes from cannot be told.
+    db.connection.exec(
+        QStringLiteral("INSERT INTO titres(idtitre, nom, interprete) VALUES (2, 'Deux', 'Lui')"));
+    const QString twice =
+        QStringLiteral("SELECT a.idtitre, a.nom, b.nom AS suivant, b.interprete FROM titres a "
+                       "JOIN titres b ON b.idtitre = a.idtitre + 1");
+    TSqlColumnList twiceDefs;
+    define(twiceDefs, "idtitre", "int")->iskey = true;
+    for (const char *name : {"nom", "suivant", "interprete"})
+        define(twiceDefs, name)->allowModification = true;
+    QueryResultsView joined;
+    joined.ShowResults(db.connection.exec(twice), twiceDefs, {&db.connection, twice, {}});
+    joined.toggleEditMode();
+    ASSERT_TRUE(joined.isEditMode());
+    EXPECT_THROW(joined.dataset()->setFieldValue(QStringLiteral("nom"), QStringLiteral("X")), db::DbError);
+    EXPECT_THROW(joined.dataset()->setFieldValue(QStringLiteral("suivant"), QStringLiteral("X")),
+                 db::DbError);
+    const QString keyTwice = QStringLiteral("SELECT a.idtitre, b.idtitre AS autre, b.interprete FROM titres "
+                                            "a JOIN titres b ON b.idtitre = a.idtitre + 1");
+    TSqlColumnList keyTwiceDefs;
+    define(keyTwiceDefs, "idtitre", "int")->iskey = true;
+    define(keyTwiceDefs, "interprete")->allowModification = true;
+    QueryResultsView refused;
+    refused.ShowResults(db.connection.exec(keyTwice), keyTwiceDefs, {&db.connection, keyTwice, {}});
+    refused.toggleEditMode();
+    EXPECT_FALSE(refused.isEditMode());
+    EXPECT_EQ(interaction.messages,
+              QStringList{QStringLiteral(
+                  "La clé idtitre est lue plusieurs fois dans la table titres : modification impossible")});
+    EXPECT_EQ(db.connection
+                  .selectValue(QStringLiteral("SELECT string_agg(nom || '/' || interprete, ',' ORDER BY "
+                                              "idtitre) FROM titres"))
+                  .toString(),
+              QStringLiteral("Été indien/Joe Dassin,Deux/Lui"));
+}
+
 TEST(QueryResults, DoubleClickOpensTheCardsOfEveryKeyColumn)
 {
     ZELMO_REQUIRE_PG();

@@ -1,5 +1,7 @@
 #include "appcore/ui/services/CardWindows.h"
 
+#include "appcore/core/UserInteraction.h"
+#include "appcore/data/Dataset.h"
 #include "appcore/services/CardOpeners.h"
 // MdiArea.h uses the sub-window type in a template.
 #include <QMdiSubWindow>
@@ -36,11 +38,26 @@ void showRecordCard(RecordCard *card, MdiArea *area)
     area->setActiveSubWindow(sub);
 }
 
-void registerRecordCardWindows(const QString &keyColumn, CardArea area,
+RecordCard *makeCardOfExistingRecord(const QString &noun, int key,
+                                     const std::function<RecordCard *(int key)> &create)
+{
+    RecordCard *card = create(key);
+    const Dataset *main = card->mainDataset();
+    if (key < 0 || !main || main->rowCount() > 0)
+        return card;
+    delete card;
+    userInteraction().showMessage(QStringLiteral("%1 %2 introuvable").arg(noun).arg(key),
+                                  MessageKind::Warning);
+    return nullptr;
+}
+
+void registerRecordCardWindows(const QString &keyColumn, const QString &noun, CardArea area,
                                std::function<RecordCard *(int key)> create)
 {
-    registerCardOpener(keyColumn,
-                       [area, create](int key) { showRecordCard(create(key), area ? area() : nullptr); });
+    registerCardOpener(keyColumn, [noun, area, create](int key) {
+        if (RecordCard *card = makeCardOfExistingRecord(noun, key, create))
+            showRecordCard(card, area ? area() : nullptr);
+    });
     registerNewCardOpener(keyColumn, [area, create](const CardPresets &presets) {
         RecordCard *card = create(-1);
         showRecordCard(card, area ? area() : nullptr);

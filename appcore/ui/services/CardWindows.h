@@ -24,9 +24,17 @@ using CardArea = std::function<MdiArea *()>;
 // (OpenCardForField) and the card of a new record (OpenNewCard: made with
 // -1, then startNewRecord with the presets). Every call makes a new window,
 // an MDI child of the area, shown and activated; without an area the card
-// shows as a window of its own.
-void registerRecordCardWindows(const QString &keyColumn, CardArea area,
+// shows as a window of its own. A key whose record does not exist opens
+// nothing: "<noun> <key> introuvable" is shown instead (`noun` is what the
+// card calls its record: "Titre", "Contrat", ...), since a blank card would
+// save its edits as another record.
+void registerRecordCardWindows(const QString &keyColumn, const QString &noun, CardArea area,
                                std::function<RecordCard *(int key)> create);
+
+// The card of `key` made by `create`, or nothing when its main record does
+// not exist (the card is then freed and the message above shown).
+RecordCard *makeCardOfExistingRecord(const QString &noun, int key,
+                                     const std::function<RecordCard *(int key)> &create);
 
 // Shows a card made by the caller the way the openers above do.
 void showRecordCard(RecordCard *card, MdiArea *area);

@@ -103,13 +103,13 @@ void GridGroupModel::build(Node *node, const std::vector<int> &rows, int level)
     for (auto it = m_summaries.cbegin(); it != m_summaries.cend(); ++it) {
         SummaryAccumulator acc(it.value());
         for (int r : rows)
-            acc.add(m_flat->index(r, it.key()).data(GridModel::RawValueRole).value<Variant>());
+            acc.add(m_flat->index(r, it.key()).data(GridModel::TotalValueRole).value<Variant>());
         node->summaries.insert(it.key(), acc.result());
     }
     for (auto it = m_second.cbegin(); it != m_second.cend(); ++it) {
         SummaryAccumulator acc(it.value());
         for (int r : rows)
-            acc.add(m_flat->index(r, it.key()).data(GridModel::RawValueRole).value<Variant>());
+            acc.add(m_flat->index(r, it.key()).data(GridModel::TotalValueRole).value<Variant>());
         node->second.insert(it.key(), acc.result());
     }
     if (level >= m_groupColumns.size()) {

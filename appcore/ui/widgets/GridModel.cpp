@@ -135,6 +135,14 @@ void GridModel::setPictureRule(const QString &fieldName, PictureRule rule)
     info(fieldName).pictureRule = std::move(rule);
 }
 
+void GridModel::setTotalValueRule(const QString &fieldName, TotalValueRule rule)
+{
+    info(fieldName).totalRule = std::move(rule);
+    const int c = columnOf(fieldName);
+    if (c >= 0 && rowCount() > 0)
+        emit dataChanged(index(0, c), index(rowCount() - 1, c));
+}
+
 void GridModel::setCellHintRule(const QString &fieldName, CellHintRule rule)
 {
     info(fieldName).hintRule = std::move(rule);
@@ -264,6 +272,11 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         return toQVariant(m_source->value(row, column));
     case RawValueRole:
         return QVariant::fromValue(m_source->value(row, column));
+    case TotalValueRole: {
+        const Variant v = m_source->value(row, column);
+        const TotalValueRule &rule = m_byColumn.at(column)->totalRule;
+        return QVariant::fromValue(rule ? rule(v) : v);
+    }
     case Qt::TextAlignmentRole:
         if (m_source->field(column).isNumeric() && !m_byColumn.at(column)->lookup)
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);

@@ -37,6 +37,9 @@ public:
     // The text a cell stands for, also where it shows none (a Boolean's
     // check box reads "Oui" or "Non"): what filters and group rows use.
     static constexpr int TextRole = Qt::UserRole + 3;
+    // The value a cell adds to its column's totals (footer, group rows):
+    // its raw value unless a total rule says otherwise.
+    static constexpr int TotalValueRole = Qt::UserRole + 4;
 
     using StyleRule = std::function<TextStyle(int sourceRow, int column)>;
     // What one cell shows instead of its formatted value, and in which
@@ -49,6 +52,9 @@ public:
     // format that depends on another column of the row, a word for Null).
     using CellTextRule = std::function<std::optional<CellText>(int sourceRow, const Variant &value)>;
 
+    // What a cell's value counts for in the totals (a Null that stands for
+    // a default the program applies, for instance).
+    using TotalValueRule = std::function<Variant(const Variant &value)>;
     // The tooltip of one cell of a column (empty: none).
     using CellHintRule = std::function<QString(int sourceRow, const Variant &value)>;
 
@@ -75,6 +81,7 @@ public:
     // drop-down list of the lookup's rows.
     void setLookup(const QString &fieldName, LookupList *lookup);
     void setCellTextRule(const QString &fieldName, CellTextRule rule);
+    void setTotalValueRule(const QString &fieldName, TotalValueRule rule);
     // Each cell of the column has its own tooltip (a text it shows shortened).
     void setCellHintRule(const QString &fieldName, CellHintRule rule);
     // The column shows a picture in each cell instead of its text or check
@@ -121,6 +128,7 @@ private:
         DisplayFormat format;
         QPointer<LookupList> lookup;
         CellTextRule textRule;
+        TotalValueRule totalRule;
         CellHintRule hintRule;
         PictureRule pictureRule;
         bool matchAnywhere = false;

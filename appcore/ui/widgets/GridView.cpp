@@ -620,7 +620,7 @@ Variant GridView::footerValue(const QString &field) const
         for (auto it = m_footerKinds.cbegin(); it != m_footerKinds.cend(); ++it) {
             SummaryAccumulator acc(it.value());
             for (int r = 0; r < rows; ++r)
-                acc.add(m_filter->index(r, it.key()).data(GridModel::RawValueRole).value<Variant>());
+                acc.add(m_filter->index(r, it.key()).data(GridModel::TotalValueRole).value<Variant>());
             m_footerValues.insert(it.key(), acc.result());
         }
         m_footerDirty = false;

@@ -394,6 +394,8 @@ public:
     NewRecordCard(Dataset *ds, QLineEdit *&first, qint64 key) : RecordCard(QStringLiteral("FFicheTest"), key)
     {
         first = new QLineEdit(this);
+        ds->setParam(QStringLiteral("id"), Variant(key));
+        ds->open();
         setMainDataset(ds, first);
     }
 };
@@ -408,18 +410,17 @@ TEST(CardGroundwork, CardOpenersMakeANewWindowEachTimeAndStartNewRecords)
     ZELMO_REQUIRE_PG();
     test::ScratchConnection db;
     db.connection.exec(QStringLiteral("CREATE TABLE t (id serial PRIMARY KEY, nom text, idprojet int)"));
+    db.connection.exec(QStringLiteral("INSERT INTO t (id, nom) VALUES (7, 'sept'), (8, 'huit')"));
     Dataset ds(db.connection);
     ds.setSql(QStringLiteral("SELECT * FROM t WHERE id = :id"));
-    ds.setParam(QStringLiteral("id"), Variant(-1));
     ds.setUpdateTable(QStringLiteral("t"), QStringLiteral("id"));
-    ds.open();
     MdiArea area;
     area.resize(900, 700);
     area.show();
     QList<int> keys;
     QLineEdit *first = nullptr;
     registerRecordCardWindows(
-        QStringLiteral("idad"), [&area] { return &area; },
+        QStringLiteral("idad"), QStringLiteral("Artiste"), [&area] { return &area; },
         [&](int key) {
             keys << key;
             return new NewRecordCard(&ds, first, key);
@@ -442,4 +443,41 @@ TEST(CardGroundwork, CardOpenersMakeANewWindowEachTimeAndStartNewRecords)
     EXPECT_EQ(area.subWindowList().last()->geometry(), QRect(20, 30, 400, 300));
     registerCardOpener(QStringLiteral("idad"), {});
     registerNewCardOpener(QStringLiteral("idad"), {});
+}
+
+// A key whose record does not exist opens no card (a blank one would save
+// its edits as another record): the user is told, in the card's own noun.
+TEST(CardGroundwork, ACardAskedForAMissingKeyOpensNothingAndSaysSo)
+{
+    ZELMO_REQUIRE_PG();
+    test::RecordingInteraction ui;
+    test::ScratchConnection db;
+    db.connection.exec(QStringLiteral("CREATE TABLE t (id serial PRIMARY KEY, nom text, idprojet int)"));
+    db.connection.exec(QStringLiteral("INSERT INTO t (id, nom) VALUES (9, 'neuf')"));
+    Dataset ds(db.connection);
+    ds.setSql(QStringLiteral("SELECT * FROM t WHERE id = :id"));
+    ds.setUpdateTable(QStringLiteral("t"), QStringLiteral("id"));
+    MdiArea area;
+    QLineEdit *first = nullptr;
+    int made = 0;
+    registerRecordCardWindows(
+        QStringLiteral("idtitre"), QStringLiteral("Titre"), [&area] { return &area; },
+        [&](int key) {
+            ++made;
+            return new NewRecordCard(&ds, first, key);
+        });
+    OpenCardForField(QStringLiteral("idtitre"), Variant(9999));
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(area.subWindowList().size(), 0);
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_EQ(ui.messages.first(), QStringLiteral("Titre 9999 introuvable"));
+    OpenCardForField(QStringLiteral("idtitre"), Variant(9));
+    EXPECT_EQ(area.subWindowList().size(), 1);
+    EXPECT_EQ(ui.messages.size(), 1);
+    // A new record's card is not a missing one.
+    ASSERT_TRUE(OpenNewCard(QStringLiteral("idtitre")));
+    EXPECT_EQ(area.subWindowList().size(), 2);
+    EXPECT_EQ(ds.state(), DatasetState::Insert);
+    registerCardOpener(QStringLiteral("idtitre"), {});
+    registerNewCardOpener(QStringLiteral("idtitre"), {});
 }

@@ -2,10 +2,14 @@
 
 #include "appcore/db/QueryHelpers.h"
 #include "appcore/startup/GlobalTables.h"
+#include "appcore/ui/widgets/GridModel.h"
+#include "appcore/ui/widgets/GridView.h"
 #include "entitylists/ui/CardContext.h"
 #include "tests/support/SchemaSetup.h"
 
 #include <QStringList>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -56,6 +60,23 @@ template <class Card> std::unique_ptr<Card> openCard(CardDatabase &db, qint64 ke
 
 // Two artists with one contract each and a third contract; two titles, one
 // already on contract C-1 with ratio 40; two releases.
+// Every row of a grid's title shares is a link without a share: each reads
+// as the full share, marked as the default, and the footer adds them up as
+// 100 each.
+inline void expectDefaultSharesShownAsPaid(ui::GridView &grid, int rows)
+{
+    ui::GridModel *model = grid.gridModel();
+    ASSERT_EQ(model->rowCount(), rows);
+    const int ratio = model->columnOf(QStringLiteral("ratio"));
+    const QString full = model->formatValue(ratio, Variant(100.0));
+    EXPECT_TRUE(full.startsWith(QStringLiteral("100"))) << full.toStdString();
+    for (int r = 0; r < rows; ++r)
+        EXPECT_EQ(model->displayText(r, ratio).toStdString(),
+                  (full + QStringLiteral(" (par défaut)")).toStdString());
+    EXPECT_DOUBLE_EQ(grid.footerValue(QStringLiteral("ratio")).toDouble(), 100.0 * rows);
+    EXPECT_EQ(grid.footerText(QStringLiteral("ratio")), model->formatValue(ratio, Variant(100.0 * rows)));
+}
+
 inline const char *kCatalogue = R"(
 INSERT INTO artists (idad, nom, prenom) VALUES (1, 'Dubois', 'Camille'), (2, 'Les Gratteurs', NULL);
 INSERT INTO contrats (idcontrat, idad, numero) VALUES (1, 1, 'C-1'), (2, 2, 'C-2'), (3, 2, 'C-3');

@@ -64,9 +64,9 @@ TEST(RecordCardOpeners, TitleAndReleaseCardsOpenByKeyColumn)
     EXPECT_TRUE(ui.messages.isEmpty());
 
     area.closeAllSubWindows();
-    for (const char *key : {"idtitre", "idsupport"}) {
-        registerCardOpener(QLatin1String(key), {});
-        registerNewCardOpener(QLatin1String(key), {});
+    for (const QString &key : cardKeyColumns()) {
+        registerCardOpener(key, {});
+        registerNewCardOpener(key, {});
     }
     auto settings = ui::openUserSettings();
     settings->remove(QStringLiteral("FFicheTitre"));
@@ -109,6 +109,40 @@ INSERT INTO projets (idprojet, nom) VALUES (1, 'Projet A');
         fresh->mainDataset()->cancel();
     }
     EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(QLatin1Char('|')).toStdString();
+    area.closeAllSubWindows();
+    for (const QString &key : cardKeyColumns()) {
+        registerCardOpener(key, {});
+        registerNewCardOpener(key, {});
+    }
+}
+
+// Every card asked for a key that does not exist opens nothing and names
+// the record it looked for: a blank card would save as another record.
+TEST(RecordCardOpeners, AMissingKeyOpensNoCardAndSaysWhichRecord)
+{
+    ZELMO_REQUIRE_PG();
+    test::RecordingInteraction ui;
+    test::CardDatabase db(QString::fromUtf8(test::kCatalogue));
+    ui::MdiArea area;
+    registerRecordCards([&db] { return db.context; }, [&area] { return &area; });
+    const QList<QPair<const char *, QString>> cases{
+        {"idtitre", QStringLiteral("Titre 9999 introuvable")},
+        {"idsupport", QStringLiteral("Support 9999 introuvable")},
+        {"idcontrat", QStringLiteral("Contrat 9999 introuvable")},
+        {"idad", QStringLiteral("Artiste 9999 introuvable")},
+        {"idvente", QStringLiteral("Vente 9999 introuvable")},
+        {"idbeneficiaire", QStringLiteral("Bénéficiaire 9999 introuvable")},
+        {"idprojet", QStringLiteral("Projet 9999 introuvable")}};
+    for (const auto &[column, message] : cases) {
+        ui.messages.clear();
+        OpenCardForField(QLatin1String(column), Variant(9999));
+        EXPECT_EQ(area.subWindowList().size(), 0) << column;
+        EXPECT_EQ(ui.messages, QStringList{message}) << column;
+    }
+    const qint64 titles = db.c().selectValue(QStringLiteral("SELECT count(*) FROM titres")).toInt64();
+    OpenCardForField(QStringLiteral("idtitre"), Variant(1));
+    EXPECT_EQ(area.subWindowList().size(), 1);
+    EXPECT_EQ(db.c().selectValue(QStringLiteral("SELECT count(*) FROM titres")).toInt64(), titles);
     area.closeAllSubWindows();
     for (const QString &key : cardKeyColumns()) {
         registerCardOpener(key, {});

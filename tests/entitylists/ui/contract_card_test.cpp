@@ -1,5 +1,6 @@
 #include "appcore/data/Dataset.h"
 #include "appcore/services/CardOpeners.h"
+#include "appcore/ui/widgets/GridModel.h"
 #include "appcore/ui/widgets/GridNavigator.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "appcore/ui/widgets/MdiArea.h"
@@ -327,6 +328,29 @@ TEST(ContractCard, FullRatioFillsEmptyRatiosOnly)
     EXPECT_TRUE(ui.messages.isEmpty());
 }
 
+// The titles tab shows a link without a share (Null or 0) as the 100 % it
+// is paid, marked as the default share, and counts it so in the footer; a
+// title dropped without a ratio is stored as the title card stores it.
+TEST(ContractCard, TitlesWithoutAShareShowAndTotalTheFullShare)
+{
+    ZELMO_REQUIRE_PG();
+    test::RecordingInteraction ui;
+    test::CardDatabase db(setup() + QStringLiteral("INSERT INTO titrecontrat (idtitre, idcontrat, ratio) "
+                                                   "VALUES (1, 2, NULL), (2, 2, 0);"));
+    auto card = test::openCard<TFFicheContrat>(db, 2);
+    test::namedChild<QTabWidget>(card, "LCOnglets")->setCurrentIndex(TFFicheContrat::TabTitres);
+    test::expectDefaultSharesShownAsPaid(*test::namedChild<ui::GridView>(card, "vTitres"), 2);
+
+    ui::DraggedRows titles;
+    titles.columns = QStringList{QStringLiteral("idtitre")};
+    db.c().exec(QStringLiteral("INSERT INTO titres (idtitre, nom) VALUES (3, 'Troisième')"));
+    titles.rows.append({Variant(qint64(3))});
+    card->dropRows(titles);
+    EXPECT_EQ(rowsOf(db, "SELECT coalesce(ratio::text, 'null') FROM titrecontrat WHERE idtitre=3"),
+              QStringList({"null"}));
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(QLatin1Char('|')).toStdString();
+}
+
 // Channels: a new row's defaults, the duplicate, the copies dragged between
 // cards, the delete question, the territory list and the coefficient's display.
 TEST(ContractCard, SalesChannels)
@@ -534,9 +558,10 @@ TEST(ContractCard, OpensByKeyColumn)
     fresh->data().qContrats->cancel();
     area.closeAllSubWindows();
     EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(QLatin1Char('|')).toStdString();
-    for (const char *key : {"idtitre", "idsupport", "idcontrat"}) {
-        registerCardOpener(QLatin1String(key), {});
-        registerNewCardOpener(QLatin1String(key), {});
+    // Every opener goes: a later test must not reach this test's database.
+    for (const QString &key : cardKeyColumns()) {
+        registerCardOpener(key, {});
+        registerNewCardOpener(key, {});
     }
     auto settings = ui::openUserSettings();
     settings->remove(QStringLiteral("FFicheContrat"));

@@ -1,3 +1,4 @@
+#include "appcore/services/CardOpeners.h"
 #include "appcore/startup/StartupValues.h"
 #include "appcore/startup/TDM.h"
 #include "appcore/ui/main/MainActionRegistry.h"
@@ -104,6 +105,11 @@ TEST(EntityListActions, EachRibbonActionOpensItsListOnTheDemoDatabase)
     }
     EXPECT_TRUE(interaction.messages.isEmpty()) << interaction.messages.join(QLatin1Char('\n')).toStdString();
     area.closeAllSubWindows();
+    // The cards registered with the lists must not outlive this test's data module.
+    for (const QString &key : cardKeyColumns()) {
+        registerCardOpener(key, {});
+        registerNewCardOpener(key, {});
+    }
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString());
 }

@@ -2,6 +2,7 @@
 #include "appcore/translation/LanguageController.h"
 #include "appcore/translation/LanguageManager.h"
 #include "appcore/translation/ResourceStrings.h"
+#include "appcore/ui/widgets/GridModel.h"
 #include "appcore/ui/widgets/GridView.h"
 #include "entitylists/TitleCardData.h"
 #include "entitylists/ui/TFFicheTitre.h"
@@ -181,7 +182,7 @@ TEST(TitleCard, DroppedContractsAreLinkedOnceEach)
     EXPECT_EQ(card->data().qTitreContrats->rowCount(), 3);
     EXPECT_EQ(db.column(QStringLiteral("SELECT idcontrat||':'||coalesce(ratio::text,'-') FROM titrecontrat "
                                        "WHERE idtitre=1 ORDER BY idcontrat")),
-              QStringList({"1:40", "2:0", "3:0"}));
+              QStringList({"1:40", "2:-", "3:-"}));
 
     // Rows of a grid without contracts link nothing.
     ui.messages.clear();
@@ -203,7 +204,7 @@ TEST(TitleCard, DroppedContractsAreLinkedOnceEach)
 }
 
 // Contracts dragged from another title's card carry their ratio; from a
-// list without ratios they get 0.
+// list without ratios they get none (Null: the full share).
 TEST(TitleCard, ADroppedContractCarriesItsRatioWhenTheSourceHasOne)
 {
     ZELMO_REQUIRE_PG();
@@ -221,9 +222,29 @@ TEST(TitleCard, ADroppedContractCarriesItsRatioWhenTheSourceHasOne)
                   "SELECT idcontrat||':'||ratio FROM titrecontrat WHERE idtitre=2 ORDER BY 1")),
               QStringList({"1:40", "2:12.5"}));
     target->dropContracts(contractRows({3}));
-    EXPECT_EQ(
-        db.column(QStringLiteral("SELECT ratio::text FROM titrecontrat WHERE idtitre=2 AND idcontrat=3")),
-        QStringList({"0"}));
+    EXPECT_EQ(db.column(QStringLiteral("SELECT coalesce(ratio::text, 'null') FROM titrecontrat "
+                                       "WHERE idtitre=2 AND idcontrat=3")),
+              QStringList({"null"}));
+    EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+// A link without a share (Null or 0) is paid 100 %: the grid shows it so,
+// marked as the default share, and the footer counts it so.
+TEST(TitleCard, LinksWithoutAShareShowAndTotalTheFullShareTheyArePaid)
+{
+    ZELMO_REQUIRE_PG();
+    test::RecordingInteraction ui;
+    test::CardDatabase db(
+        QString::fromUtf8(test::kCatalogue) +
+        QStringLiteral(
+            "INSERT INTO titrecontrat (idtitre, idcontrat, ratio) VALUES (2, 2, NULL), (2, 3, 0);"));
+    auto card = test::openCard<TFFicheTitre>(db, 2);
+    auto *grid = test::namedChild<ui::GridView>(card, "tvContrats");
+    test::expectDefaultSharesShownAsPaid(*grid, 2);
+    // A share of its own shows as it is.
+    db.c().exec(QStringLiteral("UPDATE titrecontrat SET ratio = 25 WHERE idtitre = 2 AND idcontrat = 3"));
+    card->data().qTitreContrats->refresh();
+    EXPECT_DOUBLE_EQ(grid->footerValue(QStringLiteral("ratio")).toDouble(), 125.0);
     EXPECT_TRUE(ui.messages.isEmpty());
 }
 

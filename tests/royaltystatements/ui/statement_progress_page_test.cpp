@@ -4,6 +4,7 @@
 #include "appcore/db/QueryHelpers.h"
 #include "royaltystatements/run/StatementRun.h"
 #include "tests/royaltystatements/StatementFixture.h"
+#include "tests/support/NamedChild.h"
 #include "tests/support/RecordingInteraction.h"
 
 #include "tests/support/QStringPrinter.h"
@@ -16,29 +17,30 @@
 #include <gtest/gtest.h>
 
 using namespace zelmo::royaltystatements;
+using zelmo::test::namedChild;
 
 TEST(StatementProgressPageTest, NoticesFillTheLabelsAndBars)
 {
     StatementProgressPage page;
     page.show();
     page.reset();
-    EXPECT_EQ(page.LAd->text(), QStringLiteral("-"));
-    EXPECT_EQ(page.LCtr->text(), QStringLiteral("-"));
+    EXPECT_EQ(namedChild<QLabel>(page, "LAd")->text(), QStringLiteral("-"));
+    EXPECT_EQ(namedChild<QLabel>(page, "LCtr")->text(), QStringLiteral("-"));
 
     for (const char *message : {"maxctr: 40", "progressctr: 12", "benef: Dupont", "ctr: C1",
                                 "status: Paliers", "maxventes: abc", "progressvente: 0"})
         page.applyNotice(ProgressNotice::parse(QString::fromUtf8(message)));
-    EXPECT_EQ(page.pbCtr->text(), QStringLiteral("12 / 40"));
-    EXPECT_EQ(page.pbCtr->value(), 12);
-    EXPECT_EQ(page.LAd->text(), QStringLiteral("Dupont"));
-    EXPECT_EQ(page.LCtr->text(), QStringLiteral("C1"));
-    EXPECT_EQ(page.lSubStatus->text(), QStringLiteral("Paliers"));
-    EXPECT_EQ(page.pbVentes->maximum(), 0);
-    EXPECT_EQ(page.pbVentes->format(), QStringLiteral("0 / 0"));
+    EXPECT_EQ(namedChild<QProgressBar>(page, "pbCtr")->text(), QStringLiteral("12 / 40"));
+    EXPECT_EQ(namedChild<QProgressBar>(page, "pbCtr")->value(), 12);
+    EXPECT_EQ(namedChild<QLabel>(page, "LAd")->text(), QStringLiteral("Dupont"));
+    EXPECT_EQ(namedChild<QLabel>(page, "LCtr")->text(), QStringLiteral("C1"));
+    EXPECT_EQ(namedChild<QLabel>(page, "lSubStatus")->text(), QStringLiteral("Paliers"));
+    EXPECT_EQ(namedChild<QProgressBar>(page, "pbVentes")->maximum(), 0);
+    EXPECT_EQ(namedChild<QProgressBar>(page, "pbVentes")->format(), QStringLiteral("0 / 0"));
 
     page.applyNotice(ProgressNotice::parse(QStringLiteral("ctr: ")));
-    EXPECT_EQ(page.LCtr->text(), QString());
-    EXPECT_EQ(page.BInterrupt->text(), QStringLiteral("Interrompre"));
+    EXPECT_EQ(namedChild<QLabel>(page, "LCtr")->text(), QString());
+    EXPECT_EQ(namedChild<QPushButton>(page, "BInterrupt")->text(), QStringLiteral("Interrompre"));
     EXPECT_EQ(page.elapsedText(), QStringLiteral("00:00:00"));
 }
 
@@ -72,19 +74,20 @@ TEST_F(StatementProgressPageRun, FollowsARealRunToItsEnd)
     QStringList shownWhileRunning;
     QObject::connect(&run, &StatementRun::progress, &page, [&](const ProgressNotice &) {
         if (run.isRunning())
-            shownWhileRunning << page.LAd->text() + QLatin1Char('|') + page.LCtr->text();
+            shownWhileRunning << namedChild<QLabel>(page, "LAd")->text() + QLatin1Char('|') +
+                                     namedChild<QLabel>(page, "LCtr")->text();
     });
     ASSERT_EQ(run.start(request), StatementRun::StartResult::Started);
-    EXPECT_EQ(page.LAd->text(), QStringLiteral("-"));
-    EXPECT_TRUE(page.BInterrupt->isEnabled());
+    EXPECT_EQ(namedChild<QLabel>(page, "LAd")->text(), QStringLiteral("-"));
+    EXPECT_TRUE(namedChild<QPushButton>(page, "BInterrupt")->isEnabled());
     ASSERT_TRUE(spy.wait(30000));
 
-    EXPECT_EQ(page.LStatus->text(), StatementRun::kCalculTermine);
-    EXPECT_EQ(page.lSubStatus->text(), QStringLiteral("Calcul terminé"));
-    EXPECT_EQ(page.pbCtr->format(), QStringLiteral("3 / 3"));
-    EXPECT_EQ(page.ProgBar->format(), QStringLiteral("2 / 2"));
+    EXPECT_EQ(namedChild<QLabel>(page, "LStatus")->text(), StatementRun::kCalculTermine);
+    EXPECT_EQ(namedChild<QLabel>(page, "lSubStatus")->text(), QStringLiteral("Calcul terminé"));
+    EXPECT_EQ(namedChild<QProgressBar>(page, "pbCtr")->format(), QStringLiteral("3 / 3"));
+    EXPECT_EQ(namedChild<QProgressBar>(page, "ProgBar")->format(), QStringLiteral("2 / 2"));
     EXPECT_TRUE(shownWhileRunning.contains(QStringLiteral("Bénéficiaires A, B|Contrats C1, C2, C3")))
         << shownWhileRunning.join(QLatin1Char(' ')).toStdString();
-    EXPECT_EQ(page.LCtr->text(), QStringLiteral("Contrats C1, C2, C3"));
-    EXPECT_FALSE(page.BInterrupt->isEnabled());
+    EXPECT_EQ(namedChild<QLabel>(page, "LCtr")->text(), QStringLiteral("Contrats C1, C2, C3"));
+    EXPECT_FALSE(namedChild<QPushButton>(page, "BInterrupt")->isEnabled());
 }

@@ -10,6 +10,7 @@
 #include "royaltystatements/ui/TaskSchedulerRegistration.h"
 #include "tests/appcore/startup/StartupTestSupport.h"
 #include "tests/royaltystatements/support/EmailTaskRows.h"
+#include "tests/support/NamedChild.h"
 #include "tests/support/RecordingInteraction.h"
 #include "tests/support/SchemaSetup.h"
 #include "tests/support/SmtpTestPeer.h"
@@ -102,18 +103,18 @@ TEST_F(TaskSchedulerWindow, EmptyQueueMakesOneClaimAndReleasesTheButton)
     TFTaskScheduler *w = open();
     ASSERT_TRUE(w);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Task scheduler"));
-    EXPECT_EQ(w->BPlay->text(), QStringLiteral("Envoyer"));
-    EXPECT_EQ(w->EDelay->value(), 5);
-    EXPECT_FALSE(w->lgEditor->isVisibleTo(w));
+    EXPECT_EQ(test::namedChild<QToolButton>(w, "BPlay")->text(), QStringLiteral("Envoyer"));
+    EXPECT_EQ(test::namedChild<QSpinBox>(w, "EDelay")->value(), 5);
+    EXPECT_FALSE(test::namedChild<QWidget>(w, "lgEditor")->isVisibleTo(w));
     EXPECT_EQ(w->activeTask(), -1);
 
-    w->BPlay->click();
-    EXPECT_EQ(w->BPlay->text(), QStringLiteral("Stop"));
-    EXPECT_TRUE(w->Timer1->isActive());
+    test::namedChild<QToolButton>(w, "BPlay")->click();
+    EXPECT_EQ(test::namedChild<QToolButton>(w, "BPlay")->text(), QStringLiteral("Stop"));
+    EXPECT_TRUE(test::namedChild<QTimer>(w, "Timer1")->isActive());
     w->Timer1Timer();
-    EXPECT_FALSE(w->BPlay->isChecked());
-    EXPECT_EQ(w->BPlay->text(), QStringLiteral("Envoyer"));
-    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_FALSE(test::namedChild<QToolButton>(w, "BPlay")->isChecked());
+    EXPECT_EQ(test::namedChild<QToolButton>(w, "BPlay")->text(), QStringLiteral("Envoyer"));
+    EXPECT_FALSE(test::namedChild<QTimer>(w, "Timer1")->isActive());
     EXPECT_TRUE(interaction.messages.isEmpty()) << interaction.messages.join(QLatin1Char('\n')).toStdString();
 
     // Each run of the action opens another window.
@@ -126,14 +127,14 @@ TEST_F(TaskSchedulerWindow, StatementRowReachesThePeerAndTicksWaitDuringTheSend)
     const int second = test::insertEmailTask(c(), row(QStringLiteral("second")));
     TFTaskScheduler *w = open();
     ASSERT_TRUE(w);
-    w->BPlay->click();
+    test::namedChild<QToolButton>(w, "BPlay")->click();
     w->Timer1Timer();
     EXPECT_EQ(w->activeTask(), first);
     ASSERT_TRUE(w->isSending());
     // Ticks and double clicks during the send claim nothing.
     w->Timer1Timer();
     w->ClaimNextTask();
-    emit w->vTasks->cellDoubleClicked(0, 0);
+    emit test::namedChild<ui::GridView>(w, "vTasks")->cellDoubleClicked(0, 0);
     EXPECT_EQ(text(QStringLiteral("SELECT coalesce(started::text, 'waiting') FROM tasks WHERE idtask = :id"),
                    second),
               QStringLiteral("waiting"));
@@ -147,7 +148,7 @@ TEST_F(TaskSchedulerWindow, StatementRowReachesThePeerAndTicksWaitDuringTheSend)
     // and the next one claims.
     w->Timer1Timer();
     EXPECT_FALSE(w->isSending());
-    w->EDelay->setValue(0);
+    test::namedChild<QSpinBox>(w, "EDelay")->setValue(0);
     QTest::qWait(1100);
     w->Timer1Timer();
     w->Timer1Timer();
@@ -191,12 +192,12 @@ TEST_F(TaskSchedulerWindow, EditorRoundTripKeepsTheTextAndMasksThePassword)
     ASSERT_TRUE(w);
     // The list shows the attributes without the password.
     const int attributesColumn = 10;
-    EXPECT_FALSE(w->qTasks->value(0, attributesColumn).toString().contains(QStringLiteral("\"secret\"")));
-    EXPECT_TRUE(w->qTasks->value(0, attributesColumn).toString().contains(TFTaskScheduler::passwordMask()));
+    EXPECT_FALSE(w->tasks()->value(0, attributesColumn).toString().contains(QStringLiteral("\"secret\"")));
+    EXPECT_TRUE(w->tasks()->value(0, attributesColumn).toString().contains(TFTaskScheduler::passwordMask()));
 
-    w->vTasks->focusSourceRow(0);
-    w->BViewVG->click();
-    EXPECT_TRUE(w->lgEditor->isVisibleTo(w));
+    test::namedChild<ui::GridView>(w, "vTasks")->focusSourceRow(0);
+    test::namedChild<QToolButton>(w, "BViewVG")->click();
+    EXPECT_TRUE(test::namedChild<QWidget>(w, "lgEditor")->isVisibleTo(w));
     const QList<QWidget *> fields = w->editorFields();
     ASSERT_EQ(fields.size(), 11);
     auto *password = qobject_cast<QLineEdit *>(fields.at(3));
@@ -206,7 +207,7 @@ TEST_F(TaskSchedulerWindow, EditorRoundTripKeepsTheTextAndMasksThePassword)
     EXPECT_EQ(qobject_cast<QPlainTextEdit *>(fields.at(6))->toPlainText(), r.message);
     EXPECT_EQ(qobject_cast<QPlainTextEdit *>(fields.at(0))->toPlainText(), QString::number(peer.port()));
 
-    w->BSaveAttributes->click();
+    test::namedChild<QPushButton>(w, "BSaveAttributes")->click();
     QString expected = before;
     expected.replace(QStringLiteral("\"smtp.port\":%1").arg(peer.port()),
                      QStringLiteral("\"smtp.port\":\"%1\"").arg(peer.port()));
@@ -215,7 +216,7 @@ TEST_F(TaskSchedulerWindow, EditorRoundTripKeepsTheTextAndMasksThePassword)
     // A typed password is stored protected, and the peer gets it back in the clear.
     w->fillEditor();
     qobject_cast<QLineEdit *>(w->editorFields().at(3))->setText(QStringLiteral("secret"));
-    w->BSaveAttributes->click();
+    test::namedChild<QPushButton>(w, "BSaveAttributes")->click();
     const QString stored = taskAttribute(
         readTaskAttributes(text(QStringLiteral("SELECT attributes FROM tasks WHERE idtask = :id"), id)),
         QStringLiteral("smtp.password"));
@@ -232,10 +233,10 @@ TEST_F(TaskSchedulerWindow, EditorShowsAnErrorForAttributesThatAreNoObject)
     test::insertEmailTask(c(), row(), QStringLiteral("[\"not\", \"an object\"]"));
     TFTaskScheduler *w = open();
     ASSERT_TRUE(w);
-    w->vTasks->focusSourceRow(0);
-    w->BViewVG->click();
-    EXPECT_TRUE(w->editorError->isVisibleTo(w));
-    EXPECT_FALSE(w->editorError->text().isEmpty());
+    test::namedChild<ui::GridView>(w, "vTasks")->focusSourceRow(0);
+    test::namedChild<QToolButton>(w, "BViewVG")->click();
+    EXPECT_TRUE(test::namedChild<QLabel>(w, "editorError")->isVisibleTo(w));
+    EXPECT_FALSE(test::namedChild<QLabel>(w, "editorError")->text().isEmpty());
     EXPECT_TRUE(w->editorFields().isEmpty());
 }
 
@@ -247,7 +248,7 @@ TEST_F(TaskSchedulerWindow, ReschedulingASendingTaskAsksFirst)
              {{QStringLiteral("id"), id}});
     TFTaskScheduler *w = open();
     ASSERT_TRUE(w);
-    w->vTasks->focusSourceRow(0);
+    test::namedChild<ui::GridView>(w, "vTasks")->focusSourceRow(0);
     interaction.answers = {Answer::No};
     w->rescheduleFocusedTask();
     ASSERT_EQ(interaction.questions.size(), 1);
@@ -269,7 +270,7 @@ TEST_F(TaskSchedulerWindow, ReschedulingASendingTaskAsksFirst)
     sender.exec(QStringLiteral("BEGIN"));
     sender.exec(QStringLiteral("SELECT 1 FROM tasks WHERE idtask = :id FOR UPDATE"),
                 {{QStringLiteral("id"), id}});
-    w->vTasks->focusSourceRow(0);
+    test::namedChild<ui::GridView>(w, "vTasks")->focusSourceRow(0);
     interaction.answers = {Answer::Yes};
     interaction.messages.clear();
     w->rescheduleFocusedTask();
@@ -285,7 +286,7 @@ TEST_F(TaskSchedulerWindow, OnlyAttachmentNamesAreEditedInTheList)
     const int id = test::insertEmailTask(c(), row());
     TFTaskScheduler *w = open();
     ASSERT_TRUE(w);
-    ui::GridModel *model = w->vTasks->gridModel();
+    ui::GridModel *model = test::namedChild<ui::GridView>(w, "vTasks")->gridModel();
     EXPECT_EQ(model->headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Active"));
     EXPECT_EQ(model->headerData(9, Qt::Horizontal, Qt::DisplayRole).toString(),
               QStringLiteral("errormessage"));
@@ -294,7 +295,7 @@ TEST_F(TaskSchedulerWindow, OnlyAttachmentNamesAreEditedInTheList)
     for (int column = 11; column < 14; ++column)
         EXPECT_TRUE(model->flags(model->index(0, column)).testFlag(Qt::ItemIsEditable)) << column;
     ASSERT_TRUE(model->setData(model->index(0, 12), QStringLiteral("Releve corrige.pdf"), Qt::EditRole));
-    w->qTasks->post();
+    w->tasks()->post();
     EXPECT_EQ(text(QStringLiteral("SELECT attachment2filename FROM tasks WHERE idtask = :id"), id),
               QStringLiteral("Releve corrige.pdf"));
 }
@@ -317,11 +318,11 @@ TEST_F(TaskSchedulerWindow, AFailedClaimIsShownOnceAndStopsTheQueue)
     TFTaskScheduler *w = open();
     ASSERT_TRUE(w);
     c().exec(QStringLiteral("ALTER TABLE tasks RENAME TO tasks_elsewhere"));
-    w->BPlay->click();
+    test::namedChild<QToolButton>(w, "BPlay")->click();
     w->Timer1Timer();
     EXPECT_EQ(interaction.messages.size(), 1);
-    EXPECT_FALSE(w->BPlay->isChecked());
-    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_FALSE(test::namedChild<QToolButton>(w, "BPlay")->isChecked());
+    EXPECT_FALSE(test::namedChild<QTimer>(w, "Timer1")->isActive());
     c().exec(QStringLiteral("ALTER TABLE tasks_elsewhere RENAME TO tasks"));
 }
 
@@ -331,14 +332,14 @@ TEST_F(TaskSchedulerWindow, EditorFollowsTheFocusedTask)
     test::insertEmailTask(c(), row(QStringLiteral("second subject")));
     TFTaskScheduler *w = open();
     ASSERT_TRUE(w);
-    w->vTasks->focusSourceRow(0);
-    w->BViewVG->click();
+    test::namedChild<ui::GridView>(w, "vTasks")->focusSourceRow(0);
+    test::namedChild<QToolButton>(w, "BViewVG")->click();
     auto subject = [w] { return qobject_cast<QPlainTextEdit *>(w->editorFields().at(5))->toPlainText(); };
     EXPECT_EQ(subject(), QStringLiteral("first subject"));
-    w->vTasks->focusSourceRow(1);
+    test::namedChild<ui::GridView>(w, "vTasks")->focusSourceRow(1);
     EXPECT_EQ(subject(), QStringLiteral("second subject"));
-    w->BViewVG->click();
-    EXPECT_FALSE(w->lgEditor->isVisibleTo(w));
+    test::namedChild<QToolButton>(w, "BViewVG")->click();
+    EXPECT_FALSE(test::namedChild<QWidget>(w, "lgEditor")->isVisibleTo(w));
 }
 
 TEST_F(TaskSchedulerWindow, TheTimerSendsTheWholeQueueThenReleasesTheButton)
@@ -347,12 +348,13 @@ TEST_F(TaskSchedulerWindow, TheTimerSendsTheWholeQueueThenReleasesTheButton)
         test::insertEmailTask(c(), row(QStringLiteral("message %1").arg(i)));
     TFTaskScheduler *w = open();
     ASSERT_TRUE(w);
-    w->EDelay->setValue(0);
-    w->BPlay->click();
+    test::namedChild<QSpinBox>(w, "EDelay")->setValue(0);
+    test::namedChild<QToolButton>(w, "BPlay")->click();
     // One second per tick: claim, then after each send one tick clears the
     // delay and the next claims; the tick after the last send finds nothing.
-    EXPECT_TRUE(QTest::qWaitFor([w] { return !w->BPlay->isChecked(); }, 30000));
-    EXPECT_EQ(w->BPlay->text(), QStringLiteral("Envoyer"));
+    EXPECT_TRUE(
+        QTest::qWaitFor([w] { return !test::namedChild<QToolButton>(w, "BPlay")->isChecked(); }, 30000));
+    EXPECT_EQ(test::namedChild<QToolButton>(w, "BPlay")->text(), QStringLiteral("Envoyer"));
     EXPECT_EQ(
         c().selectValue(QStringLiteral("SELECT count(*) FROM tasks WHERE finished IS NOT NULL")).toInt(), 3);
     ASSERT_TRUE(peer.waitForMessages(3));

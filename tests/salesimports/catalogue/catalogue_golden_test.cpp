@@ -82,9 +82,13 @@ TEST_P(CatalogueCase, CreatesTheExpectedRows)
     EXPECT_TRUE(test::runImportCase(db.connection, format, path, update, feedback, separate));
     const QStringList second = test::catalogueDump(db.connection);
     EXPECT_EQ(withoutImports(second), withoutImports(first));
-    EXPECT_EQ(second.size(), first.size() + (format == QLatin1String("Sppf") ? 0 : 1));
+    // The payees import records no `imports` row and counts nothing: the
+    // unchanged rows are what shows that it created nothing.
+    const bool payees = format == QLatin1String("Beneficiaires");
+    EXPECT_EQ(second.size(), first.size() + (format == QLatin1String("Sppf") || payees ? 0 : 1));
     const QString notice = test::shown(again).join(QLatin1Char('\n'));
-    const bool nothingNew = format == QLatin1String("Sppf")
+    const bool nothingNew = payees ? notice.contains(QStringLiteral("Import terminé"))
+                            : format == QLatin1String("Sppf")
                                 ? notice.contains(QStringLiteral("Import terminé, 0 nouveau(x) titre(s)"))
                                 : notice.contains(QStringLiteral("titres : 0 nouveau(x)")) &&
                                       notice.contains(QStringLiteral("supports : 0 nouveau(x)"));

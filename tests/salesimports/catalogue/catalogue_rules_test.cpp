@@ -307,3 +307,54 @@ TEST(CatalogueRules, RepeatedReleaseLinesAndACodeDeletedSinceTheLastRun)
     EXPECT_EQ(f.feedback.lines, QStringList({notFound, notFound, notFound}));
     EXPECT_EQ(f.value(QStringLiteral("SELECT count(*) FROM supports")), QStringLiteral("0"));
 }
+
+// A line whose ISRC the catalogue holds, on a title or only as an ISRC
+// code, belongs to that title: no second title is created, and the log
+// says which title it found. The next run finds it by its codes, silently.
+TEST(CatalogueRules, AnIsrcTheCatalogueHoldsFindsItsTitle)
+{
+    ZELMO_REQUIRE_PG();
+    CatalogueFixture f;
+    f.db.connection.execScript(QStringLiteral(
+        "INSERT INTO titres (idtitre, nom, isrc) VALUES (41, 'Saisi à la main', 'FRQEL2200001'), "
+        "(42, 'Codé', NULL);"
+        "INSERT INTO codes (codetype, code, idtitre) VALUES ('ISRC', 'FRQEL2200002', 42);"));
+    const QString file = f.write(QStringLiteral("a.txt"),
+                                 kTextHeader + QStringLiteral("\n"
+                                                              "555;Album;X;Qel;FRQEL2200001;Un;X;;2;\n"
+                                                              "555;Album;X;Qel;frqel2200002;Deux;X;;2;\n"));
+    for (int run = 0; run < 2; ++run) {
+        f.feedback.lines.clear();
+        ASSERT_TRUE(f.run(CatalogueFormat::Believe, file));
+        EXPECT_EQ(f.value(QStringLiteral("SELECT count(*) FROM titres")), QStringLiteral("2"));
+        EXPECT_EQ(f.value(QStringLiteral("SELECT string_agg(idtitre::text, ',' ORDER BY idtitre) "
+                                         "FROM titresupport")),
+                  QStringLiteral("41,42"));
+        if (run == 0)
+            EXPECT_EQ(f.feedback.lines,
+                      QStringList({QStringLiteral("ISRC FRQEL2200001 déjà au catalogue : titre 41"),
+                                   QStringLiteral("ISRC FRQEL2200002 déjà au catalogue : titre 42")}));
+        else
+            EXPECT_TRUE(f.feedback.lines.isEmpty()) << f.feedback.lines.join(QLatin1Char(10)).toStdString();
+    }
+}
+
+// On the demo, the Believe text catalogue names two titles the demo holds
+// under their ISRC only (no code of Believe's): they gain codes, not twins.
+TEST(CatalogueRules, TheBelieveCatalogueOnTheDemoAddsNoSecondTitleForAnIsrc)
+{
+    ZELMO_REQUIRE_PG();
+    CatalogueFixture f;
+    ASSERT_EQ(test::loadDemo(f.db.database.conninfo()), "");
+    ASSERT_TRUE(f.run(CatalogueFormat::Believe,
+                      test::fixturePath(QStringLiteral("catalogue/believe_text/catalogue.txt"))));
+    EXPECT_EQ(
+        f.value(QStringLiteral("SELECT string_agg(isrc || ':' || idtitre, ',' ORDER BY isrc) FROM titres "
+                               "WHERE isrc IN ('FRQEL2200001', 'FRQEL2200002')")),
+        QStringLiteral("FRQEL2200001:4,FRQEL2200002:5"));
+    EXPECT_EQ(f.value(QStringLiteral("SELECT string_agg(DISTINCT idtitre::text, ',') FROM codes "
+                                     "WHERE code LIKE '%FRQEL220000_' AND code NOT LIKE '%3'")),
+              QStringLiteral("4,5"));
+    EXPECT_TRUE(f.feedback.lines.contains(QStringLiteral("ISRC FRQEL2200001 déjà au catalogue : titre 4")))
+        << f.feedback.lines.join(QLatin1Char(10)).toStdString();
+}

@@ -20,6 +20,11 @@ QString fixture(const char *path)
     return test::fixturePath(QStringLiteral("catalogue/") + QString::fromLatin1(path));
 }
 
+struct LoggingFeedback : salesimports::CatalogueFeedback {
+    void log(const QString &line) override { lines << line; }
+    QStringList lines;
+};
+
 } // namespace
 
 // In update mode a known title with an empty artist gets the file's artist
@@ -45,6 +50,79 @@ TEST(SpreadsheetImports, SppfUpdateCompletesKnownTitles)
         QStringLiteral(", Martin Léa"));
     EXPECT_EQ(db.connection.selectValue(QStringLiteral("SELECT count(*) FROM codes")).toInt(), codes + 1);
     EXPECT_EQ(db.connection.selectValue(QStringLiteral("SELECT count(*) FROM titres")).toInt(), 2);
+}
+
+// The workbook imports find a title by the ISRC it holds, even when the
+// ISRC is on the title only (entered by hand, no code): no second title.
+TEST(SpreadsheetImports, ATitleHoldingTheIsrcIsNotCreatedAgain)
+{
+    ZELMO_REQUIRE_PG();
+    for (const char *format : {"sppf", "titres"}) {
+        test::SchemaConnection db;
+        LoggingFeedback feedback;
+        test::RecordingInteraction interaction;
+        feedback.setInteraction(interaction);
+        const bool sppf = QLatin1String(format) == QLatin1String("sppf");
+        const QString isrc = sppf ? QStringLiteral("FRQEL2600002") : QStringLiteral("FRQEL2500001");
+        db.connection.exec(
+            QStringLiteral("INSERT INTO titres (idtitre, nom, isrc) VALUES (77, 'À la main', :isrc)"),
+            {{QStringLiteral("isrc"), isrc}});
+        ASSERT_TRUE(
+            sppf ? salesimports::ImportTitresSppf(db.connection, fixture("sppf/sppf.xlsx"), false, feedback)
+                 : salesimports::ImportTitresFromSpreadsheet(db.connection, fixture("titres/titres.xlsx"),
+                                                             feedback));
+        EXPECT_EQ(db.connection
+                      .selectValue(QStringLiteral("SELECT count(*) FROM titres WHERE isrc = :isrc"),
+                                   {{QStringLiteral("isrc"), isrc}})
+                      .toInt(),
+                  1)
+            << format;
+        EXPECT_EQ(db.connection.selectValue(QStringLiteral("SELECT count(*) FROM titres")).toInt(), 2)
+            << format;
+        // One line per row of that ISRC.
+        feedback.lines.removeDuplicates();
+        EXPECT_EQ(feedback.lines,
+                  QStringList{QStringLiteral("ISRC %1 déjà au catalogue : titre 77").arg(isrc)})
+            << format;
+    }
+}
+
+// The payees workbook imported twice: the second run creates nothing and
+// names the contract and payees it found already there.
+TEST(SpreadsheetImports, PayeesImportedTwiceReuseWhatExists)
+{
+    ZELMO_REQUIRE_PG();
+    test::SchemaConnection db;
+    test::RecordingInteraction interaction;
+    const auto counts = [&db] {
+        return db.connection
+            .selectValue(QStringLiteral("SELECT (SELECT count(*) FROM artists) || '/' || "
+                                        "(SELECT count(*) FROM contrats) || '/' || "
+                                        "(SELECT count(*) FROM beneficiaires)"))
+            .toString();
+    };
+    LoggingFeedback first;
+    first.setInteraction(interaction);
+    ASSERT_TRUE(salesimports::ImportBeneficiaires(db.connection, fixture("beneficiaires/beneficiaires.xlsx"),
+                                                  false, first));
+    EXPECT_EQ(counts(), QStringLiteral("2/2/4"));
+    // The rows of C1 after those of C2 join the contract C1 made before.
+    EXPECT_EQ(first.lines.filter(QStringLiteral("Contrat C1 déjà existant")).size(), 1);
+    EXPECT_TRUE(first.lines.filter(QStringLiteral("Bénéficiaire")).isEmpty());
+
+    LoggingFeedback second;
+    second.setInteraction(interaction);
+    ASSERT_TRUE(salesimports::ImportBeneficiaires(db.connection, fixture("beneficiaires/beneficiaires.xlsx"),
+                                                  false, second));
+    EXPECT_EQ(counts(), QStringLiteral("2/2/4"));
+    EXPECT_EQ(second.lines.filter(QStringLiteral("Bénéficiaire")).size(), 4);
+    EXPECT_TRUE(second.lines.contains(
+        QStringLiteral("Bénéficiaire Alice déjà existant, réutilisé (idbeneficiaire %1)")
+            .arg(db.connection
+                     .selectValue(
+                         QStringLiteral("SELECT idbeneficiaire FROM beneficiaires WHERE nom = 'Alice'"))
+                     .toInt())))
+        << second.lines.join(QLatin1Char('\n')).toStdString();
 }
 
 // A workbook without SPPF's columns in its first ten rows is refused and
