@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -221,7 +222,11 @@ TEST_F(MainWindow, UnattendedBackupAsksNothingAndCloses)
     interaction.defaultAnswer = Answer::Yes;
     TFMain w(*dm);
     w.show();
-    QApplication::processEvents();
+    // The unattended run ends the program's event loop once shown; running
+    // it here also leaves the application ready for the next test's loops.
+    QObject guard;
+    QTimer::singleShot(10000, &guard, [] { QCoreApplication::exit(2); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
     registerUnattendedBackup({});
 
     EXPECT_EQ(written, QStringList{QStringLiteral("/tmp/zelmo-nightly")});
