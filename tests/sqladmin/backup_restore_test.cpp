@@ -148,7 +148,10 @@ protected:
 
     RecordingInteraction interaction;
     test::ProgramFolder folder;
-    QTemporaryDir start;
+    // The start-up folder sits in a folder of its own, so that what lands
+    // beside it can be told from other tests' temporary files.
+    QTemporaryDir around;
+    QTemporaryDir start{around.filePath(QStringLiteral("start-XXXXXX"))};
     std::unique_ptr<test::ScratchDatabase> database;
     StartupValues values;
     std::unique_ptr<TDM> dm;
