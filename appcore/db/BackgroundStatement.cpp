@@ -2,6 +2,8 @@
 
 #include "appcore/db/DbError.h"
 
+#include <QTimer>
+
 namespace zelmo::db
 {
 
@@ -74,10 +76,32 @@ void BackgroundStatement::cancel()
         return;
     m_cancelRequested = true;
     m_connection->cancel();
+    resendCancel();
+}
+
+// The server drops a cancel request that reaches it before the statement has
+// begun (the worker may still be connecting or sending it): the request is
+// sent again until the run has ended.
+void BackgroundStatement::resendCancel()
+{
+    QTimer::singleShot(kCancelResendInterval, this, [this] {
+        if (!m_running || !m_cancelRequested)
+            return;
+        m_connection->cancel();
+        resendCancel();
+    });
 }
 
 void BackgroundStatement::wait()
 {
+    // While a cancelled run is waited for, its request is sent again: see
+    // resendCancel() (no timer runs while this thread waits).
+    while (m_running && m_cancelRequested) {
+        m_connection->cancel();
+        for (auto waited = std::chrono::milliseconds(0); waited < kCancelResendInterval && m_running;
+             waited += std::chrono::milliseconds(5))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     if (m_thread.joinable())
         m_thread.join();
 }

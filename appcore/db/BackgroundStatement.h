@@ -6,6 +6,7 @@
 #include "appcore/db/ResultSet.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #endif
@@ -61,6 +62,9 @@ signals:
 
 private:
     enum class Mode { Statement, Text, Script };
+    static constexpr std::chrono::milliseconds kCancelResendInterval{100};
+
+    void resendCancel();
     bool launch(const QString &sql, const Params &params, Mode mode);
     void run(const QString &sql, const Params &params, Mode mode);
 

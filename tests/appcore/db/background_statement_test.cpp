@@ -2,10 +2,13 @@
 #include "appcore/db/TransactionGuard.h"
 #include "tests/support/ScratchConnection.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 using namespace zelmo;
 using namespace zelmo::db;
@@ -62,6 +65,50 @@ TEST(BackgroundStatementTest, CancelEndsALongStatementWithACancelError)
     ASSERT_TRUE(worker.start(QStringLiteral("SELECT 7")));
     ASSERT_TRUE(waitForCount(finished, 2));
     EXPECT_EQ(worker.result().value(0, 0).toInt(), 7);
+}
+
+// A cancel that reaches the server before the statement has begun is dropped
+// there: whenever "Interrompre" comes, right after the start or a little
+// later, the run ends at once, and so does a worker destroyed while it runs.
+TEST(BackgroundStatementTest, ACancelSentAnyTimeAfterTheStartEndsTheRun)
+{
+    ZELMO_REQUIRE_PG();
+    ScratchConnection sc;
+    BackgroundStatement worker(sc.connection);
+    QSignalSpy failed(&worker, &BackgroundStatement::failed);
+    QSignalSpy finished(&worker, &BackgroundStatement::finished);
+    for (int delayMs = 0; delayMs <= 20; ++delayMs) {
+        SCOPED_TRACE(delayMs);
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(worker.start(QStringLiteral("SELECT pg_sleep(30)")));
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        worker.cancel();
+        ASSERT_TRUE(waitForCount(finished, delayMs + 1));
+        EXPECT_LT(clock.elapsed(), 10000);
+        ASSERT_EQ(failed.size(), delayMs + 1);
+        EXPECT_TRUE(failed.last().at(1).toBool());
+    }
+
+    // Cancelled and waited for at once, as a window closed during a run.
+    for (int delayMs = 0; delayMs <= 20; ++delayMs) {
+        SCOPED_TRACE(delayMs);
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(worker.start(QStringLiteral("SELECT pg_sleep(30)")));
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        worker.cancel();
+        worker.wait();
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_FALSE(worker.isRunning());
+    }
+    QElapsedTimer clock;
+    clock.start();
+    {
+        BackgroundStatement dropped(sc.connection);
+        ASSERT_TRUE(dropped.start(QStringLiteral("SELECT pg_sleep(30)")));
+    }
+    EXPECT_LT(clock.elapsed(), 10000);
 }
 
 TEST(ForEachRowTest, StreamsRowsAndStopsEarly)
