@@ -1,9 +1,7 @@
 #include "appcore/core/TypedNumber.h"
 
-#include <QLocale>
+#include "appcore/core/NumberText.h"
 
-#include <charconv>
-#include <cmath>
 #include <string>
 
 namespace zelmo
@@ -67,16 +65,12 @@ std::optional<double> readTypedNumber(QStringView typed)
     }
     if (!digits)
         return std::nullopt;
-    double value = 0;
-    const auto r = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (r.ec != std::errc() || r.ptr != number.data() + number.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return numbertext::toDouble(QString::fromLatin1(number));
 }
 
 QString typedNumberText(double value, int decimals)
 {
-    QString text = QString::number(value, 'f', decimals >= 0 ? decimals : QLocale::FloatingPointShortest);
+    QString text = decimals >= 0 ? QString::number(value, 'f', decimals) : numbertext::fromDouble(value);
     if (decimals > 0) {
         // Rounded to `decimals`: the zeros after the last digit say nothing.
         while (text.endsWith(QLatin1Char('0')))
